@@ -1,0 +1,82 @@
+#include "Base/Async.h"
+
+#include <QCoreApplication>
+#include <QThread>
+#include <QTimer>
+
+namespace Async {
+namespace detail {
+
+QObject *threadContext()
+{
+    if (auto *app = QCoreApplication::instance(); app && app->thread() == QThread::currentThread())
+        return app;
+    thread_local std::unique_ptr<QObject> context = std::make_unique<QObject>();
+    return context.get();
+}
+
+void post(QObject *context, std::function<void()> fn)
+{
+    QMetaObject::invokeMethod(context, std::move(fn), Qt::QueuedConnection);
+}
+
+} // namespace detail
+
+QCoro::Task<void> sleep(std::chrono::milliseconds duration, std::stop_token token)
+{
+    throwIfCancelled(token);
+    QTimer timer;
+    timer.setSingleShot(true);
+    timer.setTimerType(Qt::PreciseTimer);
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+    std::function<void(Completion<void>)> start = [&](Completion<void> done) {
+        QObject::connect(&timer, &QTimer::timeout, [done] { done.resolve(); });
+        onStop.emplace(token, std::function<void()>([done] { done.reject(std::make_exception_ptr(Cancelled())); }));
+        timer.start(std::max(duration, std::chrono::milliseconds(0)));
+    };
+    co_await awaitCallback<void>(std::move(start));
+}
+
+TaskHandle::TaskHandle(QObject *parent) : QObject(parent) {}
+
+TaskHandle::~TaskHandle()
+{
+    m_source.request_stop();
+}
+
+bool TaskHandle::start(Body body)
+{
+    if (m_running)
+        return false;
+    m_running = true;
+    m_source = std::stop_source();
+    const quint64 generation = ++m_generation;
+    detach(runBody(QPointer<TaskHandle>(this), std::move(body), m_source.get_token(), generation));
+    return true;
+}
+
+void TaskHandle::cancel()
+{
+    m_source.request_stop();
+}
+
+QCoro::Task<void> TaskHandle::runBody(QPointer<TaskHandle> self, Body body, std::stop_token token, quint64 generation)
+{
+    try {
+        co_await body(token);
+    } catch (...) {
+        // The body reports its own failures in its model; a cancellation ends it quietly.
+    }
+    if (self)
+        self->bodyEnded(generation);
+}
+
+void TaskHandle::bodyEnded(quint64 generation)
+{
+    if (generation != m_generation)
+        return;
+    m_running = false;
+    emit finished();
+}
+
+} // namespace Async

@@ -1,0 +1,229 @@
+#include "Base/Json.h"
+
+#include <QRegularExpression>
+#include <QTimeZone>
+
+namespace Json {
+
+QString DecodeError::description() const
+{
+    if (m_path.isEmpty())
+        return m_message;
+    return QStringLiteral("%1 (at \"%2\")").arg(m_message, m_path);
+}
+
+static bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
+static bool isLower(char c) { return c >= 'a' && c <= 'z'; }
+static char toLower(char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; }
+static char toUpper(char c) { return isLower(c) ? char(c - 'a' + 'A') : c; }
+
+std::string snakeCaseKey(const std::string &name)
+{
+    if (name.empty())
+        return name;
+    // Word starts: every upper-case letter but the first character; inside a run of upper-case
+    // letters only the one followed by a lower-case letter starts a word.
+    std::vector<std::size_t> starts;
+    for (std::size_t i = 1; i < name.size(); ++i) {
+        if (!isUpper(name[i]))
+            continue;
+        const bool prevUpper = isUpper(name[i - 1]);
+        const bool nextLower = i + 1 < name.size() && isLower(name[i + 1]);
+        if (!prevUpper || nextLower)
+            starts.push_back(i);
+    }
+    std::string out;
+    out.reserve(name.size() + starts.size());
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < name.size(); ++i) {
+        if (next < starts.size() && starts[next] == i) {
+            out.push_back('_');
+            ++next;
+        }
+        out.push_back(toLower(name[i]));
+    }
+    return out;
+}
+
+std::string camelCaseKey(const std::string &key)
+{
+    if (key.find('_') == std::string::npos)
+        return key;
+    const auto first = key.find_first_not_of('_');
+    if (first == std::string::npos)
+        return key;
+    const auto last = key.find_last_not_of('_');
+    std::vector<std::string> pieces;
+    std::string piece;
+    for (std::size_t i = first; i <= last; ++i) {
+        if (key[i] == '_') {
+            if (!piece.empty())
+                pieces.push_back(piece);
+            piece.clear();
+        } else {
+            piece.push_back(key[i]);
+        }
+    }
+    if (!piece.empty())
+        pieces.push_back(piece);
+    std::string out = key.substr(0, first);
+    for (std::size_t p = 0; p < pieces.size(); ++p) {
+        std::string word = pieces[p];
+        for (auto &c : word)
+            c = toLower(c);
+        if (p > 0 && !word.empty())
+            word[0] = toUpper(word[0]);
+        out += word;
+    }
+    out += key.substr(last + 1);
+    return out;
+}
+
+std::optional<QDateTime> parseISO8601Date(const QString &text)
+{
+    static const QRegularExpression zone(QStringLiteral("(Z|[+-]\\d\\d:?\\d\\d)$"));
+    static const QRegularExpression fraction(QStringLiteral("\\.\\d+"));
+    static const QRegularExpression full(QStringLiteral(
+        "^(\\d{4})-(\\d{2})-(\\d{2})T(\\d{2}):(\\d{2}):(\\d{2})(\\.(\\d{3}))?(Z|([+-])(\\d{2}):?(\\d{2}))$"));
+
+    QString work = text;
+    if (!zone.match(work).hasMatch())
+        work += QLatin1Char('Z');
+    if (auto m = fraction.match(work); m.hasMatch()) {
+        QString digits = m.captured(0).mid(1).left(3);
+        while (digits.size() < 3)
+            digits += QLatin1Char('0');
+        work.replace(m.capturedStart(0), m.capturedLength(0), QLatin1Char('.') + digits);
+    }
+    const auto m = full.match(work);
+    if (!m.hasMatch())
+        return std::nullopt;
+    // A "." anywhere means the parser expects the fraction after the seconds.
+    if (work.contains(QLatin1Char('.')) != m.hasCaptured(8))
+        return std::nullopt;
+    const QDate date(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    const int ms = m.hasCaptured(8) ? m.captured(8).toInt() : 0;
+    const QTime time(m.captured(4).toInt(), m.captured(5).toInt(), m.captured(6).toInt(), ms);
+    if (!date.isValid() || !time.isValid())
+        return std::nullopt;
+    if (m.captured(9) == QLatin1String("Z"))
+        return QDateTime(date, time, Qt::UTC);
+    const int hours = m.captured(11).toInt();
+    const int minutes = m.captured(12).toInt();
+    if (hours > 23 || minutes > 59)
+        return std::nullopt;
+    int offset = hours * 3600 + minutes * 60;
+    if (m.captured(10) == QLatin1String("-"))
+        offset = -offset;
+    return QDateTime(date, time, Qt::OffsetFromUTC, offset);
+}
+
+QDateTime decodeISO8601Date(const QString &text, const QString &path)
+{
+    if (auto date = parseISO8601Date(text))
+        return *date;
+    throw DecodeError(QStringLiteral("Not an ISO 8601 date: ") + text, path);
+}
+
+QString formatISO8601Date(const QDateTime &date)
+{
+    return date.toUTC().toString(Qt::ISODateWithMs);
+}
+
+static const QDateTime &referenceDate()
+{
+    static const QDateTime reference(QDate(2001, 1, 1), QTime(0, 0), Qt::UTC);
+    return reference;
+}
+
+double referenceSeconds(const QDateTime &date)
+{
+    return double(referenceDate().msecsTo(date)) / 1000.0;
+}
+
+QDateTime fromReferenceSeconds(double seconds)
+{
+    return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
+}
+
+std::optional<Value> parse(const QByteArray &bytes)
+{
+    Value v = Value::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    if (v.is_discarded())
+        return std::nullopt;
+    return v;
+}
+
+QByteArray serialize(const Value &value, bool pretty)
+{
+    return QByteArray::fromStdString(value.dump(pretty ? 2 : -1, ' ', false, Value::error_handler_t::replace));
+}
+
+QString typeName(const Value &value)
+{
+    switch (value.type()) {
+    case Value::value_t::null: return QStringLiteral("null");
+    case Value::value_t::object: return QStringLiteral("an object");
+    case Value::value_t::array: return QStringLiteral("a list");
+    case Value::value_t::string: return QStringLiteral("a string");
+    case Value::value_t::boolean: return QStringLiteral("a truth value");
+    default: return QStringLiteral("a number");
+    }
+}
+
+void throwTypeMismatch(const char *expected, const Value &value, const QString &path)
+{
+    throw DecodeError(QStringLiteral("Expected %1 but found %2").arg(QLatin1String(expected), typeName(value)), path);
+}
+
+QByteArray Decode<QByteArray>::from(const Value &v, const QString &path, KeyStyle)
+{
+    if (!v.is_string())
+        throwTypeMismatch("base64 text", v, path);
+    auto result = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.get_ref<const std::string &>()),
+                                                  QByteArray::AbortOnBase64DecodingErrors);
+    if (!result)
+        throw DecodeError(QStringLiteral("Not valid base64 data"), path);
+    return *result;
+}
+
+Reader::Reader(const Value &object, KeyStyle style, QString path)
+    : m_object(object), m_style(style), m_path(std::move(path))
+{
+    if (!m_object.is_object())
+        throwTypeMismatch("an object", m_object, m_path);
+    if (m_style == KeyStyle::snakeCase) {
+        for (auto it = m_object.begin(); it != m_object.end(); ++it)
+            m_index[camelCaseKey(it.key())] = &it.value();
+    }
+}
+
+const Value *Reader::find(const std::string &field) const
+{
+    const Value *found = nullptr;
+    if (m_style == KeyStyle::snakeCase) {
+        auto it = m_index.find(field);
+        if (it != m_index.end())
+            found = it->second;
+    } else {
+        auto it = m_object.find(field);
+        if (it != m_object.end())
+            found = &it.value();
+    }
+    if (found && found->is_null())
+        return nullptr;
+    return found;
+}
+
+bool Reader::has(const std::string &field) const
+{
+    return find(field) != nullptr;
+}
+
+QString Reader::pathOf(const std::string &field) const
+{
+    const QString name = QString::fromStdString(field);
+    return m_path.isEmpty() ? name : m_path + QLatin1Char('.') + name;
+}
+
+} // namespace Json

@@ -1,0 +1,151 @@
+#include "ServiceClient/Transfer.h"
+
+#include "ServiceClient/VeskError.h"
+
+#include <QBuffer>
+#include <QHostAddress>
+
+bool isLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+static int effectivePort(const QUrl &url)
+{
+    const QString scheme = url.scheme().toLower();
+    return url.port(scheme == QLatin1String("https") ? 443 : scheme == QLatin1String("http") ? 80 : -1);
+}
+
+bool isSameOrigin(const QUrl &a, const QUrl &b)
+{
+    return a.scheme().compare(b.scheme(), Qt::CaseInsensitive) == 0
+        && a.host().compare(b.host(), Qt::CaseInsensitive) == 0 && effectivePort(a) == effectivePort(b);
+}
+
+Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::stop_token token)
+    : m_bodyDevice(request.bodyDevice)
+{
+    QNetworkRequest req = request.request;
+    req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
+
+    if (m_bodyDevice) {
+        m_reply = session.manager->sendCustomRequest(req, request.method, m_bodyDevice.get());
+    } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT") {
+        m_reply = session.manager->sendCustomRequest(req, request.method, request.body);
+    } else {
+        m_reply = session.manager->sendCustomRequest(req, request.method);
+    }
+
+    m_idle.setSingleShot(true);
+    m_total.setSingleShot(true);
+    auto expire = [this] {
+        if (m_finished)
+            return;
+        m_timedOut = true;
+        if (m_reply)
+            m_reply->abort();
+    };
+    connect(&m_idle, &QTimer::timeout, this, expire);
+    connect(&m_total, &QTimer::timeout, this, expire);
+    m_idle.start(session.idleTimeout);
+    m_total.start(session.totalTimeout);
+
+    connect(m_reply, &QNetworkReply::downloadProgress, this, &Transfer::touch);
+    connect(m_reply, &QNetworkReply::uploadProgress, this, &Transfer::touch);
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Transfer::touch);
+    connect(m_reply, &QNetworkReply::redirected, this, &Transfer::onRedirected);
+    connect(m_reply, &QNetworkReply::finished, this, [this] {
+        m_finished = true;
+        m_idle.stop();
+        m_total.stop();
+        emit done();
+    });
+
+    // A stop may be requested from any thread; the abort itself happens on ours.
+    QPointer<Transfer> self(this);
+    m_onStop.emplace(token, std::function<void()>([self] {
+        QMetaObject::invokeMethod(
+            self.data(),
+            [self] {
+                if (self && !self->m_finished) {
+                    self->m_cancelled = true;
+                    if (self->m_reply)
+                        self->m_reply->abort();
+                }
+            },
+            Qt::QueuedConnection);
+    }));
+}
+
+Transfer::~Transfer()
+{
+    m_onStop.reset();
+    if (m_reply) {
+        disconnect(m_reply, nullptr, this, nullptr);
+        if (!m_finished)
+            m_reply->abort();
+        m_reply->deleteLater();
+    }
+}
+
+void Transfer::touch()
+{
+    if (!m_finished)
+        m_idle.start();
+}
+
+void Transfer::onRedirected(const QUrl &url)
+{
+    // The device key may only ever reach the origin it was meant for.
+    if (m_reply && isSameOrigin(m_reply->request().url(), url) && m_reply->url().scheme() == url.scheme()) {
+        emit m_reply->redirectAllowed();
+        return;
+    }
+    m_refusedRedirectStatus = m_reply ? m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt() : 302;
+    if (m_reply)
+        m_reply->abort();
+}
+
+void Transfer::abort()
+{
+    if (!m_finished) {
+        m_cancelled = true;
+        if (m_reply)
+            m_reply->abort();
+    }
+}
+
+Async::CallbackAwaiter<void> Transfer::finished()
+{
+    QPointer<Transfer> self(this);
+    return Async::CallbackAwaiter<void>([self](Async::Completion<void> completion) {
+        if (!self || self->m_finished) {
+            completion.resolve();
+            return;
+        }
+        QObject::connect(self.data(), &Transfer::done, self.data(), [completion] { completion.resolve(); });
+    });
+}
+
+int Transfer::check() const
+{
+    if (m_cancelled)
+        throw Async::Cancelled();
+    if (m_timedOut)
+        throw VeskError::offline();
+    if (m_refusedRedirectStatus)
+        return *m_refusedRedirectStatus;
+    if (!m_reply)
+        throw VeskError::badResponse(QStringLiteral("No response"));
+    const auto error = m_reply->error();
+    // Errors below 200 are connection and proxy failures; from 200 on Qt reports HTTP statuses.
+    if (error != QNetworkReply::NoError && int(error) < 200)
+        throw VeskError::offline();
+    const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
+    if (!status.isValid())
+        throw VeskError::badResponse(QStringLiteral("No response"));
+    return status.toInt();
+}

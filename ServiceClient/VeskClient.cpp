@@ -1,0 +1,128 @@
+#include "ServiceClient/VeskClient.h"
+
+#include <QNetworkAccessManager>
+#include <QStringDecoder>
+
+VeskClient::VeskClient(QUrl baseURL, std::shared_ptr<const HttpSession> session, Credentials credentials)
+    : m_baseURL(std::move(baseURL)), m_session(std::move(session)), m_credentials(std::move(credentials))
+{
+}
+
+QUrl VeskClient::defaultBaseURL()
+{
+    static const QUrl url(QStringLiteral("https://api.file-vesk.com"));
+    return url;
+}
+
+std::shared_ptr<const HttpSession> VeskClient::sharedSession()
+{
+    static const std::shared_ptr<const HttpSession> session = [] {
+        auto s = std::make_shared<HttpSession>();
+        s->manager = new QNetworkAccessManager();
+        s->idleTimeout = std::chrono::seconds(900);
+        s->totalTimeout = std::chrono::seconds(3600);
+        return s;
+    }();
+    return session;
+}
+
+QByteArray encodeQuery(const VeskClient::Query &query)
+{
+    QByteArray out;
+    for (const auto &[name, value] : query) {
+        if (!out.isEmpty())
+            out += '&';
+        out += QUrl::toPercentEncoding(name) + '=' + QUrl::toPercentEncoding(value);
+    }
+    return out;
+}
+
+QUrl VeskClient::versionedURL(const QString &path, const Query &query) const
+{
+    const QString scheme = m_baseURL.scheme().toLower();
+    const bool allowed = scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(m_baseURL.host()));
+    if (!allowed || m_baseURL.host().isEmpty())
+        throw VeskError::badResponse(
+            QStringLiteral("The vesk's address must start with https:// (%1)").arg(m_baseURL.toDisplayString()));
+
+    QByteArray basePath = m_baseURL.path(QUrl::FullyEncoded).toUtf8();
+    if (!basePath.endsWith('/'))
+        basePath += '/';
+    QByteArray encoded = m_baseURL.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
+    encoded += basePath + "api/v1/" + path.toUtf8();
+    if (!query.empty())
+        encoded += '?' + encodeQuery(query);
+    QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+    // Qt turns an encoded dot back into a dot, so an id of "." or ".." cannot travel as itself:
+    // refuse it rather than let it climb out of its place in the path.
+    const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));
+    if (segments.contains(QLatin1String(".")) || segments.contains(QLatin1String("..")))
+        throw VeskError::badResponse(QStringLiteral("The vesk cannot look up \"%1\".").arg(path));
+    return url;
+}
+
+QCoro::Task<HttpRequest> VeskClient::makeRequest(QString path, QByteArray method, Query query) const
+{
+    // Refuse an address the key may not travel to before the key is even read.
+    const QUrl url = versionedURL(path, query);
+    std::optional<QString> key = co_await m_credentials();
+    if (!key || key->isEmpty())
+        throw VeskError::unauthorized();
+
+    HttpRequest request;
+    request.request.setUrl(url);
+    request.request.setRawHeader("authorization", "Bearer " + key->toUtf8());
+    request.request.setTransferTimeout(0);
+    request.method = method;
+    co_return request;
+}
+
+QCoro::Task<VeskClient::Reply> VeskClient::send(HttpRequest request, std::stop_token token) const
+{
+    Async::throwIfCancelled(token);
+    auto transfer = std::make_unique<Transfer>(*m_session, request, token);
+    co_await transfer->finished();
+    const int status = transfer->check();
+    Reply reply;
+    reply.status = status;
+    reply.body = transfer->reply()->readAll();
+    checkStatus(status, reply.body);
+    co_return reply;
+}
+
+QCoro::Task<VeskClient::Reply> VeskClient::postJSON(QString path, Json::Value body, std::stop_token token) const
+{
+    HttpRequest request = co_await makeRequest(path, "POST");
+    request.request.setRawHeader("content-type", "application/json");
+    request.body = Json::serialize(body);
+    Reply reply = co_await send(std::move(request), token);
+    co_return reply;
+}
+
+void VeskClient::checkStatus(int status, const QByteArray &body)
+{
+    if (status < 200 || status > 299)
+        throw errorFromResponse(status, body);
+}
+
+VeskError VeskClient::decodeFailure(const Json::DecodeError &error)
+{
+    return VeskError::badResponse(QStringLiteral("The vesk's answer didn't make sense (") + error.description()
+                                  + QLatin1Char(')'));
+}
+
+QString VeskClient::escapePathComponent(const QString &id)
+{
+    if (id == QLatin1String("."))
+        return QStringLiteral("%2E");
+    if (id == QLatin1String(".."))
+        return QStringLiteral("%2E%2E");
+    // Keep what a path segment allows (unreserved, sub-delims, ":" and "@"); encode the rest.
+    return QString::fromLatin1(QUrl::toPercentEncoding(id, "!$&'()*+,;=:@"));
+}
+
+QString VeskClient::textOf(const QByteArray &body)
+{
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(body);
+}
