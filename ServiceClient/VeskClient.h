@@ -67,6 +67,16 @@ public:
     // The versioned URL of `path` with the query; throws for a base URL the key may not go to.
     QUrl versionedURL(const QString &path, const Query &query) const;
 
+    // ---- Endpoint calls: documents, personal data, redaction, shares, graph, warm-up -----------
+    // (declared here, defined in their own source files)
+
+
+
+    // ---- Endpoint calls: chat stream, cloud jobs, fine-tuning, trained models, account ----------
+    // (declared here, defined in their own source files)
+
+
+
 private:
     QUrl m_baseURL;
     std::shared_ptr<const HttpSession> m_session;
