@@ -1,0 +1,105 @@
+#include "Base/Files.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QTemporaryFile>
+
+#include <cerrno>
+#include <unistd.h>
+
+namespace Files {
+
+static QString folderOf(const QString &path)
+{
+    return QFileInfo(path).absolutePath();
+}
+
+static void ensureFolder(const QString &folder)
+{
+    if (!QDir().mkpath(folder))
+        throw FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes)
+{
+    ensureFolder(folderOf(path));
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    if (file.write(bytes) != bytes.size() || !file.commit())
+        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+}
+
+QByteArray readAll(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw FileError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
+    return file.readAll();
+}
+
+std::pair<QString, QString> splitExtension(const QString &name)
+{
+    const int dot = name.lastIndexOf(QLatin1Char('.'));
+    if (dot <= 0)
+        return {name, QString()};
+    return {name.left(dot), name.mid(dot + 1)};
+}
+
+static QString candidate(const QString &name, int counter)
+{
+    if (counter < 2)
+        return name;
+    const auto [stem, extension] = splitExtension(name);
+    QString out = stem + QLatin1Char(' ') + QString::number(counter);
+    if (!extension.isEmpty())
+        out += QLatin1Char('.') + extension;
+    return out;
+}
+
+static bool taken(const QString &path)
+{
+    return QFileInfo::exists(path) || QFileInfo(path).isSymLink();
+}
+
+QString freeName(const QString &folder, const QString &name)
+{
+    const QDir dir(folder);
+    for (int counter = 1;; ++counter) {
+        const QString path = dir.filePath(candidate(name, counter));
+        if (!taken(path))
+            return path;
+    }
+}
+
+QString writeUnderFreeName(const QString &folder, const QString &name, const QByteArray &bytes)
+{
+    ensureFolder(folder);
+    const QDir dir(folder);
+    QTemporaryFile temp(dir.filePath(QStringLiteral(".vesk-write-XXXXXX")));
+    if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
+        throw FileError(QStringLiteral("Could not write into %1: %2").arg(folder, temp.errorString()));
+    ::fsync(temp.handle());
+    const QByteArray tempPath = QFile::encodeName(temp.fileName());
+    for (int counter = 1;; ++counter) {
+        const QString path = dir.filePath(candidate(name, counter));
+        // link() fails when the name exists, so the chosen name can never replace a file.
+        if (::link(tempPath.constData(), QFile::encodeName(path).constData()) == 0)
+            return path; // the temporary name goes with `temp`
+        if (errno != EEXIST)
+            throw FileError(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
+}
+
+void keepAside(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    const QString aside = path + QStringLiteral(".unreadable");
+    QFile::remove(aside);
+    QFile::rename(path, aside);
+}
+
+} // namespace Files

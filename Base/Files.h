@@ -1,0 +1,41 @@
+#pragma once
+
+#include "Base/Error.h"
+
+#include <QByteArray>
+#include <QString>
+
+// Whole-file writes and free names for files the program owns.
+namespace Files {
+
+// A file-system failure, with the sentence shown to the user.
+class FileError : public MessageError {
+public:
+    using MessageError::MessageError;
+};
+
+// Writes `bytes` as the whole file at `path`: the parent folder is created, the bytes go to a
+// temporary file in the same folder, which then replaces the file in one step.
+void writeAtomically(const QString &path, const QByteArray &bytes);
+
+// Reads a whole file; throws FileError when it cannot be read.
+QByteArray readAll(const QString &path);
+
+// The name's stem and extension: the extension follows the last "." unless that "." is the
+// first character ("a.tar.gz" -> "a.tar", "gz"; ".env" -> ".env", "").
+std::pair<QString, QString> splitExtension(const QString &name);
+
+// The first name not taken in `folder`: `name`, then the stem, a space and a counter from 2,
+// then "." and the extension ("report.pdf", "report 2.pdf", "report 3.pdf"; "notes 2").
+QString freeName(const QString &folder, const QString &name);
+
+// Writes `bytes` whole under a free name in `folder` and gives the written path. Choosing the
+// name and creating the file are one step, so an existing file is never replaced, even when two
+// writers race for the same name.
+QString writeUnderFreeName(const QString &folder, const QString &name, const QByteArray &bytes);
+
+// A state file that cannot be read is moved aside as "<name>.unreadable" (replacing an older
+// one) so that the next write does not silently destroy it.
+void keepAside(const QString &path);
+
+} // namespace Files

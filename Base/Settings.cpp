@@ -1,0 +1,138 @@
+#include "Base/Settings.h"
+
+#include "Base/Files.h"
+
+#include <QDir>
+#include <QFileInfo>
+
+Settings::Settings(QString folder, QObject *parent)
+    : QObject(parent), m_path(QDir(folder).filePath(QStringLiteral("settings.json"))), m_values(Json::Value::object())
+{
+    if (!QFileInfo::exists(m_path))
+        return;
+    try {
+        auto parsed = Json::parse(Files::readAll(m_path));
+        if (parsed && parsed->is_object()) {
+            m_values = std::move(*parsed);
+            return;
+        }
+    } catch (const Files::FileError &) {
+    }
+    // Unreadable: start empty, and keep the old file aside before the first write.
+    m_keepAsideBeforeWrite = true;
+}
+
+static std::string keyOf(const QString &key)
+{
+    return key.toStdString();
+}
+
+Json::Value Settings::value(const QString &key) const
+{
+    std::lock_guard lock(m_mutex);
+    auto it = m_values.find(keyOf(key));
+    return it == m_values.end() ? Json::Value() : *it;
+}
+
+bool Settings::contains(const QString &key) const
+{
+    return !value(key).is_null();
+}
+
+QString Settings::string(const QString &key, const QString &fallback) const
+{
+    const auto v = value(key);
+    return v.is_string() ? QString::fromStdString(v.get<std::string>()) : fallback;
+}
+
+bool Settings::boolean(const QString &key, bool fallback) const
+{
+    const auto v = value(key);
+    return v.is_boolean() ? v.get<bool>() : fallback;
+}
+
+qint64 Settings::integer(const QString &key, qint64 fallback) const
+{
+    const auto v = value(key);
+    return v.is_number_integer() ? v.get<qint64>() : fallback;
+}
+
+double Settings::number(const QString &key, double fallback) const
+{
+    const auto v = value(key);
+    return v.is_number() ? v.get<double>() : fallback;
+}
+
+QByteArray Settings::data(const QString &key, const QByteArray &fallback) const
+{
+    const auto v = value(key);
+    if (!v.is_string())
+        return fallback;
+    auto decoded = QByteArray::fromBase64Encoding(QByteArray::fromStdString(v.get<std::string>()),
+                                                   QByteArray::AbortOnBase64DecodingErrors);
+    return decoded ? *decoded : fallback;
+}
+
+QStringList Settings::strings(const QString &key, const QStringList &fallback) const
+{
+    const auto v = value(key);
+    if (!v.is_array())
+        return fallback;
+    QStringList out;
+    for (const auto &item : v) {
+        if (!item.is_string())
+            return fallback;
+        out << QString::fromStdString(item.get<std::string>());
+    }
+    return out;
+}
+
+void Settings::setString(const QString &key, const QString &value) { store(key, value.toStdString()); }
+void Settings::setBoolean(const QString &key, bool value) { store(key, value); }
+void Settings::setInteger(const QString &key, qint64 value) { store(key, value); }
+void Settings::setNumber(const QString &key, double value) { store(key, Json::encodeValue(value, Json::KeyStyle::asIs)); }
+void Settings::setData(const QString &key, const QByteArray &value) { store(key, value.toBase64().toStdString()); }
+void Settings::setValue(const QString &key, Json::Value value) { store(key, std::move(value)); }
+
+void Settings::setStrings(const QString &key, const QStringList &value)
+{
+    Json::Value list = Json::Value::array();
+    for (const auto &s : value)
+        list.push_back(s.toStdString());
+    store(key, std::move(list));
+}
+
+void Settings::remove(const QString &key)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_values.find(keyOf(key));
+        if (it == m_values.end())
+            return;
+        m_values.erase(it);
+        save();
+    }
+    emit changed(key);
+}
+
+void Settings::store(const QString &key, Json::Value value)
+{
+    {
+        std::lock_guard lock(m_mutex);
+        auto it = m_values.find(keyOf(key));
+        if (it != m_values.end() && *it == value)
+            return;
+        m_values[keyOf(key)] = std::move(value);
+        save();
+    }
+    emit changed(key);
+}
+
+void Settings::save()
+{
+    if (m_keepAsideBeforeWrite) {
+        Files::keepAside(m_path);
+        m_keepAsideBeforeWrite = false;
+    }
+    Files::writeAtomically(m_path, Json::serialize(m_values, true));
+}

@@ -1,0 +1,98 @@
+#include "Base/Files.h"
+#include "Base/Settings.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+void touch(const QString &path)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+}
+
+TEST(Files, FreeNames)
+{
+    QTemporaryDir dir;
+    struct Case {
+        QStringList taken;
+        QString name;
+        QString expected;
+    } cases[] = {
+        {{}, "report.pdf", "report.pdf"},
+        {{"report.pdf"}, "report.pdf", "report 2.pdf"},
+        {{"report.pdf", "report 2.pdf"}, "report.pdf", "report 3.pdf"},
+        {{"report.chunks.json"}, "report.chunks.json", "report.chunks 2.json"},
+        {{"Notes"}, "Notes", "Notes 2"},
+        {{".env"}, ".env", ".env 2"},
+    };
+    for (const auto &c : cases) {
+        QTemporaryDir folder;
+        for (const auto &t : c.taken)
+            touch(folder.filePath(t));
+        EXPECT_EQ(QFileInfo(Files::freeName(folder.path(), c.name)).fileName(), c.expected) << c.name.toStdString();
+    }
+}
+
+TEST(Files, WriteUnderFreeNameNeverReplaces)
+{
+    QTemporaryDir dir;
+    const QString first = Files::writeUnderFreeName(dir.path(), "a.txt", "one");
+    const QString second = Files::writeUnderFreeName(dir.path(), "a.txt", "two");
+    EXPECT_EQ(QFileInfo(first).fileName(), "a.txt");
+    EXPECT_EQ(QFileInfo(second).fileName(), "a 2.txt");
+    EXPECT_EQ(Files::readAll(first), "one");
+    EXPECT_EQ(Files::readAll(second), "two");
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+}
+
+TEST(Files, AtomicWriteCreatesTheFolder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath("deep/er/state.json");
+    Files::writeAtomically(path, "{}");
+    Files::writeAtomically(path, "[1]");
+    EXPECT_EQ(Files::readAll(path), "[1]");
+    EXPECT_THROW(Files::readAll(dir.filePath("missing")), Files::FileError);
+}
+
+TEST(Settings, TypedValuesWithFallbacksAndPersistence)
+{
+    QTemporaryDir dir;
+    {
+        Settings settings(dir.path());
+        int changes = 0;
+        QObject::connect(&settings, &Settings::changed, [&] { ++changes; });
+        settings.setString("appearance", "dark");
+        settings.setString("appearance", "dark"); // same value: nothing happens
+        settings.setBoolean("welcomed", true);
+        settings.setData("destinationBookmark", QByteArray("\x00\x01path", 6));
+        settings.setStrings("menuBarOperations", {"extract", "pii-redact"});
+        EXPECT_EQ(changes, 4);
+        EXPECT_EQ(settings.integer("appearance", 7), 7) << "a value of another type gives the fallback";
+        EXPECT_EQ(settings.string("missing", "x"), "x");
+    }
+    Settings reread(dir.path());
+    EXPECT_EQ(reread.string("appearance"), "dark");
+    EXPECT_TRUE(reread.boolean("welcomed"));
+    EXPECT_EQ(reread.data("destinationBookmark"), QByteArray("\x00\x01path", 6));
+    EXPECT_EQ(reread.strings("menuBarOperations"), QStringList({"extract", "pii-redact"}));
+}
+
+TEST(Settings, AnUnreadableFileIsKeptAside)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("settings.json");
+    Files::writeAtomically(path, "{not json");
+    Settings settings(dir.path());
+    EXPECT_FALSE(settings.contains("appearance"));
+    settings.setString("appearance", "light");
+    EXPECT_EQ(Files::readAll(path + ".unreadable"), "{not json");
+    EXPECT_EQ(Settings(dir.path()).string("appearance"), "light");
+}
+
+} // namespace
