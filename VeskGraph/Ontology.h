@@ -1,0 +1,38 @@
+#pragma once
+
+#include "Base/Json.h"
+
+#include <QString>
+#include <QStringList>
+
+#include <map>
+#include <optional>
+#include <vector>
+
+// A pond's entity kinds and relation types, each with a one-line description, and the built-in
+// templates a new pond starts from.
+struct Ontology {
+    struct Kind {
+        QString name;
+        QString description;
+
+        bool operator==(const Kind &) const = default;
+        static Kind fromJson(const Json::Reader &r);
+        void toJson(Json::Writer &w) const;
+    };
+
+    std::vector<Kind> entityTypes;
+    std::vector<Kind> relationTypes;
+
+    bool operator==(const Ontology &) const = default;
+    static Ontology fromJson(const Json::Reader &r);
+    void toJson(Json::Writer &w) const;
+
+    // "general", "legal", "finance", "research", "hr".
+    static const std::map<QString, Ontology> &templates();
+    // The template of exactly that name, else "general".
+    static const Ontology &templateNamed(const QString &name);
+    // The first kind whose name equals a candidate, ignoring case; candidates in order of
+    // preference. Gives the name as the kind spells it.
+    static std::optional<QString> matchKind(const QStringList &candidates, const std::vector<Kind> &kinds);
+};
