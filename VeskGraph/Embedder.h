@@ -1,0 +1,33 @@
+#pragma once
+
+#include "Base/Error.h"
+
+#include <QCoroTask>
+#include <QString>
+
+#include <vector>
+
+// Turns texts into vectors of unit length (or all zeros for a text without tokens) so that
+// passages and queries can be compared by meaning.
+class Embedder {
+public:
+    virtual ~Embedder() = default;
+    // Names the model that makes the vectors; a pond re-embeds when it changes.
+    virtual QString identifier() const = 0;
+    // One vector per text, in order; the first failure fails the whole call.
+    virtual QCoro::Task<std::vector<std::vector<float>>> embed(std::vector<QString> texts) = 0;
+};
+
+class EmbeddingError : public Error {
+public:
+    enum class Kind { unavailable };
+    explicit EmbeddingError(Kind kind = Kind::unavailable) : m_kind(kind) {}
+    Kind kind() const { return m_kind; }
+    QString description() const override
+    {
+        return QStringLiteral("On-device search isn't available on this computer yet (its language model hasn't downloaded).");
+    }
+
+private:
+    Kind m_kind;
+};
