@@ -1,0 +1,426 @@
+#include "Base/Database.h"
+
+#include <QFile>
+#include <QLocale>
+#include <QTimeZone>
+
+#include <sqlite3.h>
+#include <unicode/ucol.h>
+
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+#include <cstring>
+
+namespace Db {
+
+namespace {
+
+[[noreturn]] void fail(sqlite3 *db, int rc)
+{
+    const int extended = db ? sqlite3_extended_errcode(db) : rc;
+    const char *message = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+    throw DatabaseError(rc & 0xff, extended, QString::fromUtf8(message ? message : sqlite3_errstr(rc)));
+}
+
+[[noreturn]] void failWith(int code, const QString &message)
+{
+    throw DatabaseError(code, code, message);
+}
+
+// The collation: ICU's collator for the user's locale at secondary strength, so that letters
+// differing only in case compare equal while accents still count.
+int compareLocalized(void *context, int lengthA, const void *a, int lengthB, const void *b)
+{
+    auto *collator = static_cast<UCollator *>(context);
+    UErrorCode status = U_ZERO_ERROR;
+    const UCollationResult result = ucol_strcollUTF8(collator, static_cast<const char *>(a), lengthA,
+                                                     static_cast<const char *>(b), lengthB, &status);
+    if (U_FAILURE(status)) {
+        // Ill-formed text: fall back to byte order so the ordering stays total.
+        const int common = std::min(lengthA, lengthB);
+        const int bytes = std::memcmp(a, b, size_t(common));
+        return bytes != 0 ? bytes : lengthA - lengthB;
+    }
+    return result == UCOL_LESS ? -1 : result == UCOL_GREATER ? 1 : 0;
+}
+
+void destroyCollator(void *context)
+{
+    ucol_close(static_cast<UCollator *>(context));
+}
+
+void registerCollation(sqlite3 *db)
+{
+    UErrorCode status = U_ZERO_ERROR;
+    const QByteArray locale = QLocale().name().toUtf8();
+    UCollator *collator = ucol_open(locale.constData(), &status);
+    if (U_FAILURE(status)) {
+        status = U_ZERO_ERROR;
+        collator = ucol_open("", &status);
+    }
+    if (U_FAILURE(status) || !collator)
+        failWith(SQLITE_ERROR, QStringLiteral("The text collation could not be created."));
+    ucol_setStrength(collator, UCOL_SECONDARY);
+    const int rc = sqlite3_create_collation_v2(db, localizedCaseInsensitiveCollation, SQLITE_UTF8, collator,
+                                               compareLocalized, destroyCollator);
+    if (rc != SQLITE_OK) {
+        ucol_close(collator);
+        fail(db, rc);
+    }
+}
+
+const QString dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
+
+} // namespace
+
+// ---- dates ------------------------------------------------------------------------------------
+
+QString formatDate(const QDateTime &date)
+{
+    return date.toUTC().toString(dateFormat);
+}
+
+std::optional<QDateTime> parseDate(const QString &text)
+{
+    if (text.size() != 23)
+        return std::nullopt;
+    QDateTime date = QDateTime::fromString(text, dateFormat);
+    if (!date.isValid())
+        return std::nullopt;
+    date.setTimeSpec(Qt::UTC);
+    return date;
+}
+
+// ---- statements -------------------------------------------------------------------------------
+
+Statement::Statement(sqlite3 *db, const char *sql) : m_db(db)
+{
+    const char *tail = nullptr;
+    const int rc = sqlite3_prepare_v2(db, sql, -1, &m_stmt, &tail);
+    if (rc != SQLITE_OK)
+        fail(db, rc);
+    if (!m_stmt)
+        failWith(SQLITE_MISUSE, QStringLiteral("The statement is empty."));
+    // A statement is one statement: trailing text other than blanks would be silently ignored.
+    for (; tail && *tail; ++tail) {
+        if (!std::isspace(static_cast<unsigned char>(*tail)) && *tail != ';') {
+            sqlite3_finalize(m_stmt);
+            m_stmt = nullptr;
+            failWith(SQLITE_MISUSE, QStringLiteral("More than one statement was given."));
+        }
+    }
+}
+
+Statement::Statement(Statement &&other) noexcept : m_db(other.m_db), m_stmt(std::exchange(other.m_stmt, nullptr)) {}
+
+Statement::~Statement()
+{
+    if (m_stmt)
+        sqlite3_finalize(m_stmt);
+}
+
+void Statement::check(int rc) const
+{
+    if (rc != SQLITE_OK)
+        fail(m_db, rc);
+}
+
+void Statement::bind(int index, Null)
+{
+    check(sqlite3_bind_null(m_stmt, index));
+}
+
+void Statement::bind(int index, long long value)
+{
+    check(sqlite3_bind_int64(m_stmt, index, sqlite3_int64(value)));
+}
+
+void Statement::bind(int index, double value)
+{
+    check(sqlite3_bind_double(m_stmt, index, value));
+}
+
+void Statement::bind(int index, const QString &value)
+{
+    const QByteArray utf8 = value.toUtf8();
+    check(sqlite3_bind_text64(m_stmt, index, utf8.constData(), sqlite3_uint64(utf8.size()), SQLITE_TRANSIENT,
+                              SQLITE_UTF8));
+}
+
+void Statement::bind(int index, const QByteArray &value)
+{
+    if (value.isEmpty())
+        check(sqlite3_bind_zeroblob(m_stmt, index, 0));
+    else
+        check(sqlite3_bind_blob64(m_stmt, index, value.constData(), sqlite3_uint64(value.size()), SQLITE_TRANSIENT));
+}
+
+void Statement::bind(int index, const QDateTime &value)
+{
+    if (!value.isValid())
+        bind(index, null);
+    else
+        bind(index, formatDate(value));
+}
+
+void Statement::reset()
+{
+    sqlite3_reset(m_stmt);
+    sqlite3_clear_bindings(m_stmt);
+}
+
+bool Statement::step()
+{
+    const int rc = sqlite3_step(m_stmt);
+    if (rc == SQLITE_ROW)
+        return true;
+    if (rc == SQLITE_DONE)
+        return false;
+    // The error of the step; resetting makes the statement usable again.
+    const int extended = sqlite3_extended_errcode(m_db);
+    const QString message = QString::fromUtf8(sqlite3_errmsg(m_db));
+    sqlite3_reset(m_stmt);
+    throw DatabaseError(extended & 0xff, extended, message);
+}
+
+void Statement::run()
+{
+    while (step()) {
+    }
+}
+
+int Statement::columnCount() const
+{
+    return sqlite3_column_count(m_stmt);
+}
+
+int Statement::findColumn(const char *name) const
+{
+    const int count = sqlite3_column_count(m_stmt);
+    for (int i = 0; i < count; ++i) {
+        if (sqlite3_stricmp(sqlite3_column_name(m_stmt, i), name) == 0)
+            return i;
+    }
+    return -1;
+}
+
+int Statement::columnIndex(const char *name) const
+{
+    if (const int index = findColumn(name); index >= 0)
+        return index;
+    failWith(SQLITE_RANGE, QStringLiteral("No column named %1.").arg(QString::fromUtf8(name)));
+}
+
+bool Statement::isNull(int column) const
+{
+    return sqlite3_column_type(m_stmt, column) == SQLITE_NULL;
+}
+
+qint64 Statement::read(int column, qint64 *) const
+{
+    return qint64(sqlite3_column_int64(m_stmt, column));
+}
+
+int Statement::read(int column, int *) const
+{
+    return int(sqlite3_column_int64(m_stmt, column));
+}
+
+bool Statement::read(int column, bool *) const
+{
+    return sqlite3_column_int64(m_stmt, column) != 0;
+}
+
+double Statement::read(int column, double *) const
+{
+    return sqlite3_column_double(m_stmt, column);
+}
+
+QString Statement::read(int column, QString *) const
+{
+    const auto *text = reinterpret_cast<const char *>(sqlite3_column_text(m_stmt, column));
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return text ? QString::fromUtf8(text, size) : QString();
+}
+
+QByteArray Statement::read(int column, QByteArray *) const
+{
+    const void *blob = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return blob ? QByteArray(static_cast<const char *>(blob), size) : QByteArray();
+}
+
+QDateTime Statement::read(int column, QDateTime *) const
+{
+    const int type = sqlite3_column_type(m_stmt, column);
+    if (type == SQLITE_INTEGER || type == SQLITE_FLOAT) {
+        // A number is read as seconds since 1970.
+        const double seconds = sqlite3_column_double(m_stmt, column);
+        return QDateTime::fromMSecsSinceEpoch(qint64(std::llround(seconds * 1000.0)), Qt::UTC);
+    }
+    const QString text = read(column, static_cast<QString *>(nullptr));
+    if (auto date = parseDate(text))
+        return *date;
+    failWith(SQLITE_MISMATCH, QStringLiteral("Not a date: %1").arg(text));
+}
+
+// ---- connection -------------------------------------------------------------------------------
+
+void Connection::executeScript(const char *sql)
+{
+    char *message = nullptr;
+    const int rc = sqlite3_exec(m_db, sql, nullptr, nullptr, &message);
+    if (rc != SQLITE_OK) {
+        const QString text = QString::fromUtf8(message ? message : sqlite3_errstr(rc));
+        sqlite3_free(message);
+        const int extended = sqlite3_extended_errcode(m_db);
+        throw DatabaseError(rc & 0xff, extended, text);
+    }
+}
+
+qint64 Connection::lastInsertRowId() const
+{
+    return qint64(sqlite3_last_insert_rowid(m_db));
+}
+
+int Connection::changes() const
+{
+    return sqlite3_changes(m_db);
+}
+
+// ---- database ---------------------------------------------------------------------------------
+
+std::shared_ptr<Database> Database::open(const QString &path, const Options &options)
+{
+    if (path.isEmpty())
+        failWith(SQLITE_CANTOPEN, QStringLiteral("No database file was given."));
+    return openConnection(QFile::encodeName(path), false, options);
+}
+
+std::shared_ptr<Database> Database::openInMemory(const Options &options)
+{
+    return openConnection(QByteArrayLiteral(":memory:"), true, options);
+}
+
+std::shared_ptr<Database> Database::openConnection(const QByteArray &fileName, bool memory, const Options &options)
+{
+    int flags = SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE;
+    if (options.readOnly && !memory)
+        flags |= SQLITE_OPEN_READONLY;
+    else
+        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+    if (memory)
+        flags |= SQLITE_OPEN_MEMORY;
+    // A path is always a file name, never a URI or the special in-memory name.
+    QByteArray name = fileName;
+    if (!memory && name == ":memory:")
+        name = "./:memory:";
+
+    sqlite3 *db = nullptr;
+    const int rc = sqlite3_open_v2(name.constData(), &db, flags, nullptr);
+    if (rc != SQLITE_OK) {
+        const int extended = db ? sqlite3_extended_errcode(db) : rc;
+        const QString message = QString::fromUtf8(db ? sqlite3_errmsg(db) : sqlite3_errstr(rc));
+        sqlite3_close_v2(db);
+        throw DatabaseError(rc & 0xff, extended, message);
+    }
+    std::shared_ptr<Database> database(new Database(db, options.readOnly));
+    sqlite3_extended_result_codes(db, 1);
+    sqlite3_busy_timeout(db, int(options.busyTimeout.count()));
+    registerCollation(db);
+    Connection connection(db);
+    connection.executeScript(options.foreignKeys ? "PRAGMA foreign_keys = ON" : "PRAGMA foreign_keys = OFF");
+    if (options.readOnly)
+        connection.executeScript("PRAGMA query_only = ON");
+    // Reading the schema fails now, not at the first use, when the file is not a database.
+    connection.executeScript("SELECT count(*) FROM sqlite_master");
+    return database;
+}
+
+Database::~Database()
+{
+    sqlite3_close_v2(m_db);
+}
+
+Database::Entry::Entry(Database &database) : m_database(database)
+{
+    if (database.m_owner.load() == std::this_thread::get_id())
+        failWith(SQLITE_MISUSE, QStringLiteral("A database transaction was started inside another."));
+    m_lock = std::unique_lock(database.m_mutex);
+    database.m_owner.store(std::this_thread::get_id());
+}
+
+Database::Entry::~Entry()
+{
+    m_database.m_owner.store(std::thread::id());
+}
+
+void Database::begin(bool write)
+{
+    Connection connection(m_db);
+    if (write) {
+        connection.executeScript("BEGIN IMMEDIATE TRANSACTION");
+    } else {
+        connection.executeScript("BEGIN DEFERRED TRANSACTION");
+        if (!m_readOnly) {
+            try {
+                connection.executeScript("PRAGMA query_only = ON");
+            } catch (...) {
+                rollback();
+                throw;
+            }
+        }
+    }
+}
+
+void Database::commit()
+{
+    Connection(m_db).executeScript("COMMIT TRANSACTION");
+    if (!m_readOnly)
+        sqlite3_exec(m_db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+}
+
+void Database::rollback() noexcept
+{
+    if (!sqlite3_get_autocommit(m_db))
+        sqlite3_exec(m_db, "ROLLBACK TRANSACTION", nullptr, nullptr, nullptr);
+    if (!m_readOnly)
+        sqlite3_exec(m_db, "PRAGMA query_only = OFF", nullptr, nullptr, nullptr);
+}
+
+namespace {
+constexpr const char *migrationsTable =
+    "CREATE TABLE IF NOT EXISTS applied_migrations (name TEXT NOT NULL PRIMARY KEY)";
+}
+
+void Database::migrate(const std::vector<Migration> &migrations)
+{
+    write([](Connection &db) { db.executeScript(migrationsTable); });
+    for (const Migration &migration : migrations) {
+        write([&](Connection &db) {
+            Statement applied = db.prepare("SELECT 1 FROM applied_migrations WHERE name = ?");
+            applied.bindAll(migration.name);
+            if (applied.step())
+                return;
+            migration.run(db);
+            db.execute("INSERT INTO applied_migrations(name) VALUES (?)", migration.name);
+        });
+    }
+}
+
+std::vector<QString> Database::appliedMigrations()
+{
+    return read([](Connection &db) {
+        std::vector<QString> names;
+        Statement exists = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'applied_migrations'");
+        if (!exists.step())
+            return names;
+        Statement rows = db.prepare("SELECT name FROM applied_migrations ORDER BY rowid");
+        while (rows.step())
+            names.push_back(rows.value<QString>(0));
+        return names;
+    });
+}
+
+} // namespace Db
