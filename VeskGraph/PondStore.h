@@ -55,5 +55,17 @@ public:
     static QByteArray encodeEmbedding(const std::vector<float> &vector);
     static std::vector<float> decodeEmbedding(const QByteArray &blob);
 
+    // ---- Search (defined in HybridSearch.cpp) ----------------------------------------------
+
+
+
+    // ---- Knowledge graph (defined in the graph store's own source files) ----------------------
+
+
+
+    // ---- Training set -------------------------------------------------------------------------
+
+
+
     explicit PondStore(std::shared_ptr<Db::Database> database);
 };
