@@ -5,6 +5,11 @@
 #include "ServiceClient/Transfer.h"
 #include "ServiceClient/VeskError.h"
 
+// Uploads, their options and the document, personal-data, share and graph records.
+#include "ServiceClient/DocumentRecords.h"
+#include "ServiceClient/FileUpload.h"
+#include "ServiceClient/ServiceOptions.h"
+
 #include <QString>
 #include <QUrl>
 
@@ -70,6 +75,72 @@ public:
     // ---- Endpoint calls: documents, personal data, redaction, shares, graph, warm-up -----------
     // (declared here, defined in their own source files)
 
+    // The switches of `extractDocuments`.
+    struct ExtractOptions {
+        bool chunks = true;       // chunks instead of one Markdown text
+        bool enrich = false;      // a context for each chunk
+        int window = 2;           // the enrichment window; sent only with `enrich`
+        bool summarise = false;   // a summary for each file
+        SummaryLength summaryLength = SummaryLength::medium; // sent only with `summarise`
+        bool countTokens = true;  // a token count for each result
+        bool operator==(const ExtractOptions &) const = default;
+    };
+
+    // The options of `detectPii` and `redact`.
+    struct PiiOptions {
+        PiiGroup group = PiiGroup::commonPii;
+        std::vector<QString> words;     // always caught, in the user's order
+        std::vector<QString> keepWords; // never blacked out (redaction only)
+        bool faces = false;             // find faces, and when redacting cover them
+        AudioMode audio = AudioMode::bleep;          // redaction only
+        ImageStyle imageStyle = ImageStyle::solid;   // redaction only, with `faces`
+        bool operator==(const PiiOptions &) const = default;
+    };
+
+    // POSTs `files` as a multipart body under `fieldName`; options travel in the query. The body
+    // is written to a private temporary file off the main thread, streamed from it and removed
+    // whatever the outcome.
+    QCoro::Task<Reply> postMultipart(QString path, Query query, QString fieldName, std::vector<FileUpload> files,
+                                     std::stop_token token = {}) const;
+
+    // The query items of an extraction, in the service's order.
+    static Query extractQuery(const ExtractOptions &options);
+    // The query items of a detection, or with `redaction` of a redaction, in the service's order.
+    static Query piiQuery(const PiiOptions &options, bool redaction);
+    // A chunk cut to its first 8000 user-perceived characters.
+    static QString graphChunk(const QString &chunk);
+
+    QCoro::Task<ExtractResponse> extractDocuments(std::vector<FileUpload> files, ExtractOptions options,
+                                                  std::stop_token token = {}) const;
+    // `documents`: file name and its chunks.
+    QCoro::Task<ExtractResponse> extractTexts(std::vector<std::pair<QString, std::vector<QString>>> documents,
+                                              bool summarise, SummaryLength summaryLength, bool enrich, int window,
+                                              std::stop_token token = {}) const;
+    // `items`: file name and its summary. Gives the overview text.
+    QCoro::Task<QString> combineSummaries(std::vector<std::pair<QString, QString>> items, SummaryLength length,
+                                          std::stop_token token = {}) const;
+
+    QCoro::Task<PiiResponse> detectPii(std::vector<FileUpload> files, PiiOptions options,
+                                       std::stop_token token = {}) const;
+    QCoro::Task<std::vector<PiiEntity>> detectPiiInText(QString text, PiiGroup group, std::stop_token token = {}) const;
+    QCoro::Task<RedactionResponse> redact(std::vector<FileUpload> files, PiiOptions options,
+                                          std::stop_token token = {}) const;
+
+    QCoro::Task<StoredDocument> storeDocument(FileUpload file, std::stop_token token = {}) const;
+    // `maxDownloads` none: no limit (sent as null).
+    QCoro::Task<ShareLink> createShare(QString documentId, qint64 expiresIn, std::optional<qint64> maxDownloads,
+                                       std::stop_token token = {}) const;
+    QCoro::Task<std::vector<ShareLink>> listShares(QString documentId, std::stop_token token = {}) const;
+    QCoro::Task<void> revokeShare(QString documentId, QString shareId, std::stop_token token = {}) const;
+
+    // `entityTypes` and `relationTypes`: name and description.
+    QCoro::Task<GraphExtraction> extractGraph(std::vector<QString> chunks,
+                                              std::vector<std::pair<QString, QString>> entityTypes,
+                                              std::vector<std::pair<QString, QString>> relationTypes,
+                                              std::stop_token token = {}) const;
+    // Hints that never fail: they return when their one request has ended, however it ended.
+    QCoro::Task<void> wakeWorker(std::stop_token token = {}) const;
+    QCoro::Task<void> warmModel(std::stop_token token = {}) const;
 
 
     // ---- Endpoint calls: chat stream, cloud jobs, fine-tuning, trained models, account ----------

@@ -1,0 +1,263 @@
+// The calls of documents, personal data, redaction, stored documents, share links, the knowledge
+// graph and the warm-up hints, and the multipart upload path they share.
+
+#include "ServiceClient/VeskClient.h"
+
+#include <QFile>
+#include <QTextBoundaryFinder>
+
+namespace {
+
+// Removes the body's temporary file when the upload that uses it ends, however it ends.
+struct TemporaryBodyFile {
+    MultipartBody body;
+    ~TemporaryBodyFile() { body.removeTemporaryFile(); }
+};
+
+Json::Value kinds(const std::vector<std::pair<QString, QString>> &pairs)
+{
+    Json::Value out = Json::Value::array();
+    for (const auto &[name, description] : pairs)
+        out.push_back({{"name", name.toStdString()}, {"description", description.toStdString()}});
+    return out;
+}
+
+Json::Value strings(const std::vector<QString> &list)
+{
+    Json::Value out = Json::Value::array();
+    for (const QString &s : list)
+        out.push_back(s.toStdString());
+    return out;
+}
+
+struct SummaryReply {
+    QString summary;
+    static SummaryReply fromJson(const Json::Reader &r) { return {r.get<QString>("summary")}; }
+};
+
+struct EntitiesReply {
+    std::vector<PiiEntity> entities;
+    static EntitiesReply fromJson(const Json::Reader &r) { return {r.get<std::vector<PiiEntity>>("entities")}; }
+};
+
+const char *truth(bool on) { return on ? "true" : "false"; }
+
+QString sharesPath(const QString &documentId)
+{
+    return QStringLiteral("documents/") + VeskClient::escapePathComponent(documentId) + QStringLiteral("/shares");
+}
+
+// One POST without a body whose outcome nobody needs: every failure is dropped.
+QCoro::Task<void> sendHint(const VeskClient &client, QString path, std::stop_token token)
+{
+    try {
+        HttpRequest request = co_await client.makeRequest(path, "POST");
+        co_await client.send(std::move(request), token);
+    } catch (...) {
+    }
+}
+
+} // namespace
+
+// ---- multipart uploads ----------------------------------------------------------------------------
+
+QCoro::Task<VeskClient::Reply> VeskClient::postMultipart(QString path, Query query, QString fieldName,
+                                                         std::vector<FileUpload> files, std::stop_token token) const
+{
+    HttpRequest request = co_await makeRequest(path, "POST", std::move(query));
+    Async::throwIfCancelled(token);
+
+    auto write = [fieldName, files = std::move(files)] { return MultipartBody::write(fieldName, files); };
+    MultipartBody written = co_await Async::run(std::move(write));
+    TemporaryBodyFile temporary{std::move(written)};
+    Async::throwIfCancelled(token);
+
+    auto device = std::make_shared<QFile>(temporary.body.file);
+    if (!device->open(QIODevice::ReadOnly))
+        throw FileError(temporary.body.file, device->errorString());
+    request.request.setRawHeader("content-type", "multipart/form-data; boundary=" + temporary.body.boundary.toUtf8());
+    request.bodyDevice = device;
+    Reply reply = co_await send(std::move(request), token);
+    co_return reply;
+}
+
+// ---- extraction -----------------------------------------------------------------------------------
+
+VeskClient::Query VeskClient::extractQuery(const ExtractOptions &options)
+{
+    Query query{{"for_ai", "true"}, {"chunks", truth(options.chunks)}};
+    if (options.enrich) {
+        query.emplace_back("enrich", "true");
+        query.emplace_back("window", QString::number(options.window));
+    }
+    if (options.summarise) {
+        query.emplace_back("summarise", "true");
+        query.emplace_back("summary_length", rawValue(options.summaryLength));
+    }
+    if (options.countTokens)
+        query.emplace_back("count_tokens", "true");
+    return query;
+}
+
+QCoro::Task<ExtractResponse> VeskClient::extractDocuments(std::vector<FileUpload> files, ExtractOptions options,
+                                                          std::stop_token token) const
+{
+    Reply reply = co_await postMultipart("documents/extract", extractQuery(options), "files", std::move(files), token);
+    co_return decodeReply<ExtractResponse>(reply.body);
+}
+
+QCoro::Task<ExtractResponse> VeskClient::extractTexts(std::vector<std::pair<QString, std::vector<QString>>> documents,
+                                                      bool summarise, SummaryLength summaryLength, bool enrich,
+                                                      int window, std::stop_token token) const
+{
+    Json::Value list = Json::Value::array();
+    for (const auto &[filename, chunks] : documents)
+        list.push_back({{"filename", filename.toStdString()}, {"chunks", strings(chunks)}});
+    Json::Value body = Json::Value::object();
+    body["documents"] = std::move(list);
+    body["summarise"] = summarise;
+    body["summary_length"] = rawValue(summaryLength).toStdString();
+    body["enrich"] = enrich;
+    body["window"] = window;
+    Reply reply = co_await postJSON("documents/text", std::move(body), token);
+    co_return decodeReply<ExtractResponse>(reply.body);
+}
+
+QCoro::Task<QString> VeskClient::combineSummaries(std::vector<std::pair<QString, QString>> items, SummaryLength length,
+                                                  std::stop_token token) const
+{
+    Json::Value list = Json::Value::array();
+    for (const auto &[filename, summary] : items)
+        list.push_back({{"filename", filename.toStdString()}, {"summary", summary.toStdString()}});
+    Json::Value body = Json::Value::object();
+    body["items"] = std::move(list);
+    body["length"] = rawValue(length).toStdString();
+    Reply reply = co_await postJSON("documents/summaries/combine", std::move(body), token);
+    co_return decodeReply<SummaryReply>(reply.body).summary;
+}
+
+// ---- personal data and redaction ------------------------------------------------------------------
+
+VeskClient::Query VeskClient::piiQuery(const PiiOptions &options, bool redaction)
+{
+    Query query{{"category_group", rawValue(options.group)}};
+    for (const QString &word : options.words)
+        query.emplace_back("include_words", word);
+    if (options.faces)
+        query.emplace_back("faces", "true");
+    if (redaction) {
+        for (const QString &word : options.keepWords)
+            query.emplace_back("exclude_words", word);
+        query.emplace_back("audio", rawValue(options.audio));
+        if (options.faces)
+            query.emplace_back("image_style", rawValue(options.imageStyle));
+    }
+    return query;
+}
+
+QCoro::Task<PiiResponse> VeskClient::detectPii(std::vector<FileUpload> files, PiiOptions options,
+                                               std::stop_token token) const
+{
+    Reply reply = co_await postMultipart("pii/extract", piiQuery(options, false), "files", std::move(files), token);
+    co_return decodeReply<PiiResponse>(reply.body);
+}
+
+QCoro::Task<std::vector<PiiEntity>> VeskClient::detectPiiInText(QString text, PiiGroup group,
+                                                                std::stop_token token) const
+{
+    Query query{{"category_group", rawValue(group)}};
+    HttpRequest request = co_await makeRequest("pii/extract/text", "POST", std::move(query));
+    request.request.setRawHeader("content-type", "application/json");
+    Json::Value body = Json::Value::object();
+    body["text"] = text.toStdString();
+    request.body = Json::serialize(body);
+    Reply reply = co_await send(std::move(request), token);
+    co_return decodeReply<EntitiesReply>(reply.body).entities;
+}
+
+QCoro::Task<RedactionResponse> VeskClient::redact(std::vector<FileUpload> files, PiiOptions options,
+                                                  std::stop_token token) const
+{
+    Reply reply = co_await postMultipart("pii/redact", piiQuery(options, true), "files", std::move(files), token);
+    co_return decodeReply<RedactionResponse>(reply.body);
+}
+
+// ---- stored documents and share links -------------------------------------------------------------
+
+QCoro::Task<StoredDocument> VeskClient::storeDocument(FileUpload file, std::stop_token token) const
+{
+    std::vector<FileUpload> files{std::move(file)};
+    Reply reply = co_await postMultipart("documents", Query(), "file", std::move(files), token);
+    co_return decodeReply<StoredDocument>(reply.body);
+}
+
+QCoro::Task<ShareLink> VeskClient::createShare(QString documentId, qint64 expiresIn, std::optional<qint64> maxDownloads,
+                                               std::stop_token token) const
+{
+    // The limit is always written: null means no limit, an absent key would not.
+    Json::Writer writer(Json::KeyStyle::snakeCase);
+    writer.set("expiresIn", expiresIn);
+    if (maxDownloads)
+        writer.set("maxDownloads", *maxDownloads);
+    else
+        writer.setNull("maxDownloads");
+    Reply reply = co_await postJSON(sharesPath(documentId), writer.take(), token);
+    co_return decodeReply<ShareLink>(reply.body);
+}
+
+QCoro::Task<std::vector<ShareLink>> VeskClient::listShares(QString documentId, std::stop_token token) const
+{
+    HttpRequest request = co_await makeRequest(sharesPath(documentId), "GET");
+    Reply reply = co_await send(std::move(request), token);
+    co_return decodeReply<std::vector<ShareLink>>(reply.body);
+}
+
+QCoro::Task<void> VeskClient::revokeShare(QString documentId, QString shareId, std::stop_token token) const
+{
+    HttpRequest request =
+        co_await makeRequest(sharesPath(documentId) + QLatin1Char('/') + escapePathComponent(shareId), "DELETE");
+    co_await send(std::move(request), token);
+}
+
+// ---- knowledge graph and hints --------------------------------------------------------------------
+
+QString VeskClient::graphChunk(const QString &chunk)
+{
+    constexpr int limit = 8000;
+    // Every character takes at least one code unit, so a short text needs no counting.
+    if (chunk.size() <= limit)
+        return chunk;
+    QTextBoundaryFinder finder(QTextBoundaryFinder::Grapheme, chunk);
+    int count = 0;
+    for (qsizetype end = finder.toNextBoundary(); end != -1; end = finder.toNextBoundary()) {
+        if (++count == limit)
+            return chunk.left(end);
+    }
+    return chunk;
+}
+
+QCoro::Task<GraphExtraction> VeskClient::extractGraph(std::vector<QString> chunks,
+                                                      std::vector<std::pair<QString, QString>> entityTypes,
+                                                      std::vector<std::pair<QString, QString>> relationTypes,
+                                                      std::stop_token token) const
+{
+    Json::Value cut = Json::Value::array();
+    for (const QString &chunk : chunks)
+        cut.push_back(graphChunk(chunk).toStdString());
+    Json::Value body = Json::Value::object();
+    body["chunks"] = std::move(cut);
+    body["entity_types"] = kinds(entityTypes);
+    body["relation_types"] = kinds(relationTypes);
+    Reply reply = co_await postJSON("graph/extract", std::move(body), token);
+    co_return decodeReply<GraphExtraction>(reply.body);
+}
+
+QCoro::Task<void> VeskClient::wakeWorker(std::stop_token token) const
+{
+    co_await sendHint(*this, QStringLiteral("worker/wake"), token);
+}
+
+QCoro::Task<void> VeskClient::warmModel(std::stop_token token) const
+{
+    co_await sendHint(*this, QStringLiteral("llm/warm"), token);
+}
