@@ -74,7 +74,7 @@ QCoro::Task<VeskClient::Reply> VeskClient::postMultipart(QString path, Query que
 
     auto device = std::make_shared<QFile>(temporary.body.file);
     if (!device->open(QIODevice::ReadOnly))
-        throw FileError(temporary.body.file, device->errorString());
+        throw Files::FileError(QStringLiteral("The upload could not be read back (%1).").arg(device->errorString()));
     request.request.setRawHeader("content-type", "multipart/form-data; boundary=" + temporary.body.boundary.toUtf8());
     request.bodyDevice = device;
     Reply reply = co_await send(std::move(request), token);

@@ -9,9 +9,11 @@
 
 #include <unordered_map>
 
-QString FileError::description() const
+// The sentence of a file that cannot be read or written.
+static Files::FileError fileError(const QString &path, const QString &reason)
 {
-    return QStringLiteral("The file \u201C%1\u201D could not be used (%2).").arg(QFileInfo(m_path).fileName(), m_reason);
+    return Files::FileError(
+        QStringLiteral("The file \u201C%1\u201D could not be used (%2).").arg(QFileInfo(path).fileName(), reason));
 }
 
 // The wire must not change with the desktop's MIME database, so every kind of file the program
@@ -60,20 +62,11 @@ static const std::unordered_map<std::string, const char *> &mimeTable()
     return table;
 }
 
-// The part of the name after its last ".", empty for a name without one or whose only "." leads.
-static QString pathExtension(const QString &fileName)
-{
-    const qsizetype dot = fileName.lastIndexOf(QLatin1Char('.'));
-    if (dot <= 0)
-        return {};
-    return fileName.mid(dot + 1);
-}
-
 QString guessMimeType(const QUrl &url)
 {
     static const QString fallback = QStringLiteral("application/octet-stream");
     const QString fileName = QFileInfo(url.toLocalFile()).fileName();
-    const QString extension = pathExtension(fileName).toLower();
+    const QString extension = Files::splitExtension(fileName).second.toLower();
     if (extension.isEmpty())
         return fallback;
     const auto &table = mimeTable();
@@ -90,7 +83,7 @@ FileUpload FileUpload::make(const QUrl &url, std::optional<QString> filename, st
     const QString path = url.toLocalFile();
     const QFileInfo info(path);
     if (path.isEmpty() || !info.exists())
-        throw FileError(path, QStringLiteral("no such file"));
+        throw fileError(path, QStringLiteral("no such file"));
     FileUpload upload;
     upload.url = url;
     upload.filename = filename ? *filename : info.fileName();
@@ -135,19 +128,19 @@ QByteArray MultipartBody::partHeader(const QString &boundary, const QString &fie
 static void writeAll(QFile &out, const char *data, qint64 size)
 {
     if (out.write(data, size) != size)
-        throw FileError(out.fileName(), out.errorString());
+        throw fileError(out.fileName(), out.errorString());
 }
 
 static void copyFile(QFile &out, const FileUpload &upload)
 {
     QFile in(upload.url.toLocalFile());
     if (!in.open(QIODevice::ReadOnly))
-        throw FileError(in.fileName(), in.errorString());
+        throw fileError(in.fileName(), in.errorString());
     QByteArray block(copyBlockSize, Qt::Uninitialized);
     for (;;) {
         const qint64 n = in.read(block.data(), copyBlockSize);
         if (n < 0)
-            throw FileError(in.fileName(), in.errorString());
+            throw fileError(in.fileName(), in.errorString());
         if (n == 0)
             break;
         writeAll(out, block.constData(), n);
@@ -164,7 +157,7 @@ MultipartBody MultipartBody::write(const QString &fieldName, const std::vector<F
     QFile out(body.file);
     if (!out.open(QIODevice::WriteOnly | QIODevice::NewOnly | QIODevice::Unbuffered,
                   QFileDevice::ReadOwner | QFileDevice::WriteOwner))
-        throw FileError(body.file, out.errorString());
+        throw fileError(body.file, out.errorString());
     try {
         const QByteArray boundary = body.boundary.toUtf8();
         for (const FileUpload &upload : files) {
@@ -177,7 +170,7 @@ MultipartBody MultipartBody::write(const QString &fieldName, const std::vector<F
         writeAll(out, closing.constData(), closing.size());
         out.close();
         if (out.error() != QFileDevice::NoError)
-            throw FileError(body.file, out.errorString());
+            throw fileError(body.file, out.errorString());
     } catch (...) {
         out.close();
         QFile::remove(body.file);

@@ -2,7 +2,7 @@
 
 // A local file offered to the cloud service, and the multipart body that carries such files.
 
-#include "Base/Error.h"
+#include "Base/Files.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
@@ -11,19 +11,6 @@
 
 #include <optional>
 #include <vector>
-
-// A file that cannot be read, or a body file that cannot be written.
-class FileError : public Error {
-public:
-    FileError(QString path, QString reason) : m_path(std::move(path)), m_reason(std::move(reason)) {}
-    const QString &path() const { return m_path; }
-    const QString &reason() const { return m_reason; }
-    QString description() const override;
-
-private:
-    QString m_path;
-    QString m_reason;
-};
 
 // The MIME type for a file: a fixed table by extension, then the desktop's MIME database, then
 // "application/octet-stream". Never fails.
@@ -37,7 +24,7 @@ struct FileUpload {
     QString mimeType;
     qint64 size = 0;
 
-    // Reads the file's attributes; throws FileError when they cannot be read (a missing file).
+    // Reads the file's attributes; throws Files::FileError when they cannot be read (a missing file).
     static FileUpload make(const QUrl &url, std::optional<QString> filename = std::nullopt,
                            std::optional<QString> mimeType = std::nullopt);
 
@@ -53,7 +40,7 @@ struct MultipartBody {
     QString file; // the temporary file's path
 
     // Writes one part per upload under `fieldName`, in order, then the closing line. Blocking: run
-    // it off the main thread. Throws FileError; the temporary file is then already removed.
+    // it off the main thread. Throws Files::FileError; the temporary file is then already removed.
     static MultipartBody write(const QString &fieldName, const std::vector<FileUpload> &files);
 
     // Deletes the temporary file; a failure to delete is ignored.

@@ -44,7 +44,7 @@ TEST_F(MultipartTest, MimeTypesComeFromTheTableThenOctetStream)
     const FileUpload named = FileUpload::make(upload.url, QStringLiteral("other.bin"), QStringLiteral("text/x-test"));
     EXPECT_EQ(named.filename, "other.bin");
     EXPECT_EQ(named.mimeType, "text/x-test");
-    EXPECT_THROW(FileUpload::make(QUrl::fromLocalFile(dir.filePath("missing.txt"))), FileError);
+    EXPECT_THROW(FileUpload::make(QUrl::fromLocalFile(dir.filePath("missing.txt"))), Files::FileError);
 }
 
 TEST_F(MultipartTest, BodyBytesMatchTheFixture)
@@ -148,9 +148,9 @@ TEST_F(MultipartTest, StreamsTheBodyAndAlwaysRemovesTheTemporaryFile)
         } catch (const VeskError &error) {
             ASSERT_TRUE(c.error.has_value()) << error.description().toStdString();
             EXPECT_EQ(error, *c.error);
-        } catch (const FileError &error) {
+        } catch (const Files::FileError &error) {
             EXPECT_TRUE(c.fileError);
-            EXPECT_EQ(error.path(), doomed.url.toLocalFile());
+            EXPECT_TRUE(error.description().contains("gone.txt")) << error.description().toStdString();
             EXPECT_EQ(server.connectionCount(), connectionsBefore);
         }
         EXPECT_TRUE(leftoverBodies().isEmpty()) << leftoverBodies().join(",").toStdString();
