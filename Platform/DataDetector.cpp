@@ -107,22 +107,57 @@ Utf8Text toUtf8(const QString &text)
     return result;
 }
 
-void findPhoneNumbers(const QString &text, const QString &region, QList<DataDetector::Match> &out)
+// libphonenumber's matcher slows down with the length of its text, far more than linearly, so
+// long texts go to it in pieces of about a thousand characters. A piece ends only at a space
+// between two words of at least four letters: no phone number or extension spans such a place,
+// and the matcher sees the same neighbours at the cut as in the whole text.
+QList<qsizetype> phoneSearchCuts(const QString &text)
 {
-    const Utf8Text utf8 = toUtf8(text);
+    constexpr qsizetype pieceLength = 1000;
+    constexpr qsizetype wordLetters = 4;
+    auto lettersAround = [&](qsizetype at, qsizetype step) {
+        for (qsizetype k = 0; k < wordLetters; ++k, at += step)
+            if (at < 0 || at >= text.size() || !text[at].isLetter())
+                return false;
+        return true;
+    };
+    QList<qsizetype> cuts{0};
+    for (qsizetype i = pieceLength; i < text.size(); ++i) {
+        if (i - cuts.last() >= pieceLength && text[i].isSpace() && lettersAround(i - 1, -1) && lettersAround(i + 1, 1))
+            cuts.append(i);
+    }
+    cuts.append(text.size());
+    return cuts;
+}
+
+// Finds the numbers in text[from, to) and adds them with offsets into the whole text.
+void findPhoneNumbersIn(const QString &text, qsizetype from, qsizetype to, const std::string &region,
+                        QList<DataDetector::Match> &out)
+{
+    const Utf8Text utf8 = toUtf8(text.sliced(from, to - from));
     const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
     // The most lenient level: any number that could be dialled, as a general-purpose detector finds them.
-    PhoneNumberMatcher matcher(util, utf8.bytes, region.toStdString(), PhoneNumberMatcher::POSSIBLE,
-                               std::numeric_limits<int>::max());
+    PhoneNumberMatcher matcher(util, utf8.bytes, region, PhoneNumberMatcher::POSSIBLE, std::numeric_limits<int>::max());
     PhoneNumberMatch match;
     while (matcher.HasNext() && matcher.Next(&match)) {
         const size_t startByte = size_t(match.start());
         const size_t endByte = startByte + size_t(match.length());
         if (endByte >= utf8.utf16At.size())
             continue;
-        const qsizetype start = utf8.utf16At[startByte];
-        const qsizetype end = utf8.utf16At[endByte];
+        const qsizetype start = from + utf8.utf16At[startByte];
+        const qsizetype end = from + utf8.utf16At[endByte];
         out.append({DataDetector::PhoneNumber, start, end - start, text.sliced(start, end - start)});
+    }
+}
+
+void findPhoneNumbers(const QString &text, const QString &region, QList<DataDetector::Match> &out)
+{
+    const std::string regionCode = region.toStdString();
+    const QList<qsizetype> cuts = phoneSearchCuts(text);
+    for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+        const QStringView piece = QStringView(text).sliced(cuts[k], cuts[k + 1] - cuts[k]);
+        if (std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); }))
+            findPhoneNumbersIn(text, cuts[k], cuts[k + 1], regionCode, out);
     }
 }
 

@@ -76,4 +76,17 @@ TEST(DataDetector, RegionDecidesNationalNumbers)
     EXPECT_TRUE(DataDetector(DataDetector::PhoneNumber).matches(QString()).isEmpty());
 }
 
+TEST(DataDetector, LongTextsKeepEveryNumber)
+{
+    // Long texts reach the phone matcher in pieces; no number may be lost or shifted at a cut.
+    const QString sentence = QStringLiteral("Please ring the office on 020 7946 0958 tomorrow morning. ");
+    const QString text = sentence.repeated(80);
+    const QList<DataDetector::Match> found = DataDetector(DataDetector::PhoneNumber, QStringLiteral("GB")).matches(text);
+    ASSERT_EQ(found.size(), 80);
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].start, i * sentence.size() + 26);
+        EXPECT_EQ(found[i].text, QStringLiteral("020 7946 0958"));
+    }
+}
+
 } // namespace
