@@ -82,7 +82,7 @@ QStringList Chunker::splitParagraph(const QString &paragraph) const
     return pieces;
 }
 
-QList<Chunker::Passage> Chunker::chunk(const QStringList &pages) const
+QList<PondChunk> Chunker::chunk(const QStringList &pages) const
 {
     const int target = std::max(1, targetTokens);
     const bool numbered = pages.size() >= 2;
@@ -98,7 +98,7 @@ QList<Chunker::Passage> Chunker::chunk(const QStringList &pages) const
         }
     }
 
-    QList<Passage> passages;
+    QList<PondChunk> passages;
     QList<const Piece *> current;
     int sum = 0;
     bool carried = false;
@@ -108,7 +108,7 @@ QList<Chunker::Passage> Chunker::chunk(const QStringList &pages) const
         texts.reserve(current.size());
         for (const Piece *piece : current)
             texts.append(piece->text);
-        Passage passage;
+        PondChunk passage;
         passage.ord = int(passages.size());
         passage.page = carried && current.size() >= 2 ? current[1]->page : current[0]->page;
         passage.text = texts.join(QStringLiteral("\n\n"));

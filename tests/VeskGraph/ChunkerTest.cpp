@@ -82,7 +82,7 @@ TEST(Chunker, TenThousandCharactersBecomeSlicesPackedWithOverlap)
     ASSERT_EQ(lengths(slices), QList<qsizetype>({1600, 1600, 1600, 1600, 1600, 1600, 400}));
     EXPECT_EQ(slices.join(QString()), text);
 
-    const QList<Chunker::Passage> overlapping = Chunker{400, true}.chunk({text});
+    const QList<PondChunk> overlapping = Chunker{400, true}.chunk({text});
     ASSERT_EQ(overlapping.size(), 7);
     EXPECT_EQ(overlapping[0].text, slices[0]);
     for (int i = 1; i < 7; ++i)
@@ -90,7 +90,7 @@ TEST(Chunker, TenThousandCharactersBecomeSlicesPackedWithOverlap)
     EXPECT_EQ(overlapping[1].tokenCount, 800); // 3202 characters with the separator
     EXPECT_EQ(overlapping[6].tokenCount, 500);
 
-    const QList<Chunker::Passage> apart = Chunker{400, false}.chunk({text});
+    const QList<PondChunk> apart = Chunker{400, false}.chunk({text});
     ASSERT_EQ(apart.size(), 7);
     for (int i = 0; i < 7; ++i) {
         EXPECT_EQ(apart[i].text, slices[i]);
@@ -121,7 +121,7 @@ TEST(Chunker, ReachingTheTargetExactlyKeepsOnePassage)
         {{twenty, twenty, QStringLiteral("abcd")}, {{twenty, twenty}, {QStringLiteral("abcd")}}},
     };
     for (const Case &c : cases) {
-        const QList<Chunker::Passage> passages = Chunker{10, false}.chunk({c.paragraphs.join(QStringLiteral("\n\n"))});
+        const QList<PondChunk> passages = Chunker{10, false}.chunk({c.paragraphs.join(QStringLiteral("\n\n"))});
         ASSERT_EQ(passages.size(), c.passages.size());
         for (int i = 0; i < passages.size(); ++i)
             EXPECT_EQ(passages[i].text, c.passages[i].join(QStringLiteral("\n\n")));
@@ -133,24 +133,24 @@ TEST(Chunker, PagesAreNumberedFromTwoPagesOn)
     EXPECT_TRUE(Chunker{}.chunk({}).isEmpty());
     EXPECT_TRUE(Chunker{}.chunk({QStringLiteral(" \n\n "), QString()}).isEmpty());
 
-    const QList<Chunker::Passage> single = Chunker{}.chunk({QStringLiteral("Alpha")});
+    const QList<PondChunk> single = Chunker{}.chunk({QStringLiteral("Alpha")});
     ASSERT_EQ(single.size(), 1);
-    EXPECT_EQ(single[0], (Chunker::Passage{0, std::nullopt, QStringLiteral("Alpha"), 1}));
+    EXPECT_EQ(single[0], (PondChunk{0, std::nullopt, QStringLiteral("Alpha"), 1, std::nullopt}));
 
     const QString a = characters(8, u'A');
     const QString b = characters(8, u'B');
     const QString c = characters(8, u'C');
-    const QList<Chunker::Passage> apart = Chunker{2, false}.chunk({a, QString(), b});
+    const QList<PondChunk> apart = Chunker{2, false}.chunk({a, QString(), b});
     ASSERT_EQ(apart.size(), 2);
-    EXPECT_EQ(apart[0], (Chunker::Passage{0, 1, a, 2}));
-    EXPECT_EQ(apart[1], (Chunker::Passage{1, 3, b, 2}));
+    EXPECT_EQ(apart[0], (PondChunk{0, 1, a, 2, std::nullopt}));
+    EXPECT_EQ(apart[1], (PondChunk{1, 3, b, 2, std::nullopt}));
 
     // With overlap the repeated piece comes from page 1, but the passage starts on page 2, its first new piece.
-    const QList<Chunker::Passage> carried = Chunker{2, true}.chunk({a, b + QStringLiteral("\n\n") + c});
+    const QList<PondChunk> carried = Chunker{2, true}.chunk({a, b + QStringLiteral("\n\n") + c});
     ASSERT_EQ(carried.size(), 3);
-    EXPECT_EQ(carried[0], (Chunker::Passage{0, 1, a, 2}));
-    EXPECT_EQ(carried[1], (Chunker::Passage{1, 2, a + QStringLiteral("\n\n") + b, 4}));
-    EXPECT_EQ(carried[2], (Chunker::Passage{2, 2, b + QStringLiteral("\n\n") + c, 4}));
+    EXPECT_EQ(carried[0], (PondChunk{0, 1, a, 2, std::nullopt}));
+    EXPECT_EQ(carried[1], (PondChunk{1, 2, a + QStringLiteral("\n\n") + b, 4, std::nullopt}));
+    EXPECT_EQ(carried[2], (PondChunk{2, 2, b + QStringLiteral("\n\n") + c, 4, std::nullopt}));
 }
 
 } // namespace
