@@ -1,0 +1,210 @@
+#include "Base/Text.h"
+
+#include <unicode/brkiter.h>
+#include <unicode/regex.h>
+#include <unicode/uchar.h>
+#include <unicode/utext.h>
+#include <unicode/utf16.h>
+
+#include <memory>
+
+namespace Text {
+namespace {
+
+enum class Breaks { character, sentence };
+
+// One break iterator of each kind per thread: making one is far dearer than resetting its text.
+icu::BreakIterator *breakIterator(Breaks kind)
+{
+    thread_local std::unique_ptr<icu::BreakIterator> characters;
+    thread_local std::unique_ptr<icu::BreakIterator> sentences;
+    auto &slot = kind == Breaks::character ? characters : sentences;
+    if (!slot) {
+        UErrorCode status = U_ZERO_ERROR;
+        const icu::Locale locale = icu::Locale::getRoot();
+        slot.reset(kind == Breaks::character ? icu::BreakIterator::createCharacterInstance(locale, status)
+                                             : icu::BreakIterator::createSentenceInstance(locale, status));
+        if (U_FAILURE(status))
+            slot.reset();
+    }
+    return slot.get();
+}
+
+// Runs `visit(start, end)` for each segment of the text between breaks of the given kind.
+// Without a break iterator (ICU data missing) each code unit pair is its own segment, which
+// never happens on a working installation.
+template <typename Visit>
+void forEachSegment(QStringView text, Breaks kind, Visit visit)
+{
+    if (text.isEmpty())
+        return;
+    icu::BreakIterator *iterator = breakIterator(kind);
+    UErrorCode status = U_ZERO_ERROR;
+    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+    if (!iterator || U_FAILURE(status)) {
+        utext_close(utext);
+        visit(qsizetype(0), text.size());
+        return;
+    }
+    iterator->setText(utext, status);
+    qsizetype start = iterator->first();
+    for (qsizetype end = iterator->next(); end != icu::BreakIterator::DONE; end = iterator->next()) {
+        visit(start, end);
+        start = end;
+    }
+    // The iterator keeps its own shallow clone of the text; it is reset before its next use.
+    utext_close(utext);
+}
+
+char32_t firstCodePoint(QStringView text, qsizetype start)
+{
+    char32_t c = text[start].unicode();
+    if (QChar::isHighSurrogate(c) && start + 1 < text.size() && text[start + 1].isLowSurrogate())
+        c = QChar::surrogateToUcs4(text[start].unicode(), text[start + 1].unicode());
+    return c;
+}
+
+bool isLetterOrNumber(char32_t c)
+{
+    return u_hasBinaryProperty(UChar32(c), UCHAR_ALPHABETIC)
+        || u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE;
+}
+
+template <typename Keep>
+QString trimmed(QStringView text, Keep isTrimmed)
+{
+    qsizetype start = 0;
+    qsizetype end = text.size();
+    while (start < end) {
+        const char32_t c = firstCodePoint(text, start);
+        if (!isTrimmed(c))
+            break;
+        start += c > 0xFFFF ? 2 : 1;
+    }
+    while (end > start) {
+        qsizetype at = end - 1;
+        if (text[at].isLowSurrogate() && at > start && text[at - 1].isHighSurrogate())
+            --at;
+        if (!isTrimmed(firstCodePoint(text, at)))
+            break;
+        end = at;
+    }
+    return text.sliced(start, end - start).toString();
+}
+
+} // namespace
+
+qsizetype characterCount(QStringView text)
+{
+    qsizetype count = 0;
+    forEachSegment(text, Breaks::character, [&](qsizetype, qsizetype) { ++count; });
+    return count;
+}
+
+QList<qsizetype> characterBoundaries(QStringView text)
+{
+    QList<qsizetype> boundaries;
+    boundaries.reserve(text.size() + 1);
+    forEachSegment(text, Breaks::character, [&](qsizetype start, qsizetype) { boundaries.append(start); });
+    boundaries.append(text.size());
+    return boundaries;
+}
+
+QStringList sentences(QStringView text)
+{
+    QStringList result;
+    forEachSegment(text, Breaks::sentence,
+                   [&](qsizetype start, qsizetype end) { result.append(text.sliced(start, end - start).toString()); });
+    return result;
+}
+
+QStringList splitWords(QStringView text, qsizetype maxSplits, bool omittingEmpty)
+{
+    QStringList result;
+    qsizetype pieceStart = 0;
+    auto appendPiece = [&](qsizetype end) {
+        if (end == pieceStart && omittingEmpty)
+            return false;
+        result.append(text.sliced(pieceStart, end - pieceStart).toString());
+        return true;
+    };
+    if (maxSplits == 0 || text.isEmpty()) {
+        appendPiece(text.size());
+        return result;
+    }
+    bool done = false;
+    forEachSegment(text, Breaks::character, [&](qsizetype start, qsizetype end) {
+        if (done || isLetterOrNumber(firstCodePoint(text, start)))
+            return;
+        const bool appended = appendPiece(start);
+        pieceStart = end;
+        if (appended && maxSplits > 0 && result.size() == maxSplits)
+            done = true;
+    });
+    if (pieceStart != text.size() || !omittingEmpty)
+        result.append(text.sliced(pieceStart).toString());
+    return result;
+}
+
+QString trimmedWhitespaceAndNewlines(QStringView text)
+{
+    return trimmed(text, [](char32_t c) { return u_isUWhiteSpace(UChar32(c)) != 0; });
+}
+
+QString trimmedSpacesAndTabs(QStringView text)
+{
+    return trimmed(text, [](char32_t c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; });
+}
+
+} // namespace Text
+
+namespace Text {
+
+struct Regex::Compiled {
+    std::unique_ptr<icu::RegexPattern> pattern;
+};
+
+Regex::Regex(const QString &pattern, bool caseInsensitive) : m_compiled(std::make_unique<Compiled>())
+{
+    UErrorCode status = U_ZERO_ERROR;
+    UParseError parseError{};
+    const icu::UnicodeString source(reinterpret_cast<const UChar *>(pattern.utf16()), int32_t(pattern.size()));
+    m_compiled->pattern.reset(
+        icu::RegexPattern::compile(source, caseInsensitive ? UREGEX_CASE_INSENSITIVE : 0, parseError, status));
+    if (U_FAILURE(status))
+        m_compiled->pattern.reset();
+}
+
+Regex::~Regex() = default;
+
+bool Regex::isValid() const
+{
+    return m_compiled->pattern != nullptr;
+}
+
+QList<Regex::Match> Regex::matches(QStringView text) const
+{
+    QList<Match> result;
+    if (!m_compiled->pattern)
+        return result;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(status));
+    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status) || !matcher) {
+        utext_close(utext);
+        return result;
+    }
+    matcher->reset(utext);
+    while (matcher->find(status) && U_SUCCESS(status)) {
+        const int64_t start = matcher->start64(status);
+        const int64_t end = matcher->end64(status);
+        if (U_FAILURE(status))
+            break;
+        result.append({qsizetype(start), qsizetype(end)});
+    }
+    matcher.reset();
+    utext_close(utext);
+    return result;
+}
+
+} // namespace Text

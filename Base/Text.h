@@ -1,0 +1,65 @@
+#pragma once
+
+// Unicode text helpers over ICU: user-perceived characters (extended grapheme clusters),
+// sentence boundaries, the word splitter and the white-space trims the text code shares.
+// Positions are UTF-16 offsets into the QString, as everywhere else in the program.
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <memory>
+
+namespace Text {
+
+// The number of characters as the user sees them (extended grapheme clusters).
+qsizetype characterCount(QStringView text);
+
+// The UTF-16 offsets where characters start, followed by the text's length; an empty text gives {0}.
+QList<qsizetype> characterBoundaries(QStringView text);
+
+// The sentences of the text in order (Unicode sentence boundaries), each carrying the spaces and
+// line breaks that follow it; joined they give the text back.
+QStringList sentences(QStringView text);
+
+// The pieces of the text between separators, a separator being any character (as the user sees
+// it) that is neither a letter nor a number. With `omittingEmpty`, runs of separators and
+// separators at either end give no piece. `maxSplits` < 0 means no limit; otherwise after that many
+// splits the rest of the text is the last piece, separators and all.
+// splitWords("l'été 2024—Q3") gives l, été, 2024, Q3.
+QStringList splitWords(QStringView text, qsizetype maxSplits = -1, bool omittingEmpty = true);
+
+// Trimmed at both ends of Unicode white space and line breaks.
+QString trimmedWhitespaceAndNewlines(QStringView text);
+// Trimmed at both ends of space separators and tabs only; line breaks stay.
+QString trimmedSpacesAndTabs(QStringView text);
+
+} // namespace Text
+
+namespace Text {
+
+// A regular expression in ICU syntax, compiled once and then usable from any thread.
+class Regex {
+public:
+    struct Match {
+        qsizetype start; // UTF-16 offsets into the searched text
+        qsizetype end;
+        bool operator==(const Match &) const = default;
+    };
+
+    // An expression that does not compile leaves the object invalid; it then finds nothing.
+    explicit Regex(const QString &pattern, bool caseInsensitive = false);
+    ~Regex();
+    Regex(const Regex &) = delete;
+    Regex &operator=(const Regex &) = delete;
+
+    bool isValid() const;
+    // Every match over the whole text, left to right, none overlapping the one before.
+    QList<Match> matches(QStringView text) const;
+
+private:
+    struct Compiled;
+    std::unique_ptr<Compiled> m_compiled;
+};
+
+} // namespace Text

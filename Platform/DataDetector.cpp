@@ -1,0 +1,224 @@
+#include "Platform/DataDetector.h"
+
+#include "Base/Text.h"
+
+#include <QLocale>
+
+#include <phonenumbers/phonenumbermatch.h>
+#include <phonenumbers/phonenumbermatcher.h>
+#include <phonenumbers/phonenumberutil.h>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace {
+
+using i18n::phonenumbers::PhoneNumberMatch;
+using i18n::phonenumbers::PhoneNumberMatcher;
+using i18n::phonenumbers::PhoneNumberUtil;
+
+// Dates written in words or digits: ISO days, numeric days, day-month and month-day forms with an
+// optional weekday and year, month and year, and the three relative day words.
+const QString datePattern = [] {
+    const QString month = QStringLiteral(
+        "(?:jan(?:uary)?|feb(?:ruary)?|mar(?:ch)?|apr(?:il)?|may|june?|july?|aug(?:ust)?|sep(?:t(?:ember)?)?"
+        "|oct(?:ober)?|nov(?:ember)?|dec(?:ember)?)\\b\\.?");
+    const QString weekday = QStringLiteral("(?:(?:mon|tues?|wed(?:nes)?|thu(?:rs?)?|fri|sat(?:ur)?|sun)(?:day)?\\b,?\\s+)?");
+    const QString day = QStringLiteral("\\d{1,2}(?:st|nd|rd|th)?");
+    const QString year = QStringLiteral("(?:,?\\s+\\d{4}\\b)?");
+    return QStringLiteral("\\b\\d{4}-\\d{2}-\\d{2}(?:[T ]\\d{2}:\\d{2}(?::\\d{2})?)?\\b")
+        + QStringLiteral("|\\b\\d{1,2}[/.]\\d{1,2}[/.](?:\\d{4}|\\d{2})\\b")
+        + "|\\b" + weekday + day + "\\b(?:\\s+of)?\\s+" + month + year
+        + "|\\b" + weekday + month + "\\s+" + day + "\\b" + year
+        + "|\\b" + month + "\\s+\\d{4}\\b"
+        + QStringLiteral("|\\b(?:today|tomorrow|yesterday)\\b");
+}();
+
+const QString linkPattern = QStringLiteral("\\b(?:https?://|ftp://|www\\.)[^\\s<>\"]+");
+
+// Street addresses: a house number, one to four capitalised words and a street kind, then an
+// optional flat, up to three comma-separated places, a state and ZIP code or a UK postcode; and
+// German street names followed by a number and an optional postcode and town.
+const QString addressPattern = [] {
+    const QString word = QStringLiteral("\\p{Lu}[\\p{L}'\u2019\\-]*(?![\\p{L}\\p{N}])");
+    const QString number = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013]\\d{1,5}[A-Za-z]?)?");
+    const QString kind = QStringLiteral(
+        "(?:Street|St|Road|Rd|Avenue|Ave|Lane|Ln|Drive|Dr|Boulevard|Blvd|Court|Ct|Place|Pl|Square|Sq|Terrace|Way"
+        "|Close|Crescent|Gardens|Grove|Hill|Row|Walk|Mews|Parkway|Pkwy|Highway|Hwy|Circle|Loop|Trail|Green"
+        "|Parade|Rise|Wharf|Quay|Embankment)\\b");
+    const QString english = "(?:(?:Flat|Apartment|Apt|Unit|Suite)[ \\t]+[\\w-]+,?[ \\t]+)?\\b" + number
+        + ",?[ \\t]+(?:" + word + "[ \\t]+){1,4}" + kind + "(?:[ \\t]+(?:N|S|E|W|NE|NW|SE|SW)\\b)?"
+        + "(?:,?[ \\t]+(?:Apt|Suite|Unit|Flat|Ste)\\.?[ \\t]*#?[\\w-]+)?"
+        + "(?:,[ \\t]*" + word + "(?:[ \\t]+" + word + "){0,3}){0,3}"
+        + "(?:,?[ \\t]+(?:\\p{Lu}{2}[ \\t]+)?\\d{5}(?:-\\d{4})?\\b"
+        + "|,?[ \\t]+[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}\\b)?";
+    const QString german = QStringLiteral(
+        "\\b\\p{Lu}[\\p{L}\\-]*(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|ring|damm)[ \\t]+\\d{1,4}[a-z]?\\b"
+        "(?:,[ \\t]*\\d{5}[ \\t]+\\p{Lu}[\\p{L}\\-]*)?");
+    return english + "|" + german;
+}();
+
+// The text as UTF-8 for libphonenumber, with the UTF-16 offset of every byte position.
+struct Utf8Text {
+    std::string bytes;
+    std::vector<qsizetype> utf16At; // size bytes.size() + 1
+};
+
+Utf8Text toUtf8(const QString &text)
+{
+    Utf8Text result;
+    result.bytes.reserve(size_t(text.size()) * 3);
+    result.utf16At.reserve(size_t(text.size()) * 3 + 1);
+    for (qsizetype i = 0; i < text.size();) {
+        char32_t c = text[i].unicode();
+        qsizetype units = 1;
+        if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate()) {
+            c = QChar::surrogateToUcs4(text[i].unicode(), text[i + 1].unicode());
+            units = 2;
+        } else if (QChar::isSurrogate(c)) {
+            c = 0xFFFD; // a lone surrogate cannot be written as UTF-8
+        }
+        char encoded[4];
+        int n = 0;
+        if (c < 0x80) {
+            encoded[n++] = char(c);
+        } else if (c < 0x800) {
+            encoded[n++] = char(0xC0 | (c >> 6));
+            encoded[n++] = char(0x80 | (c & 0x3F));
+        } else if (c < 0x10000) {
+            encoded[n++] = char(0xE0 | (c >> 12));
+            encoded[n++] = char(0x80 | ((c >> 6) & 0x3F));
+            encoded[n++] = char(0x80 | (c & 0x3F));
+        } else {
+            encoded[n++] = char(0xF0 | (c >> 18));
+            encoded[n++] = char(0x80 | ((c >> 12) & 0x3F));
+            encoded[n++] = char(0x80 | ((c >> 6) & 0x3F));
+            encoded[n++] = char(0x80 | (c & 0x3F));
+        }
+        for (int k = 0; k < n; ++k) {
+            result.bytes.push_back(encoded[k]);
+            result.utf16At.push_back(i);
+        }
+        i += units;
+    }
+    result.utf16At.push_back(text.size());
+    return result;
+}
+
+// libphonenumber's matcher slows down with the length of its text, far more than linearly, so
+// long texts go to it in pieces of about a thousand characters. A piece ends only at a space
+// between two words of at least four letters: no phone number or extension spans such a place,
+// and the matcher sees the same neighbours at the cut as in the whole text.
+QList<qsizetype> phoneSearchCuts(const QString &text)
+{
+    constexpr qsizetype pieceLength = 1000;
+    constexpr qsizetype wordLetters = 4;
+    auto lettersAround = [&](qsizetype at, qsizetype step) {
+        for (qsizetype k = 0; k < wordLetters; ++k, at += step)
+            if (at < 0 || at >= text.size() || !text[at].isLetter())
+                return false;
+        return true;
+    };
+    QList<qsizetype> cuts{0};
+    for (qsizetype i = pieceLength; i < text.size(); ++i) {
+        if (i - cuts.last() >= pieceLength && text[i].isSpace() && lettersAround(i - 1, -1) && lettersAround(i + 1, 1))
+            cuts.append(i);
+    }
+    cuts.append(text.size());
+    return cuts;
+}
+
+// Finds the numbers in text[from, to) and adds them with offsets into the whole text.
+void findPhoneNumbersIn(const QString &text, qsizetype from, qsizetype to, const std::string &region,
+                        QList<DataDetector::Match> &out)
+{
+    const Utf8Text utf8 = toUtf8(text.sliced(from, to - from));
+    const PhoneNumberUtil &util = *PhoneNumberUtil::GetInstance();
+    // The most lenient level: any number that could be dialled, as a general-purpose detector finds them.
+    PhoneNumberMatcher matcher(util, utf8.bytes, region, PhoneNumberMatcher::POSSIBLE, std::numeric_limits<int>::max());
+    PhoneNumberMatch match;
+    while (matcher.HasNext() && matcher.Next(&match)) {
+        const size_t startByte = size_t(match.start());
+        const size_t endByte = startByte + size_t(match.length());
+        if (endByte >= utf8.utf16At.size())
+            continue;
+        const qsizetype start = from + utf8.utf16At[startByte];
+        const qsizetype end = from + utf8.utf16At[endByte];
+        out.append({DataDetector::PhoneNumber, start, end - start, text.sliced(start, end - start)});
+    }
+}
+
+void findPhoneNumbers(const QString &text, const QString &region, QList<DataDetector::Match> &out)
+{
+    const std::string regionCode = region.toStdString();
+    const QList<qsizetype> cuts = phoneSearchCuts(text);
+    for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
+        const QStringView piece = QStringView(text).sliced(cuts[k], cuts[k + 1] - cuts[k]);
+        if (std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); }))
+            findPhoneNumbersIn(text, cuts[k], cuts[k + 1], regionCode, out);
+    }
+}
+
+void findByPattern(const QString &text, const Text::Regex &regex, DataDetector::Type type, QList<DataDetector::Match> &out)
+{
+    for (const Text::Regex::Match &m : regex.matches(text)) {
+        qsizetype end = m.end;
+        if (type == DataDetector::Link) {
+            static const QString trailing = QStringLiteral(".,;:!?'\")]}");
+            while (end > m.start && trailing.contains(text[end - 1]))
+                --end;
+        }
+        if (end > m.start)
+            out.append({type, m.start, end - m.start, text.sliced(m.start, end - m.start)});
+    }
+}
+
+} // namespace
+
+DataDetector::DataDetector(Types types, QString region)
+    : m_types(types), m_region(region.isEmpty() ? defaultRegion() : region.toUpper())
+{
+}
+
+QString DataDetector::defaultRegion()
+{
+    const QLocale locale;
+    if (locale.territory() == QLocale::AnyTerritory)
+        return QStringLiteral("US");
+    const QString code = QLocale::territoryToCode(locale.territory());
+    return code.size() == 2 ? code : QStringLiteral("US");
+}
+
+QList<DataDetector::Match> DataDetector::matches(const QString &text) const
+{
+    static const Text::Regex dates(datePattern, true);
+    static const Text::Regex links(linkPattern, true);
+    static const Text::Regex addresses(addressPattern, false);
+
+    QList<Match> found;
+    if (text.isEmpty())
+        return found;
+    if (m_types & Date)
+        findByPattern(text, dates, Date, found);
+    if (m_types & PhoneNumber)
+        findPhoneNumbers(text, m_region, found);
+    if (m_types & Link)
+        findByPattern(text, links, Link, found);
+    if (m_types & Address)
+        findByPattern(text, addresses, Address, found);
+
+    std::stable_sort(found.begin(), found.end(), [](const Match &a, const Match &b) {
+        return a.start != b.start ? a.start < b.start : a.length > b.length;
+    });
+    QList<Match> result;
+    qsizetype cursor = 0;
+    for (const Match &m : found) {
+        if (m.start < cursor)
+            continue;
+        result.append(m);
+        cursor = m.start + m.length;
+    }
+    return result;
+}

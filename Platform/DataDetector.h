@@ -1,0 +1,50 @@
+#pragma once
+
+// Finds dates, phone numbers, links and postal addresses in running text. Phone numbers come
+// from libphonenumber; dates, links and addresses from our own ICU expressions (English forms,
+// plus German street names). Results never overlap: where two candidates do, the one that starts
+// first wins, and at the same start the longer one.
+
+#include <QFlags>
+#include <QList>
+#include <QString>
+
+#include <memory>
+
+class DataDetector {
+public:
+    enum Type {
+        Date = 0x1,
+        PhoneNumber = 0x2,
+        Link = 0x4,
+        Address = 0x8,
+    };
+    Q_DECLARE_FLAGS(Types, Type)
+
+    struct Match {
+        Type type;
+        qsizetype start;  // UTF-16 offset into the text
+        qsizetype length; // in UTF-16 code units
+        QString text;
+        bool operator==(const Match &) const = default;
+    };
+
+    // `region` is the two-letter country code that phone numbers written without a country code
+    // are read for; empty means defaultRegion().
+    explicit DataDetector(Types types, QString region = {});
+
+    Types types() const { return m_types; }
+    QString region() const { return m_region; }
+
+    // Every match in the text, in text order.
+    QList<Match> matches(const QString &text) const;
+
+    // The country of the default locale, or "US" when it names none.
+    static QString defaultRegion();
+
+private:
+    Types m_types;
+    QString m_region;
+};
+
+Q_DECLARE_OPERATORS_FOR_FLAGS(DataDetector::Types)

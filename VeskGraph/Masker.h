@@ -1,0 +1,33 @@
+#pragma once
+
+// Replaces contact, account and identity details in a text by bracketed labels ("[Email]",
+// "[Card]", ...), on this computer and without the cloud service: seven fixed expressions, phone
+// numbers and postal addresses from the data detector, and, when asked, people's names from a
+// name tagger.
+
+#include <QString>
+
+#include <memory>
+
+class NameTagger;
+
+class PersonalDataMasker {
+public:
+    PersonalDataMasker() = default;
+    // `tagger` finds the names masked when `names` is set; without one no names are masked.
+    explicit PersonalDataMasker(bool names, std::shared_ptr<const NameTagger> tagger = {})
+        : names(names), tagger(std::move(tagger))
+    {
+    }
+
+    bool names = false; // also replace people's names
+    std::shared_ptr<const NameTagger> tagger;
+
+    bool operator==(const PersonalDataMasker &) const = default;
+
+    // The text with every surviving span replaced by "[" label "]"; everything else unchanged.
+    QString mask(const QString &text) const;
+
+    // Whether the digits of a card-number match pass the Luhn check (13 to 19 digits).
+    static bool luhnValid(QStringView text);
+};

@@ -1,0 +1,92 @@
+#include "Platform/DataDetector.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Found {
+    DataDetector::Type type;
+    QString text;
+    bool operator==(const Found &) const = default;
+};
+
+void PrintTo(const Found &f, std::ostream *os)
+{
+    *os << int(f.type) << ":" << f.text.toStdString();
+}
+
+QList<Found> find(DataDetector::Types types, const QString &text, const QString &region = QStringLiteral("GB"))
+{
+    QList<Found> result;
+    for (const DataDetector::Match &m : DataDetector(types, region).matches(text)) {
+        EXPECT_EQ(text.mid(m.start, m.length), m.text);
+        result.append({m.type, m.text});
+    }
+    return result;
+}
+
+TEST(DataDetector, FindsEachKindInText)
+{
+    using D = DataDetector;
+    struct Case {
+        D::Types types;
+        QString text;
+        QList<Found> found;
+    };
+    const Case cases[] = {
+        // Phone numbers, national for the region or international.
+        {D::PhoneNumber, QStringLiteral("Call 020 7946 0958 or +1 201-555-0123."),
+         {{D::PhoneNumber, "020 7946 0958"}, {D::PhoneNumber, "+1 201-555-0123"}}},
+        // Offsets stay right after characters that take several UTF-8 bytes or two UTF-16 units.
+        {D::PhoneNumber, QStringLiteral("\u00e9t\u00e9 \U0001F4DE 020 7946 0958"), {{D::PhoneNumber, "020 7946 0958"}}},
+        // Addresses.
+        {D::Address, QStringLiteral("She lives at 10 Downing Street, London SW1A 2AA today."),
+         {{D::Address, "10 Downing Street, London SW1A 2AA"}}},
+        {D::Address, QStringLiteral("Send it to 1600 Pennsylvania Avenue NW, Washington, DC 20500 please"),
+         {{D::Address, "1600 Pennsylvania Avenue NW, Washington, DC 20500"}}},
+        {D::Address, QStringLiteral("Flat 3, 221B Baker Street"), {{D::Address, "Flat 3, 221B Baker Street"}}},
+        {D::Address, QStringLiteral("Wir wohnen in der Hauptstra\u00dfe 5, 10115 Berlin."),
+         {{D::Address, QStringLiteral("Hauptstra\u00dfe 5, 10115 Berlin")}}},
+        {D::Address, QStringLiteral("Baker Street is long; 10 apples; 3 Main things"), {}},
+        // Dates written in words or digits.
+        {D::Date, QStringLiteral("Signed on 3 May 2024, due from the 3rd of May, paid 2024-05-03."),
+         {{D::Date, "3 May 2024"}, {D::Date, "3rd of May"}, {D::Date, "2024-05-03"}}},
+        {D::Date, QStringLiteral("Since Tuesday, May 3, 2024 and 03/05/24; not 2024 alone; yesterday"),
+         {{D::Date, "Tuesday, May 3, 2024"}, {D::Date, "03/05/24"}, {D::Date, "yesterday"}}},
+        {D::Date, QStringLiteral("In March 2023 we met"), {{D::Date, "March 2023"}}},
+        // Links without the sentence's closing punctuation.
+        {D::Link, QStringLiteral("See https://example.com/a?b=1. Or (www.example.org)!"),
+         {{D::Link, "https://example.com/a?b=1"}, {D::Link, "www.example.org"}}},
+        // Only the kinds asked for; where kinds overlap the earlier, longer one stands.
+        {D::Date, QStringLiteral("Call 020 7946 0958"), {}},
+        {D::Address | D::PhoneNumber, QStringLiteral("12 High Street, Leeds LS1 4AP and 0113 496 0000"),
+         {{D::Address, "12 High Street, Leeds LS1 4AP"}, {D::PhoneNumber, "0113 496 0000"}}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(find(c.types, c.text), c.found) << c.text.toStdString();
+}
+
+TEST(DataDetector, RegionDecidesNationalNumbers)
+{
+    const QString text = QStringLiteral("Ring 020 7946 0958");
+    EXPECT_EQ(find(DataDetector::PhoneNumber, text, QStringLiteral("GB")).size(), 1);
+    EXPECT_TRUE(find(DataDetector::PhoneNumber, text, QStringLiteral("US")).isEmpty());
+    EXPECT_EQ(DataDetector(DataDetector::PhoneNumber, QStringLiteral("gb")).region(), QStringLiteral("GB"));
+    EXPECT_EQ(DataDetector(DataDetector::PhoneNumber).region().size(), 2);
+    EXPECT_TRUE(DataDetector(DataDetector::PhoneNumber).matches(QString()).isEmpty());
+}
+
+TEST(DataDetector, LongTextsKeepEveryNumber)
+{
+    // Long texts reach the phone matcher in pieces; no number may be lost or shifted at a cut.
+    const QString sentence = QStringLiteral("Please ring the office on 020 7946 0958 tomorrow morning. ");
+    const QString text = sentence.repeated(80);
+    const QList<DataDetector::Match> found = DataDetector(DataDetector::PhoneNumber, QStringLiteral("GB")).matches(text);
+    ASSERT_EQ(found.size(), 80);
+    for (qsizetype i = 0; i < found.size(); ++i) {
+        EXPECT_EQ(found[i].start, i * sentence.size() + 26);
+        EXPECT_EQ(found[i].text, QStringLiteral("020 7946 0958"));
+    }
+}
+
+} // namespace

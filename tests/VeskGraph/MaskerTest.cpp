@@ -1,0 +1,137 @@
+#include "VeskGraph/Masker.h"
+
+#include "Platform/NameTagger.h"
+
+#include <QLocale>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+// Tags every occurrence of the given phrases, as a name tagger with joined names would.
+class FakeNameTagger : public NameTagger {
+public:
+    explicit FakeNameTagger(QList<QPair<QString, NameType>> phrases) : m_phrases(std::move(phrases)) {}
+
+    QList<Token> nameTokens(const QString &text) const override
+    {
+        QList<Token> tokens;
+        for (const auto &[phrase, type] : m_phrases)
+            for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1))
+                tokens.append({at, phrase.size(), type});
+        std::sort(tokens.begin(), tokens.end(), [](const Token &a, const Token &b) { return a.start < b.start; });
+        return tokens;
+    }
+
+private:
+    QList<QPair<QString, NameType>> m_phrases;
+};
+
+class Masker : public ::testing::Test {
+protected:
+    // National phone numbers are read for the United Kingdom in these tests.
+    void SetUp() override
+    {
+        m_saved = QLocale();
+        QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    }
+    void TearDown() override { QLocale::setDefault(m_saved); }
+
+private:
+    QLocale m_saved;
+};
+
+struct Case {
+    QString text;
+    QString masked;
+};
+
+void expectMasked(const PersonalDataMasker &masker, const QList<Case> &cases)
+{
+    for (const Case &c : cases) {
+        const QString once = masker.mask(c.text);
+        EXPECT_EQ(once, c.masked) << c.text.toStdString();
+        EXPECT_EQ(masker.mask(once), once) << "masking again changed " << once.toStdString();
+    }
+}
+
+TEST_F(Masker, ReplacesDetailsByTheirLabels)
+{
+    expectMasked(PersonalDataMasker(false), {
+        {"", ""},
+        {"Nothing personal in here, just 42 apples.", "Nothing personal in here, just 42 apples."},
+        {"Write to JANE.DOE@EXAMPLE.CO.UK today", "Write to [Email] today"},
+        {"IBAN GB82 WEST 1234 5698 7654 32 ok", "IBAN [IBAN] ok"},
+        // Card numbers pass the Luhn check, with or without spaces and dashes.
+        {"Card 4111 1111 1111 1111.", "Card [Card]."},
+        {"Card 4111-1111-1111-1111.", "Card [Card]."},
+        {"Card 4111111111111111.", "Card [Card]."},
+        {"Card 4111 1111 1111 1112.", "Card 4111 1111 1111 1112."},
+        {"NI QQ 12 34 56 C here", "NI [NationalInsurance] here"},
+        {"SSN 123-45-6789 here", "SSN [SSN] here"},
+        {"Sort code 12-34-56 here", "Sort code [SortCode] here"},
+        // Postcodes count only in capitals.
+        {"Post to SW1A 1AA now", "Post to [Postcode] now"},
+        {"Post to sw1a 1aa now", "Post to sw1a 1aa now"},
+        {"Post to Sw1A 1AA now", "Post to Sw1A 1AA now"},
+        // Phone numbers from 9 digits on; shorter ones the detector finds stay.
+        {"Ring +44 20 7946 0958 or 020 7946 0958", "Ring [Phone] or [Phone]"},
+        {"Ring 555-0199 now", "Ring 555-0199 now"},
+        // An address that holds a postcode is one span: it starts first.
+        {"Visit 10 Downing Street, London SW1A 2AA soon", "Visit [Address] soon"},
+    });
+}
+
+TEST_F(Masker, TwelveDigitsAreNeverACard)
+{
+    // 4111 1111 1116 passes the Luhn sum but has too few digits.
+    EXPECT_FALSE(PersonalDataMasker::luhnValid(u"4111 1111 1116"));
+    EXPECT_FALSE(PersonalDataMasker(false).mask(QStringLiteral("no 4111 1111 1116")).contains(u"[Card]"));
+
+    struct LuhnCase {
+        QString text;
+        bool valid;
+    };
+    const LuhnCase cases[] = {
+        {"4111111111111111", true},     {"4111 1111 1111 1111", true}, {"4111-1111-1111-1112", false},
+        {"4222222222222", true},        {"5555555555554444", true},    {"6011 0009 9013 9424", true},
+        {"1234567890123456789", false}, {"00000000000000000000", false}, // 20 digits
+        {QStringLiteral("\u0664") + QStringLiteral("\u0661").repeated(15), true},  // Arabic-Indic digits
+    };
+    for (const LuhnCase &c : cases)
+        EXPECT_EQ(PersonalDataMasker::luhnValid(c.text), c.valid) << c.text.toStdString();
+}
+
+TEST_F(Masker, OverlapsGoToTheEarlierThenLongerSpan)
+{
+    using T = NameTagger::NameType;
+    struct OverlapCase {
+        QString tagged; // the phrase the tagger calls a person
+        QString masked;
+    };
+    const QString text = QStringLiteral("Mail jane@example.com Bob");
+    const OverlapCase cases[] = {
+        {"jane", "Mail [Email] Bob"},             // same start: the longer e-mail wins
+        {"jane@example.com", "Mail [Email] Bob"}, // same range: the earlier source wins
+        {"example.com Bob", "Mail [Email] Bob"},  // starts inside a replaced span: dropped whole
+        {"Mail jane", "[Person]@example.com Bob"}, // starts first: wins, the e-mail is dropped
+    };
+    for (const OverlapCase &c : cases) {
+        const PersonalDataMasker masker(true, std::make_shared<FakeNameTagger>(QList<QPair<QString, T>>{{c.tagged, T::personalName}}));
+        EXPECT_EQ(masker.mask(text), c.masked) << c.tagged.toStdString();
+    }
+}
+
+TEST_F(Masker, NamesOnlyWhenAsked)
+{
+    using T = NameTagger::NameType;
+    const auto tagger = std::make_shared<FakeNameTagger>(QList<QPair<QString, T>>{
+        {"Ada Lovelace", T::personalName}, {"Acme Holdings", T::organizationName}, {"London", T::placeName}});
+    const QString text = QStringLiteral("Ada Lovelace of Acme Holdings met Ada Lovelace in London.");
+    EXPECT_EQ(PersonalDataMasker(false, tagger).mask(text), text);
+    expectMasked(PersonalDataMasker(true, tagger), {{text, "[Person] of Acme Holdings met [Person] in London."}});
+    // Without a tagger there is nothing to find names with.
+    EXPECT_EQ(PersonalDataMasker(true).mask(text), text);
+}
+
+} // namespace
