@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 
 #include <QLocale>
+#include <QRegularExpression>
 
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
@@ -221,4 +222,76 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
         cursor = m.start + m.length;
     }
     return result;
+}
+
+namespace {
+
+int monthNumber(const QString &word)
+{
+    static const char *names[] = {"jan", "feb", "mar", "apr", "may", "jun", "jul", "aug", "sep", "oct", "nov", "dec"};
+    const QString lower = word.toLower();
+    for (int i = 0; i < 12; ++i) {
+        if (lower.startsWith(QLatin1String(names[i])))
+            return i + 1;
+    }
+    return 0;
+}
+
+std::optional<QDate> validDate(int year, int month, int day)
+{
+    const QDate date(year, month, day);
+    return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
+}
+
+bool localeWritesMonthFirst()
+{
+    const QString format = QLocale().dateFormat(QLocale::ShortFormat).toLower();
+    return format.indexOf(QLatin1Char('m')) >= 0 && format.indexOf(QLatin1Char('m')) < format.indexOf(QLatin1Char('d'));
+}
+
+} // namespace
+
+std::optional<QDate> DataDetector::dateOf(const QString &text, const QDate &today)
+{
+    static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"));
+    static const QRegularExpression numeric(QStringLiteral("^(\\d{1,2})[/.](\\d{1,2})[/.](\\d{4}|\\d{2})$"));
+    static const QRegularExpression dayMonth(
+        QStringLiteral("(\\d{1,2})(?:st|nd|rd|th)?(?:\\s+of)?\\s+([a-z]+)\\.?(?:,?\\s+(\\d{4}))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression monthDay(
+        QStringLiteral("([a-z]+)\\.?\\s+(\\d{1,2})(?:st|nd|rd|th)?(?:,?\\s+(\\d{4}))?"),
+        QRegularExpression::CaseInsensitiveOption);
+    static const QRegularExpression monthYear(QStringLiteral("^([a-z]+)\\.?\\s+(\\d{4})$"),
+                                              QRegularExpression::CaseInsensitiveOption);
+
+    const QString t = text.trimmed();
+    const QString lower = t.toLower();
+    if (lower == QLatin1String("today"))
+        return today;
+    if (lower == QLatin1String("tomorrow"))
+        return today.addDays(1);
+    if (lower == QLatin1String("yesterday"))
+        return today.addDays(-1);
+    if (auto m = iso.match(t); m.hasMatch())
+        return validDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt());
+    if (auto m = numeric.match(t); m.hasMatch()) {
+        int year = m.captured(3).toInt();
+        if (m.captured(3).size() == 2)
+            year += 2000;
+        int first = m.captured(1).toInt(), second = m.captured(2).toInt();
+        if (localeWritesMonthFirst() ? first <= 12 : second > 12)
+            std::swap(first, second);
+        return validDate(year, second, first);
+    }
+    if (auto m = monthYear.match(t); m.hasMatch() && monthNumber(m.captured(1)))
+        return validDate(m.captured(2).toInt(), monthNumber(m.captured(1)), 1);
+    if (auto m = dayMonth.match(t); m.hasMatch() && monthNumber(m.captured(2))) {
+        const int year = m.captured(3).isEmpty() ? today.year() : m.captured(3).toInt();
+        return validDate(year, monthNumber(m.captured(2)), m.captured(1).toInt());
+    }
+    if (auto m = monthDay.match(t); m.hasMatch() && monthNumber(m.captured(1))) {
+        const int year = m.captured(3).isEmpty() ? today.year() : m.captured(3).toInt();
+        return validDate(year, monthNumber(m.captured(1)), m.captured(2).toInt());
+    }
+    return std::nullopt;
 }

@@ -5,11 +5,13 @@
 // plus German street names). Results never overlap: where two candidates do, the one that starts
 // first wins, and at the same start the longer one.
 
+#include <QDate>
 #include <QFlags>
 #include <QList>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 class DataDetector {
 public:
@@ -41,6 +43,11 @@ public:
 
     // The country of the default locale, or "US" when it names none.
     static QString defaultRegion();
+
+    // The day a date match names (the text of a Date match). A missing year is this year's; a
+    // month without a day is its first day; "today", "tomorrow" and "yesterday" count from
+    // `today`. Numeric days are read day first unless the locale writes the month first.
+    static std::optional<QDate> dateOf(const QString &text, const QDate &today = QDate::currentDate());
 
 private:
     Types m_types;

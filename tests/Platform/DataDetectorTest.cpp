@@ -90,3 +90,34 @@ TEST(DataDetector, LongTextsKeepEveryNumber)
 }
 
 } // namespace
+
+namespace {
+
+TEST(DataDetectorDates, TheDayADateNames)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const QDate today(2026, 12, 16);
+    const std::pair<const char *, QDate> cases[] = {
+        {"2024-03-05", QDate(2024, 3, 5)},
+        {"2024-03-05T10:20", QDate(2024, 3, 5)},
+        {"5 March 2024", QDate(2024, 3, 5)},
+        {"5th of March, 2024", QDate(2024, 3, 5)},
+        {"Tuesday, 5 March 2024", QDate(2024, 3, 5)},
+        {"March 5, 2024", QDate(2024, 3, 5)},
+        {"Mar. 5", QDate(2026, 3, 5)},
+        {"March 2024", QDate(2024, 3, 1)},
+        {"05/03/2024", QDate(2024, 3, 5)},
+        {"25/12/24", QDate(2024, 12, 25)},
+        {"tomorrow", QDate(2026, 12, 17)},
+        {"2024-02-30", QDate()},
+    };
+    for (const auto &[text, expected] : cases) {
+        const auto date = DataDetector::dateOf(text, today);
+        EXPECT_EQ(date.value_or(QDate()), expected) << text;
+    }
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    EXPECT_EQ(DataDetector::dateOf("05/03/2024", today), QDate(2024, 5, 3));
+    QLocale::setDefault(QLocale::c());
+}
+
+} // namespace

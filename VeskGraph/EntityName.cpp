@@ -1,0 +1,147 @@
+#include "VeskGraph/EntityName.h"
+
+#include "Base/Text.h"
+#include "Platform/DataDetector.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <vector>
+
+namespace EntityName {
+
+static const QSet<QString> &leadingTitles()
+{
+    static const QSet<QString> words = {"mr", "mrs", "ms", "miss", "dr", "prof", "sir", "dame", "the"};
+    return words;
+}
+
+static const QSet<QString> &organisationSuffixes()
+{
+    static const QSet<QString> words = {"ltd",  "limited", "inc", "incorporated", "llc",     "llp",  "plc", "corp",
+                                        "corporation", "co", "company", "gmbh", "sa", "ag", "bv", "pty"};
+    return words;
+}
+
+QString fold(const QString &text)
+{
+    // Compatibility decomposition maps full-width and half-width forms to their ordinary forms and
+    // splits accented letters, whose marks are then dropped.
+    const QString decomposed = text.normalized(QString::NormalizationForm_KD);
+    QString out;
+    out.reserve(decomposed.size());
+    for (const QChar c : decomposed) {
+        if (c.category() == QChar::Mark_NonSpacing)
+            continue;
+        out += c;
+    }
+    return out.toCaseFolded().normalized(QString::NormalizationForm_C);
+}
+
+QString normalize(const QString &name, const QString &type)
+{
+    if (type == QLatin1String("Date")) {
+        if (auto day = isoDay(name))
+            return *day;
+    }
+    QStringList words = Text::splitWords(fold(name));
+    while (words.size() >= 2 && leadingTitles().contains(words.first()))
+        words.removeFirst();
+    if (type == QLatin1String("Organization")) {
+        while (words.size() >= 2 && organisationSuffixes().contains(words.last()))
+            words.removeLast();
+    }
+    return words.join(QLatin1Char(' '));
+}
+
+std::optional<QString> isoDay(const QString &text)
+{
+    static const DataDetector detector(DataDetector::Date);
+    for (const auto &match : detector.matches(text)) {
+        const auto date = DataDetector::dateOf(match.text);
+        if (!date || !date->isValid())
+            return std::nullopt;
+        return QString::asprintf("%04d-%02d-%02d", date->year(), date->month(), date->day());
+    }
+    return std::nullopt;
+}
+
+// The user-perceived characters, each in canonical form so that equivalent ones compare equal.
+static std::vector<QString> characters(const QString &text)
+{
+    const QList<qsizetype> bounds = Text::characterBoundaries(text);
+    std::vector<QString> out;
+    out.reserve(std::size_t(std::max<qsizetype>(0, bounds.size() - 1)));
+    for (qsizetype i = 0; i + 1 < bounds.size(); ++i)
+        out.push_back(text.mid(bounds[i], bounds[i + 1] - bounds[i]).normalized(QString::NormalizationForm_C));
+    return out;
+}
+
+double jaroWinkler(const QString &a, const QString &b)
+{
+    const std::vector<QString> s = characters(a);
+    const std::vector<QString> t = characters(b);
+    const std::size_t n = s.size();
+    const std::size_t m = t.size();
+    const std::size_t longer = std::max(n, m);
+    const std::ptrdiff_t window = longer <= 1 ? 0 : std::ptrdiff_t(longer / 2) - 1;
+
+    std::vector<bool> matchedS(n, false), matchedT(m, false);
+    std::size_t matches = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, std::ptrdiff_t(i) - window);
+        const std::ptrdiff_t to = std::min<std::ptrdiff_t>(std::ptrdiff_t(i) + window, std::ptrdiff_t(m) - 1);
+        for (std::ptrdiff_t j = from; j <= to; ++j) {
+            if (!matchedT[std::size_t(j)] && t[std::size_t(j)] == s[i]) {
+                matchedS[i] = true;
+                matchedT[std::size_t(j)] = true;
+                ++matches;
+                break;
+            }
+        }
+    }
+    if (matches == 0)
+        return 0.0;
+
+    std::size_t transpositions = 0;
+    std::size_t j = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (!matchedS[i])
+            continue;
+        while (!matchedT[j])
+            ++j;
+        if (s[i] != t[j])
+            ++transpositions;
+        ++j;
+    }
+    const double k = double(matches);
+    const double jaro = (k / double(n) + k / double(m) + (k - 0.5 * double(transpositions)) / k) / 3.0;
+    std::size_t prefix = 0;
+    while (prefix < 4 && prefix < n && prefix < m && s[prefix] == t[prefix])
+        ++prefix;
+    return jaro + double(prefix) * 0.1 * (1.0 - jaro);
+}
+
+bool likelySame(const QString &a, const QString &b, const QString &type)
+{
+    if (a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C))
+        return false;
+    if (a.isEmpty() || b.isEmpty())
+        return false;
+    if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
+        return false;
+    const QStringList wordsA = a.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QStringList wordsB = b.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QSet<QString> setA(wordsA.begin(), wordsA.end());
+    const QSet<QString> setB(wordsB.begin(), wordsB.end());
+    const qsizetype lengthA = Text::characterCount(a);
+    const qsizetype lengthB = Text::characterCount(b);
+    if (setA.contains(setB) || setB.contains(setA)) {
+        if (std::min(lengthA, lengthB) > 2)
+            return true;
+    }
+    return lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
+}
+
+} // namespace EntityName

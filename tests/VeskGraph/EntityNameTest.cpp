@@ -1,0 +1,66 @@
+#include "VeskGraph/EntityName.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(EntityName, Normalize)
+{
+    const std::tuple<const char *, const char *, const char *> cases[] = {
+        {"Dr. Jane Smith", "Person", "jane smith"},
+        {"jane   smith", "Person", "jane smith"},
+        {"Dr", "Person", "dr"},
+        {"The Dr Who", "Person", "who"},
+        {"Acme Widgets Ltd.", "Organization", "acme widgets"},
+        {"Acme Co. Ltd", "Organization", "acme"},
+        {"The Company", "Organization", "company"},
+        {"Jane Co", "Person", "jane co"},
+        {"José Müller", "Person", "jose muller"},
+        {"Unit 4B, Dock Road", "Place", "unit 4b dock road"},
+        {"ＡＣＭＥ", "Organization", "acme"},
+        {"?!—", "Topic", ""},
+        {"5 March 2024", "Date", "2024-03-05"},
+        {"5 March 2024", "date", "5 march 2024"},
+        {"sometime soon", "Date", "sometime soon"},
+    };
+    for (const auto &[name, type, expected] : cases)
+        EXPECT_EQ(EntityName::normalize(QString::fromUtf8(name), type), QString::fromUtf8(expected)) << name << " / " << type;
+}
+
+TEST(EntityName, IsoDay)
+{
+    const std::pair<const char *, std::optional<QString>> cases[] = {
+        {"signed on 2024-03-05 in London", QString("2024-03-05")},
+        {"March 5, 2024", QString("2024-03-05")},
+        {"on 5th of March 2024", QString("2024-03-05")},
+        {"no date here", std::nullopt},
+    };
+    for (const auto &[text, expected] : cases)
+        EXPECT_EQ(EntityName::isoDay(text), expected) << text;
+}
+
+TEST(EntityName, LikelySameAndJaroWinkler)
+{
+    const std::tuple<const char *, const char *, const char *, bool> cases[] = {
+        {"acme", "acme widgets", "Organization", true},
+        {"ab", "ab cd", "Organization", false},
+        {"jon smith", "john smith", "Person", true},
+        {"smith", "smyth", "Person", false},
+        {"2024-03-05", "2024-03-06", "Date", false},
+        {"10 usd", "10 usd total", "Amount", false},
+        {"acme", "acme", "Organization", false},
+        {"", "acme", "Organization", false},
+    };
+    for (const auto &[a, b, type, expected] : cases)
+        EXPECT_EQ(EntityName::likelySame(a, b, type), expected) << a << " ~ " << b;
+
+    EXPECT_NEAR(EntityName::jaroWinkler("martha", "marhta"), 0.9611, 0.0001);
+    EXPECT_NEAR(EntityName::jaroWinkler("jon smith", "john smith"), 0.973, 0.001);
+    EXPECT_NEAR(EntityName::jaroWinkler("smith", "smyth"), 0.893, 0.001);
+    EXPECT_EQ(EntityName::jaroWinkler("", ""), 0.0);
+    EXPECT_EQ(EntityName::jaroWinkler("", "a"), 0.0);
+    // Canonically equivalent characters are equal.
+    EXPECT_EQ(EntityName::jaroWinkler(QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301")), 1.0);
+}
+
+} // namespace
