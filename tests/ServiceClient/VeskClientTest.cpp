@@ -141,34 +141,19 @@ TEST_F(VeskClientTest, TimeoutsAndDroppedConnectionsAreOffline)
     // Chunks keep arriving, so the idle limit never fires, but the total limit does.
     server.enqueue(ScriptedReply::chunked(200, std::vector<QByteArray>(20, "x"), 100));
 
-    EXPECT_THROW(
-        {
-            try {
-                Async::syncWait(get(client(server.url()), "x"));
-            } catch (const VeskError &e) {
-                EXPECT_EQ(e, VeskError::offline());
-                throw;
-            }
-        },
-        VeskError);
-    EXPECT_THROW(
-        {
-            try {
-                Async::syncWait(get(client(server.url()), "x"));
-            } catch (const VeskError &e) {
-                EXPECT_EQ(e, VeskError::offline());
-                throw;
-            }
-        },
-        VeskError);
+    auto expectOffline = [&] {
+        try {
+            Async::syncWait(get(client(server.url()), "x"));
+            ADD_FAILURE() << "no error";
+        } catch (const VeskError &e) {
+            EXPECT_EQ(e, VeskError::offline());
+        }
+    };
+    expectOffline(); // stalled: the idle limit
+    expectOffline(); // closed in the middle of the body
     session->idleTimeout = 1s;
     session->totalTimeout = 500ms;
-    try {
-        Async::syncWait(get(client(server.url()), "x"));
-        ADD_FAILURE() << "no error";
-    } catch (const VeskError &e) {
-        EXPECT_EQ(e, VeskError::offline());
-    }
+    expectOffline(); // still sending: the total limit
 }
 
 QCoro::Task<Record> postAndDecode(const VeskClient &c, Json::Value body)
