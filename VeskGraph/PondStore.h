@@ -6,6 +6,7 @@
 #include "Base/Database.h"
 #include "Base/Mutex.h"
 #include "VeskGraph/PondDocument.h"
+#include "VeskGraph/SearchHit.h"
 #include "VeskGraph/VectorIndex.h"
 
 #include <QByteArray>
@@ -57,7 +58,13 @@ public:
 
     // ---- Search (defined in HybridSearch.cpp) ----------------------------------------------
 
-
+    // Full-text and vector search with their rankings fused: at most `limit` hits, best first.
+    // Without a vector only the full-text part runs. Throws the database's error of either read.
+    std::vector<SearchHit> hybridSearch(const QString &text, const std::optional<std::vector<float>> &vector,
+                                        int limit);
+    // The full-text query for a text: each word (a run of letters and numbers) as a quoted prefix
+    // term, joined by " OR ". Empty when the text has no word.
+    static QString ftsQuery(const QString &text);
 
     // ---- Knowledge graph (defined in the graph store's own source files) ----------------------
 

@@ -1,0 +1,135 @@
+#include "VeskGraph/PondStore.h"
+
+#include <QStringList>
+#include <QTextBoundaryFinder>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+using Db::Connection;
+using Db::Statement;
+
+namespace {
+
+// Each part of the search offers at most this many passages.
+constexpr int candidatesPerPart = 50;
+// The rank constant of the fusion: the passage at position i of a list adds 1 / (60 + i).
+constexpr double rankConstant = 60;
+// A vector hit counts only when its similarity is strictly above this.
+constexpr float minimumSimilarity = 0.2f;
+
+// The maximal runs of characters (as the user sees them) that are letters or numbers.
+QStringList words(const QString &text)
+{
+    QStringList result;
+    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
+    qsizetype wordStart = -1;
+    qsizetype start = 0;
+    for (qsizetype end = characters.toNextBoundary(); end >= 0; start = end, end = characters.toNextBoundary()) {
+        const char32_t first = QStringView(text).sliced(start, end - start).toUcs4().value(0);
+        if (QChar::isLetterOrNumber(first)) {
+            if (wordStart < 0)
+                wordStart = start;
+        } else if (wordStart >= 0) {
+            result.append(text.sliced(wordStart, start - wordStart));
+            wordStart = -1;
+        }
+    }
+    if (wordStart >= 0)
+        result.append(text.sliced(wordStart));
+    return result;
+}
+
+} // namespace
+
+QString PondStore::ftsQuery(const QString &text)
+{
+    QStringList terms;
+    for (QString word : words(text)) {
+        word.remove(QLatin1Char('"'));
+        terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
+    }
+    return terms.join(QLatin1String(" OR "));
+}
+
+std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::optional<std::vector<float>> &vector,
+                                               int limit)
+{
+    std::unordered_map<qint64, double> scores;
+    std::unordered_map<qint64, QString> snippets;
+
+    const QString query = ftsQuery(text);
+    if (!query.isEmpty()) {
+        db->read([&](Connection &db) {
+            Statement rows = db.prepare("SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) AS snippet\n"
+                                        "FROM chunks_fts WHERE chunks_fts MATCH ? ORDER BY bm25(chunks_fts) LIMIT ?");
+            rows.bindAll(query, candidatesPerPart);
+            int position = 0;
+            while (rows.step()) {
+                const qint64 id = rows.value<qint64>(0);
+                scores[id] += 1.0 / (rankConstant + ++position);
+                snippets[id] = rows.value<QString>(1);
+            }
+        });
+    }
+
+    if (vector) {
+        const auto nearest = vectors.withLock(
+            [&vector](const VectorIndex &index) { return index.search(*vector, candidatesPerPart); });
+        int position = 0;
+        for (const auto &[id, similarity] : nearest) {
+            ++position;
+            // A similarity that is not a number fails this test too.
+            if (similarity > minimumSimilarity)
+                scores[id] += 1.0 / (rankConstant + position);
+        }
+    }
+
+    std::vector<std::pair<qint64, double>> ranked(scores.begin(), scores.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    ranked.resize(std::min(ranked.size(), std::size_t(std::max(limit, 0))));
+    if (ranked.empty())
+        return {};
+
+    // The ids are integers from the database and the index, so they are written into the statement.
+    QByteArray sql = "SELECT c.id, c.document_id, c.page, c.text, d.title, d.path\n"
+                     "FROM chunks c JOIN documents d ON d.id = c.document_id\n"
+                     "WHERE c.id IN (";
+    for (std::size_t i = 0; i < ranked.size(); ++i) {
+        if (i > 0)
+            sql += ',';
+        sql += QByteArray::number(ranked[i].first);
+    }
+    sql += ')';
+
+    std::unordered_map<qint64, SearchHit> rows = db->read([&sql](Connection &db) {
+        std::unordered_map<qint64, SearchHit> rows;
+        Statement statement = db.prepare(sql.constData());
+        while (statement.step()) {
+            SearchHit hit;
+            hit.chunkId = statement.value<qint64>(0);
+            hit.documentId = statement.value<qint64>(1);
+            hit.page = statement.value<std::optional<int>>(2);
+            hit.text = statement.value<QString>(3);
+            hit.title = statement.value<QString>(4);
+            hit.path = statement.value<QString>(5);
+            rows.emplace(hit.chunkId, std::move(hit));
+        }
+        return rows;
+    });
+
+    std::vector<SearchHit> hits;
+    hits.reserve(ranked.size());
+    for (const auto &[id, score] : ranked) {
+        auto row = rows.find(id);
+        if (row == rows.end())
+            continue; // deleted since the vector index was loaded, or between the two reads
+        SearchHit hit = std::move(row->second);
+        if (auto snippet = snippets.find(id); snippet != snippets.end())
+            hit.snippet = snippet->second;
+        hit.score = score;
+        hits.push_back(std::move(hit));
+    }
+    return hits;
+}

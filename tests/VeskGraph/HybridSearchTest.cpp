@@ -1,0 +1,236 @@
+#include "VeskGraph/PondStore.h"
+#include "VeskGraph/SearchHit.h"
+
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <sqlite3.h>
+
+#include <cmath>
+#include <limits>
+#include <set>
+
+using Db::Connection;
+
+namespace {
+
+class HybridSearchTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    std::shared_ptr<PondStore> store = PondStore::open(dir.filePath(QStringLiteral("pond.sqlite")));
+
+    // Stores one document with the given passages and returns their ids in order.
+    std::vector<qint64> add(const QString &path, const std::vector<PondChunk> &chunks)
+    {
+        PondDocument d;
+        d.path = path;
+        d.folder = QStringLiteral("/ponds/a");
+        d.title = QStringLiteral("Title of ") + path;
+        d.contentHash = QString(64, QLatin1Char('a'));
+        d.modifiedAt = d.ingestedAt = QDateTime(QDate(2024, 1, 2), QTime(3, 4), Qt::UTC);
+        const qint64 documentId = *store->saveDocument(d, chunks).id;
+        return store->db->read([documentId](Connection &c) {
+            Db::Statement s = c.prepare("SELECT id FROM chunks WHERE document_id = ? ORDER BY ord");
+            s.bindAll(documentId);
+            std::vector<qint64> ids;
+            while (s.step())
+                ids.push_back(s.value<qint64>(0));
+            return ids;
+        });
+    }
+    static PondChunk chunk(const QString &text, std::optional<std::vector<float>> embedding = std::nullopt,
+                           std::optional<int> page = std::nullopt)
+    {
+        return PondChunk{0, page, text, 1, std::move(embedding)};
+    }
+    static std::vector<qint64> idsOf(const std::vector<SearchHit> &hits)
+    {
+        std::vector<qint64> ids;
+        for (const auto &hit : hits)
+            ids.push_back(hit.chunkId);
+        return ids;
+    }
+};
+
+const std::vector<float> east{1, 0};
+
+} // namespace
+
+TEST(FtsQuery, WordsBecomeQuotedPrefixTerms)
+{
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"tax-free rates (2024)", R"("tax"* OR "free"* OR "rates"* OR "2024"*)"},
+        {"contra", R"("contra"*)"},
+        {R"(say "hi" NEAR(x) AND)", R"("say"* OR "hi"* OR "NEAR"* OR "x"* OR "AND"*)"},
+        {QString::fromUtf8("Zürich l'été"), QString::fromUtf8(R"("Zürich"* OR "l"* OR "été"*)")},
+        // A letter with a combining mark is one character and stays inside its word.
+        {QString::fromUtf8("cafe\u0301 au"), QString::fromUtf8("\"cafe\u0301\"* OR \"au\"*")},
+        {"", ""},
+        {QString::fromUtf8("  ?! … ,.;() \"\" *\n"), ""},
+    };
+    for (const auto &[text, query] : cases)
+        EXPECT_EQ(PondStore::ftsQuery(text), query) << text.toStdString();
+}
+
+TEST_F(HybridSearchTest, PunctuationAloneReadsNothing)
+{
+    add("/a.txt", {chunk("alpha", east), chunk("beta", std::vector<float>{0.1f, 1})});
+    int statements = 0;
+    const auto count = [](unsigned, void *counter, void *, void *) {
+        ++*static_cast<int *>(counter);
+        return 0;
+    };
+    store->db->read([&](Connection &c) { sqlite3_trace_v2(c.handle(), SQLITE_TRACE_STMT, count, &statements); });
+    statements = 0;
+
+    EXPECT_TRUE(store->hybridSearch(QStringLiteral(" ?!-- () "), std::nullopt, 10).empty());
+    EXPECT_EQ(statements, 0);
+
+    // With a vector only the vector part runs: hits above the threshold, none with a snippet.
+    const auto hits = store->hybridSearch(QStringLiteral(" ?!-- () "), east, 10);
+    ASSERT_EQ(hits.size(), 1u);
+    EXPECT_EQ(hits[0].text, "alpha");
+    EXPECT_EQ(hits[0].snippet, std::nullopt);
+    EXPECT_DOUBLE_EQ(hits[0].score, 1.0 / 61);
+
+    store->db->read([](Connection &c) { sqlite3_trace_v2(c.handle(), 0, nullptr, nullptr); });
+}
+
+TEST_F(HybridSearchTest, PrefixFindsTheWholeWordWithItsDocument)
+{
+    const auto ids = add("/docs/deal.txt", {chunk("Nothing here"), chunk("The contract was signed", std::nullopt, 2)});
+    add("/docs/other.txt", {chunk("Contraband is not a match for contract law? It is: both start with contra")});
+
+    auto hits = store->hybridSearch(QStringLiteral("contra"), std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 2u);
+    const auto deal = std::find_if(hits.begin(), hits.end(), [&](const SearchHit &h) { return h.chunkId == ids[1]; });
+    ASSERT_NE(deal, hits.end());
+    EXPECT_EQ(deal->documentId, *store->document(QStringLiteral("/docs/deal.txt"))->id);
+    EXPECT_EQ(deal->title, "Title of /docs/deal.txt");
+    EXPECT_EQ(deal->path, "/docs/deal.txt");
+    EXPECT_EQ(deal->page, 2);
+    EXPECT_EQ(deal->text, "The contract was signed");
+    EXPECT_EQ(deal->snippet, QString::fromUtf8("The «contract» was signed"));
+    EXPECT_GE(hits[0].score, hits[1].score);
+
+    // The same search on the file opened read-only, as the tools that share a pond open it.
+    auto readOnly = PondStore::openReadOnly(dir.filePath(QStringLiteral("pond.sqlite")));
+    EXPECT_EQ(idsOf(readOnly->hybridSearch(QStringLiteral("CONTRA"), std::nullopt, 10)).size(), 2u);
+    EXPECT_TRUE(store->hybridSearch(QStringLiteral("contractor"), std::nullopt, 10).empty());
+}
+
+TEST_F(HybridSearchTest, BothPartsAddUpAndTheSnippetComesFromFullText)
+{
+    const auto ids = add("/a.txt", {
+                                       chunk("alpha beta", east),
+                                       chunk("gamma", std::vector<float>{0.6f, 0.8f}),
+                                       chunk("delta", std::vector<float>{0, 1}), // similarity 0
+                                   });
+    const auto hits = store->hybridSearch(QStringLiteral("alpha"), east, 10);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].chunkId, ids[0]);
+    EXPECT_DOUBLE_EQ(hits[0].score, 2.0 / 61);
+    EXPECT_EQ(hits[0].snippet, QString::fromUtf8("«alpha» beta"));
+    EXPECT_EQ(hits[1].chunkId, ids[1]);
+    EXPECT_DOUBLE_EQ(hits[1].score, 1.0 / 62);
+    EXPECT_EQ(hits[1].snippet, std::nullopt);
+}
+
+TEST_F(HybridSearchTest, OnlySimilaritiesAboveTheThresholdCount)
+{
+    const float threshold = 0.2f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    // Stored as (similarity, 0), so the dot product with (1, 0) is the similarity itself.
+    const std::vector<std::pair<float, bool>> cases = {
+        {0.9f, true},
+        {std::nextafter(threshold, 1.0f), true},
+        {threshold, false},
+        {0.1f, false},
+        {-0.5f, false},
+        {nan, false},
+    };
+    std::vector<PondChunk> chunks;
+    for (const auto &[similarity, counts] : cases)
+        chunks.push_back(chunk(QStringLiteral("passage"), std::vector<float>{similarity, 0}));
+    const auto ids = add("/a.txt", chunks);
+
+    const auto hits = store->hybridSearch(QString(), east, 100);
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].chunkId, ids[0]);
+    EXPECT_DOUBLE_EQ(hits[0].score, 1.0 / 61);
+    EXPECT_EQ(hits[1].chunkId, ids[1]);
+    EXPECT_DOUBLE_EQ(hits[1].score, 1.0 / 62);
+}
+
+TEST_F(HybridSearchTest, LimitsCutTheFusedList)
+{
+    // 60 passages for the full-text part, 60 others for the vector part: each offers 50.
+    std::vector<PondChunk> words, vectors;
+    for (int i = 0; i < 60; ++i) {
+        words.push_back(chunk(QStringLiteral("alpha word %1").arg(i)));
+        vectors.push_back(chunk(QStringLiteral("vector %1").arg(i), std::vector<float>{1, float(i) / 100}));
+    }
+    add("/words.txt", words);
+    add("/vectors.txt", vectors);
+
+    EXPECT_TRUE(store->hybridSearch(QStringLiteral("alpha"), east, 0).empty());
+
+    const auto all = store->hybridSearch(QStringLiteral("alpha"), east, 1000);
+    ASSERT_EQ(all.size(), 100u);
+    int withSnippet = 0;
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        withSnippet += all[i].snippet.has_value();
+        if (i > 0) {
+            EXPECT_GE(all[i - 1].score, all[i].score);
+        }
+    }
+    EXPECT_EQ(withSnippet, 50);
+    EXPECT_DOUBLE_EQ(all.back().score, 1.0 / 110);
+
+    const auto seven = store->hybridSearch(QStringLiteral("alpha"), east, 7);
+    ASSERT_EQ(seven.size(), 7u);
+    for (std::size_t i = 0; i < seven.size(); ++i)
+        EXPECT_DOUBLE_EQ(seven[i].score, all[i].score);
+}
+
+TEST_F(HybridSearchTest, PassageDeletedAfterTheVectorReloadIsNeverReturned)
+{
+    const auto ids = add("/a.txt", {chunk("alpha one", east), chunk("alpha two", east)});
+    store->db->write([&](Connection &c) { c.execute("DELETE FROM chunks WHERE id = ?", ids[0]); });
+    ASSERT_EQ(store->vectorCount(), 2); // the index still holds the deleted passage
+
+    for (const auto &vector : {std::optional<std::vector<float>>(east), std::optional<std::vector<float>>()}) {
+        const auto hits = store->hybridSearch(QStringLiteral("alpha"), vector, 10);
+        EXPECT_EQ(idsOf(hits), std::vector<qint64>{ids[1]});
+    }
+}
+
+TEST_F(HybridSearchTest, FailingFullTextReadThrows)
+{
+    add("/a.txt", {chunk("alpha", east)});
+    store->db->write([](Connection &c) { c.executeScript("DROP TABLE chunks_fts"); });
+    EXPECT_THROW(store->hybridSearch(QStringLiteral("alpha"), east, 10), Db::DatabaseError);
+    // Without words nothing is read, so the vector part still answers.
+    EXPECT_EQ(store->hybridSearch(QStringLiteral("..."), east, 10).size(), 1u);
+}
+
+TEST(SearchHitJson, KeysInOrderAndAbsentFieldsLeftOut)
+{
+    SearchHit hit{7, 3, "Deal", "/docs/deal.pdf", 2, "The contract", QString::fromUtf8("The «contract»"), 0.5};
+    const QByteArray full = Json::encode(hit, Json::KeyStyle::asIs);
+    EXPECT_EQ(full, QString::fromUtf8(R"({"chunkId":7,"documentId":3,"title":"Deal","path":"/docs/deal.pdf","page":2,)"
+                                      R"("text":"The contract","snippet":"The «contract»","score":0.5})")
+                        .toUtf8());
+    EXPECT_EQ(Json::decode<SearchHit>(full, Json::KeyStyle::asIs), hit);
+
+    SearchHit bare = hit;
+    bare.page.reset();
+    bare.snippet.reset();
+    const QByteArray short_ = Json::encode(bare, Json::KeyStyle::asIs);
+    EXPECT_EQ(short_, R"({"chunkId":7,"documentId":3,"title":"Deal","path":"/docs/deal.pdf","text":"The contract","score":0.5})");
+    EXPECT_EQ(Json::decode<SearchHit>(short_, Json::KeyStyle::asIs), bare);
+
+    EXPECT_THROW(Json::decode<SearchHit>(R"({"chunkId":7,"documentId":3,"title":"t","path":"p","text":"x"})",
+                                         Json::KeyStyle::asIs),
+                 Json::DecodeError);
+}
