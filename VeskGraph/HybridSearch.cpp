@@ -1,7 +1,8 @@
 #include "VeskGraph/PondStore.h"
 
+#include "Base/Text.h"
+
 #include <QStringList>
-#include <QTextBoundaryFinder>
 
 #include <algorithm>
 #include <cmath>
@@ -19,34 +20,12 @@ constexpr double rankConstant = 60;
 // A vector hit counts only when its similarity is strictly above this.
 constexpr float minimumSimilarity = 0.2f;
 
-// The maximal runs of characters (as the user sees them) that are letters or numbers.
-QStringList words(const QString &text)
-{
-    QStringList result;
-    QTextBoundaryFinder characters(QTextBoundaryFinder::Grapheme, text);
-    qsizetype wordStart = -1;
-    qsizetype start = 0;
-    for (qsizetype end = characters.toNextBoundary(); end >= 0; start = end, end = characters.toNextBoundary()) {
-        const char32_t first = QStringView(text).sliced(start, end - start).toUcs4().value(0);
-        if (QChar::isLetterOrNumber(first)) {
-            if (wordStart < 0)
-                wordStart = start;
-        } else if (wordStart >= 0) {
-            result.append(text.sliced(wordStart, start - wordStart));
-            wordStart = -1;
-        }
-    }
-    if (wordStart >= 0)
-        result.append(text.sliced(wordStart));
-    return result;
-}
-
 } // namespace
 
 QString PondStore::ftsQuery(const QString &text)
 {
     QStringList terms;
-    for (QString word : words(text)) {
+    for (QString word : Text::splitWords(text)) {
         word.remove(QLatin1Char('"'));
         terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
     }
