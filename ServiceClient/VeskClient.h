@@ -19,6 +19,12 @@
 #include <utility>
 #include <vector>
 
+// Records of the chat stream, cloud jobs, fine-tuning, trained models and the account.
+#include "ServiceClient/Account.h"
+#include "ServiceClient/ChatStream.h"
+#include "ServiceClient/JobRecords.h"
+#include "ServiceClient/ModelRecords.h"
+
 // The one client of the cloud service: where it is, the session that reaches it, and where the
 // device key comes from. It is immutable; every call asks for the key anew.
 class VeskClient {
@@ -146,7 +152,39 @@ public:
     // ---- Endpoint calls: chat stream, cloud jobs, fine-tuning, trained models, account ----------
     // (declared here, defined in their own source files)
 
+    // Chat about documents: the answer arrives as events while the service writes it. The request
+    // starts at once; every failure ends the stream. Dropping the receiver aborts the request.
+    Async::Receiver<ChatEvent> chat(std::vector<ChatDocument> documents, std::vector<ChatMessage> messages,
+                                    std::optional<QString> conversationSummary = std::nullopt,
+                                    std::optional<QString> continuationToken = std::nullopt,
+                                    std::optional<QString> model = std::nullopt) const;
 
+    // Cloud jobs. Parts count from 0; a part's bytes travel as they are.
+    QCoro::Task<VideoJob> createVideoJob(QString filename, qint64 sizeBytes, double durationSeconds,
+                                         VideoJobOptions options, std::stop_token token = {}) const;
+    QCoro::Task<void> uploadJobPart(QString jobId, qint64 index, QByteArray data, std::stop_token token = {}) const;
+    QCoro::Task<VideoJob> startJob(QString jobId, std::stop_token token = {}) const;
+    // As startJob; with `notify` the service e-mails the user when the job is done.
+    QCoro::Task<VideoJob> startJobNotifying(QString jobId, bool notify, std::stop_token token = {}) const;
+    QCoro::Task<VideoJob> job(QString jobId, std::stop_token token = {}) const;
+    QCoro::Task<std::vector<VideoJob>> jobs(std::stop_token token = {}) const;
+    QCoro::Task<VideoJob> cancelJob(QString jobId, std::stop_token token = {}) const;
+    QCoro::Task<QByteArray> jobResultPart(QString jobId, qint64 index, std::stop_token token = {}) const;
+    QCoro::Task<QString> jobCaptions(QString jobId, std::stop_token token = {}) const;
+
+    // Fine-tuning and trained models.
+    QCoro::Task<FinetuneEstimate> estimateFinetune(qint64 chunks, qint64 characters, std::stop_token token = {}) const;
+    QCoro::Task<VideoJob> createFinetuneJob(QString name, qint64 sizeBytes, qint64 chunks, qint64 characters,
+                                            bool keepDataset, std::stop_token token = {}) const;
+    QCoro::Task<std::vector<TrainedModel>> models(std::stop_token token = {}) const;
+    QCoro::Task<TrainedModel> model(QString modelId, std::stop_token token = {}) const;
+    QCoro::Task<QByteArray> modelFilePart(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                          std::stop_token token = {}) const;
+    QCoro::Task<void> deleteModel(QString modelId, std::stop_token token = {}) const;
+
+    // The account of the signed-in computer, and telling the service to forget this computer's key.
+    QCoro::Task<Account> account(std::stop_token token = {}) const;
+    QCoro::Task<void> deleteDevice(std::stop_token token = {}) const;
 
 private:
     QUrl m_baseURL;

@@ -115,6 +115,17 @@ bool FakeHttpServer::waitForRequests(std::size_t count, int timeoutMs)
     return m_requests.size() >= count;
 }
 
+bool FakeHttpServer::waitForClosedConnections(int count, int timeoutMs)
+{
+    QDeadlineTimer deadline(timeoutMs);
+    while (m_closedConnections < count && !deadline.hasExpired()) {
+        QEventLoop loop;
+        QTimer::singleShot(10, &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+    return m_closedConnections >= count;
+}
+
 // Parses one request out of the buffer; false while it is incomplete.
 static bool parseRequest(QByteArray &buffer, RecordedRequest &out)
 {
@@ -169,6 +180,7 @@ void FakeHttpServer::onNewConnection()
     while (QTcpSocket *socket = m_server.nextPendingConnection()) {
         ++m_connections;
         auto buffer = std::make_shared<QByteArray>();
+        connect(socket, &QTcpSocket::disconnected, this, [this] { ++m_closedConnections; });
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();

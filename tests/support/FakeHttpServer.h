@@ -62,6 +62,9 @@ public:
 
     const std::vector<RecordedRequest> &requests() const { return m_requests; }
     int connectionCount() const { return m_connections; }
+    // Connections that have ended, from either side.
+    int closedConnectionCount() const { return m_closedConnections; }
+    bool waitForClosedConnections(int count, int timeoutMs = 5000);
     // Runs the event loop until `count` requests have arrived or the time is up.
     bool waitForRequests(std::size_t count, int timeoutMs = 5000);
 
@@ -74,4 +77,5 @@ private:
     std::function<ScriptedReply(const RecordedRequest &)> m_handler;
     std::vector<RecordedRequest> m_requests;
     int m_connections = 0;
+    int m_closedConnections = 0;
 };

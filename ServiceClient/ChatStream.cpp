@@ -1,0 +1,279 @@
+#include "ServiceClient/ChatStream.h"
+
+#include "ServiceClient/VeskClient.h"
+
+#include <cmath>
+#include <limits>
+
+// ---- records -----------------------------------------------------------------------------------
+
+QString rawValue(ChatMessage::Role role)
+{
+    return role == ChatMessage::Role::assistant ? QStringLiteral("assistant") : QStringLiteral("user");
+}
+
+std::optional<ChatMessage::Role> chatRoleFromRaw(const QString &raw)
+{
+    if (raw == QLatin1String("user"))
+        return ChatMessage::Role::user;
+    if (raw == QLatin1String("assistant"))
+        return ChatMessage::Role::assistant;
+    return std::nullopt;
+}
+
+ChatMessage ChatMessage::fromJson(const Json::Reader &r)
+{
+    const QString raw = r.get<QString>("role");
+    const auto role = chatRoleFromRaw(raw);
+    if (!role)
+        throw Json::DecodeError(QStringLiteral("Unknown role \"%1\"").arg(raw), r.pathOf("role"));
+    return {*role, r.get<QString>("content")};
+}
+
+void ChatMessage::toJson(Json::Writer &w) const
+{
+    w.set("role", rawValue(role));
+    w.set("content", content);
+}
+
+ChatDocument ChatDocument::fromJson(const Json::Reader &r)
+{
+    return {r.get<QString>("filename"), r.get<QString>("text")};
+}
+
+void ChatDocument::toJson(Json::Writer &w) const
+{
+    w.set("filename", filename);
+    w.set("text", text);
+}
+
+// ---- reading the event stream ------------------------------------------------------------------
+
+static bool isBlankChar(QChar c)
+{
+    return c == QLatin1Char('\t') || c.category() == QChar::Separator_Space;
+}
+
+// Trims spaces of every kind and tabs, but never line breaks.
+static QString trimSpaces(const QString &text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlankChar(text[begin]))
+        ++begin;
+    while (end > begin && isBlankChar(text[end - 1]))
+        --end;
+    return text.mid(begin, end - begin);
+}
+
+static const QString kUnexpected = QStringLiteral("The vesk said something unexpected");
+
+ChatEvent decodeChatEvent(const QByteArray &data)
+{
+    Json::Value value;
+    try {
+        value = Json::Value::parse(data.begin(), data.end());
+    } catch (const Json::Value::exception &error) {
+        throw ChatPayloadError(QString::fromUtf8(error.what()), QString());
+    }
+    if (value.is_array())
+        throw VeskError::badResponse(QStringLiteral("The vesk's answer was garbled"));
+    if (!value.is_object())
+        throw ChatPayloadError(QStringLiteral("Expected a JSON object or array, found %1").arg(Json::typeName(value)),
+                               QString());
+
+    auto text = [](const Json::Value &object, const char *key) -> std::optional<QString> {
+        auto it = object.find(key);
+        if (it == object.end() || !it->is_string())
+            return std::nullopt;
+        return QString::fromStdString(it->get<std::string>());
+    };
+
+    if (auto delta = text(value, "delta"))
+        return ChatEvent::delta(*delta);
+
+    if (auto it = value.find("context"); it != value.end() && it->is_object()) {
+        qint64 compacted = 0;
+        if (auto c = it->find("compacted_messages"); c != it->end()) {
+            if (c->is_number_unsigned()) {
+                const auto u = c->get<std::uint64_t>();
+                if (u <= std::uint64_t(std::numeric_limits<qint64>::max()))
+                    compacted = qint64(u);
+            } else if (c->is_number_integer()) {
+                compacted = c->get<std::int64_t>();
+            } else if (c->is_number_float()) {
+                const double d = c->get<double>();
+                if (std::isfinite(d) && std::floor(d) == d && d >= -9.2e18 && d <= 9.2e18)
+                    compacted = qint64(d);
+            }
+        }
+        return ChatEvent::context(text(*it, "conversation_summary").value_or(QString()), compacted,
+                                  text(*it, "continuation_token").value_or(QString()));
+    }
+
+    if (auto it = value.find("done"); it != value.end()) {
+        const bool yes = (it->is_boolean() && it->get<bool>()) || (it->is_number() && !it->is_boolean() && it->get<double>() == 1.0);
+        if (yes)
+            return ChatEvent::done(text(value, "finish_reason"));
+    }
+
+    if (auto message = text(value, "error"))
+        return ChatEvent::error(*message);
+
+    throw VeskError::badResponse(kUnexpected);
+}
+
+std::optional<ChatEvent> readChatLine(const QString &line, QString &pending)
+{
+    if (line.isEmpty()) {
+        if (pending.isEmpty())
+            return std::nullopt;
+        const QByteArray payload = pending.toUtf8();
+        pending.clear();
+        return decodeChatEvent(payload);
+    }
+    if (line.startsWith(QLatin1String("data:")))
+        pending += trimSpaces(line.mid(5));
+    return std::nullopt;
+}
+
+void ChatStreamReader::takeLine(const QByteArray &bytes, const Deliver &deliver)
+{
+    const QString line = VeskClient::textOf(bytes);
+    qsizetype begin = 0;
+    qsizetype end = line.size();
+    while (begin < end && line[begin] == QLatin1Char('\r'))
+        ++begin;
+    while (end > begin && line[end - 1] == QLatin1Char('\r'))
+        --end;
+    if (auto event = readChatLine(line.mid(begin, end - begin), m_pending))
+        deliver(std::move(*event));
+}
+
+void ChatStreamReader::feed(const QByteArray &bytes, const Deliver &deliver)
+{
+    qsizetype from = 0;
+    while (true) {
+        const qsizetype lineFeed = bytes.indexOf('\n', from);
+        if (lineFeed < 0)
+            break;
+        m_line += bytes.mid(from, lineFeed - from);
+        from = lineFeed + 1;
+        takeLine(std::exchange(m_line, QByteArray()), deliver);
+    }
+    m_line += bytes.mid(from);
+}
+
+void ChatStreamReader::finish(const Deliver &deliver)
+{
+    if (!m_line.isEmpty())
+        takeLine(std::exchange(m_line, QByteArray()), deliver);
+    if (auto event = readChatLine(QString(), m_pending))
+        deliver(std::move(*event));
+}
+
+// ---- the streamed request ----------------------------------------------------------------------
+
+namespace {
+
+struct ChatBody {
+    std::vector<ChatDocument> documents;
+    std::vector<ChatMessage> messages;
+    std::optional<QString> conversationSummary;
+    std::optional<QString> continuationToken;
+    std::optional<QString> model;
+
+    void toJson(Json::Writer &w) const
+    {
+        w.set("documents", documents);
+        w.set("messages", messages);
+        w.set("conversationSummary", conversationSummary);
+        w.set("continuationToken", continuationToken);
+        w.set("model", model);
+    }
+};
+
+// Resolves when the transfer has news: its status line, more bytes, or its end.
+Async::CallbackAwaiter<void> nextActivity(Transfer *transfer)
+{
+    QPointer<Transfer> self(transfer);
+    return Async::CallbackAwaiter<void>([self](Async::Completion<void> done) {
+        if (!self || self->isFinished() || !self->reply() || self->reply()->bytesAvailable() > 0) {
+            done.resolve();
+            return;
+        }
+        // One listener per wait, gone as soon as it fired (or with the transfer).
+        auto *listener = new QObject(self.data());
+        auto fire = [done, listener] {
+            done.resolve();
+            listener->deleteLater();
+        };
+        QObject::connect(self->reply(), &QNetworkReply::readyRead, listener, fire);
+        QObject::connect(self->reply(), &QNetworkReply::metaDataChanged, listener, fire);
+        QObject::connect(self.data(), &Transfer::done, listener, fire);
+    });
+}
+
+std::optional<int> knownStatus(QNetworkReply *reply)
+{
+    const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+    if (!status.isValid())
+        return std::nullopt;
+    return status.toInt();
+}
+
+QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Async::Sender<ChatEvent> sender,
+                             std::stop_token token)
+{
+    HttpRequest request = co_await client.makeRequest(path, "POST");
+    request.request.setRawHeader("content-type", "application/json");
+    request.request.setRawHeader("accept", "text/event-stream");
+    request.body = Json::encode(body, Json::KeyStyle::snakeCase);
+    Async::throwIfCancelled(token);
+
+    Transfer transfer(*client.session(), request, token);
+    ChatStreamReader reader;
+    const ChatStreamReader::Deliver deliver = [&sender](ChatEvent event) { sender.send(std::move(event)); };
+
+    while (true) {
+        Async::throwIfCancelled(token);
+        QNetworkReply *reply = transfer.reply();
+        const auto status = knownStatus(reply);
+        const bool success = status && *status >= 200 && *status <= 299;
+        if (success && reply->bytesAvailable() > 0)
+            reader.feed(reply->readAll(), deliver);
+
+        if (transfer.isFinished()) {
+            const int finalStatus = transfer.check();
+            const QByteArray rest = transfer.reply()->readAll();
+            VeskClient::checkStatus(finalStatus, rest);
+            reader.feed(rest, deliver);
+            reader.finish(deliver);
+            co_return;
+        }
+        if (status && !success) {
+            // An error body is read whole before it is turned into the error.
+            co_await transfer.finished();
+            continue;
+        }
+        co_await nextActivity(&transfer);
+    }
+}
+
+} // namespace
+
+Async::Receiver<ChatEvent> VeskClient::chat(std::vector<ChatDocument> documents, std::vector<ChatMessage> messages,
+                                            std::optional<QString> conversationSummary,
+                                            std::optional<QString> continuationToken,
+                                            std::optional<QString> model) const
+{
+    // Only the token decides the path; an empty token is still a token.
+    const QString path = continuationToken ? QStringLiteral("chat/continue") : QStringLiteral("chat");
+    ChatBody body{std::move(documents), std::move(messages), std::move(conversationSummary),
+                  std::move(continuationToken), std::move(model)};
+    const VeskClient client = *this;
+    return Async::produce<ChatEvent>([client, path, body = std::move(body)](Async::Sender<ChatEvent> sender,
+                                                                             std::stop_token token) {
+        return streamChat(client, path, body, std::move(sender), token);
+    });
+}
