@@ -251,7 +251,7 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
             reader.finish(deliver);
             co_return;
         }
-        if (status && !success) {
+        if (!success && (status || reply->bytesAvailable() > 0)) {
             // An error body is read whole before it is turned into the error.
             co_await transfer.finished();
             continue;

@@ -98,8 +98,9 @@ TEST_F(ChatStreamTest, ReadsServerSentEvents)
         const Outcome outcome = chat();
         EXPECT_EQ(outcome.events, c.events);
         EXPECT_EQ(outcome.error, c.error);
-        if (c.error)
+        if (c.error) {
             EXPECT_EQ(outcome.vesk, VeskError::badResponse(*c.error));
+        }
     }
 
     // A payload that is not JSON, or a bare scalar, ends the stream with the parser's own error.
