@@ -7,32 +7,14 @@
 
 // ---- records -----------------------------------------------------------------------------------
 
-QString rawValue(ChatMessage::Role role)
-{
-    return role == ChatMessage::Role::assistant ? QStringLiteral("assistant") : QStringLiteral("user");
-}
-
-std::optional<ChatMessage::Role> chatRoleFromRaw(const QString &raw)
-{
-    if (raw == QLatin1String("user"))
-        return ChatMessage::Role::user;
-    if (raw == QLatin1String("assistant"))
-        return ChatMessage::Role::assistant;
-    return std::nullopt;
-}
-
 ChatMessage ChatMessage::fromJson(const Json::Reader &r)
 {
-    const QString raw = r.get<QString>("role");
-    const auto role = chatRoleFromRaw(raw);
-    if (!role)
-        throw Json::DecodeError(QStringLiteral("Unknown role \"%1\"").arg(raw), r.pathOf("role"));
-    return {*role, r.get<QString>("content")};
+    return {r.get<Role>("role"), r.get<QString>("content")};
 }
 
 void ChatMessage::toJson(Json::Writer &w) const
 {
-    w.set("role", rawValue(role));
+    w.set("role", role);
     w.set("content", content);
 }
 

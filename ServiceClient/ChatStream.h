@@ -3,6 +3,7 @@
 // The records of a chat about documents and the reader of the service's event stream.
 
 #include "Base/Json.h"
+#include "ServiceClient/ServiceOptions.h"
 
 #include <QByteArray>
 #include <QString>
@@ -23,9 +24,13 @@ struct ChatMessage {
     bool operator==(const ChatMessage &) const = default;
 };
 
-// "user" or "assistant".
-QString rawValue(ChatMessage::Role role);
-std::optional<ChatMessage::Role> chatRoleFromRaw(const QString &raw);
+template <>
+struct RawValues<ChatMessage::Role> {
+    static constexpr std::array<std::pair<ChatMessage::Role, std::string_view>, 2> table{{
+        {ChatMessage::Role::user, "user"},
+        {ChatMessage::Role::assistant, "assistant"},
+    }};
+};
 
 // One document the conversation is about.
 struct ChatDocument {

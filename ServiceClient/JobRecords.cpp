@@ -15,35 +15,6 @@ void checkPartSize(const Json::Reader &r, const char *field, qint64 size)
         throw Json::DecodeError(QStringLiteral("A part size of %1 bytes is not possible").arg(size), r.pathOf(field));
 }
 
-QString rawValue(JobStatus status)
-{
-    switch (status) {
-    case JobStatus::uploading:
-        return QStringLiteral("uploading");
-    case JobStatus::queued:
-        return QStringLiteral("queued");
-    case JobStatus::running:
-        return QStringLiteral("running");
-    case JobStatus::done:
-        return QStringLiteral("done");
-    case JobStatus::failed:
-        return QStringLiteral("failed");
-    case JobStatus::cancelled:
-        return QStringLiteral("cancelled");
-    }
-    return {};
-}
-
-std::optional<JobStatus> jobStatusFromRaw(const QString &raw)
-{
-    for (JobStatus s : {JobStatus::uploading, JobStatus::queued, JobStatus::running, JobStatus::done, JobStatus::failed,
-                        JobStatus::cancelled}) {
-        if (rawValue(s) == raw)
-            return s;
-    }
-    return std::nullopt;
-}
-
 bool isFinished(JobStatus status)
 {
     return status == JobStatus::done || status == JobStatus::failed || status == JobStatus::cancelled;
@@ -92,11 +63,7 @@ VideoJob VideoJob::fromJson(const Json::Reader &r)
     VideoJob job;
     job.id = r.get<QString>("id");
     job.kind = r.get<QString>("kind");
-    const QString status = r.get<QString>("status");
-    const auto parsed = jobStatusFromRaw(status);
-    if (!parsed)
-        throw Json::DecodeError(QStringLiteral("Unknown job status \"%1\"").arg(status), r.pathOf("status"));
-    job.status = *parsed;
+    job.status = r.get<JobStatus>("status");
     job.filename = r.get<QString>("filename");
     job.sizeBytes = r.get<qint64>("sizeBytes");
     job.partSize = r.get<qint64>("partSize");
@@ -122,7 +89,7 @@ void VideoJob::toJson(Json::Writer &w) const
 {
     w.set("id", id);
     w.set("kind", kind);
-    w.set("status", rawValue(status));
+    w.set("status", status);
     w.set("filename", filename);
     w.set("sizeBytes", sizeBytes);
     w.set("partSize", partSize);
@@ -143,10 +110,10 @@ void VideoJob::toJson(Json::Writer &w) const
 VideoJobOptions VideoJobOptions::fromJson(const Json::Reader &r)
 {
     VideoJobOptions o;
-    o.audio = r.get<QString>("audio");
+    o.audio = r.get<AudioMode>("audio");
     o.faces = r.get<bool>("faces");
-    o.imageStyle = r.get<QString>("imageStyle");
-    o.categoryGroup = r.optional<QString>("categoryGroup");
+    o.imageStyle = r.get<ImageStyle>("imageStyle");
+    o.categoryGroup = r.optional<PiiGroup>("categoryGroup");
     o.includeWords = r.optional<std::vector<QString>>("includeWords");
     o.excludeWords = r.optional<std::vector<QString>>("excludeWords");
     return o;

@@ -4,6 +4,7 @@
 // options of a video redaction job.
 
 #include "Base/Json.h"
+#include "ServiceClient/ServiceOptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -19,11 +20,21 @@ inline constexpr qint64 maxPartBytes = qint64(256) * 1024 * 1024;
 void checkPartCount(const Json::Reader &r, const char *field, qint64 count);
 void checkPartSize(const Json::Reader &r, const char *field, qint64 size);
 
+// A job's state; coded as its raw value, matched exactly (case-sensitive).
 enum class JobStatus { uploading, queued, running, done, failed, cancelled };
 
-QString rawValue(JobStatus status);
-// Exact, case-sensitive match of the raw value.
-std::optional<JobStatus> jobStatusFromRaw(const QString &raw);
+template <>
+struct RawValues<JobStatus> {
+    static constexpr std::array<std::pair<JobStatus, std::string_view>, 6> table{{
+        {JobStatus::uploading, "uploading"},
+        {JobStatus::queued, "queued"},
+        {JobStatus::running, "running"},
+        {JobStatus::done, "done"},
+        {JobStatus::failed, "failed"},
+        {JobStatus::cancelled, "cancelled"},
+    }};
+};
+
 // done, failed and cancelled.
 bool isFinished(JobStatus status);
 
@@ -65,14 +76,12 @@ struct VideoJob {
     bool operator==(const VideoJob &) const = default;
 };
 
-// Options of a video redaction job. The three option words travel as the raw values of the
-// service's enumerations: audio "bleep" or "mute", image style "solid" or "pixelate", the
-// category group a personal-data group such as "common_pii".
+// Options of a video redaction job.
 struct VideoJobOptions {
-    QString audio = QStringLiteral("bleep");
-    bool faces = false;
-    QString imageStyle = QStringLiteral("solid");
-    std::optional<QString> categoryGroup;
+    AudioMode audio = AudioMode::bleep;
+    bool faces = false; // find faces and cover them
+    ImageStyle imageStyle = ImageStyle::solid;
+    std::optional<PiiGroup> categoryGroup;
     std::optional<std::vector<QString>> includeWords;
     std::optional<std::vector<QString>> excludeWords;
 

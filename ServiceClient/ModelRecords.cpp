@@ -17,32 +17,6 @@ void FinetuneEstimate::toJson(Json::Writer &w) const
     w.set("reason", reason);
 }
 
-QString rawValue(TrainedModel::FileKind kind)
-{
-    switch (kind) {
-    case TrainedModel::FileKind::gguf:
-        return QStringLiteral("gguf");
-    case TrainedModel::FileKind::adapter:
-        return QStringLiteral("adapter");
-    case TrainedModel::FileKind::questions:
-        return QStringLiteral("questions");
-    case TrainedModel::FileKind::trainingSet:
-        return QStringLiteral("training-set");
-    case TrainedModel::FileKind::testResults:
-        return QStringLiteral("test-results");
-    }
-    return {};
-}
-
-std::optional<TrainedModel::FileKind> fileKindFromRaw(const QString &raw)
-{
-    for (auto kind : TrainedModel::allFileKinds) {
-        if (rawValue(kind) == raw)
-            return kind;
-    }
-    return std::nullopt;
-}
-
 bool isModelFile(TrainedModel::FileKind kind)
 {
     return kind == TrainedModel::FileKind::gguf || kind == TrainedModel::FileKind::adapter;

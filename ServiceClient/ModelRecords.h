@@ -3,6 +3,7 @@
 // The fine-tune estimate and the service's records of trained models.
 
 #include "Base/Json.h"
+#include "ServiceClient/ServiceOptions.h"
 
 #include <QDateTime>
 #include <QString>
@@ -26,9 +27,8 @@ struct FinetuneEstimate {
 
 struct TrainedModel {
     // The files a trained model can have, in the order the model page lists them.
+    // Coded as its raw value; allCases<FileKind>() gives them in this order.
     enum class FileKind { gguf, adapter, questions, trainingSet, testResults };
-    static constexpr std::array<FileKind, 5> allFileKinds{FileKind::gguf, FileKind::adapter, FileKind::questions,
-                                                          FileKind::trainingSet, FileKind::testResults};
 
     // One downloadable file, served in numbered parts.
     struct File {
@@ -90,8 +90,16 @@ struct TrainedModel {
     bool operator==(const TrainedModel &) const = default;
 };
 
-// "gguf", "adapter", "questions", "training-set", "test-results".
-QString rawValue(TrainedModel::FileKind kind);
-std::optional<TrainedModel::FileKind> fileKindFromRaw(const QString &raw);
+template <>
+struct RawValues<TrainedModel::FileKind> {
+    static constexpr std::array<std::pair<TrainedModel::FileKind, std::string_view>, 5> table{{
+        {TrainedModel::FileKind::gguf, "gguf"},
+        {TrainedModel::FileKind::adapter, "adapter"},
+        {TrainedModel::FileKind::questions, "questions"},
+        {TrainedModel::FileKind::trainingSet, "training-set"},
+        {TrainedModel::FileKind::testResults, "test-results"},
+    }};
+};
+
 // The model's own files (gguf, adapter), as opposed to what it was made from and tested with.
 bool isModelFile(TrainedModel::FileKind kind);

@@ -266,8 +266,8 @@ TEST_F(JobsAndModelsTest, RequestBodies)
          R"({"kind":"video-redact","filename":"a.mp4","size_bytes":10,"duration_seconds":2.5,)"
          R"("options":{"audio":"bleep","faces":false,"image_style":"solid"}})"},
         {[](const VeskClient &c) -> QCoro::Task<void> {
-             VideoJobOptions options{"mute", true, "pixelate", QString("common_pii"), std::vector<QString>{"Ada"},
-                                     std::vector<QString>{}};
+             VideoJobOptions options{AudioMode::mute, true, ImageStyle::pixelate, PiiGroup::commonPii,
+                                     std::vector<QString>{"Ada"}, std::vector<QString>{}};
              co_await c.createVideoJob("b.mov", 1, 0, options);
          },
          "/api/v1/jobs",
@@ -307,7 +307,7 @@ TEST(TrainedModelRecord, Decoding)
     ASSERT_EQ(model.files.size(), 3u);
     EXPECT_EQ(model.files.at("weights-v2").filename, "w.bin"); // an unknown kind stays in the map
     std::vector<QString> present;
-    for (auto kind : TrainedModel::allFileKinds) {
+    for (auto kind : allCases<TrainedModel::FileKind>()) {
         if (model.file(kind))
             present.push_back(rawValue(kind));
     }
