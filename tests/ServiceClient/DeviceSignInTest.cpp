@@ -93,6 +93,8 @@ TEST_F(DeviceSignInTest, PollWaitsRetriesAndEndsByTheReply)
         std::vector<ScriptedReply> replies;
         std::vector<qint64> waits;
         std::string outcome;
+        // A stalled reply is a lost connection once this much time passes without a byte.
+        std::chrono::milliseconds idleTimeout = 60s;
     };
     const std::vector<Case> cases = {
         {"interval 0 waits 1 s", 0, {tokenError("authorization_pending"), ScriptedReply::json(200, granted)}, {1, 1}, "token:a@b.c"},
@@ -104,9 +106,10 @@ TEST_F(DeviceSignInTest, PollWaitsRetriesAndEndsByTheReply)
          "token:a@b.c"},
         {"503 and a lost connection keep polling",
          2,
-         {ScriptedReply::json(503, "{}"), ScriptedReply::closedMidBody(200, "{\"acc", 500), ScriptedReply::json(200, granted)},
+         {ScriptedReply::json(503, "{}"), ScriptedReply::stalled(), ScriptedReply::json(200, granted)},
          {2, 2, 2},
-         "token:a@b.c"},
+         "token:a@b.c",
+         300ms},
         {"429 ends the poll", 1, {ScriptedReply::json(429, "{}")}, {1}, "http:429"},
         {"404 ends the poll", 1, {ScriptedReply::text(404, "gone")}, {1}, "http:404"},
         {"400 that is not JSON", 1, {ScriptedReply::text(400, "<html>bad</html>")}, {1}, "http:400"},
@@ -123,7 +126,9 @@ TEST_F(DeviceSignInTest, PollWaitsRetriesAndEndsByTheReply)
         for (const ScriptedReply &reply : c.replies)
             local.enqueue(reply);
         waits.clear();
-        DeviceSignIn device(local.url(), session, recordingPolicy());
+        auto caseSession = std::make_shared<HttpSession>(*session);
+        caseSession->idleTimeout = c.idleTimeout;
+        DeviceSignIn device(local.url(), caseSession, recordingPolicy());
         EXPECT_EQ(outcome([&] { return Async::syncWait(device.waitForToken(codeWithInterval(c.interval))); }), c.outcome);
         EXPECT_EQ(waits, c.waits);
         EXPECT_EQ(local.requests().size(), c.replies.size());
