@@ -37,22 +37,28 @@ QByteArray encodeQuery(const VeskClient::Query &query)
     return out;
 }
 
-QUrl VeskClient::versionedURL(const QString &path, const Query &query) const
+QUrl VeskClient::serviceURL(const QUrl &baseURL, const QByteArray &encodedPath)
 {
-    const QString scheme = m_baseURL.scheme().toLower();
-    const bool allowed = scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(m_baseURL.host()));
-    if (!allowed || m_baseURL.host().isEmpty())
+    const QString scheme = baseURL.scheme().toLower();
+    const bool allowed = scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(baseURL.host()));
+    if (!allowed || baseURL.host().isEmpty())
         throw VeskError::badResponse(
-            QStringLiteral("The vesk's address must start with https:// (%1)").arg(m_baseURL.toDisplayString()));
+            QStringLiteral("The vesk's address must start with https:// (%1)").arg(baseURL.toDisplayString()));
 
-    QByteArray basePath = m_baseURL.path(QUrl::FullyEncoded).toUtf8();
+    QByteArray basePath = baseURL.path(QUrl::FullyEncoded).toUtf8();
     if (!basePath.endsWith('/'))
         basePath += '/';
-    QByteArray encoded = m_baseURL.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
-    encoded += basePath + "api/v1/" + path.toUtf8();
+    QByteArray encoded = baseURL.adjusted(QUrl::RemovePath | QUrl::RemoveQuery | QUrl::RemoveFragment).toEncoded();
+    encoded += basePath + encodedPath;
+    return QUrl::fromEncoded(encoded, QUrl::StrictMode);
+}
+
+QUrl VeskClient::versionedURL(const QString &path, const Query &query) const
+{
+    QByteArray encodedPath = "api/v1/" + path.toUtf8();
     if (!query.empty())
-        encoded += '?' + encodeQuery(query);
-    QUrl url = QUrl::fromEncoded(encoded, QUrl::StrictMode);
+        encodedPath += '?' + encodeQuery(query);
+    QUrl url = serviceURL(m_baseURL, encodedPath);
     // Qt turns an encoded dot back into a dot, so an id of "." or ".." cannot travel as itself:
     // refuse it rather than let it climb out of its place in the path.
     const QStringList segments = url.path(QUrl::FullyDecoded).split(QLatin1Char('/'));

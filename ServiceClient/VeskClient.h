@@ -77,6 +77,9 @@ public:
 
     // The versioned URL of `path` with the query; throws for a base URL the key may not go to.
     QUrl versionedURL(const QString &path, const Query &query) const;
+    // `encodedPath` (and query) appended after the base URL's own path. Only https, or plain http
+    // to a loopback host, may carry the service's secrets: any other base URL throws.
+    static QUrl serviceURL(const QUrl &baseURL, const QByteArray &encodedPath);
 
     // ---- Endpoint calls: documents, personal data, redaction, shares, graph, warm-up -----------
     // (declared here, defined in their own source files)

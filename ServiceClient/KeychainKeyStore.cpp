@@ -1,0 +1,102 @@
+// GLib names a struct member "signals", which Qt defines as a keyword: libsecret comes first.
+#include <libsecret/secret.h>
+
+#include "ServiceClient/KeychainKeyStore.h"
+
+#include "ServiceClient/VeskError.h"
+
+#include <QByteArray>
+
+#include <memory>
+
+namespace {
+
+const SecretSchema *schema()
+{
+    static const SecretSchema deviceKeySchema = {
+        "com.file-vesk.DeviceKey",
+        SECRET_SCHEMA_NONE,
+        {
+            {"service", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"account", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {"access-group", SECRET_SCHEMA_ATTRIBUTE_STRING},
+            {nullptr, SECRET_SCHEMA_ATTRIBUTE_STRING},
+        },
+        0, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr, nullptr,
+    };
+    return &deviceKeySchema;
+}
+
+// The attributes that find the item. The table points into `bytes`, which must outlive it.
+struct Query {
+    QByteArray service, account, accessGroup;
+    std::unique_ptr<GHashTable, decltype(&g_hash_table_unref)> table{nullptr, &g_hash_table_unref};
+
+    Query(const QString &s, const QString &a, const std::optional<QString> &group)
+        : service(s.toUtf8()), account(a.toUtf8()), accessGroup(group ? group->toUtf8() : QByteArray())
+    {
+        table.reset(g_hash_table_new(g_str_hash, g_str_equal));
+        g_hash_table_insert(table.get(), const_cast<char *>("service"), service.data());
+        g_hash_table_insert(table.get(), const_cast<char *>("account"), account.data());
+        if (group)
+            g_hash_table_insert(table.get(), const_cast<char *>("access-group"), accessGroup.data());
+    }
+};
+
+struct ErrorHolder {
+    GError *error = nullptr;
+    ~ErrorHolder()
+    {
+        if (error)
+            g_error_free(error);
+    }
+};
+
+} // namespace
+
+KeychainKeyStore::KeychainKeyStore(QString service, QString account, std::optional<QString> accessGroup)
+    : m_service(std::move(service)), m_account(std::move(account)), m_accessGroup(std::move(accessGroup))
+{
+}
+
+KeychainKeyStore KeychainKeyStore::deviceKey()
+{
+    return KeychainKeyStore(QStringLiteral("com.file-vesk.device-key"), QStringLiteral("device"));
+}
+
+std::optional<QString> KeychainKeyStore::load() const
+{
+    Query query(m_service, m_account, m_accessGroup);
+    ErrorHolder failure;
+    gchar *secret = secret_password_lookupv_sync(schema(), query.table.get(), nullptr, &failure.error);
+    // No keyring, a locked or refusing one, and no item all read as no key.
+    if (!secret)
+        return std::nullopt;
+    std::optional<QString> key;
+    if (g_utf8_validate(secret, -1, nullptr))
+        key = QString::fromUtf8(secret);
+    secret_password_free(secret);
+    return key;
+}
+
+void KeychainKeyStore::save(const QString &key)
+{
+    Query query(m_service, m_account, m_accessGroup);
+    const QByteArray secret = key.toUtf8();
+    ErrorHolder failure;
+    // Storing with the same attributes replaces the earlier item in the keyring itself.
+    const gboolean stored = secret_password_storev_sync(schema(), query.table.get(), SECRET_COLLECTION_DEFAULT,
+                                                        "File Veskaroon device key", secret.constData(), nullptr,
+                                                        &failure.error);
+    if (!stored) {
+        const QString reason = failure.error ? QString::fromUtf8(failure.error->message) : QStringLiteral("unknown error");
+        throw VeskError::badResponse(QStringLiteral("The keyring wouldn't keep the key (%1)").arg(reason));
+    }
+}
+
+void KeychainKeyStore::deleteKey()
+{
+    Query query(m_service, m_account, m_accessGroup);
+    ErrorHolder failure;
+    secret_password_clearv_sync(schema(), query.table.get(), nullptr, &failure.error);
+}

@@ -1,0 +1,34 @@
+#pragma once
+
+#include "ServiceClient/KeyStore.h"
+
+#include <QString>
+
+#include <optional>
+
+// Keeps the key as one item of the desktop keyring (the Secret Service: GNOME Keyring, KWallet),
+// found by its "service" and "account" attributes, and by "access-group" when one is set. The
+// store keeps nothing itself: every operation asks the keyring, and blocks while it answers.
+// There is no other place the key could go: without a keyring, `load` gives nothing and `save`
+// throws.
+class KeychainKeyStore final : public KeyStore {
+public:
+    KeychainKeyStore(QString service, QString account, std::optional<QString> accessGroup = std::nullopt);
+
+    // The application's device key: service "com.file-vesk.device-key", account "device".
+    static KeychainKeyStore deviceKey();
+
+    const QString &service() const { return m_service; }
+    const QString &account() const { return m_account; }
+    const std::optional<QString> &accessGroup() const { return m_accessGroup; }
+
+    std::optional<QString> load() const override;
+    // Replaces the stored item in one step: a refused save leaves the earlier key in place.
+    void save(const QString &key) override;
+    void deleteKey() override;
+
+private:
+    QString m_service;
+    QString m_account;
+    std::optional<QString> m_accessGroup;
+};

@@ -1,0 +1,144 @@
+#include "ServiceClient/KeyStore.h"
+
+#include "ServiceClient/KeychainKeyStore.h"
+#include "ServiceClient/VeskError.h"
+
+#include <QCoreApplication>
+#include <QProcess>
+#include <QUuid>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(MemoryKeyStore, KeepsOneKeyUntilReplacedOrDeleted)
+{
+    MemoryKeyStore empty;
+    EXPECT_EQ(empty.load(), std::nullopt);
+
+    MemoryKeyStore store(QStringLiteral("first"));
+    EXPECT_EQ(store.load(), "first");
+    EXPECT_EQ(store.load(), "first");
+    store.save(QStringLiteral("second"));
+    EXPECT_EQ(store.load(), "second");
+    store.deleteKey();
+    EXPECT_EQ(store.load(), std::nullopt);
+    store.deleteKey();
+    EXPECT_EQ(store.load(), std::nullopt);
+}
+
+TEST(KeyStores, RunOffTheMainThreadAndFeedTheClient)
+{
+    auto store = std::make_shared<MemoryKeyStore>();
+    const VeskClient::Credentials credentials = KeyStores::credentials(store);
+    EXPECT_EQ(Async::syncWait(credentials()), std::nullopt);
+    Async::syncWait(KeyStores::save(store, QStringLiteral("device-key")));
+    EXPECT_EQ(Async::syncWait(KeyStores::load(store)), "device-key");
+    EXPECT_EQ(Async::syncWait(credentials()), "device-key");
+    Async::syncWait(KeyStores::deleteKey(store));
+    EXPECT_EQ(Async::syncWait(credentials()), std::nullopt);
+}
+
+TEST(KeychainKeyStore, NamesTheDeviceKeyItem)
+{
+    const KeychainKeyStore store = KeychainKeyStore::deviceKey();
+    EXPECT_EQ(store.service(), "com.file-vesk.device-key");
+    EXPECT_EQ(store.account(), "device");
+    EXPECT_EQ(store.accessGroup(), std::nullopt);
+}
+
+// The tests below write to the throw-away keyring that scripts/with-test-keyring starts, never
+// to the user's own: without it they are skipped.
+class KeychainKeyStoreTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        if (qEnvironmentVariable("VESK_TEST_KEYRING") != QLatin1String("1"))
+            GTEST_SKIP() << "needs the test keyring (scripts/test)";
+    }
+
+    void TearDown() override
+    {
+        for (const QString &group : {QString(), QStringLiteral("group-a"), QStringLiteral("group-b")})
+            KeychainKeyStore(service, QStringLiteral("device"), group.isEmpty() ? std::nullopt : std::optional(group)).deleteKey();
+    }
+
+    // How many items the keyring holds for the service and account.
+    int itemCount() const
+    {
+        QProcess tool;
+        tool.setProcessChannelMode(QProcess::MergedChannels);
+        tool.start(QStringLiteral("secret-tool"), {"search", "--all", "service", service, "account", "device"});
+        tool.waitForFinished(30000);
+        int count = 0;
+        for (const QString &line : QString::fromUtf8(tool.readAll()).split(QLatin1Char('\n')))
+            count += line.startsWith(QLatin1Char('[')) ? 1 : 0;
+        return count;
+    }
+
+    const QString service = QStringLiteral("com.file-vesk.device-key.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
+};
+
+TEST_F(KeychainKeyStoreTest, SavesLoadsReplacesAndDeletes)
+{
+    KeychainKeyStore store(service, QStringLiteral("device"));
+    EXPECT_EQ(store.load(), std::nullopt);
+
+    const QString nonAscii = QStringLiteral("ключ-ü-🔑-鍵");
+    store.save(nonAscii);
+    EXPECT_EQ(store.load(), nonAscii);
+    EXPECT_EQ(KeychainKeyStore(service, QStringLiteral("device")).load(), nonAscii) << "another store finds the item";
+
+    store.save(QStringLiteral("second"));
+    EXPECT_EQ(store.load(), "second");
+    EXPECT_EQ(itemCount(), 1);
+
+    store.deleteKey();
+    EXPECT_EQ(store.load(), std::nullopt);
+    EXPECT_EQ(itemCount(), 0);
+    EXPECT_NO_THROW(store.deleteKey());
+    EXPECT_EQ(store.load(), std::nullopt);
+}
+
+TEST_F(KeychainKeyStoreTest, AccessGroupIsPartOfEveryQuery)
+{
+    KeychainKeyStore a(service, QStringLiteral("device"), QStringLiteral("group-a"));
+    KeychainKeyStore b(service, QStringLiteral("device"), QStringLiteral("group-b"));
+    a.save(QStringLiteral("key-a"));
+    EXPECT_EQ(b.load(), std::nullopt);
+    b.save(QStringLiteral("key-b"));
+    b.deleteKey();
+    EXPECT_EQ(a.load(), "key-a");
+}
+
+// Run in a child process whose session bus does not exist, so no Secret Service answers.
+TEST(KeychainKeyStoreWithoutService, LoadsNothingAndRefusesToSave)
+{
+    if (qEnvironmentVariable("VESK_KEYRING_CHILD") == QLatin1String("1")) {
+        KeychainKeyStore store(QStringLiteral("com.file-vesk.device-key.test.absent"), QStringLiteral("device"));
+        EXPECT_EQ(store.load(), std::nullopt);
+        try {
+            store.save(QStringLiteral("key"));
+            ADD_FAILURE() << "saved without a keyring";
+        } catch (const VeskError &error) {
+            EXPECT_TRUE(error.description().startsWith(QStringLiteral("The keyring wouldn't keep the key (")))
+                << error.description().toStdString();
+        }
+        EXPECT_NO_THROW(store.deleteKey());
+        return;
+    }
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("VESK_KEYRING_CHILD"), QStringLiteral("1"));
+    env.insert(QStringLiteral("DBUS_SESSION_BUS_ADDRESS"), QStringLiteral("unix:path=/nonexistent/vesk-test-bus"));
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--gtest_filter=KeychainKeyStoreWithoutService.LoadsNothingAndRefusesToSave")});
+    ASSERT_TRUE(child.waitForFinished(120000));
+    const QString output = QString::fromUtf8(child.readAll());
+    EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
+    EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+} // namespace
