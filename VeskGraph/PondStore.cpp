@@ -1,5 +1,6 @@
 #include "VeskGraph/PondStore.h"
 
+#include "VeskGraph/GraphRows.h"
 #include "VeskGraph/PondSchema.h"
 
 #include <QtEndian>
@@ -13,23 +14,7 @@ namespace {
 
 PondDocument readDocument(const Statement &row)
 {
-    PondDocument document;
-    document.id = row.value<qint64>("id");
-    document.path = row.value<QString>("path");
-    document.folder = row.value<QString>("folder");
-    document.title = row.value<QString>("title");
-    document.contentHash = row.value<QString>("content_hash");
-    document.size = row.value<qint64>("size");
-    document.modifiedAt = row.value<QDateTime>("modified_at");
-    document.pages = row.value<std::optional<int>>("pages");
-    document.ingestedAt = row.value<QDateTime>("ingested_at");
-    document.summary = row.value<std::optional<QString>>("summary");
-    document.status = row.value<QString>("status");
-    document.error = row.value<std::optional<QString>>("error");
-    // A database that never gained the graph tables has no graph_at column.
-    if (const int column = row.findColumn("graph_at"); column >= 0)
-        document.graphAt = row.value<std::optional<QDateTime>>(column);
-    return document;
+    return GraphRows::document(row);
 }
 
 std::optional<PondDocument> fetchOneDocument(Statement &statement)

@@ -5,6 +5,8 @@
 
 #include "Base/Database.h"
 #include "Base/Mutex.h"
+#include "VeskGraph/GraphRecords.h"
+#include "VeskGraph/Ontology.h"
 #include "VeskGraph/PondDocument.h"
 #include "VeskGraph/SearchHit.h"
 #include "VeskGraph/VectorIndex.h"
@@ -67,6 +69,41 @@ public:
     static QString ftsQuery(const QString &text);
 
     // ---- Knowledge graph (defined in the graph store's own source files) ----------------------
+
+    // Writes (GraphStore.cpp).
+    Ontology ontology();                     // kinds by position, then name
+    void saveOntology(const Ontology &ontology); // replaces both kind tables
+    // Ready documents never mapped, or ingested again since they were mapped; by id.
+    std::vector<PondDocument> pendingGraphDocuments();
+    std::vector<std::pair<qint64, QString>> chunkTexts(qint64 documentId); // in passage order
+    // Stores one passage's entities (by kind and normalised name, with aliases and merge
+    // proposals for look-alikes), their mentions and the relations between them.
+    void storeFindings(const Findings &findings, qint64 chunkId);
+    void markGraphed(qint64 documentId, const QDateTime &date); // then recounts mentions
+    void resetGraph();                                          // all entities go; documents unmapped
+    void recountMentions(); // exact mention counts; unmentioned entities go
+
+    // Merge proposals (MergeProposals.cpp).
+    std::vector<Proposal> openProposals(); // in the order they were made
+    // Merges the proposal's other entity into `keep` (its a's or b's id).
+    void acceptProposal(const Proposal &proposal, qint64 keep);
+    void rejectProposal(const Proposal &proposal);
+    // Moves mentions, relations and names of `merged` to `keep` and deletes `merged`.
+    void mergeEntities(qint64 keep, qint64 merged);
+
+    // Queries (GraphQueries.cpp).
+    // Most mentioned first; `matching` is a LIKE fragment tested on names and alias text.
+    std::vector<GraphEntity> entities(const std::optional<QString> &type, const QString &matching, int limit);
+    std::optional<GraphEntity> entity(qint64 id);
+    std::vector<Mention> mentions(qint64 entityId, int limit); // by document title, then passage
+    // Relation neighbours first, then co-mentioned entities.
+    std::vector<Neighbour> neighbourhood(qint64 entityId, int limit);
+    Subgraph subgraph(const std::optional<QString> &type, int limit);
+    std::vector<DocumentLink> documentLinks(const std::vector<qint64> &entityIds);
+    std::vector<TimelineEvent> timeline(int limit);
+    // Entities whose name or an alias of 3 or more characters occurs in the text.
+    std::vector<GraphEntity> entitiesMentioned(const QString &text, int limit);
+    int entityCount(); // 0 on any failure
 
 
 

@@ -1,0 +1,117 @@
+#include "VeskGraph/GraphRows.h"
+
+#include "Base/Text.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+using Db::Connection;
+using Db::Statement;
+
+namespace GraphRows {
+
+GraphEntity entity(const Statement &row)
+{
+    GraphEntity entity;
+    entity.id = row.value<qint64>("id");
+    entity.type = row.value<QString>("type");
+    entity.name = row.value<QString>("name");
+    entity.aliases = GraphEntity::decodeAliases(row.value<std::optional<QString>>("aliases").value_or(QString()));
+    entity.mentionCount = row.value<int>("mention_count");
+    return entity;
+}
+
+std::optional<GraphEntity> fetchEntity(Connection &db, qint64 id)
+{
+    Statement row = db.prepare("SELECT * FROM entities WHERE id = ?");
+    row.bindAll(id);
+    if (!row.step())
+        return std::nullopt;
+    return entity(row);
+}
+
+std::vector<GraphEntity> fetchEntities(Connection &db, const std::optional<QString> &type, const QString &matching,
+                                       int limit)
+{
+    QByteArray sql = "SELECT * FROM entities WHERE 1";
+    if (type)
+        sql += " AND type = ?";
+    const QString fragment = Text::trimmedSpacesAndTabs(matching);
+    // The fragment is bound, never spliced into the statement; its own "%" and "_" act as
+    // wildcards of the pattern.
+    const QString pattern = QLatin1Char('%') + fragment + QLatin1Char('%');
+    if (!fragment.isEmpty())
+        sql += " AND (name LIKE ? OR aliases LIKE ?)";
+    sql += " ORDER BY mention_count DESC, name LIMIT ?";
+
+    Statement rows = db.prepare(sql.constData());
+    rows.reset();
+    int index = 1;
+    if (type)
+        rows.bind(index++, *type);
+    if (!fragment.isEmpty()) {
+        rows.bind(index++, pattern);
+        rows.bind(index++, pattern);
+    }
+    rows.bind(index, std::max(limit, 0));
+    std::vector<GraphEntity> entities;
+    while (rows.step())
+        entities.push_back(entity(rows));
+    return entities;
+}
+
+void recount(Connection &db)
+{
+    db.execute("UPDATE entities SET mention_count = (SELECT COUNT(*) FROM mentions WHERE entity_id = entities.id)");
+    db.execute("DELETE FROM entities WHERE mention_count = 0");
+}
+
+PondDocument document(const Statement &row)
+{
+    PondDocument document;
+    document.id = row.value<qint64>("id");
+    document.path = row.value<QString>("path");
+    document.folder = row.value<QString>("folder");
+    document.title = row.value<QString>("title");
+    document.contentHash = row.value<QString>("content_hash");
+    document.size = row.value<qint64>("size");
+    document.modifiedAt = row.value<QDateTime>("modified_at");
+    document.pages = row.value<std::optional<int>>("pages");
+    document.ingestedAt = row.value<QDateTime>("ingested_at");
+    document.summary = row.value<std::optional<QString>>("summary");
+    document.status = row.value<QString>("status");
+    document.error = row.value<std::optional<QString>>("error");
+    // A database that never gained the graph tables has no graph_at column.
+    if (const int column = row.findColumn("graph_at"); column >= 0)
+        document.graphAt = row.value<std::optional<QDateTime>>(column);
+    return document;
+}
+
+QString canonical(const QString &text)
+{
+    return text.normalized(QString::NormalizationForm_C);
+}
+
+bool scalarLess(const QString &a, const QString &b)
+{
+    const QList<uint> x = canonical(a).toUcs4();
+    const QList<uint> y = canonical(b).toUcs4();
+    return std::lexicographical_compare(x.begin(), x.end(), y.begin(), y.end());
+}
+
+QStringList uniqueSorted(const QStringList &texts)
+{
+    QStringList out;
+    QSet<QString> seen;
+    for (const QString &text : texts) {
+        if (!seen.contains(canonical(text))) {
+            seen.insert(canonical(text));
+            out.push_back(text);
+        }
+    }
+    std::stable_sort(out.begin(), out.end(), scalarLess);
+    return out;
+}
+
+} // namespace GraphRows

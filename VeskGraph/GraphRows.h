@@ -1,0 +1,35 @@
+#pragma once
+
+// Row reading and small statements shared by the graph store's writes, merges and queries.
+
+#include "Base/Database.h"
+#include "VeskGraph/GraphRecords.h"
+
+#include <optional>
+#include <vector>
+
+namespace GraphRows {
+
+// A whole `entities` row.
+GraphEntity entity(const Db::Statement &row);
+// The entity with that id, if it exists.
+std::optional<GraphEntity> fetchEntity(Db::Connection &db, qint64 id);
+// The most mentioned entities (ties by name), of one kind when given, whose name or alias text
+// matches the fragment with LIKE; the fragment is trimmed of spaces and tabs, and an empty one
+// matches all.
+std::vector<GraphEntity> fetchEntities(Db::Connection &db, const std::optional<QString> &type,
+                                       const QString &matching, int limit);
+// Sets every entity's mention count from its mentions and deletes those no passage mentions.
+void recount(Db::Connection &db);
+
+// A whole `documents` row.
+PondDocument document(const Db::Statement &row);
+
+// The canonically composed form, under which equivalent texts are equal.
+QString canonical(const QString &text);
+// Orders texts by the Unicode scalar values of their canonically composed forms.
+bool scalarLess(const QString &a, const QString &b);
+// The texts without canonical repeats (the first of each stays), sorted by scalarLess.
+QStringList uniqueSorted(const QStringList &texts);
+
+} // namespace GraphRows

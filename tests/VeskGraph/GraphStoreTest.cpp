@@ -1,0 +1,225 @@
+#include "GraphFixture.h"
+
+#include <QSet>
+
+namespace {
+
+using GraphStoreTest = GraphFixture;
+
+TEST(GraphAliasesTest, ColumnTextEncodesSlashesAndReadsAnythingElseAsEmpty)
+{
+    const std::vector<std::pair<QStringList, QString>> encoded = {
+        {{}, "[]"},
+        {{"AC/DC"}, R"(["AC\/DC"])"},
+        {{QString::fromUtf8("Zürich"), "a \"b\""}, QString::fromUtf8(R"(["Zürich","a \"b\""])")},
+    };
+    for (const auto &[aliases, text] : encoded) {
+        EXPECT_EQ(GraphEntity::encodeAliases(aliases), text);
+        EXPECT_EQ(GraphEntity::decodeAliases(text), aliases) << text.toStdString();
+    }
+    for (const char *text : {"", "[]", "not json", R"({"a":"b"})", "[1]", R"(["x",2])", R"("AC")"})
+        EXPECT_EQ(GraphEntity::decodeAliases(text), QStringList()) << text;
+}
+
+TEST_F(GraphStoreTest, AliasWithSlashIsStoredEscapedAndReadBackWhole)
+{
+    const auto passages = addDocument("Bands", 2);
+    store->storeFindings(findings({{"AC/DC", "Organization"}}), passages[0]);
+    store->storeFindings(findings({{"AC / DC", "Organization"}}), passages[1]);
+    EXPECT_EQ(store->db->read([](Db::Connection &db) {
+        Db::Statement row = db.prepare("SELECT aliases FROM entities");
+        return row.step() ? row.value<QString>(0) : QString();
+    }),
+              R"(["AC \/ DC"])");
+    const auto entity = store->entity(idOf("Organization", "AC/DC"));
+    ASSERT_TRUE(entity);
+    EXPECT_EQ(entity->aliases, QStringList{"AC / DC"});
+}
+
+struct Ends {
+    QString sourceType, sourceName, type, targetType, targetName;
+};
+
+struct PassageCase {
+    const char *what;
+    Findings findings;
+    std::vector<std::pair<QString, QString>> entities; // (type, name) by id
+    int mentions;
+    std::vector<Ends> relations;
+};
+
+TEST_F(GraphStoreTest, OnePassageFindingsBecomeRows)
+{
+    const std::vector<PassageCase> cases = {
+        {"a padded name and the same name unpadded make one entity",
+         findings({{" \t Acme Ltd \n", "Organization"}, {"Acme Ltd", "Organization"}}),
+         {{"Organization", "Acme Ltd"}},
+         1,
+         {}},
+        {"names without letters or digits are skipped, with their relations",
+         findings({{"--!!", "Person"}, {"   ", "Person"}, {"Ann", "Person"}},
+                  {{"--!!", "knows", "Ann"}, {"", "knows", "Ann"}}),
+         {{"Person", "Ann"}},
+         1,
+         {}},
+        {"a relation naming a place and a person of one name joins the later one",
+         findings({{"Paris", "Place"}, {"Paris", "Person"}, {"Ann", "Person"}}, {{"Ann", "met", "PARIS"}}),
+         {{"Place", "Paris"}, {"Person", "Paris"}, {"Person", "Ann"}},
+         3,
+         {{"Person", "Ann", "met", "Person", "Paris"}}},
+        {"a relation of an entity with itself is dropped",
+         findings({{"Ann", "Person"}, {"Bob", "Person"}}, {{"Ann", "knows", "ann"}, {"ann", "knows", "Bob"}}),
+         {{"Person", "Ann"}, {"Person", "Bob"}},
+         2,
+         {{"Person", "Ann", "knows", "Person", "Bob"}}},
+        {"relation ends are not trimmed; types are kept as written, repeats once",
+         findings({{"Ann", "Person"}, {"Bob", "Person"}},
+                  {{" Ann", "knows", "Bob"}, {"Bob", "Owes Money To!", "Ann"}, {"Bob", "Owes Money To!", "Ann"}}),
+         {{"Person", "Ann"}, {"Person", "Bob"}},
+         2,
+         {{"Person", "Bob", "Owes Money To!", "Person", "Ann"}}},
+    };
+    int n = 0;
+    for (const PassageCase &c : cases) {
+        SCOPED_TRACE(c.what);
+        store = PondStore::open(dir.filePath(QStringLiteral("case%1.vesk").arg(n++)));
+        const qint64 passage = addDocument("Doc", 1)[0];
+        store->storeFindings(c.findings, passage);
+
+        std::vector<std::pair<QString, QString>> entities;
+        for (const GraphEntity &e : allEntities()) {
+            entities.emplace_back(e.type, e.name);
+            EXPECT_TRUE(e.aliases.isEmpty());
+        }
+        EXPECT_EQ(entities, c.entities);
+        EXPECT_EQ(scalar("SELECT COUNT(*) FROM mentions"), c.mentions);
+        std::vector<RelationRow> expected;
+        for (const Ends &e : c.relations)
+            expected.push_back({idOf(e.sourceType, e.sourceName), idOf(e.targetType, e.targetName), e.type, passage});
+        EXPECT_EQ(relations(), expected);
+    }
+}
+
+TEST_F(GraphStoreTest, AnotherWrittenFormBecomesAnAliasOnce)
+{
+    const auto passages = addDocument("Doc", 4);
+    for (std::size_t i = 0; i < passages.size(); ++i)
+        store->storeFindings(findings({{i % 3 == 0 ? "Acme" : "ACME", "Organization"}}), passages[i]);
+    const auto all = allEntities();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, "Acme");
+    EXPECT_EQ(all[0].aliases, QStringList{"ACME"});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM mentions"), 4);
+}
+
+TEST_F(GraphStoreTest, TwentyFirstAliasIsDroppedButItsMentionKept)
+{
+    // Case variants of one name: all share the normalised key.
+    auto variant = [](int mask) {
+        QString name = QStringLiteral("annabel");
+        for (int bit = 0; bit < 6; ++bit)
+            if (mask & (1 << bit))
+                name[bit] = name[bit].toUpper();
+        return name;
+    };
+    const auto passages = addDocument("Doc", 2);
+    std::vector<Findings::Entity> first;
+    for (int mask = 0; mask <= 20; ++mask)
+        first.push_back({variant(mask), "Person"});
+    store->storeFindings(findings(first), passages[0]);
+    store->storeFindings(findings({{variant(21), "Person"}}), passages[1]);
+
+    const auto all = allEntities();
+    ASSERT_EQ(all.size(), 1u);
+    EXPECT_EQ(all[0].name, "annabel");
+    EXPECT_EQ(all[0].aliases.size(), 20);
+    EXPECT_FALSE(all[0].aliases.contains(variant(21)));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM mentions"), 2);
+}
+
+TEST_F(GraphStoreTest, ANewLookAlikeIsProposedWithEachSimilarEntityOfItsKind)
+{
+    const auto passages = addDocument("Doc", 2);
+    store->storeFindings(findings({{"John Smith", "Person"},
+                                   {"Smith Ortega Villanueva", "Person"},
+                                   {"Adelaide Smith", "Person"},
+                                   {"Smith", "Place"}}),
+                         passages[0]);
+    ASSERT_TRUE(store->openProposals().empty());
+
+    store->storeFindings(findings({{"Smith", "Person"}}), passages[1]);
+    const qint64 smith = idOf("Person", "Smith");
+    const auto proposals = store->openProposals();
+    ASSERT_EQ(proposals.size(), 3u);
+    QSet<QString> partners;
+    for (const Proposal &p : proposals) {
+        EXPECT_LT(p.a.id, p.b.id);
+        EXPECT_EQ(p.b.id, smith);
+        EXPECT_EQ(p.reason, "Similar person names");
+        partners.insert(p.a.name);
+    }
+    EXPECT_EQ(partners, (QSet<QString>{"John Smith", "Smith Ortega Villanueva", "Adelaide Smith"}));
+    EXPECT_LT(proposals[0].id, proposals[1].id);
+    EXPECT_LT(proposals[1].id, proposals[2].id);
+
+    // Found again, the entity proposes nothing new.
+    store->storeFindings(findings({{"SMITH", "Person"}}), passages[1]);
+    EXPECT_EQ(store->openProposals().size(), 3u);
+}
+
+TEST_F(GraphStoreTest, PendingDocumentsFollowMappingAndReingest)
+{
+    const auto passages = addDocument("Ready", 1);
+    addDocument("Broken", 1, "failed");
+    auto pendingTitles = [this] {
+        QStringList titles;
+        for (const PondDocument &d : store->pendingGraphDocuments())
+            titles << d.title;
+        return titles;
+    };
+    EXPECT_EQ(pendingTitles(), QStringList{"Ready"});
+
+    store->storeFindings(findings({{"Ann", "Person"}}), passages[0]);
+    EXPECT_EQ(allEntities().at(0).mentionCount, 0); // counted only when the document is marked
+    markAllGraphed();
+    EXPECT_EQ(pendingTitles(), QStringList());
+    EXPECT_EQ(allEntities().at(0).mentionCount, 1);
+
+    // Ingested again: new passages replace the old ones and the entity loses its only mention.
+    PondDocument again = *store->document(QStringLiteral("/pond/Ready.txt"));
+    again.ingestedAt = QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC);
+    store->saveDocument(again, {{0, std::nullopt, "new text", 2, std::nullopt}});
+    EXPECT_EQ(pendingTitles(), QStringList{"Ready"});
+    store->markGraphed(*again.id, QDateTime(QDate(2024, 4, 2), QTime(0, 0), Qt::UTC));
+    EXPECT_TRUE(allEntities().empty());
+}
+
+TEST_F(GraphStoreTest, ResetRemovesTheGraphButKeepsOntologyAndDocuments)
+{
+    const auto passages = addDocument("Doc", 1);
+    store->saveOntology(Ontology::templateNamed("general"));
+    store->storeFindings(findings({{"Ann", "Person"}, {"Anne", "Person"}}, {{"Ann", "knows", "Anne"}}), passages[0]);
+    markAllGraphed();
+    store->resetGraph();
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM entities") + scalar("SELECT COUNT(*) FROM mentions") +
+                  scalar("SELECT COUNT(*) FROM relations") + scalar("SELECT COUNT(*) FROM proposals"),
+              0);
+    EXPECT_EQ(store->pendingGraphDocuments().size(), 1u);
+    EXPECT_EQ(store->ontology(), Ontology::templateNamed("general"));
+}
+
+TEST_F(GraphStoreTest, OntologyKeepsListOrderAndAFailedSaveChangesNothing)
+{
+    Ontology ontology;
+    ontology.entityTypes = {{"Zebra", "striped"}, {"Apple", ""}};
+    ontology.relationTypes = {{"eats", "food"}};
+    store->saveOntology(ontology);
+    EXPECT_EQ(store->ontology(), ontology);
+
+    Ontology twice = ontology;
+    twice.entityTypes.push_back({"Zebra", "again"});
+    EXPECT_THROW(store->saveOntology(twice), Db::DatabaseError);
+    EXPECT_EQ(store->ontology(), ontology);
+}
+
+} // namespace
