@@ -53,7 +53,11 @@ Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::
     m_idle.start(session.idleTimeout);
     m_total.start(session.totalTimeout);
 
-    connect(m_reply, &QNetworkReply::downloadProgress, this, &Transfer::touch);
+    connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
+        m_received = received;
+        m_expected = total;
+        touch();
+    });
     connect(m_reply, &QNetworkReply::uploadProgress, this, &Transfer::touch);
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Transfer::touch);
     connect(m_reply, &QNetworkReply::redirected, this, &Transfer::onRedirected);
@@ -143,6 +147,10 @@ int Transfer::check() const
     const auto error = m_reply->error();
     // Errors below 200 are connection and proxy failures; from 200 on Qt reports HTTP statuses.
     if (error != QNetworkReply::NoError && int(error) < 200)
+        throw VeskError::offline();
+    // A connection that closed before the announced length arrived is a lost connection, even
+    // when the stack reports the short body without an error.
+    if (m_expected > 0 && m_received < m_expected)
         throw VeskError::offline();
     const QVariant status = m_reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
     if (!status.isValid())

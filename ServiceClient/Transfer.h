@@ -65,6 +65,8 @@ private:
     QTimer m_idle;
     QTimer m_total;
     std::optional<std::stop_callback<std::function<void()>>> m_onStop;
+    qint64 m_received = 0;
+    qint64 m_expected = -1;
     bool m_finished = false;
     bool m_cancelled = false;
     bool m_timedOut = false;
