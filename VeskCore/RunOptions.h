@@ -1,0 +1,31 @@
+#pragma once
+
+#include "Base/Json.h"
+#include "ServiceClient/ServiceOptions.h"
+#include "VeskCore/Operation.h"
+
+#include <QString>
+
+#include <optional>
+#include <vector>
+
+// The choices of a run besides its files and operations: what personal data to look for and how
+// to cover it, which words to force or spare, summary length and share-link behaviour. Stored as
+// JSON under its field names ("runOptions" in the settings, each hot-folder rule's options).
+struct RunOptions {
+    PiiGroup piiGroup = PiiGroup::commonPii;
+    bool faces = false;
+    ImageStyle imageStyle = ImageStyle::solid;
+    AudioMode audioMode = AudioMode::bleep;
+    std::vector<QString> includeWords;
+    std::vector<QString> keepWords;
+    SummaryLength summaryLength = SummaryLength::medium;
+    ShareExpiry shareExpiry = ShareExpiry::day;
+    std::optional<qint64> shareMaxDownloads;
+
+    bool operator==(const RunOptions &) const = default;
+
+    // Strict: every key but "shareMaxDownloads" must be present and valid.
+    static RunOptions fromJson(const Json::Reader &r);
+    void toJson(Json::Writer &w) const;
+};
