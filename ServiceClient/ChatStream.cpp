@@ -175,27 +175,6 @@ struct ChatBody {
     }
 };
 
-// Resolves when the transfer has news: its status line, more bytes, or its end.
-Async::CallbackAwaiter<void> nextActivity(Transfer *transfer)
-{
-    QPointer<Transfer> self(transfer);
-    return Async::CallbackAwaiter<void>([self](Async::Completion<void> done) {
-        if (!self || self->isFinished() || !self->reply() || self->reply()->bytesAvailable() > 0) {
-            done.resolve();
-            return;
-        }
-        // One listener per wait, gone as soon as it fired (or with the transfer).
-        auto *listener = new QObject(self.data());
-        auto fire = [done, listener] {
-            done.resolve();
-            listener->deleteLater();
-        };
-        QObject::connect(self->reply(), &QNetworkReply::readyRead, listener, fire);
-        QObject::connect(self->reply(), &QNetworkReply::metaDataChanged, listener, fire);
-        QObject::connect(self.data(), &Transfer::done, listener, fire);
-    });
-}
-
 std::optional<int> knownStatus(QNetworkReply *reply)
 {
     const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
@@ -238,7 +217,7 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
             co_await transfer.finished();
             continue;
         }
-        co_await nextActivity(&transfer);
+        co_await transfer.nextActivity();
     }
 }
 

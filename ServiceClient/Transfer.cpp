@@ -134,6 +134,26 @@ Async::CallbackAwaiter<void> Transfer::finished()
     });
 }
 
+Async::CallbackAwaiter<void> Transfer::nextActivity()
+{
+    QPointer<Transfer> self(this);
+    return Async::CallbackAwaiter<void>([self](Async::Completion<void> done) {
+        if (!self || self->m_finished || !self->m_reply || self->m_reply->bytesAvailable() > 0) {
+            done.resolve();
+            return;
+        }
+        // One listener per wait, gone as soon as it fired (or with the transfer).
+        auto *listener = new QObject(self.data());
+        auto fire = [done, listener] {
+            done.resolve();
+            listener->deleteLater();
+        };
+        QObject::connect(self->m_reply, &QNetworkReply::readyRead, listener, fire);
+        QObject::connect(self->m_reply, &QNetworkReply::metaDataChanged, listener, fire);
+        QObject::connect(self.data(), &Transfer::done, listener, fire);
+    });
+}
+
 int Transfer::check() const
 {
     if (m_cancelled)

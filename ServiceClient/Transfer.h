@@ -47,6 +47,8 @@ public:
     bool isFinished() const { return m_finished; }
     // Waits for the end of the transfer (it ends early on cancellation or a time limit).
     Async::CallbackAwaiter<void> finished();
+    // Waits for news: the status line, more bytes to read, or the end.
+    Async::CallbackAwaiter<void> nextActivity();
     // Throws Async::Cancelled, VeskError::offline or VeskError::badResponse("No response");
     // otherwise gives the HTTP status (which the caller checks).
     int check() const;
