@@ -78,8 +78,8 @@ qint64 saturatingEnd(qint64 offset, qint64 length)
 
 } // namespace
 
-Result redact(const QString &text, const std::vector<PiiEntity> &entities, const QStringList &includeWords,
-              const QStringList &keepWords)
+Result redact(const QString &text, const std::vector<PiiEntity> &entities, const std::vector<QString> &includeWords,
+              const std::vector<QString> &keepWords)
 {
     const QList<uint> scalars = text.toUcs4();
     const qint64 n = scalars.size();

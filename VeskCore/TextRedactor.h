@@ -7,7 +7,6 @@
 #include "ServiceClient/DocumentRecords.h"
 
 #include <QString>
-#include <QStringList>
 
 #include <vector>
 
@@ -25,7 +24,7 @@ struct Result {
 // occurrence of an include word, in any letter case, by "[Redacted]". Overlapping spans become one,
 // carrying the label of the span that starts first (the longer one at an equal start); spans that
 // only touch stay apart. Pure: any thread, never throws.
-Result redact(const QString &text, const std::vector<PiiEntity> &entities, const QStringList &includeWords,
-              const QStringList &keepWords);
+Result redact(const QString &text, const std::vector<PiiEntity> &entities, const std::vector<QString> &includeWords,
+              const std::vector<QString> &keepWords);
 
 } // namespace TextRedactor

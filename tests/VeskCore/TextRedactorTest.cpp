@@ -21,8 +21,8 @@ struct Case {
     const char *name;
     QString text;
     std::vector<PiiEntity> entities;
-    QStringList include;
-    QStringList keep;
+    std::vector<QString> include;
+    std::vector<QString> keep;
     QString expected;
     qint64 count;
 };
