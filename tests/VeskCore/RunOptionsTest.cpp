@@ -30,7 +30,7 @@ TEST(RunOptions, StrictReading)
     EXPECT_EQ(three.shareMaxDownloads, 3);
     EXPECT_TRUE(Json::encode(three, Json::KeyStyle::asIs).endsWith(R"("shareMaxDownloads":3})"));
 
-    for (const QByteArray bad : {QByteArray(R"({"piiGroup":"common_pii"})"),
+    for (const QByteArray &bad : {QByteArray(R"({"piiGroup":"common_pii"})"),
                                  QByteArray(full).replace("\"mute\"", "\"Mute\"") + "}",
                                  QByteArray(full).replace(":900", ":7200") + "}",
                                  QByteArray(full).replace("true", "1") + "}",
