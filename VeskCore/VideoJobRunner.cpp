@@ -129,18 +129,31 @@ QCoro::Task<QUrl> VideoJobRunner::downloadIn(VideoJobRunner self, VideoJob job, 
         throw Files::FileError(QStringLiteral("Could not write into %1: %2").arg(folderPath, working->errorString()));
 
     const qint64 parts = job.resultParts;
-    for (qint64 index = 0; index < parts; ++index) {
-        Async::throwIfCancelled(token);
-        auto fetch = [service = self.m_service, id = job.id, index, token] { return service->jobResultPart(id, index, token); };
-        QByteArray bytes = co_await JobTransfer::withRetries(std::move(fetch), self.m_retries, self.m_sleep, token);
-        auto write = [working, bytes = std::move(bytes)] { appendPart(*working, bytes); };
-        co_await Async::run(std::move(write));
-        if (progress)
-            progress(QStringLiteral("Downloading… %1%").arg(JobTransfer::percentDone(index + 1, parts)));
+    std::exception_ptr failure;
+    QString path;
+    try {
+        for (qint64 index = 0; index < parts; ++index) {
+            Async::throwIfCancelled(token);
+            auto fetch = [service = self.m_service, id = job.id, index, token] {
+                return service->jobResultPart(id, index, token);
+            };
+            QByteArray bytes = co_await JobTransfer::withRetries(std::move(fetch), self.m_retries, self.m_sleep, token);
+            auto write = [working, bytes = std::move(bytes)] { appendPart(*working, bytes); };
+            co_await Async::run(std::move(write));
+            if (progress)
+                progress(QStringLiteral("Downloading… %1%").arg(JobTransfer::percentDone(index + 1, parts)));
+        }
+        if (!working->flush())
+            throw Files::FileError(
+                QStringLiteral("Could not write %1: %2").arg(working->fileName(), working->errorString()));
+        path = Files::linkUnderFreeName(folderPath, name, working->fileName());
+    } catch (...) {
+        failure = std::current_exception();
     }
-    if (!working->flush())
-        throw Files::FileError(QStringLiteral("Could not write %1: %2").arg(working->fileName(), working->errorString()));
-    const QString path = Files::linkUnderFreeName(folderPath, name, working->fileName());
+    // Removed here rather than whenever the last worker lets go of it.
+    working->remove();
+    if (failure)
+        std::rethrow_exception(failure);
     co_return QUrl::fromLocalFile(path);
 }
 
