@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <memory>
+#include <variant>
 #include <vector>
 
 using namespace std::chrono_literals;
