@@ -82,12 +82,18 @@ QString writeUnderFreeName(const QString &folder, const QString &name, const QBy
     if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
         throw FileError(QStringLiteral("Could not write into %1: %2").arg(folder, temp.errorString()));
     ::fsync(temp.handle());
-    const QByteArray tempPath = QFile::encodeName(temp.fileName());
+    return linkUnderFreeName(folder, name, temp.fileName()); // the temporary name goes with `temp`
+}
+
+QString linkUnderFreeName(const QString &folder, const QString &name, const QString &source)
+{
+    const QDir dir(folder);
+    const QByteArray sourcePath = QFile::encodeName(source);
     for (int counter = 1;; ++counter) {
         const QString path = dir.filePath(candidate(name, counter));
         // link() fails when the name exists, so the chosen name can never replace a file.
-        if (::link(tempPath.constData(), QFile::encodeName(path).constData()) == 0)
-            return path; // the temporary name goes with `temp`
+        if (::link(sourcePath.constData(), QFile::encodeName(path).constData()) == 0)
+            return path;
         if (errno != EEXIST)
             throw FileError(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     }

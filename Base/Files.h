@@ -34,6 +34,11 @@ QString freeName(const QString &folder, const QString &name);
 // writers race for the same name.
 QString writeUnderFreeName(const QString &folder, const QString &name, const QByteArray &bytes);
 
+// Gives the finished file at `source` (in `folder`) a second name, the first free one for `name`,
+// and returns that path; the caller then removes `source`. As with writeUnderFreeName the name is
+// claimed exclusively, so no existing file is ever replaced.
+QString linkUnderFreeName(const QString &folder, const QString &name, const QString &source);
+
 // A state file that cannot be read is moved aside as "<name>.unreadable" (replacing an older
 // one) so that the next write does not silently destroy it.
 void keepAside(const QString &path);
