@@ -7,6 +7,8 @@
 #include <QTemporaryFile>
 
 #include <cerrno>
+#include <cstdio>
+#include <cstring>
 #include <unistd.h>
 
 namespace Files {
@@ -106,6 +108,31 @@ void keepAside(const QString &path)
     const QString aside = path + QStringLiteral(".unreadable");
     QFile::remove(aside);
     QFile::rename(path, aside);
+}
+
+QString keepAsideDated(const QString &path, const QDateTime &now)
+{
+    if (!taken(path))
+        return {};
+    const QString base = path + QStringLiteral(".unreadable-") + now.toUTC().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'"));
+    for (int counter = 1;; ++counter) {
+        const QString aside = counter < 2 ? base : base + QLatin1Char('-') + QString::number(counter);
+        if (taken(aside))
+            continue;
+        // rename() would replace a file that appeared in between; link() + unlink() never does.
+        const QByteArray from = QFile::encodeName(path);
+        const QByteArray to = QFile::encodeName(aside);
+        if (::link(from.constData(), to.constData()) == 0) {
+            ::unlink(from.constData());
+            return aside;
+        }
+        if (errno == EEXIST)
+            continue;
+        // A file system without hard links: fall back to a rename of the checked free name.
+        if (::rename(from.constData(), to.constData()) == 0)
+            return aside;
+        throw FileError(QStringLiteral("Could not move %1 aside: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+    }
 }
 
 } // namespace Files

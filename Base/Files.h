@@ -3,6 +3,7 @@
 #include "Base/Error.h"
 
 #include <QByteArray>
+#include <QDateTime>
 #include <QString>
 
 // Whole-file writes and free names for files the program owns.
@@ -42,5 +43,11 @@ QString linkUnderFreeName(const QString &folder, const QString &name, const QStr
 // A state file that cannot be read is moved aside as "<name>.unreadable" (replacing an older
 // one) so that the next write does not silently destroy it.
 void keepAside(const QString &path);
+
+// As keepAside, but the file goes to "<name>.unreadable-<UTC time>" ("20240305T102030Z"), with
+// "-2", "-3", … after it when that name is taken, so that no earlier kept file is replaced.
+// Gives the new path; throws FileError when the file exists and cannot be moved. Nothing happens
+// (and an empty path comes back) when there is no file.
+QString keepAsideDated(const QString &path, const QDateTime &now);
 
 } // namespace Files

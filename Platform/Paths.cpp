@@ -22,6 +22,11 @@ QString applicationSupport()
     return ensure(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation) + QLatin1Char('/') + appFolderName);
 }
 
+QString pondsFolder()
+{
+    return applicationSupport() + QStringLiteral("/Ponds");
+}
+
 QString configFolder()
 {
     return ensure(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QLatin1Char('/') + appFolderName);

@@ -7,6 +7,9 @@ namespace Paths {
 
 // "~/.local/share/File Veskaroon" (the XDG data home), created on demand.
 QString applicationSupport();
+// The "Ponds" folder inside the application's data folder: "ponds.json", the pond databases and
+// "mcp.json". Not created here; whoever writes into it first creates it.
+QString pondsFolder();
 // "~/.config/File Veskaroon" (the XDG config home), where the settings file lives.
 QString configFolder();
 // The user's download folder.

@@ -96,3 +96,27 @@ TEST(Settings, AnUnreadableFileIsKeptAside)
 }
 
 } // namespace
+
+namespace {
+
+TEST(Files, KeepAsideDatedNeverReplacesAnEarlierKeptFile)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath("ponds.json");
+    const QDateTime now(QDate(2024, 3, 5), QTime(10, 20, 30), Qt::OffsetFromUTC, 3600);
+
+    EXPECT_EQ(Files::keepAsideDated(path, now), QString()); // nothing there: nothing happens
+
+    Files::writeAtomically(path, "first");
+    const QString first = Files::keepAsideDated(path, now);
+    EXPECT_EQ(first, path + ".unreadable-20240305T092030Z"); // the time is UTC
+    Files::writeAtomically(path, "second");
+    const QString second = Files::keepAsideDated(path, now);
+    EXPECT_EQ(second, path + ".unreadable-20240305T092030Z-2");
+
+    EXPECT_FALSE(QFileInfo::exists(path));
+    EXPECT_EQ(Files::readAll(first), "first");
+    EXPECT_EQ(Files::readAll(second), "second");
+}
+
+} // namespace

@@ -1,0 +1,227 @@
+#include "Base/Files.h"
+#include "VeskCore/FolderBookmarks.h"
+#include "VeskGraph/PondLibrary.h"
+
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QSignalSpy>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class PondLibraryTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString ponds() const { return dir.filePath("Ponds"); }
+    QString listPath() const { return dir.filePath("Ponds/ponds.json"); }
+
+    static PondInfo pond(const QString &name, const QString &templateName = "general")
+    {
+        return PondInfo::make(name, {}, PondInfo::Mode::cloud, templateName);
+    }
+
+    // Runs SQL on a pond database through the sqlite3 command, as an outside program would.
+    static QString sqlite(const QString &database, const QString &sql)
+    {
+        QProcess process;
+        process.start(QStandardPaths::findExecutable("sqlite3"), {database, sql});
+        EXPECT_TRUE(process.waitForFinished(30000));
+        EXPECT_EQ(process.exitCode(), 0) << process.readAllStandardError().toStdString();
+        return QString::fromUtf8(process.readAllStandardOutput()).trimmed();
+    }
+    static bool haveSqlite() { return !QStandardPaths::findExecutable("sqlite3").isEmpty(); }
+
+    QStringList asideFiles() const
+    {
+        return QDir(ponds()).entryList({"ponds.json.unreadable-*"}, QDir::Files);
+    }
+};
+
+TEST_F(PondLibraryTest, StartsEmptyAndWritesNothingUntilAChange)
+{
+    PondLibrary library(ponds());
+    EXPECT_TRUE(library.ponds().empty());
+    EXPECT_FALSE(QFileInfo::exists(ponds()));
+
+    const PondInfo a = library.add(pond("A"));
+    const PondInfo b = library.add(pond("B"));
+    EXPECT_TRUE(QFileInfo::exists(library.databasePath(a.id)));
+    EXPECT_TRUE(library.databasePath(a.id).endsWith("/" + a.id.toString(QUuid::WithoutBraces).toUpper() + ".vesk"));
+    EXPECT_EQ(library.stores().size(), 2u);
+
+    PondLibrary reread(ponds());
+    EXPECT_EQ(reread.ponds(), (std::vector<PondInfo>{a, b}));
+    EXPECT_TRUE(reread.stores().empty());
+    EXPECT_EQ(Files::readAll(listPath()), Json::encode(std::vector<PondInfo>{a, b}, Json::KeyStyle::asIs));
+}
+
+TEST_F(PondLibraryTest, StoreIsPreparedOnceAndMetaIsWrittenOnce)
+{
+    if (!haveSqlite())
+        GTEST_SKIP() << "the sqlite3 command is not installed";
+    PondInfo info = pond("Research notes", "no such template");
+    PondLibrary library(ponds());
+    QSignalSpy stores(&library, &PondLibrary::storesChanged);
+
+    const auto first = library.store(info);
+    const QString database = library.databasePath(info.id);
+    EXPECT_EQ(sqlite(database, "SELECT key || '=' || value FROM meta WHERE key IN ('name','mode','template') ORDER BY key"),
+              "mode=cloud\nname=Research notes\ntemplate=no such template");
+    // An unknown template gives the general one's kinds.
+    EXPECT_EQ(first->ontology(), Ontology::templateNamed("general"));
+
+    // Someone else changes the meta; the second call hands back the open store and writes nothing.
+    sqlite(database, "UPDATE meta SET value = 'changed outside' WHERE key = 'name'");
+    const auto second = library.store(info);
+    EXPECT_EQ(second, first);
+    EXPECT_EQ(sqlite(database, "SELECT value FROM meta WHERE key = 'name'"), "changed outside");
+    EXPECT_EQ(stores.count(), 1);
+}
+
+TEST_F(PondLibraryTest, AnEditedOntologyIsKeptAndMetaRewrittenInALaterRun)
+{
+    PondInfo info = pond("Before", "legal");
+    Ontology edited;
+    edited.entityTypes = {{"Ship", "A vessel"}};
+    {
+        PondLibrary library(ponds());
+        library.add(info);
+        EXPECT_EQ(library.store(info)->ontology(), Ontology::templateNamed("legal"));
+        library.store(info)->saveOntology(edited);
+    }
+    info.name = "After";
+    info.mode = PondInfo::Mode::local;
+    PondLibrary later(ponds());
+    later.update(info);
+    const auto store = later.store(info);
+    EXPECT_EQ(store->ontology(), edited);
+    EXPECT_EQ(store->metaValue("name"), "After");
+    EXPECT_EQ(store->metaValue("mode"), "local");
+    EXPECT_EQ(store->metaValue("template"), "legal");
+}
+
+TEST_F(PondLibraryTest, OnlyRelationKindsDoNotCountAsAnOntology)
+{
+    PondInfo info = pond("P", "finance");
+    {
+        PondLibrary library(ponds());
+        Ontology relationsOnly;
+        relationsOnly.relationTypes = {{"owns", "holds"}};
+        library.store(info)->saveOntology(relationsOnly);
+    }
+    PondLibrary later(ponds());
+    EXPECT_EQ(later.store(info)->ontology(), Ontology::templateNamed("finance"));
+}
+
+TEST_F(PondLibraryTest, AFailedOpenKeepsNothingAndTriesAgain)
+{
+    PondInfo info = pond("P");
+    PondLibrary library(ponds());
+    ASSERT_TRUE(QDir().mkpath(library.databasePath(info.id))); // a folder where the file should be
+    EXPECT_ANY_THROW(library.add(info));
+    EXPECT_TRUE(library.stores().empty());
+    EXPECT_EQ(library.ponds(), std::vector<PondInfo>{info}); // the record stays, also on disk
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{info});
+
+    ASSERT_TRUE(QDir(library.databasePath(info.id)).removeRecursively());
+    EXPECT_TRUE(library.store(info));
+    EXPECT_EQ(library.stores().size(), 1u);
+}
+
+TEST_F(PondLibraryTest, UpdateReplacesByIdAndIgnoresUnknownIds)
+{
+    PondLibrary library(ponds());
+    PondInfo a = library.add(pond("A"));
+    library.add(pond("B"));
+    const QByteArray before = Files::readAll(listPath());
+    QSignalSpy changed(&library, &PondLibrary::pondsChanged);
+
+    library.update(pond("Stranger"));
+    library.update(a); // the same record: no change to tell
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(Files::readAll(listPath()), before);
+
+    a.name = "A renamed";
+    a.locked = true;
+    library.update(a);
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(library.ponds().front(), a);
+    EXPECT_EQ(PondLibrary(ponds()).ponds().front(), a);
+}
+
+TEST_F(PondLibraryTest, RemoveDeletesEveryFileOfThePond)
+{
+    PondLibrary library(ponds());
+    const PondInfo a = library.add(pond("A"));
+    const PondInfo b = library.add(pond("B"));
+    const QString path = library.databasePath(a.id);
+    {
+        // Leave write-ahead companions behind as a crashed run would.
+        auto store = library.store(a);
+        Files::writeAtomically(path + "-wal", "wal");
+        Files::writeAtomically(path + "-shm", "shm");
+    }
+    QSignalSpy stores(&library, &PondLibrary::storesChanged);
+    library.remove(a.id);
+    EXPECT_EQ(stores.count(), 1);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix;
+    EXPECT_TRUE(QFileInfo::exists(library.databasePath(b.id)));
+    EXPECT_EQ(library.stores().count(a.id), 0u);
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{b});
+}
+
+TEST_F(PondLibraryTest, RemovingAPondNeverOpenedStillSaves)
+{
+    const PondInfo a = pond("A");
+    Files::writeAtomically(listPath(), Json::encode(std::vector<PondInfo>{a}, Json::KeyStyle::asIs));
+    PondLibrary library(ponds());
+    library.remove(a.id);
+    EXPECT_EQ(Files::readAll(listPath()), "[]");
+}
+
+TEST_F(PondLibraryTest, AnUnreadableListIsEmptyAndSetAsideBeforeTheNextSave)
+{
+    const PondInfo good = pond("Good");
+    Json::Value list = Json::Value::array();
+    list.push_back(Json::encodeValue(good, Json::KeyStyle::asIs));
+    Json::Value bad = Json::encodeValue(pond("Bad"), Json::KeyStyle::asIs);
+    bad["mode"] = "hybrid";
+    list.push_back(bad);
+    const QByteArray original = Json::serialize(list);
+    Files::writeAtomically(listPath(), original);
+
+    PondLibrary library(ponds());
+    EXPECT_TRUE(library.ponds().empty());
+    EXPECT_EQ(Files::readAll(listPath()), original); // reading touches nothing
+    EXPECT_TRUE(asideFiles().isEmpty());
+
+    const PondInfo added = library.add(pond("New"));
+    ASSERT_EQ(asideFiles().size(), 1);
+    EXPECT_EQ(Files::readAll(QDir(ponds()).filePath(asideFiles().front())), original);
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{added});
+
+    library.update(added); // later saves set nothing more aside
+    library.remove(added.id);
+    EXPECT_EQ(asideFiles().size(), 1);
+}
+
+TEST_F(PondLibraryTest, FoldersSkipWhatNoLongerResolves)
+{
+    QTemporaryDir a, gone, c;
+    const QByteArray goneBookmark = FolderBookmarks::bookmark(QUrl::fromLocalFile(gone.path()));
+    gone.remove();
+    PondInfo info = PondInfo::make("P",
+                                   {FolderBookmarks::bookmark(QUrl::fromLocalFile(a.path())), QByteArray("\xff garbage"),
+                                    goneBookmark, FolderBookmarks::bookmark(QUrl::fromLocalFile(c.path()))},
+                                   PondInfo::Mode::local, "general");
+    PondLibrary library(ponds());
+    EXPECT_EQ(library.folders(info), (std::vector<QUrl>{QUrl::fromLocalFile(a.path()), QUrl::fromLocalFile(gone.path()),
+                                                        QUrl::fromLocalFile(c.path())}));
+}
+
+} // namespace
