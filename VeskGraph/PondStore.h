@@ -14,11 +14,15 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QUrl>
 
 #include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
+
+class PondExport;
+struct GraphSnapshot;
 
 class PondStore {
 public:
@@ -104,6 +108,13 @@ public:
     // Entities whose name or an alias of 3 or more characters occurs in the text.
     std::vector<GraphEntity> entitiesMentioned(const QString &text, int limit);
     int entityCount(); // 0 on any failure
+
+    // Exports (GraphExport.cpp).
+    // Every entity, relation row, document and (entity, document) link, read in two transactions.
+    GraphSnapshot graphSnapshot();
+    // Writes the graph in `format` into `folder`, creating it when missing. Gives the URLs of the
+    // written files in the order written; throws the first failure (files written before it stay).
+    std::vector<QUrl> exportGraph(PondExport format, const QString &pondName, const QString &folder);
 
 
 
