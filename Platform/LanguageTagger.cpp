@@ -68,6 +68,10 @@ const QSet<QString> &closedWords()
         "not", "yes", "there", "here", "when", "where", "why", "how", "then", "also", "very", "too", "just", "only",
         "even", "still", "already", "again", "ever", "never", "always", "often", "perhaps", "quite", "rather",
         "almost", "soon", "now", "thus", "hence", "however", "therefore", "please", "'s", "\u2019s",
+        // numbers written as words
+        "one", "two", "three", "four", "five", "six", "seven", "eight", "nine", "ten", "eleven", "twelve", "thirteen",
+        "fourteen", "fifteen", "sixteen", "seventeen", "eighteen", "nineteen", "twenty", "thirty", "forty", "fifty",
+        "sixty", "seventy", "eighty", "ninety", "hundred", "thousand",
     });
     return set;
 }
