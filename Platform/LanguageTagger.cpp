@@ -504,6 +504,7 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                 if (senses != capitalised.end()) {
                     const std::vector<Sense> &candidates = senses->second;
                     Sense chosen = candidates.front();
+                    bool primary = true; // no ordinary sense is used more
                     const size_t pointers = size_t(f[3].toInt());
                     for (size_t k = 6 + pointers; k < f.size(); ++k) {
                         const std::uint32_t offset = f[k].toUInt();
@@ -513,11 +514,16 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                             chosen = *found;
                             break;
                         }
+                        primary = false;
                     }
-                    lexicon.words[lemma].proper = chosen.lexFile == 18   ? Proper::person
-                                                  : chosen.lexFile == 15 ? Proper::place
-                                                  : chosen.lexFile == 14 ? Proper::organisation
-                                                                         : Proper::other;
+                    // A word whose main use is ordinary ("education", "bank") names something only
+                    // when it is a surname ("Smith").
+                    const Proper kind = chosen.lexFile == 18   ? Proper::person
+                                        : chosen.lexFile == 15 ? Proper::place
+                                        : chosen.lexFile == 14 ? Proper::organisation
+                                                               : Proper::other;
+                    if (primary || kind == Proper::person)
+                        lexicon.words[lemma].proper = kind;
                 }
             }
             lexicon.words[std::move(lemma)].inIndex |= std::uint8_t(1u << pos);
@@ -850,7 +856,7 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         const QString &last = ws.back();
         if (n >= 2 && organisationEnds().contains(last))
             return NameType::organizationName;
-        if (n >= 3 && ws[1] == u"of") {
+        if (n >= 3 && (ws[1] == u"of" || ws[1] == u"for")) {
             if (organisationOfHeads().contains(first))
                 return NameType::organizationName;
             if (placeFirstWords().contains(first))
@@ -911,18 +917,22 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         }
         // The run: capitalised words with spaces, initials' full stops, "&" or particles between.
         qsizetype end = i + 1;
+        bool ampersand = false;
         while (end < units.size()) {
             const Gap gap = gapBefore(end);
             const bool stopAllowed = gap == Gap::stop && units[end - 1].text.size() == 1;
             if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand) && nameWord(units[end])) {
+                ampersand = ampersand || gap == Gap::ampersand;
                 ++end;
                 continue;
             }
-            if (gap == Gap::space && nameParticles().contains(units[end].lower) && units[end].text == units[end].lower
+            const bool headed = end == i + 1 && (organisationOfHeads().contains(units[i].lower)
+                                                 || placeFirstWords().contains(units[i].lower));
+            const bool particle = nameParticles().contains(units[end].lower) || (headed && units[end].lower == u"for");
+            if (gap == Gap::space && particle && units[end].text == units[end].lower
                 && end + 1 < units.size() && gapBefore(end + 1) == Gap::space && nameWord(units[end + 1])) {
-                const bool of = units[end].lower == u"of";
-                const QString &head = units[i].lower;
-                if (!of || (end == i + 1 && (organisationOfHeads().contains(head) || placeFirstWords().contains(head)))) {
+                const bool of = units[end].lower == u"of" || units[end].lower == u"for";
+                if (!of || headed) {
                     end += 2;
                     continue;
                 }
@@ -935,6 +945,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         std::optional<NameType> kind;
         if (personCue) {
             kind = NameType::personalName;
+        } else if (ampersand) {
+            kind = NameType::organizationName; // "Marks & Spencer"
         } else {
             // At a sentence's start a capital says nothing: an ordinary word there is left out,
             // unless the run's last word marks it as an organisation or a place.

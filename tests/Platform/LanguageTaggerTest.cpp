@@ -52,6 +52,13 @@ TEST(LanguageTaggerTest, FindsNames)
         {"In March the rent rose.", {}},
         {"Paris is expensive.", {"place:Paris"}},
         {"Jane Smith of Acme Holdings called.", {"person:Jane Smith", "organisation:Acme Holdings"}},
+        {"Marks & Spencer opened on Oxford Street.", {"organisation:Marks & Spencer", "place:Oxford Street"}},
+        {"The Ministry of Defence wrote to the Department for Education.",
+         {"organisation:Ministry of Defence", "organisation:Department for Education"}},
+        {"Ludwig van Beethoven left Bonn for New York.",
+         {"person:Ludwig van Beethoven", "place:Bonn", "place:New York"}},
+        {"Smith signed. Thomas objected.", {"person:Thomas"}},
+        {"We spoke in English to the Bank.", {}},
         {"", {}},
     };
     for (const Case &c : cases)
