@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <ostream>
+#include <thread>
+#include <vector>
 
 // Texts in failure messages as text.
 [[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
@@ -140,6 +143,28 @@ TEST(LanguageTaggerTest, WorksWithoutTheLexicon)
             tagged.append(text.mid(t.start, t.length));
     EXPECT_EQ(tagged, (QStringList{"Jane Smith", "Acme Holdings Ltd"}));
     EXPECT_EQ(bare.lexicalTokens(text).size(), 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LanguageTaggerTest, OneTaggerServesManyThreads)
+{
+    const QString text = QStringLiteral("Dr. Jane Smith of Acme Holdings Ltd met Bob Jones in Paris. The children played.");
+    const QList<NameTagger::Token> names = tagger().nameTokens(text);
+    const QList<LanguageTagger::Token> words = tagger().lexicalTokens(text);
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 50; ++k)
+                if (tagger().nameTokens(text) != names || tagger().lexicalTokens(text) != words)
+                    ++mismatches;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
 }
 
 } // namespace
