@@ -11,13 +11,13 @@
 
 namespace EntityName {
 
-static const QSet<QString> &leadingTitles()
+const QSet<QString> &titleWords()
 {
     static const QSet<QString> words = {"mr", "mrs", "ms", "miss", "dr", "prof", "sir", "dame", "the"};
     return words;
 }
 
-static const QSet<QString> &organisationSuffixes()
+const QSet<QString> &companySuffixes()
 {
     static const QSet<QString> words = {"ltd",  "limited", "inc", "incorporated", "llc",     "llp",  "plc", "corp",
                                         "corporation", "co", "company", "gmbh", "sa", "ag", "bv", "pty"};
@@ -46,10 +46,10 @@ QString normalize(const QString &name, const QString &type)
             return *day;
     }
     QStringList words = Text::splitWords(fold(name));
-    while (words.size() >= 2 && leadingTitles().contains(words.first()))
+    while (words.size() >= 2 && titleWords().contains(words.first()))
         words.removeFirst();
     if (type == QLatin1String("Organization")) {
-        while (words.size() >= 2 && organisationSuffixes().contains(words.last()))
+        while (words.size() >= 2 && companySuffixes().contains(words.last()))
             words.removeLast();
     }
     return words.join(QLatin1Char(' '));

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QSet>
 #include <QString>
 
 #include <optional>
@@ -7,6 +8,11 @@
 // The rules by which the knowledge graph decides that names denote the same thing: the key an
 // entity is stored under, the day a date names, and the likeness test behind merge proposals.
 namespace EntityName {
+
+// The title words left out at the start of a name: mr, mrs, ms, miss, dr, prof, sir, dame, the.
+const QSet<QString> &titleWords();
+// The company suffixes left out at the end of an organisation's name ("ltd", "inc", "gmbh", ...).
+const QSet<QString> &companySuffixes();
 
 // The stored key of a name of kind `type` (possibly empty): a "Date" gives its day; otherwise
 // the folded words without leading titles (and, for an "Organization", without company suffixes).

@@ -1,0 +1,63 @@
+#pragma once
+
+// A rule-based English tagger over the WordNet lexicon: it splits a text into tokens, gives each
+// word a word class (noun, adjective or other) and each noun its base form, and finds the names
+// of people, organisations and places in runs of capitalised words.
+//
+// WordNet's data files are read once, when the tagger is made, into tables that are never changed
+// afterwards, so one tagger may serve any number of threads at once. Without the data files the
+// tagger still works, on its word lists and spelling rules alone.
+
+#include "Platform/NameTagger.h"
+
+#include <QList>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+class LanguageTagger : public NameTagger {
+public:
+    enum class WordClass { noun, adjective, other };
+
+    struct Token {
+        qsizetype start;  // UTF-16 offset into the text
+        qsizetype length; // in UTF-16 code units
+        WordClass wordClass;
+        QString lemma; // nouns only: the lower-cased base form; empty when the lexicon has none
+        bool operator==(const Token &) const = default;
+    };
+
+    // Reads WordNet's data files from `wordNetFolder`; missing or unreadable files leave the
+    // lexicon empty.
+    explicit LanguageTagger(const QString &wordNetFolder = defaultWordNetFolder());
+    ~LanguageTagger() override;
+    LanguageTagger(const LanguageTagger &) = delete;
+    LanguageTagger &operator=(const LanguageTagger &) = delete;
+
+    // The process's tagger over the installed WordNet, made on first use.
+    static std::shared_ptr<const LanguageTagger> shared();
+    static QString defaultWordNetFolder();
+
+    // Whether WordNet's data could be read.
+    bool hasLexicon() const;
+
+    // Every token of the text but white space, in order: words, numbers and each punctuation
+    // character on its own (so a hyphen inside "well-known" is a token of its own).
+    QList<Token> lexicalTokens(const QString &text) const;
+
+    // The word tokens with the words of each name joined into one token and tagged.
+    QList<NameTagger::Token> nameTokens(const QString &text) const override;
+
+    // The base form of a word read as a noun ("children" gives "child"), lower-cased; nothing
+    // when the lexicon does not know the word as a noun.
+    std::optional<QString> nounLemma(QStringView word) const;
+
+    // Whether the word, or its base form, is an ordinary (lower-case) word of the lexicon.
+    bool isDictionaryWord(QStringView word) const;
+
+    struct Lexicon;
+
+private:
+    std::unique_ptr<const Lexicon> m_lexicon;
+};

@@ -1,0 +1,505 @@
+#include "VeskGraph/Extraction.h"
+
+#include "Base/Async.h"
+#include "Base/Text.h"
+#include "Platform/DataDetector.h"
+#include "Platform/LanguageTagger.h"
+#include "VeskCore/VeskService.h"
+#include "VeskGraph/EntityName.h"
+
+#include <QHash>
+
+#include <algorithm>
+
+namespace {
+
+QSet<QString> wordSet(std::initializer_list<const char *> words)
+{
+    QSet<QString> set;
+    for (const char *w : words)
+        set.insert(QString::fromUtf8(w));
+    return set;
+}
+
+const QSet<QString> &genericWords()
+{
+    static const QSet<QString> set = wordSet({"notes", "note", "draft", "untitled", "unit", "lease", "agreement",
+                                              "invoice", "tenant", "landlord", "director", "chair", "board", "contract",
+                                              "clause", "schedule", "appendix", "section", "page", "total", "subtotal",
+                                              "payment", "rent", "from", "to", "dear", "regards"});
+    return set;
+}
+
+const QSet<QString> &placeHeads()
+{
+    static const QSet<QString> set =
+        wordSet({"road", "street", "st", "lane", "avenue", "ave", "way", "square", "quay", "close", "drive", "crescent",
+                 "terrace", "park", "row", "hill", "court", "gardens", "place", "wharf"});
+    return set;
+}
+
+const QSet<QString> &organisationHeads()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> s = wordSet({"estates", "holdings", "group", "bank", "council", "university", "trust", "partners",
+                                   "associates", "foundation", "agency", "ministry", "department", "hospital", "school",
+                                   "college", "society", "authority"});
+        s.unite(EntityName::companySuffixes());
+        return s;
+    }();
+    return set;
+}
+
+const QSet<QString> &vagueWords()
+{
+    static const QSet<QString> set = wordSet({
+        "thing", "things", "way", "time", "lot", "part", "use", "case", "example", "point", "number", "kind", "sort",
+        "bit", "today", "tomorrow", "yesterday", "todo", "item", "items", "stuff", "people", "something", "anything",
+        "everything", "nothing", "other", "same", "new", "old", "good", "first", "last", "next", "more", "most",
+        "much", "many", "few", "own", "able", "sure", "data",
+    });
+    return set;
+}
+
+const QSet<QString> &genericAdjectives()
+{
+    static const QSet<QString> set = wordSet({
+        "other", "others", "each", "every", "such", "own", "many", "several", "various", "certain", "some", "more",
+        "most", "whole", "entire", "particular", "specific", "new", "same", "different", "main", "general", "real",
+        "true", "big", "small", "great", "little",
+    });
+    return set;
+}
+
+const QSet<QString> &runStopWords()
+{
+    static const QSet<QString> set =
+        wordSet({"vs", "and", "or", "the", "a", "an", "of", "in", "on", "for", "to", "with", "while", "about"});
+    return set;
+}
+
+const QStringList personCandidates{QStringLiteral("Person")};
+const QStringList organisationCandidates{QStringLiteral("Organization"), QStringLiteral("Company")};
+const QStringList placeCandidates{QStringLiteral("Place"), QStringLiteral("Location")};
+const QStringList dateCandidates{QStringLiteral("Date")};
+const QStringList amountCandidates{QStringLiteral("Amount"), QStringLiteral("Money")};
+const QStringList topicCandidates{QStringLiteral("Topic"), QStringLiteral("Concept"), QStringLiteral("Subject"),
+                                  QStringLiteral("Theme")};
+
+// Longer words come first among the alternatives: the first alternative that matches wins, so
+// "$3 million" would otherwise end at "$3 m" and "450 euros" at "450 eur".
+const Text::Regex &moneyPattern()
+{
+    static const Text::Regex pattern(
+        QStringLiteral(R"((?:[£$€¥]\s?\d[\d,]*(?:\.\d+)?(?:\s?(?:million|billion|bn|k|m))?|\d[\d,]*(?:\.\d+)?\s?(?:pounds|dollars|euros|GBP|USD|EUR)))"),
+        true);
+    return pattern;
+}
+
+char32_t codePointAt(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i].unicode();
+    if (QChar::isHighSurrogate(c) && i + 1 < text.size() && text[i + 1].isLowSurrogate())
+        return QChar::surrogateToUcs4(c, text[i + 1].unicode());
+    return c;
+}
+
+// The code point that ends just before `i`.
+char32_t codePointBefore(QStringView text, qsizetype i)
+{
+    const char16_t c = text[i - 1].unicode();
+    if (QChar::isLowSurrogate(c) && i >= 2 && text[i - 2].isHighSurrogate())
+        return QChar::surrogateToUcs4(text[i - 2].unicode(), c);
+    return c;
+}
+
+bool isLineBreak(char32_t c) { return (c >= 0x0A && c <= 0x0D) || c == 0x85 || c == 0x2028 || c == 0x2029; }
+
+bool holdsLineBreak(QStringView text)
+{
+    // A character whose first scalar is a line break: every UTF-16 unit that starts one is itself one.
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return isLineBreak(c.unicode()); });
+}
+
+bool startsUpper(QStringView word) { return !word.isEmpty() && QChar::isUpper(codePointAt(word, 0)); }
+
+bool allLetters(QStringView word)
+{
+    if (word.isEmpty())
+        return false;
+    for (qsizetype i = 0; i < word.size();) {
+        const char32_t c = codePointAt(word, i);
+        if (!QChar::isLetter(c) && !QChar::isMark(c))
+            return false;
+        i += c > 0xFFFF ? 2 : 1;
+    }
+    return true;
+}
+
+// The text split at line feeds that stand alone as characters (a carriage return and line feed
+// are one character and do not split), empty pieces left out.
+QStringList splitLines(const QString &text)
+{
+    QStringList lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i < text.size() && (text[i] != u'\n' || (i > 0 && text[i - 1] == u'\r')))
+            continue;
+        if (i > start)
+            lines.append(text.sliced(start, i - start));
+        start = i + 1;
+    }
+    return lines;
+}
+
+QString trimmedOf(QStringView text, const auto &strip)
+{
+    qsizetype from = 0, to = text.size();
+    while (from < to && strip(text[from]))
+        ++from;
+    while (to > from && strip(text[to - 1]))
+        --to;
+    return text.sliced(from, to - from).toString();
+}
+
+struct PhraseWord {
+    QString text;
+    QString lemma;
+    bool capitalised = false;
+};
+
+// Candidate phrases with how often and how strongly each was noted, in the order first noted.
+class PhraseTable {
+public:
+    void note(const QString &phrase, int weight)
+    {
+        const QString trimmed = trimmedOf(phrase, [](QChar c) { return c.isSpace() || c.isPunct(); });
+        const qsizetype length = Text::characterCount(trimmed);
+        if (length < 3 || length > 60)
+            return;
+        const QString key = trimmed.toLower();
+        if (vagueWords().contains(key))
+            return;
+        for (const char *marker : {"e.g", "i.e", "etc", "->"})
+            if (key.contains(QLatin1String(marker)))
+                return;
+        if (auto it = m_index.constFind(key); it != m_index.constEnd()) {
+            Entry &entry = m_entries[size_t(*it)];
+            ++entry.count;
+            entry.weight = std::max(entry.weight, weight);
+            return;
+        }
+        m_index.insert(key, qsizetype(m_entries.size()));
+        m_entries.push_back({trimmed, 1, std::max(weight, 0)});
+    }
+
+    QStringList best(int limit) const
+    {
+        std::vector<const Entry *> kept;
+        for (const Entry &e : m_entries)
+            if (e.weight > 0 || e.count > 2 || (e.count == 2 && Text::characterCount(e.display) > 5))
+                kept.push_back(&e);
+        std::stable_sort(kept.begin(), kept.end(), [](const Entry *a, const Entry *b) {
+            return a->count + 2 * a->weight > b->count + 2 * b->weight;
+        });
+        QStringList out;
+        for (size_t k = 0; k < kept.size() && out.size() < limit; ++k)
+            out.append(kept[k]->display);
+        return out;
+    }
+
+private:
+    struct Entry {
+        QString display;
+        int count;
+        int weight;
+    };
+    std::vector<Entry> m_entries;
+    QHash<QString, qsizetype> m_index;
+};
+
+} // namespace
+
+const QSet<QString> &Extraction::leadingDateWords()
+{
+    static const QSet<QString> set = wordSet(
+        {"from", "on", "by", "until", "till", "before", "after", "since", "of", "the", "dated", "between"});
+    return set;
+}
+
+QString Extraction::stripLeadingWords(const QString &text, const QSet<QString> &words)
+{
+    QStringList pieces = text.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    while (pieces.size() >= 2 && words.contains(pieces.first().toLower()))
+        pieces.removeFirst();
+    return pieces.join(QLatin1Char(' '));
+}
+
+std::optional<Extraction::CleanName> Extraction::cleanName(const QString &name, const QStringList &candidates)
+{
+    static const QString edgeCharacters = QStringLiteral(" ,.;:()'\"");
+    const QString stripped = stripLeadingWords(name, leadingDateWords());
+    const QString trimmed = trimmedOf(stripped, [](QChar c) { return c.isSpace() || isLineBreak(c.unicode()) || edgeCharacters.contains(c); });
+    const QStringList words = Text::splitWords(trimmed.toLower());
+    if (words.isEmpty() || Text::characterCount(trimmed) < 2)
+        return std::nullopt;
+    const bool allGeneric = std::all_of(words.begin(), words.end(), [](const QString &w) {
+        return genericWords().contains(w) || EntityName::companySuffixes().contains(w) || EntityName::titleWords().contains(w);
+    });
+    if (allGeneric)
+        return std::nullopt;
+    QStringList chosen = candidates;
+    if (words.size() >= 2) {
+        if (placeHeads().contains(words.last()))
+            chosen = placeCandidates;
+        else if (organisationHeads().contains(words.last()))
+            chosen = organisationCandidates;
+    }
+    return CleanName{trimmed, chosen};
+}
+
+QStringList Extraction::capitalisedRuns(const QString &line)
+{
+    // Words: runs of letters and apostrophes.
+    QStringList words;
+    QString current;
+    for (qsizetype i = 0; i < line.size();) {
+        const char32_t c = codePointAt(line, i);
+        const qsizetype units = c > 0xFFFF ? 2 : 1;
+        if (QChar::isLetter(c) || c == U'\'') {
+            current += line.sliced(i, units);
+        } else if (!current.isEmpty()) {
+            words.append(current);
+            current.clear();
+        }
+        i += units;
+    }
+    if (!current.isEmpty())
+        words.append(current);
+
+    QStringList runs;
+    QStringList run;
+    auto keep = [&] {
+        if (!run.isEmpty())
+            runs.append(run.join(QLatin1Char(' ')));
+        run.clear();
+    };
+    for (const QString &word : words) {
+        if (startsUpper(word) && Text::characterCount(word) >= 3 && !runStopWords().contains(word.toLower()))
+            run.append(word);
+        else
+            keep();
+    }
+    keep();
+    runs.removeIf([](const QString &r) {
+        const QString lower = r.toLower();
+        return genericWords().contains(lower) || vagueWords().contains(lower);
+    });
+    return runs;
+}
+
+QStringList Extraction::topPhrases(const QString &text, int limit, const LanguageTagger &tagger)
+{
+    PhraseTable table;
+
+    // Headings first, so that a heading's own spelling is the display of its key.
+    for (const QString &line : splitLines(text)) {
+        if (!line.startsWith(u'#'))
+            continue;
+        qsizetype from = 0;
+        while (from < line.size() && (line[from] == u'#' || line[from] == u' '))
+            ++from;
+        table.note(line.sliced(from), 3);
+    }
+
+    // Noun phrases: runs of nouns and adjectives, named by their lemmas.
+    std::vector<PhraseWord> phrase;
+    bool hyphenPending = false;
+    auto flush = [&] {
+        hyphenPending = false;
+        while (phrase.size() >= 2 && genericAdjectives().contains(phrase.front().text.toLower()))
+            phrase.erase(phrase.begin());
+        if (!phrase.empty() && phrase.size() <= 4) {
+            if (!(phrase.size() == 1 && Text::characterCount(phrase.front().text) < 5)) {
+                QStringList lemmas;
+                bool allCapitalised = true;
+                for (const PhraseWord &w : phrase) {
+                    lemmas.append(w.lemma);
+                    allCapitalised = allCapitalised && w.capitalised;
+                }
+                const int weight = phrase.size() >= 2 ? (allCapitalised ? 2 : 1) : 0;
+                table.note(lemmas.join(QLatin1Char(' ')), weight);
+            }
+        }
+        phrase.clear();
+    };
+
+    qsizetype previousEnd = 0;
+    for (const LanguageTagger::Token &token : tagger.lexicalTokens(text)) {
+        if (token.start < previousEnd || token.length <= 0 || token.start + token.length > text.size())
+            continue;
+        if (holdsLineBreak(QStringView(text).sliced(previousEnd, token.start - previousEnd)))
+            flush();
+        previousEnd = token.start + token.length;
+        const QString word = text.sliced(token.start, token.length);
+
+        if (word == u"-" || word == u"\u2010") {
+            const bool letterBefore = token.start > 0 && QChar::isLetter(codePointBefore(text, token.start));
+            const qsizetype after = token.start + token.length;
+            const bool letterAfter = after < text.size() && QChar::isLetter(codePointAt(text, after));
+            if (!phrase.empty() && letterBefore && letterAfter)
+                hyphenPending = true;
+            else
+                flush();
+            continue;
+        }
+        if (hyphenPending && !phrase.empty()) {
+            hyphenPending = false;
+            if (allLetters(word)) {
+                PhraseWord &last = phrase.back();
+                last.text = last.text + u'-' + word;
+                last.lemma = last.text.toLower();
+                continue;
+            }
+        }
+        if (token.wordClass == LanguageTagger::WordClass::other) {
+            flush();
+            continue;
+        }
+        const QString lower = word.toLower();
+        if (Text::characterCount(word) < 2 || vagueWords().contains(lower)) {
+            flush();
+            continue;
+        }
+        PhraseWord w;
+        w.text = word;
+        w.lemma = token.wordClass == LanguageTagger::WordClass::noun && !token.lemma.isEmpty() ? token.lemma.toLower() : lower;
+        w.capitalised = startsUpper(word);
+        phrase.push_back(std::move(w));
+    }
+    flush();
+    return table.best(limit);
+}
+
+DeviceExtractor::DeviceExtractor(std::shared_ptr<const LanguageTagger> tagger) : m_tagger(std::move(tagger)) {}
+
+const LanguageTagger &DeviceExtractor::tagger() const { return m_tagger ? *m_tagger : *LanguageTagger::shared(); }
+
+Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology) const
+{
+    using namespace Extraction;
+    Findings result;
+    const std::vector<Ontology::Kind> &kinds = ontology.entityTypes;
+    std::vector<Findings::Entity> &found = result.entities;
+    if (text.isEmpty())
+        return result;
+
+    // Names.
+    for (const NameTagger::Token &token : tagger().nameTokens(text)) {
+        if (!token.tag || token.start < 0 || token.length <= 0 || token.start + token.length > text.size())
+            continue;
+        const QStringList &family = *token.tag == NameTagger::NameType::personalName ? personCandidates
+                                    : *token.tag == NameTagger::NameType::organizationName
+                                        ? organisationCandidates
+                                        : placeCandidates;
+        const std::optional<CleanName> cleaned =
+            cleanName(Text::trimmedWhitespaceAndNewlines(QStringView(text).sliced(token.start, token.length)), family);
+        if (!cleaned)
+            continue;
+        if (const std::optional<QString> kind = Ontology::matchKind(cleaned->candidates, kinds))
+            found.push_back({cleaned->name, *kind});
+    }
+
+    // Dates.
+    if (const std::optional<QString> kind = Ontology::matchKind(dateCandidates, kinds)) {
+        for (const DataDetector::Match &m : DataDetector(DataDetector::Date).matches(text)) {
+            if (m.start < 0 || m.start + m.length > text.size())
+                continue;
+            const QString date = stripLeadingWords(m.text, leadingDateWords());
+            const bool digit = std::any_of(date.begin(), date.end(), [](QChar c) { return c.isDigit(); });
+            if (digit && Text::characterCount(date) >= 6)
+                found.push_back({date, *kind});
+        }
+    }
+
+    // Amounts of money.
+    if (const std::optional<QString> kind = Ontology::matchKind(amountCandidates, kinds)) {
+        for (const Text::Regex::Match &m : moneyPattern().matches(text))
+            found.push_back({text.sliced(m.start, m.end - m.start), *kind});
+    }
+
+    // Topics, then the capitalised runs of the first line (a passage's title line).
+    if (const std::optional<QString> kind = Ontology::matchKind(topicCandidates, kinds)) {
+        for (const QString &phrase : topPhrases(text, 6, tagger()))
+            found.push_back({phrase, *kind});
+        const QStringList lines = splitLines(text);
+        if (!lines.isEmpty() && Text::characterCount(lines.first()) <= 120) {
+            QSet<QString> named;
+            for (const Findings::Entity &e : found)
+                for (const QString &w : e.name.toLower().split(QLatin1Char(' ')))
+                    named.insert(w);
+            for (const QString &run : capitalisedRuns(lines.first()))
+                if (!named.contains(run.toLower()))
+                    found.push_back({run, *kind});
+        }
+    }
+
+    // Each (name, kind) once, where it was first found.
+    QSet<Findings::Entity> seen;
+    std::vector<Findings::Entity> unique;
+    for (Findings::Entity &e : found)
+        if (!seen.contains(e)) {
+            seen.insert(e);
+            unique.push_back(std::move(e));
+        }
+    found = std::move(unique);
+    return result;
+}
+
+QCoro::Task<std::vector<Findings>> DeviceExtractor::extract(std::vector<QString> texts, Ontology ontology)
+{
+    const size_t count = texts.size();
+    auto work = [this, texts = std::move(texts), ontology = std::move(ontology)]() {
+        std::vector<Findings> out;
+        out.reserve(texts.size());
+        for (const QString &text : texts) {
+            try {
+                out.push_back(findings(text, ontology));
+            } catch (const std::exception &) {
+                out.emplace_back(); // a text the rules cannot read gives no findings
+            }
+        }
+        return out;
+    };
+    std::vector<Findings> out;
+    try {
+        out = co_await Async::run(std::move(work));
+    } catch (const std::exception &) {
+        out.clear();
+    }
+    out.resize(count); // one (possibly empty) Findings per text, whatever happened
+    co_return out;
+}
+
+QCoro::Task<std::vector<Findings>> CloudExtractor::extract(std::vector<QString> texts, Ontology ontology)
+{
+    std::vector<std::pair<QString, QString>> entityKinds;
+    for (const Ontology::Kind &k : ontology.entityTypes)
+        entityKinds.emplace_back(k.name, k.description);
+    std::vector<std::pair<QString, QString>> relationKinds;
+    for (const Ontology::Kind &k : ontology.relationTypes)
+        relationKinds.emplace_back(k.name, k.description);
+
+    const qint64 count = qint64(texts.size());
+    const GraphExtraction reply =
+        co_await m_service->extractGraph(std::move(texts), std::move(entityKinds), std::move(relationKinds));
+
+    std::vector<Findings> out(static_cast<size_t>(count));
+    for (const GraphExtraction::Entity &e : reply.entities)
+        if (e.chunk >= 0 && e.chunk < count)
+            out[size_t(e.chunk)].entities.push_back({e.name, e.type});
+    for (const GraphExtraction::Relation &r : reply.relations)
+        if (r.chunk >= 0 && r.chunk < count)
+            out[size_t(r.chunk)].relations.push_back({r.source, r.type, r.target});
+    co_return out;
+}

@@ -1,0 +1,170 @@
+#include "Platform/LanguageTagger.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <ostream>
+#include <thread>
+#include <vector>
+
+// Texts in failure messages as text.
+[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using NameType = NameTagger::NameType;
+using WordClass = LanguageTagger::WordClass;
+
+const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
+
+// The tagged names of a text as "kind:text".
+QStringList names(const QString &text)
+{
+    QStringList out;
+    for (const NameTagger::Token &t : tagger().nameTokens(text)) {
+        if (!t.tag)
+            continue;
+        const QString kind = *t.tag == NameType::personalName ? QStringLiteral("person")
+                             : *t.tag == NameType::placeName  ? QStringLiteral("place")
+                                                              : QStringLiteral("organisation");
+        out.append(kind + QLatin1Char(':') + text.mid(t.start, t.length));
+    }
+    return out;
+}
+
+TEST(LanguageTaggerTest, ReadsTheInstalledLexicon) { EXPECT_TRUE(tagger().hasLexicon()); }
+
+TEST(LanguageTaggerTest, FindsNames)
+{
+    struct Case {
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"Dr. Jane Smith met Bob Jones.", {"person:Jane Smith", "person:Bob Jones"}},
+        {"The lease was signed by Mrs Patel on Friday.", {"person:Patel"}},
+        {"Payment is due from Acme Holdings Ltd within 30 days.", {"organisation:Acme Holdings Ltd"}},
+        {"She studied at the University of Leeds for three years.", {"organisation:University of Leeds"}},
+        {"Acme Holdings Ltd signed the contract.", {"organisation:Acme Holdings Ltd"}},
+        {"We spent a week in Paris and then drove on.", {"place:Paris"}},
+        {"The office overlooks Lake Geneva.", {"place:Lake Geneva"}},
+        {"Deliveries go to 221 Baker Street every Monday.", {"place:Baker Street"}},
+        {"They opened a branch in Smallbridge last spring.", {"place:Smallbridge"}},
+        {"Contracts were signed.", {}},
+        {"Signed by the Tenant and the Board.", {}},
+        {"In March the rent rose.", {}},
+        {"Paris is expensive.", {"place:Paris"}},
+        {"Jane Smith of Acme Holdings called.", {"person:Jane Smith", "organisation:Acme Holdings"}},
+        {"Marks & Spencer opened on Oxford Street.", {"organisation:Marks & Spencer", "place:Oxford Street"}},
+        {"The Ministry of Defence wrote to the Department for Education.",
+         {"organisation:Ministry of Defence", "organisation:Department for Education"}},
+        {"Ludwig van Beethoven left Bonn for New York.",
+         {"person:Ludwig van Beethoven", "place:Bonn", "place:New York"}},
+        {"Smith signed. Thomas objected.", {"person:Thomas"}},
+        {"We spoke in English to the Bank.", {}},
+        {"", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected) << c.text;
+}
+
+TEST(LanguageTaggerTest, NameTokensCoverEveryWordOnce)
+{
+    const QString text = QStringLiteral("Dr. Jane Smith, of Leeds, paid £40 to Rolls-Royce.");
+    QStringList words;
+    for (const NameTagger::Token &t : tagger().nameTokens(text))
+        words.append(text.mid(t.start, t.length));
+    EXPECT_EQ(words, (QStringList{"Dr", "Jane Smith", "of", "Leeds", "paid", "40", "to", "Rolls-Royce"}));
+}
+
+TEST(LanguageTaggerTest, LexicalTokensKeepPunctuationAndHyphensApart)
+{
+    const QString text = QStringLiteral("A well-known tenant's  café\nrent.");
+    QStringList pieces;
+    for (const LanguageTagger::Token &t : tagger().lexicalTokens(text))
+        pieces.append(text.mid(t.start, t.length));
+    EXPECT_EQ(pieces, (QStringList{"A", "well", "-", "known", "tenant", "'s", "café", "rent", "."}));
+}
+
+TEST(LanguageTaggerTest, WordClassesAndLemmas)
+{
+    struct Case {
+        const char *text;
+        int index; // of the token looked at
+        WordClass wordClass;
+        const char *lemma;
+    };
+    const Case cases[] = {
+        {"The children played outside.", 1, WordClass::noun, "child"},
+        {"Two women arrived.", 1, WordClass::noun, "woman"},
+        {"The contracts were signed yesterday.", 1, WordClass::noun, "contract"},
+        {"The contracts were signed yesterday.", 3, WordClass::other, ""},
+        {"Several companies bid.", 1, WordClass::noun, "company"},
+        {"The analyses differ.", 1, WordClass::noun, "analysis"},
+        {"A quarterly maintenance schedule.", 2, WordClass::noun, "maintenance"},
+        {"A beautiful garden.", 1, WordClass::adjective, ""},
+        {"They quickly agreed.", 1, WordClass::other, ""},
+        {"We will review the terms.", 2, WordClass::other, ""},
+        {"The review of the boxes.", 4, WordClass::noun, "box"},
+        {"Send it to Leeds now.", 3, WordClass::noun, "leeds"},
+        {"They paid 300 pounds.", 2, WordClass::other, ""},
+        {"Zorblax frobnicates.", 0, WordClass::noun, ""},
+    };
+    for (const Case &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const QList<LanguageTagger::Token> tokens = tagger().lexicalTokens(text);
+        ASSERT_GT(tokens.size(), c.index) << c.text;
+        const LanguageTagger::Token &t = tokens[c.index];
+        EXPECT_EQ(t.wordClass, c.wordClass) << c.text << " / " << text.mid(t.start, t.length).toStdString();
+        EXPECT_EQ(t.lemma, QString::fromUtf8(c.lemma)) << c.text;
+    }
+}
+
+TEST(LanguageTaggerTest, NounLemmasFollowTheExceptionListsAndEndings)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"children", "child"}, {"mice", "mouse"},   {"Women", "woman"},    {"contracts", "contract"},
+        {"boxes", "box"},      {"churches", "church"}, {"companies", "company"}, {"glasses", "glass"},
+        {"species", "species"}, {"business", "business"},
+    };
+    for (const auto &[word, lemma] : cases)
+        EXPECT_EQ(tagger().nounLemma(QString::fromUtf8(word)), QString::fromUtf8(lemma)) << word;
+    EXPECT_EQ(tagger().nounLemma(u"quickly"), std::nullopt);
+}
+
+TEST(LanguageTaggerTest, WorksWithoutTheLexicon)
+{
+    const LanguageTagger bare(QStringLiteral("/nonexistent/wordnet"));
+    EXPECT_FALSE(bare.hasLexicon());
+    const QString text = QStringLiteral("Dr. Jane Smith joined Acme Holdings Ltd.");
+    QStringList tagged;
+    for (const NameTagger::Token &t : bare.nameTokens(text))
+        if (t.tag)
+            tagged.append(text.mid(t.start, t.length));
+    EXPECT_EQ(tagged, (QStringList{"Jane Smith", "Acme Holdings Ltd"}));
+    EXPECT_EQ(bare.lexicalTokens(text).size(), 9);
+}
+
+} // namespace
+
+namespace {
+
+TEST(LanguageTaggerTest, OneTaggerServesManyThreads)
+{
+    const QString text = QStringLiteral("Dr. Jane Smith of Acme Holdings Ltd met Bob Jones in Paris. The children played.");
+    const QList<NameTagger::Token> names = tagger().nameTokens(text);
+    const QList<LanguageTagger::Token> words = tagger().lexicalTokens(text);
+    std::atomic<int> mismatches = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 50; ++k)
+                if (tagger().nameTokens(text) != names || tagger().lexicalTokens(text) != words)
+                    ++mismatches;
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(mismatches, 0);
+}
+
+} // namespace

@@ -1,0 +1,275 @@
+#include "VeskGraph/Extraction.h"
+
+#include "Base/Async.h"
+#include "Platform/LanguageTagger.h"
+#include "ServiceClient/VeskError.h"
+#include "VeskGraph/EntityName.h"
+
+#include "FakeVeskService.h"
+
+#include <gtest/gtest.h>
+
+#include <ostream>
+
+// Texts in failure messages as text.
+[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
+
+namespace {
+
+using Entity = Findings::Entity;
+
+Ontology kinds(QStringList names)
+{
+    Ontology o;
+    for (const QString &n : names)
+        o.entityTypes.push_back({n, n + QStringLiteral(" things")});
+    return o;
+}
+
+std::vector<Entity> entitiesOf(const QString &text, const Ontology &ontology)
+{
+    return DeviceExtractor().findings(text, ontology).entities;
+}
+
+std::vector<QString> namesOfKind(const std::vector<Entity> &entities, const QString &kind)
+{
+    std::vector<QString> out;
+    for (const Entity &e : entities)
+        if (e.type == kind)
+            out.push_back(e.name);
+    return out;
+}
+
+const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
+
+TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
+{
+    DeviceExtractor extractor;
+    EXPECT_EQ(extractor.version(), "tagger-v2");
+    EXPECT_EQ(extractor.chunksPerCall(), 16);
+}
+
+TEST(DeviceExtractorTest, FilesNamesUnderTheKindsTheOntologyHas)
+{
+    const QString text = QStringLiteral("Dr. Jane Smith of Acme Holdings Ltd flew to Paris on 3 May 2024 and paid £1,200.50.");
+    const std::vector<Entity> all = entitiesOf(text, Ontology::templateNamed(QStringLiteral("general")));
+    EXPECT_EQ(namesOfKind(all, "Person"), std::vector<QString>{"Jane Smith"});
+    EXPECT_EQ(namesOfKind(all, "Organization"), std::vector<QString>{"Acme Holdings Ltd"});
+
+    // Kinds the ontology lacks give nothing at all.
+    EXPECT_TRUE(entitiesOf(text, kinds({"Paper", "Method", "Claim"})).empty());
+    EXPECT_TRUE(entitiesOf(QString(), Ontology::templateNamed(QStringLiteral("general"))).empty());
+
+    // The kind's own spelling; "Place" before "Location" whatever the ontology's order.
+    EXPECT_EQ(entitiesOf(QStringLiteral("We met in Paris."), kinds({"location"})), (std::vector<Entity>{{"Paris", "location"}}));
+    EXPECT_EQ(entitiesOf(QStringLiteral("We met in Paris."), kinds({"Location", "Place"})),
+              (std::vector<Entity>{{"Paris", "Place"}}));
+    EXPECT_EQ(entitiesOf(QStringLiteral("The Company hired Acme Holdings Ltd."), kinds({"company"})),
+              (std::vector<Entity>{{"Acme Holdings Ltd", "company"}}));
+}
+
+TEST(DeviceExtractorTest, DatesNeedADigitAndSixCharacters)
+{
+    const Ontology dates = kinds({"Date"});
+    struct Case {
+        const char *text;
+        std::vector<Entity> expected;
+    };
+    const Case cases[] = {
+        {"The lease starts on 3 May 2024.", {{"3 May 2024", "Date"}}},
+        {"It was built in 2024.", {}},
+        {"Nothing has moved since yesterday.", {}},
+        {"Signed 2024-05-03, renewed from the 4th of June 2025.", {{"2024-05-03", "Date"}, {"4th of June 2025", "Date"}}},
+        {"Due May 3.", {}}, // five characters
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(entitiesOf(QString::fromUtf8(c.text), dates), c.expected) << c.text;
+    for (const Entity &e : entitiesOf(QStringLiteral("Paid on 3 May 2024 and on 4 June 2025."), dates))
+        EXPECT_TRUE(EntityName::isoDay(e.name)) << e.name.toStdString();
+}
+
+TEST(DeviceExtractorTest, AmountsCarryACurrency)
+{
+    const QString text = QString::fromUtf8("Costs: €2.5bn, $3 million, £1,200.50, 450 euros and 10 gbp; but 2.5bn alone is not.");
+    EXPECT_EQ(namesOfKind(entitiesOf(text, kinds({"Money"})), "Money"),
+              (std::vector<QString>{"€2.5bn", "$3 million", "£1,200.50", "450 euros", "10 gbp"}));
+    EXPECT_TRUE(entitiesOf(QStringLiteral("Growth reached 2.5bn."), kinds({"Amount"})).empty());
+}
+
+TEST(DeviceExtractorTest, KeepsEachNameAndKindOnce)
+{
+    const QString text = QStringLiteral("# Acme Holdings\nAcme Holdings signed. Later Acme Holdings paid.");
+    const std::vector<Entity> found = entitiesOf(text, kinds({"Organization", "Topic"}));
+    EXPECT_EQ(std::count(found.begin(), found.end(), Entity{"Acme Holdings", "Organization"}), 1);
+    EXPECT_EQ(std::count(found.begin(), found.end(), Entity{"Acme Holdings", "Topic"}), 1);
+}
+
+TEST(DeviceExtractorTest, TopicsAreHeadingsPhrasesAndTitleRuns)
+{
+    const Ontology topics = kinds({"Topic"});
+    EXPECT_EQ(namesOfKind(entitiesOf(QStringLiteral("## Scope of works\nthe work starts soon."), topics), "Topic"),
+              std::vector<QString>{"Scope of works"});
+
+    // At most six phrases, even with more headings, plus the runs of the first line.
+    QString many = QStringLiteral("# quarterly plan\n");
+    for (const char *h : {"budget review", "roof repairs", "garden design", "window frames", "boiler service",
+                          "drainage survey", "parking permits", "fire safety"})
+        many += QStringLiteral("# ") + QLatin1String(h) + QLatin1Char('\n');
+    EXPECT_EQ(entitiesOf(many, topics).size(), 6u);
+
+    const std::vector<QString> withTitle =
+        namesOfKind(entitiesOf(QStringLiteral("Harbour Renewal Notes\n\nthe museum pavilion is shut."), topics), "Topic");
+    // The title line is running text too: its noun phrase in lemma form, then its capitalised run.
+    EXPECT_EQ(withTitle, (std::vector<QString>{"harbour renewal note", "museum pavilion", "Harbour Renewal Notes"}));
+
+    // A run that is one word of a name found in the text is not a topic again.
+    EXPECT_EQ(entitiesOf(QStringLiteral("Paris\nWe stayed in Paris."), kinds({"Place", "Topic"})),
+              (std::vector<Entity>{{"Paris", "Place"}}));
+}
+
+TEST(DeviceExtractorTest, ExtractGivesOneFindingsPerTextAndNoRelations)
+{
+    DeviceExtractor extractor;
+    std::vector<QString> texts;
+    for (int k = 0; k < 16; ++k)
+        texts.push_back(k % 2 ? QStringLiteral("Bob Jones visited Leeds on 3 May 2024.") : QString());
+    const std::vector<Findings> found =
+        Async::syncWait(extractor.extract(texts, Ontology::templateNamed(QStringLiteral("general"))));
+    ASSERT_EQ(found.size(), 16u);
+    for (size_t k = 0; k < found.size(); ++k) {
+        EXPECT_TRUE(found[k].relations.empty());
+        EXPECT_EQ(found[k].entities.empty(), k % 2 == 0) << k;
+    }
+    EXPECT_TRUE(Async::syncWait(extractor.extract({}, Ontology())).empty());
+}
+
+TEST(ExtractionRulesTest, CleanName)
+{
+    using Extraction::CleanName;
+    const QStringList person{"Person"};
+    const QStringList organisation{"Organization", "Company"};
+    const QStringList place{"Place", "Location"};
+    struct Case {
+        const char *name;
+        QStringList candidates;
+        std::optional<CleanName> expected;
+    };
+    const Case cases[] = {
+        {"Acme Holdings", person, CleanName{"Acme Holdings", organisation}},
+        {"Baker Street", organisation, CleanName{"Baker Street", place}},
+        {"Jane Smith", person, CleanName{"Jane Smith", person}},
+        {"Holdings", person, CleanName{"Holdings", person}}, // one word keeps its candidates
+        {"from (Jane Smith),", person, CleanName{"Jane Smith", person}},
+        {"'Acme'", organisation, CleanName{"Acme", organisation}},
+        {"The Board", organisation, std::nullopt},
+        {"Mr Ltd", person, std::nullopt},
+        {"J", person, std::nullopt},
+        {" .,", person, std::nullopt},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Extraction::cleanName(QString::fromUtf8(c.name), c.candidates), c.expected) << c.name;
+}
+
+TEST(ExtractionRulesTest, StripLeadingWords)
+{
+    const QSet<QString> &words = Extraction::leadingDateWords();
+    EXPECT_EQ(Extraction::stripLeadingWords(QStringLiteral("from the 3rd of May"), words), "3rd of May");
+    EXPECT_EQ(Extraction::stripLeadingWords(QStringLiteral("  since  "), words), "since");
+    EXPECT_EQ(Extraction::stripLeadingWords(QStringLiteral("On  3   May"), words), "3 May");
+}
+
+TEST(ExtractionRulesTest, TopPhrases)
+{
+    struct Case {
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"The museum pavilion is shut.", {"museum pavilion"}},
+        {"The museum\npavilion is shut.", {}},                                      // a line break splits
+        {"We saw the museum pavilion fountain statue library.", {}},                // five nouns: no phrase
+        {"We saw the museum pavilion fountain statue.", {"museum pavilion fountain statue"}},
+        {"The garden was lovely; the garden was big.", {"garden"}},                 // six letters, twice
+        {"The house was lovely; the house was big.", {}},                           // five letters, twice
+        {"A deck, a deck, a deck.", {}},                                            // four letters: never noted
+        {"# Deck\nA deck.", {"Deck"}},                                              // a heading of four is
+        {"The long-term tenancy arrangement.", {"long-term tenancy arrangement"}}, // hyphen joins letters
+        {"The garden-2 bed and the garden-3 bed.", {"garden"}},                     // not letters: unchanged
+        {"Several children played.", {}},                                           // generic adjective dropped
+        {"The children's gardens.\nMany gardens, two children.", {"garden"}}, // "child" is too short
+        {"# Rent review e.g. soon\n# Things", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(Extraction::topPhrases(QString::fromUtf8(c.text), 6, tagger()), c.expected) << c.text;
+
+    // Lemmas make the key: plural and singular count together.
+    EXPECT_EQ(Extraction::topPhrases(QStringLiteral("One fountain; two fountains; many fountains."), 6, tagger()),
+              QStringList{"fountain"});
+}
+
+TEST(ExtractionRulesTest, CapitalisedRuns)
+{
+    EXPECT_EQ(Extraction::capitalisedRuns(QStringLiteral("Lease Renewal for O'Neill Estates, Leeds: the Draft")),
+              (QStringList{"Lease Renewal", "O'Neill Estates Leeds"}));
+    EXPECT_EQ(Extraction::capitalisedRuns(QStringLiteral("Notes and Ab Cd")), QStringList{});
+}
+
+TEST(CloudExtractorTest, FilesTheServiceReplyByPassage)
+{
+    auto service = std::make_shared<FakeVeskService>();
+    std::vector<QString> sentTexts;
+    std::vector<std::pair<QString, QString>> sentEntityKinds, sentRelationKinds;
+    service->on_extractGraph = [&](std::vector<QString> texts, std::vector<std::pair<QString, QString>> entityKinds,
+                                   std::vector<std::pair<QString, QString>> relationKinds,
+                                   std::stop_token) -> QCoro::Task<GraphExtraction> {
+        sentTexts = texts;
+        sentEntityKinds = entityKinds;
+        sentRelationKinds = relationKinds;
+        GraphExtraction reply;
+        reply.entities = {{"Ann", "Person", 0}, {"Acme", "Organization", 11}, {"Lost", "Person", 12},
+                          {"Negative", "Person", -1}, {"ann", "Person", 0}};
+        reply.relations = {{"Ann", "works_for", "Acme", 11}, {"Ann", "knows", "Bo", 12}};
+        co_return reply;
+    };
+    CloudExtractor extractor(service);
+    EXPECT_EQ(extractor.version(), "cloud-v2-gliner");
+    EXPECT_EQ(extractor.chunksPerCall(), 12);
+
+    Ontology ontology = kinds({"Person", "Organization"});
+    ontology.relationTypes = {{"works_for", "employment"}, {"knows", "acquaintance"}};
+    std::vector<QString> texts;
+    for (int k = 0; k < 12; ++k)
+        texts.push_back(QStringLiteral("passage %1").arg(k));
+    const std::vector<Findings> found = Async::syncWait(extractor.extract(texts, ontology));
+
+    EXPECT_EQ(sentTexts, texts);
+    EXPECT_EQ(sentEntityKinds, (std::vector<std::pair<QString, QString>>{{"Person", "Person things"},
+                                                                          {"Organization", "Organization things"}}));
+    EXPECT_EQ(sentRelationKinds,
+              (std::vector<std::pair<QString, QString>>{{"works_for", "employment"}, {"knows", "acquaintance"}}));
+    ASSERT_EQ(found.size(), 12u);
+    EXPECT_EQ(found[0].entities, (std::vector<Entity>{{"Ann", "Person"}, {"ann", "Person"}}));
+    EXPECT_EQ(found[11].entities, (std::vector<Entity>{{"Acme", "Organization"}}));
+    EXPECT_EQ(found[11].relations, (std::vector<Findings::Relation>{{"Ann", "works_for", "Acme"}}));
+    for (int k = 1; k < 11; ++k)
+        EXPECT_EQ(found[size_t(k)], Findings()) << k;
+}
+
+TEST(CloudExtractorTest, PassesTheServiceFailureOn)
+{
+    auto service = std::make_shared<FakeVeskService>();
+    service->on_extractGraph = [](std::vector<QString>, std::vector<std::pair<QString, QString>>,
+                                  std::vector<std::pair<QString, QString>>, std::stop_token) -> QCoro::Task<GraphExtraction> {
+        throw VeskError::offline();
+        co_return GraphExtraction();
+    };
+    CloudExtractor extractor(service);
+    try {
+        Async::syncWait(extractor.extract({QStringLiteral("text")}, kinds({"Person"})));
+        FAIL() << "no error";
+    } catch (const VeskError &error) {
+        EXPECT_EQ(error.kind(), VeskError::Kind::offline);
+    }
+}
+
+} // namespace
