@@ -1,5 +1,6 @@
 // HTML pages, read with libxml2's forgiving HTML parser.
 
+#include "Platform/CodePage.h"
 #include "Platform/DocumentText.h"
 
 #include <QByteArrayView>
@@ -124,18 +125,12 @@ void walk(xmlNode *node, TextWriter &out, bool preformatted)
     }
 }
 
-// The encoding to hand the parser: none when the page names its own (the parser then follows
-// the page), else UTF-8 when the bytes are valid UTF-8, else Windows Latin 1, the usual
-// fallback of browsers.
-const char *encodingFor(const QByteArray &html)
+// Whether the page says its encoding itself (a byte-order mark or a charset declaration); the
+// parser then follows the page.
+bool namesItsEncoding(const QByteArray &html)
 {
-    const QByteArray head = html.left(2048).toLower();
-    if (head.contains("charset") || html.startsWith("\xEF\xBB\xBF") || html.startsWith("\xFF\xFE")
-        || html.startsWith("\xFE\xFF"))
-        return nullptr;
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(html);
-    return decoder.hasError() ? "windows-1252" : "UTF-8";
+    return html.left(2048).toLower().contains("charset") || html.startsWith("\xEF\xBB\xBF")
+        || html.startsWith("\xFF\xFE") || html.startsWith("\xFE\xFF");
 }
 
 } // namespace
@@ -146,10 +141,21 @@ QString htmlText(const QByteArray &html)
     std::call_once(initialised, [] { xmlInitParser(); });
     if (html.trimmed().isEmpty())
         return QString();
-    if (html.size() > std::numeric_limits<int>::max())
-        throw DocumentReadError(QStringLiteral("The document is too large to be read."));
     const int options = HTML_PARSE_RECOVER | HTML_PARSE_NOERROR | HTML_PARSE_NOWARNING | HTML_PARSE_NONET;
-    std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(html.constData(), int(html.size()), nullptr, encodingFor(html), options));
+    // A page that does not name its encoding is UTF-8 when its bytes are valid UTF-8, else
+    // Windows Latin 1, as browsers read it.
+    QByteArray bytes = html;
+    const char *encoding = nullptr;
+    if (!namesItsEncoding(html)) {
+        QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+        const QString decoded = utf8.decode(html); // the decoding runs when the result is taken
+        if (utf8.hasError())
+            bytes = CodePage(CodePage::windowsLatin1).decode(html).toUtf8();
+        encoding = "UTF-8";
+    }
+    if (bytes.size() > std::numeric_limits<int>::max())
+        throw DocumentReadError(QStringLiteral("The document is too large to be read."));
+    std::unique_ptr<xmlDoc, DocFree> doc(htmlReadMemory(bytes.constData(), int(bytes.size()), nullptr, encoding, options));
     if (!doc)
         throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
     xmlNode *root = xmlDocGetRootElement(doc.get());

@@ -4,12 +4,11 @@
 // paragraph marks, tabs, special characters, "\'hh" bytes in the document's code page and
 // "\uN" characters into text.
 
+#include "Platform/CodePage.h"
 #include "Platform/DocumentText.h"
 
 #include <QHash>
 #include <QSet>
-
-#include <unicode/ucnv.h>
 
 #include <memory>
 #include <vector>
@@ -17,45 +16,6 @@
 namespace DocumentText {
 
 namespace {
-
-struct ConverterClose {
-    void operator()(UConverter *converter) const { ucnv_close(converter); }
-};
-
-// Decodes the bytes of "\'hh" escapes in a Windows code page.
-class CodePage {
-public:
-    explicit CodePage(int number) { setNumber(number); }
-
-    void setNumber(int number)
-    {
-        UErrorCode status = U_ZERO_ERROR;
-        const QByteArray name = number == 65001 ? QByteArray("UTF-8") : "windows-" + QByteArray::number(number);
-        std::unique_ptr<UConverter, ConverterClose> converter(ucnv_open(name.constData(), &status));
-        if (U_FAILURE(status) || !converter) {
-            status = U_ZERO_ERROR;
-            converter.reset(ucnv_open("windows-1252", &status));
-        }
-        if (converter && U_SUCCESS(status))
-            m_converter = std::move(converter);
-    }
-
-    QString decode(const QByteArray &bytes) const
-    {
-        if (!m_converter)
-            return QString::fromLatin1(bytes);
-        std::vector<UChar> target(size_t(bytes.size()) * 2 + 4);
-        UErrorCode status = U_ZERO_ERROR;
-        const int32_t length = ucnv_toUChars(m_converter.get(), target.data(), int32_t(target.size()), bytes.constData(),
-                                             int32_t(bytes.size()), &status);
-        if (U_FAILURE(status))
-            return QString::fromLatin1(bytes);
-        return QString(reinterpret_cast<const QChar *>(target.data()), length);
-    }
-
-private:
-    std::unique_ptr<UConverter, ConverterClose> m_converter;
-};
 
 struct GroupState {
     bool skip = false;      // inside a destination whose text is not body text

@@ -43,15 +43,20 @@ QString readLines(tesseract::TessBaseAPI &api)
 
 void startEngine(tesseract::TessBaseAPI &api)
 {
-    // Leptonica reports every unreadable file on the standard error; the caller gets an error.
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
+
     if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         throw TextRecognitionError(QStringLiteral("Text recognition is not available: the English model is missing."));
     // Find every line on the page, whatever the layout.
     api.SetPageSegMode(tesseract::PSM_AUTO);
     // Keep the engine's messages out of the program's output.
     api.SetVariable("debug_file", "/dev/null");
+}
+
+// Leptonica reports every unreadable file on the standard error; our caller gets an error instead.
+void quietLeptonica()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
 }
 
 bool withinBudget(double width, double height)
@@ -79,8 +84,7 @@ QString TesseractRecognizer::recognize(const QImage &image) const
 
 QString TesseractRecognizer::recognizePicture(const QString &path) const
 {
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
+    quietLeptonica();
     const QByteArray file = QFile::encodeName(path);
     l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
     if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0)
