@@ -72,5 +72,7 @@ std::optional<QImage> PdfReader::renderPage(int index) const
     QImage image = page->renderToImage(xres, yres, 0, 0, size->width(), size->height());
     if (image.isNull())
         return std::nullopt;
+    image.setDotsPerMeterX(qRound(xres / 0.0254));
+    image.setDotsPerMeterY(qRound(yres / 0.0254));
     return image;
 }

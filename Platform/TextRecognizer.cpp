@@ -75,14 +75,21 @@ QString TesseractRecognizer::recognize(const QImage &image) const
     tesseract::TessBaseAPI api;
     startEngine(api);
     api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
-    // Rendered pages are drawn at 144 dots per inch.
-    api.SetSourceResolution(144);
+    // The resolution the image says it has, when it is a plausible one.
+    const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
+    api.SetSourceResolution(dpi >= 70 && dpi <= 2400 ? dpi : 300);
     QString text = readLines(api);
     api.End();
     return text;
 }
 
-QString TesseractRecognizer::recognizePicture(const QString &path) const
+std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()
+{
+    static const std::shared_ptr<const TextRecognizer> recognizer = std::make_shared<TesseractRecognizer>();
+    return recognizer;
+}
+
+QImage Pictures::load(const QString &path)
 {
     quietLeptonica();
     const QByteArray file = QFile::encodeName(path);
@@ -94,18 +101,32 @@ QString TesseractRecognizer::recognizePicture(const QString &path) const
     PixPtr pix(pixRead(file.constData()));
     if (!pix)
         throw PictureLoadError(QStringLiteral("not a picture"));
-    tesseract::TessBaseAPI api;
-    startEngine(api);
-    api.SetImage(pix.get());
-    if (pixGetXRes(pix.get()) < 70)
-        api.SetSourceResolution(300);
-    QString text = readLines(api);
-    api.End();
-    return text;
-}
-
-std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()
-{
-    static const std::shared_ptr<const TextRecognizer> recognizer = std::make_shared<TesseractRecognizer>();
-    return recognizer;
+    PixPtr rgb(pixConvertTo32(pix.get()));
+    if (!rgb || pixGetWidth(rgb.get()) != width || pixGetHeight(rgb.get()) != height)
+        throw PictureLoadError(QStringLiteral("not a picture"));
+    // Leptonica keeps 32-bit pixels as 0xRRGGBBAA words.
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw PictureLoadError(QStringLiteral("the picture is too large"));
+    const l_uint32 *data = pixGetData(rgb.get());
+    const l_int32 wordsPerLine = pixGetWpl(rgb.get());
+    for (int y = 0; y < height; ++y) {
+        const l_uint32 *line = data + qsizetype(y) * wordsPerLine;
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            l_int32 r = 0, g = 0, b = 0;
+            extractRGBValues(line[x], &r, &g, &b);
+            out[x] = qRgb(r, g, b);
+        }
+    }
+    const l_int32 xres = pixGetXRes(pix.get());
+    const l_int32 yres = pixGetYRes(pix.get());
+    if (xres > 0 && yres > 0) {
+        image.setDotsPerMeterX(qRound(xres / 0.0254));
+        image.setDotsPerMeterY(qRound(yres / 0.0254));
+    } else {
+        image.setDotsPerMeterX(0);
+        image.setDotsPerMeterY(0);
+    }
+    return image;
 }

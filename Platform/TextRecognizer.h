@@ -28,18 +28,22 @@ public:
     virtual ~TextRecognizer() = default;
     // Throws TextRecognitionError.
     virtual QString recognize(const QImage &image) const = 0;
-    // Loads the picture at `path` and recognises its text. Throws PictureLoadError when the file
-    // is not a picture it can load, TextRecognitionError when recognition fails.
-    virtual QString recognizePicture(const QString &path) const = 0;
 };
 
-// Recognition with tesseract and its English model; pictures are loaded with leptonica (PNG,
-// JPEG, TIFF, BMP, WebP, GIF). A picture is refused when it is larger than the same pixel budget
-// as a rendered PDF page. Each call builds its own engine, so calls may run on several threads.
+// Recognition with tesseract and its English model. Each call builds its own engine, so calls
+// may run on several threads.
 class TesseractRecognizer : public TextRecognizer {
 public:
     QString recognize(const QImage &image) const override;
-    QString recognizePicture(const QString &path) const override;
 
     static std::shared_ptr<const TextRecognizer> shared();
 };
+
+namespace Pictures {
+
+// Loads a picture file (PNG, JPEG, TIFF, BMP, WebP, GIF) with leptonica. Throws PictureLoadError:
+// "not a picture" when it cannot be loaded, "the picture is too large" when it is larger than
+// the pixel budget of a rendered PDF page (checked before anything is decoded).
+QImage load(const QString &path);
+
+} // namespace Pictures

@@ -98,11 +98,14 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
             throw ParseError::unreadable(error.description());
         }
     } else if (isImage(extension)) {
+        QImage picture;
         try {
-            document.pages = {m_recognizer->recognizePicture(path)};
+            picture = Pictures::load(path);
         } catch (const PictureLoadError &error) {
             throw ParseError::unreadable(error.description());
         }
+        // A recognition failure goes out as it is.
+        document.pages = {m_recognizer->recognize(picture)};
     } else {
         throw ParseError::unsupported(extension);
     }

@@ -123,14 +123,16 @@ TEST_F(DocumentReaders, PictureWithoutTextGivesNoText)
 {
     const QString path = file(QStringLiteral("blank.png"));
     ASSERT_TRUE(Fixtures::pictureOfText(QString(), QSize(120, 80)).save(path));
-    EXPECT_EQ(TesseractRecognizer().recognizePicture(path), QString());
+    const QImage picture = Pictures::load(path);
+    EXPECT_EQ(picture.size(), QSize(120, 80));
+    EXPECT_EQ(TesseractRecognizer().recognize(picture), QString());
 }
 
 TEST_F(DocumentReaders, PicturesThatCannotBeLoadedAreRefused)
 {
     const QString notPicture = write(QStringLiteral("photo.png"), "this is text, not a picture");
-    EXPECT_THROW(TesseractRecognizer().recognizePicture(notPicture), PictureLoadError);
-    EXPECT_THROW(TesseractRecognizer().recognizePicture(file(QStringLiteral("missing.png"))), PictureLoadError);
+    EXPECT_THROW(Pictures::load(notPicture), PictureLoadError);
+    EXPECT_THROW(Pictures::load(file(QStringLiteral("missing.png"))), PictureLoadError);
 
     // A wide strip costs little on disk but more than the pixel budget in memory.
     const QString wide = file(QStringLiteral("wide.png"));
@@ -138,7 +140,7 @@ TEST_F(DocumentReaders, PicturesThatCannotBeLoadedAreRefused)
     strip.fill(1);
     ASSERT_TRUE(strip.save(wide));
     try {
-        TesseractRecognizer().recognizePicture(wide);
+        Pictures::load(wide);
         FAIL() << "expected a refusal";
     } catch (const PictureLoadError &error) {
         EXPECT_EQ(error.description(), QStringLiteral("the picture is too large"));
