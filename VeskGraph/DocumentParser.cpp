@@ -46,10 +46,11 @@ bool CombinedParser::canRead(const QUrl &url) const
     return m_second && m_second->canRead(url);
 }
 
-QCoro::Task<ParsedDocument> CombinedParser::parse(const QUrl &url) const
+QCoro::Task<ParsedDocument> CombinedParser::parse(const QUrl &file) const
 {
-    // Keep the parser alive across the wait even if this pair goes away.
+    // Keep the parser and the URL alive across the wait even if this pair goes away.
     const std::shared_ptr<const DocumentParser> first = m_first;
+    const QUrl url = file;
     ParsedDocument document = co_await first->parse(url);
     co_return document;
 }

@@ -5,6 +5,7 @@
 #include "Platform/DocumentText.h"
 #include "Platform/PdfReader.h"
 #include "Platform/TextRecognizer.h"
+#include "VeskCore/FileKinds.h"
 
 #include <QSet>
 
@@ -24,15 +25,6 @@ const QSet<QString> &richDocumentExtensions()
                                       QStringLiteral("rtfd"), QStringLiteral("html"), QStringLiteral("htm"),
                                       QStringLiteral("odt")};
     return set;
-}
-
-// The picture extensions the cloud service also takes as pictures.
-bool isImage(const QString &extension)
-{
-    static const QSet<QString> set = {QStringLiteral("png"), QStringLiteral("jpg"),  QStringLiteral("jpeg"),
-                                      QStringLiteral("tif"), QStringLiteral("tiff"), QStringLiteral("bmp"),
-                                      QStringLiteral("webp")};
-    return set.contains(extension);
 }
 
 QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
@@ -77,7 +69,7 @@ bool LocalParser::canRead(const QUrl &url) const
 {
     const QString extension = DocumentParsing::lowerExtension(url);
     return extension == QLatin1String("pdf") || plainTextExtensions().contains(extension)
-        || richDocumentExtensions().contains(extension) || isImage(extension);
+        || richDocumentExtensions().contains(extension) || FileKinds::isImage(url);
 }
 
 ParsedDocument LocalParser::parseNow(const QUrl &url) const
@@ -97,7 +89,7 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
         } catch (const DocumentReadError &error) {
             throw ParseError::unreadable(error.description());
         }
-    } else if (isImage(extension)) {
+    } else if (FileKinds::isImage(url)) {
         QImage picture;
         try {
             picture = Pictures::load(path);
