@@ -23,8 +23,8 @@ namespace Fixtures {
 
 // One PDF page: lines of real text, or (when `pictureText` is set) only a picture of that text.
 struct PdfPage {
-    QStringList lines;
-    QString pictureText;
+    QStringList lines = {};
+    QString pictureText = {};
 };
 
 // A white picture with `text` drawn large in black.
