@@ -1,5 +1,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
+#ifdef VESK_TEST_GUI_APP
+#include <QGuiApplication>
+#endif
 
 #include <gtest/gtest.h>
 
@@ -18,7 +21,14 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app;
     if (!listing) {
         QStandardPaths::setTestModeEnabled(true);
+#ifdef VESK_TEST_GUI_APP
+        // Tests that draw (fonts, PDF fixtures) need a GUI application; no display is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QGuiApplication>(argc, argv);
+#else
         app = std::make_unique<QCoreApplication>(argc, argv);
+#endif
     }
     return RUN_ALL_TESTS();
 }

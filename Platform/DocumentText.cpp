@@ -1,0 +1,106 @@
+#include "Platform/DocumentText.h"
+
+#include "Base/Files.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QStringDecoder>
+
+#include <algorithm>
+
+namespace DocumentText {
+
+namespace {
+
+// Old Word documents are converted by a separate program; one that does not finish in this
+// time is stopped.
+constexpr int legacyWordTimeoutMs = 120'000;
+// More text than this from the converter is not a document we take.
+constexpr qint64 legacyWordMaxOutput = 256LL * 1024 * 1024;
+
+QByteArray readWhole(const QString &path)
+{
+    try {
+        return Files::readAll(path);
+    } catch (const Files::FileError &error) {
+        throw DocumentReadError(error.description());
+    }
+}
+
+} // namespace
+
+QString readUtf8File(const QString &path)
+{
+    const QByteArray bytes = Files::readAll(path);
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    QString text = decoder.decode(bytes);
+    if (decoder.hasError()) {
+        throw Files::FileError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened using text encoding Unicode (UTF-8).")
+                                   .arg(QFileInfo(path).fileName()));
+    }
+    return text;
+}
+
+QString readRichDocument(const QString &path)
+{
+    const QString extension = QFileInfo(path).suffix().toLower();
+    if (extension == QLatin1String("docx"))
+        return wordText(path);
+    if (extension == QLatin1String("pptx"))
+        return slidesText(path);
+    if (extension == QLatin1String("odt"))
+        return openDocumentText(path);
+    if (extension == QLatin1String("html") || extension == QLatin1String("htm"))
+        return htmlText(readWhole(path));
+    if (extension == QLatin1String("rtf"))
+        return rtfText(readWhole(path));
+    if (extension == QLatin1String("rtfd")) {
+        // A folder: the text lies in "TXT.rtf", pictures beside it.
+        if (!QFileInfo(path).isDir())
+            throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
+        return rtfText(readWhole(QDir(path).filePath(QStringLiteral("TXT.rtf"))));
+    }
+    if (extension == QLatin1String("doc"))
+        return legacyWordText(path);
+    throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
+}
+
+QString legacyWordText(const QString &docPath)
+{
+    if (!QFileInfo(docPath).isFile())
+        throw DocumentReadError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
+                                    .arg(QFileInfo(docPath).fileName()));
+    QProcess process;
+    process.setProcessChannelMode(QProcess::SeparateChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // An argument list, never a shell; "--" ends the options, whatever the name looks like.
+    // UTF-8 output, and no wrapping: a paragraph stays on one line.
+    process.start(QStringLiteral("antiword"),
+                  {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"), QStringLiteral("0"),
+                   QStringLiteral("--"), docPath});
+    if (!process.waitForStarted())
+        throw DocumentReadError(QStringLiteral("Word documents can\u2019t be read: the program antiword is missing."));
+    QByteArray output;
+    QElapsedTimer timer;
+    timer.start();
+    while (process.state() != QProcess::NotRunning) {
+        const qint64 left = legacyWordTimeoutMs - timer.elapsed();
+        if (left <= 0 || output.size() > legacyWordMaxOutput) {
+            process.kill();
+            process.waitForFinished();
+            throw DocumentReadError(QStringLiteral("The Word document couldn\u2019t be converted in time."));
+        }
+        if (!process.waitForReadyRead(int(std::min<qint64>(left, 1000))))
+            process.waitForFinished(int(std::min<qint64>(left, 100)));
+        output += process.readAllStandardOutput();
+    }
+    output += process.readAllStandardOutput();
+    if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
+        throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    return decoder.decode(output);
+}
+
+} // namespace DocumentText

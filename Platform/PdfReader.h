@@ -1,0 +1,46 @@
+#pragma once
+
+// PDF text and page images, over poppler.
+
+#include <QImage>
+#include <QSize>
+#include <QSizeF>
+#include <QString>
+
+#include <memory>
+#include <optional>
+
+namespace Poppler {
+class Document;
+}
+
+class PdfReader {
+public:
+    // A rendered page is kept within this many pixels in all and on either side; a larger page is
+    // drawn at a lower scale, so a crafted page size cannot make us allocate gigabytes.
+    static constexpr double maxPixels = 40'000'000.0;
+    static constexpr double maxSide = 10'000.0;
+    // Pages are drawn at twice their size in points when the budget allows it.
+    static constexpr double renderScale = 2.0;
+
+    // Opens the PDF at `path`; nothing when it is not a readable PDF or it is locked.
+    static std::unique_ptr<PdfReader> open(const QString &path);
+    ~PdfReader();
+
+    int pageCount() const;
+
+    // The plain text of a page (empty when it carries none); nothing when the page cannot be had.
+    std::optional<QString> pageText(int index) const;
+
+    // The page drawn on white within the pixel budget; nothing when the page cannot be had or
+    // its size gives no image.
+    std::optional<QImage> renderPage(int index) const;
+
+    // The pixel size a page of `points` is drawn at: twice its size, lowered to fit the budget;
+    // nothing when a side comes to less than one pixel or is not a finite size.
+    static std::optional<QSize> renderSize(QSizeF points);
+
+private:
+    explicit PdfReader(std::unique_ptr<Poppler::Document> document);
+    std::unique_ptr<Poppler::Document> m_document;
+};

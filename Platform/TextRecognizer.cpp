@@ -1,0 +1,132 @@
+#include "Platform/TextRecognizer.h"
+
+#include "Platform/PdfReader.h"
+
+#include <leptonica/allheaders.h>
+#include <tesseract/baseapi.h>
+#include <tesseract/resultiterator.h>
+
+#include <QFile>
+#include <QStringList>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct PixDeleter {
+    void operator()(Pix *pix) const { pixDestroy(&pix); }
+};
+using PixPtr = std::unique_ptr<Pix, PixDeleter>;
+
+// Runs the engine on the image it was given and joins the recognised lines.
+QString readLines(tesseract::TessBaseAPI &api)
+{
+    if (api.Recognize(nullptr) != 0)
+        throw TextRecognitionError(QStringLiteral("The text could not be recognised."));
+    std::unique_ptr<tesseract::ResultIterator> it(api.GetIterator());
+    QStringList lines;
+    if (it) {
+        do {
+            std::unique_ptr<char[]> text(it->GetUTF8Text(tesseract::RIL_TEXTLINE));
+            if (!text)
+                continue;
+            QString line = QString::fromUtf8(text.get());
+            while (line.endsWith(QLatin1Char('\n')))
+                line.chop(1);
+            if (!line.trimmed().isEmpty())
+                lines.append(line);
+        } while (it->Next(tesseract::RIL_TEXTLINE));
+    }
+    return lines.join(QLatin1Char('\n'));
+}
+
+void startEngine(tesseract::TessBaseAPI &api)
+{
+
+    if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
+        throw TextRecognitionError(QStringLiteral("Text recognition is not available: the English model is missing."));
+    // Find every line on the page, whatever the layout.
+    api.SetPageSegMode(tesseract::PSM_AUTO);
+    // Keep the engine's messages out of the program's output.
+    api.SetVariable("debug_file", "/dev/null");
+}
+
+// Leptonica reports every unreadable file on the standard error; our caller gets an error instead.
+void quietLeptonica()
+{
+    static std::once_flag quiet;
+    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
+}
+
+bool withinBudget(double width, double height)
+{
+    return width >= 1 && height >= 1 && width <= PdfReader::maxSide && height <= PdfReader::maxSide
+        && width * height <= PdfReader::maxPixels;
+}
+
+} // namespace
+
+QString TesseractRecognizer::recognize(const QImage &image) const
+{
+    if (image.isNull() || !withinBudget(image.width(), image.height()))
+        throw TextRecognitionError(QStringLiteral("The image could not be read for text recognition."));
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    tesseract::TessBaseAPI api;
+    startEngine(api);
+    api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+    // The resolution the image says it has, when it is a plausible one.
+    const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
+    api.SetSourceResolution(dpi >= 70 && dpi <= 2400 ? dpi : 300);
+    QString text = readLines(api);
+    api.End();
+    return text;
+}
+
+std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()
+{
+    static const std::shared_ptr<const TextRecognizer> recognizer = std::make_shared<TesseractRecognizer>();
+    return recognizer;
+}
+
+QImage Pictures::load(const QString &path)
+{
+    quietLeptonica();
+    const QByteArray file = QFile::encodeName(path);
+    l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
+    if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0)
+        throw PictureLoadError(QStringLiteral("not a picture"));
+    if (!withinBudget(width, height))
+        throw PictureLoadError(QStringLiteral("the picture is too large"));
+    PixPtr pix(pixRead(file.constData()));
+    if (!pix)
+        throw PictureLoadError(QStringLiteral("not a picture"));
+    PixPtr rgb(pixConvertTo32(pix.get()));
+    if (!rgb || pixGetWidth(rgb.get()) != width || pixGetHeight(rgb.get()) != height)
+        throw PictureLoadError(QStringLiteral("not a picture"));
+    // Leptonica keeps 32-bit pixels as 0xRRGGBBAA words.
+    QImage image(width, height, QImage::Format_RGB32);
+    if (image.isNull())
+        throw PictureLoadError(QStringLiteral("the picture is too large"));
+    const l_uint32 *data = pixGetData(rgb.get());
+    const l_int32 wordsPerLine = pixGetWpl(rgb.get());
+    for (int y = 0; y < height; ++y) {
+        const l_uint32 *line = data + qsizetype(y) * wordsPerLine;
+        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < width; ++x) {
+            l_int32 r = 0, g = 0, b = 0;
+            extractRGBValues(line[x], &r, &g, &b);
+            out[x] = qRgb(r, g, b);
+        }
+    }
+    const l_int32 xres = pixGetXRes(pix.get());
+    const l_int32 yres = pixGetYRes(pix.get());
+    if (xres > 0 && yres > 0) {
+        image.setDotsPerMeterX(qRound(xres / 0.0254));
+        image.setDotsPerMeterY(qRound(yres / 0.0254));
+    } else {
+        image.setDotsPerMeterX(0);
+        image.setDotsPerMeterY(0);
+    }
+    return image;
+}

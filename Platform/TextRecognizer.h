@@ -1,0 +1,49 @@
+#pragma once
+
+// Text recognition in images, and the loading of picture files for it.
+
+#include "Base/Error.h"
+
+#include <QImage>
+#include <QString>
+
+#include <memory>
+
+// Recognition could not run (the engine or its language data is missing, or it failed).
+class TextRecognitionError : public MessageError {
+public:
+    using MessageError::MessageError;
+};
+
+// A picture file that cannot be loaded (unknown format, damaged, or too large to decode).
+class PictureLoadError : public MessageError {
+public:
+    using MessageError::MessageError;
+};
+
+// Reads the text of an image: one line of the result per recognised line of text, in reading
+// order; an image without text gives an empty text.
+class TextRecognizer {
+public:
+    virtual ~TextRecognizer() = default;
+    // Throws TextRecognitionError.
+    virtual QString recognize(const QImage &image) const = 0;
+};
+
+// Recognition with tesseract and its English model. Each call builds its own engine, so calls
+// may run on several threads.
+class TesseractRecognizer : public TextRecognizer {
+public:
+    QString recognize(const QImage &image) const override;
+
+    static std::shared_ptr<const TextRecognizer> shared();
+};
+
+namespace Pictures {
+
+// Loads a picture file (PNG, JPEG, TIFF, BMP, WebP, GIF) with leptonica. Throws PictureLoadError:
+// "not a picture" when it cannot be loaded, "the picture is too large" when it is larger than
+// the pixel budget of a rendered PDF page (checked before anything is decoded).
+QImage load(const QString &path);
+
+} // namespace Pictures
