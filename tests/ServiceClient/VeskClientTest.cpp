@@ -135,25 +135,30 @@ TEST_F(VeskClientTest, CancelDuringSendIsCancelledNotOffline)
 
 TEST_F(VeskClientTest, TimeoutsAndDroppedConnectionsAreOffline)
 {
-    session->idleTimeout = 200ms;
-    server.enqueue(ScriptedReply::stalled());
-    server.enqueue(ScriptedReply::closedMidBody(200, R"({"id":)", 500));
-    // Chunks keep arriving, so the idle limit never fires, but the total limit does.
-    server.enqueue(ScriptedReply::chunked(200, std::vector<QByteArray>(20, "x"), 100));
-
-    auto expectOffline = [&] {
+    // Replies by path: Qt sends a request again when its connection drops before the reply, and
+    // the retry must meet the same script.
+    server.setHandler([](const RecordedRequest &request) {
+        if (request.target.endsWith("/stall"))
+            return ScriptedReply::stalled();
+        if (request.target.endsWith("/cut"))
+            return ScriptedReply::closedMidBody(200, R"({"id":)", 500);
+        // Chunks keep arriving, so the idle limit never fires, but the total limit does.
+        return ScriptedReply::chunked(200, std::vector<QByteArray>(20, "x"), 100);
+    });
+    auto expectOffline = [&](const QString &path) {
         try {
-            Async::syncWait(get(client(server.url()), "x"));
-            ADD_FAILURE() << "no error";
+            Async::syncWait(get(client(server.url()), path));
+            ADD_FAILURE() << "no error for " << path.toStdString();
         } catch (const VeskError &e) {
-            EXPECT_EQ(e, VeskError::offline());
+            EXPECT_EQ(e, VeskError::offline()) << path.toStdString() << ": " << e.description().toStdString();
         }
     };
-    expectOffline(); // stalled: the idle limit
-    expectOffline(); // closed in the middle of the body
+    session->idleTimeout = 200ms;
+    expectOffline("stall"); // the idle limit
+    expectOffline("cut");   // closed in the middle of the body
     session->idleTimeout = 1s;
     session->totalTimeout = 500ms;
-    expectOffline(); // still sending: the total limit
+    expectOffline("slow"); // still sending: the total limit
 }
 
 QCoro::Task<Record> postAndDecode(const VeskClient &c, Json::Value body)

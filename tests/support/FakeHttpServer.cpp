@@ -184,8 +184,12 @@ void FakeHttpServer::onNewConnection()
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {
             *buffer += socket->readAll();
+            // Every reply closes its connection: a request that reaches a connection we are
+            // closing is not served (the client sends it again on a new one).
+            if (socket->property("closing").toBool())
+                return;
             RecordedRequest request;
-            while (parseRequest(*buffer, request)) {
+            while (!socket->property("closing").toBool() && parseRequest(*buffer, request)) {
                 m_requests.push_back(request);
                 serve(socket, request);
             }
@@ -218,6 +222,7 @@ void FakeHttpServer::serve(QTcpSocket *socket, const RecordedRequest &request)
         reply = ScriptedReply::json(404, R"({"detail":"No scripted reply"})");
     }
 
+    socket->setProperty("closing", true);
     switch (reply.kind) {
     case ScriptedReply::Kind::fixed:
         socket->write(statusLine(reply.status) + headerBlock(reply) + "content-length: "
@@ -230,7 +235,8 @@ void FakeHttpServer::serve(QTcpSocket *socket, const RecordedRequest &request)
         socket->write(statusLine(reply.status) + headerBlock(reply) + "content-length: "
                       + QByteArray::number(reply.declaredLength) + "\r\nconnection: close\r\n\r\n" + reply.body);
         socket->flush();
-        QTimer::singleShot(50, socket, [socket] { socket->abort(); });
+        // A graceful close: the bytes written so far arrive before the end of the stream.
+        QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
         break;
     case ScriptedReply::Kind::chunked: {
         socket->write(statusLine(reply.status) + headerBlock(reply) + "transfer-encoding: chunked\r\nconnection: close\r\n\r\n");
