@@ -19,6 +19,8 @@ class MessageError : public Error {
 public:
     explicit MessageError(QString message) : m_message(std::move(message)) {}
     QString description() const override { return m_message; }
+    QString message() const { return m_message; }
+    bool operator==(const MessageError &other) const { return m_message == other.m_message; }
 
 private:
     QString m_message;

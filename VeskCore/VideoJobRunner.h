@@ -40,16 +40,12 @@ public:
     };
 
     // A job that ended failed or cancelled on the service; the description is the message.
-    class Failure : public Error {
+    class Failure : public MessageError {
     public:
         static Failure failed(QString message) { return Failure(std::move(message)); }
-        QString message() const { return m_message; }
-        QString description() const override { return m_message; }
-        bool operator==(const Failure &other) const { return m_message == other.m_message; }
 
     private:
-        explicit Failure(QString message) : m_message(std::move(message)) {}
-        QString m_message;
+        using MessageError::MessageError;
     };
 
     // `pollIntervals` are the waits between polls, one after the other, the last one repeated; an
