@@ -10,10 +10,12 @@
 
 #include <algorithm>
 
-Batch::Batch(std::shared_ptr<VeskService> service, QUrl outputs, Measure measure, Clock clock, QObject *parent)
+Batch::Batch(std::shared_ptr<VeskService> service, QUrl outputs, VideoJobRunner jobs, Measure measure, Clock clock,
+             QObject *parent)
     : QObject(parent),
       m_service(std::move(service)),
       m_outputs(std::move(outputs)),
+      m_jobs(std::move(jobs)),
       m_measure(std::move(measure)),
       m_clock(clock ? std::move(clock) : Clock([] { return QDateTime::currentDateTimeUtc(); }))
 {

@@ -18,6 +18,7 @@
 #include "VeskCore/BatchItem.h"
 #include "VeskCore/Operation.h"
 #include "VeskCore/VeskService.h"
+#include "VeskCore/VideoJobRunner.h"
 
 #include <QCoroTask>
 #include <QDateTime>
@@ -49,13 +50,15 @@ public:
     // The service's worker is woken at most once in this interval.
     static constexpr std::chrono::milliseconds wakeInterval{240'000};
 
-    Batch(std::shared_ptr<VeskService> service, QUrl outputs, Measure measure, Clock clock = {},
+    Batch(std::shared_ptr<VeskService> service, QUrl outputs, VideoJobRunner jobs, Measure measure, Clock clock = {},
           QObject *parent = nullptr);
     ~Batch() override;
 
     // ---- what the batch was made with -----------------------------------------------------------
     const std::shared_ptr<VeskService> &service() const { return m_service; }
     const QUrl &outputs() const { return m_outputs; }
+    // The runner that takes queued videos through the service's job path.
+    const VideoJobRunner &jobs() const { return m_jobs; }
     const Measure &measure() const { return m_measure; }
 
     // ---- items ------------------------------------------------------------------------------------
@@ -225,6 +228,7 @@ private:
 
     const std::shared_ptr<VeskService> m_service;
     const QUrl m_outputs;
+    const VideoJobRunner m_jobs;
     const Measure m_measure;
     const Clock m_clock;
 

@@ -20,12 +20,23 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<FakeVeskService> fake = std::make_shared<FakeVeskService>();
     QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    std::vector<std::chrono::milliseconds> videoPauses;
     std::unique_ptr<Batch> batch = makeBatch();
+
+    static QCoro::Task<void> noPause() { co_return; }
 
     std::unique_ptr<Batch> makeBatch()
     {
         auto measure = [](QUrl) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; };
-        return std::make_unique<Batch>(fake, QUrl::fromLocalFile(dir.filePath("Outputs")), measure, [this] { return now; });
+        // The video runner never really sleeps: its pauses are recorded instead.
+        auto sleep = [this](std::chrono::milliseconds pause, std::stop_token) {
+            videoPauses.push_back(pause);
+            return noPause();
+        };
+        VideoJobRunner jobs(fake, sleep, {std::chrono::milliseconds(2000), std::chrono::milliseconds(3000),
+                                          std::chrono::milliseconds(5000)}, 3);
+        return std::make_unique<Batch>(fake, QUrl::fromLocalFile(dir.filePath("Outputs")), jobs, measure,
+                                       [this] { return now; });
     }
 
     // A real file of `size` bytes (sparse, so large sizes cost nothing).
