@@ -115,7 +115,9 @@ QCoro::Task<void> Batch::extractFiles(std::vector<QUuid> ids, bool enrich, std::
             const qint64 tokens = result->tokens ? *result->tokens : qint64(Text::characterCount(joined(chunks)) / 3);
             const Extracted kept{chunks, result->pageCount, tokens};
             updateItem(sent[i], [&](BatchItem &item) { item.extracted = kept; });
-            applyAnalysis(*at, chunks, result->pageCount, tokens, enrich, result);
+            // Found again: whoever heard of the change may have changed the list.
+            if (const auto now = index(sent[i]))
+                applyAnalysis(*now, chunks, result->pageCount, tokens, enrich, result);
         } else {
             const std::optional<QString> error = result ? nonEmpty(result->error) : std::nullopt;
             setStates({sent[i]}, ops, OpState(OpState::Status::error, error.value_or(nothingExtracted())));
