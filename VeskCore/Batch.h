@@ -156,6 +156,10 @@ public:
     std::vector<FileUpload> uploads(const std::vector<QUuid> &ids) const;
     // The personal-data options for the service, from the batch's settings.
     VeskClient::PiiOptions piiOptions() const;
+    // Writes one redacted copy into `outputs` (created when missing) under a free name, never
+    // replacing a file, and gives its URL; `name` is reduced to its last path component. Throws
+    // Files::FileError.
+    QUrl saveRedactedCopy(const QByteArray &data, const QString &name) const;
     // Ends a run: nothing is left queued or running, the batch stops running and the hook is told.
     void finish();
 
@@ -208,6 +212,24 @@ private:
     QCoro::Task<void> redactQueued();
     // Share links (BatchShare.cpp).
     QCoro::Task<void> shareQueued(std::vector<Operation> runList);
+
+    // The analysis requests: files without kept text, and kept text that still needs the model.
+    QCoro::Task<void> extractFiles(std::vector<QUuid> ids, bool enrich, std::vector<Operation> ops);
+    QCoro::Task<void> extractCachedTexts(std::vector<QUuid> ids, bool enrich, std::vector<Operation> textOps);
+    // Writes the pending analysis states of the item at `at` from its text and the service's result.
+    void applyAnalysis(qsizetype at, const std::vector<QString> &chunks, std::optional<qint64> pageCount, qint64 tokens,
+                       bool enrich, const DocumentResult *result);
+    bool isPending(Operation op, qsizetype at) const;
+    bool isSummarising(const QUuid &id) const;
+    // The detection request of one group.
+    QCoro::Task<void> detectPii(std::vector<QUuid> ids);
+    // The redaction request of one group of files that are not videos.
+    QCoro::Task<void> redactFiles(std::vector<QUuid> ids);
+    // Takes one video through the service's job path.
+    QCoro::Task<void> redactVideo(QUuid id);
+    void setRedactState(OpState state, const QUuid &id);
+    void showRedactProgress(const QString &message, const QUuid &id);
+    void setOpState(const QUuid &id, Operation op, OpState state);
 
     // Gives every item present a fresh state for each operation of the run.
     void setUpStates(const std::vector<Operation> &runList, bool keepFinished);

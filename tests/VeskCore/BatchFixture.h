@@ -21,13 +21,20 @@ protected:
     std::shared_ptr<FakeVeskService> fake = std::make_shared<FakeVeskService>();
     QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
     std::vector<std::chrono::milliseconds> videoPauses;
+    // What the batch's measuring function answers, and the files it was asked about.
+    std::optional<double> videoLength;
+    std::vector<QUrl> measured;
     std::unique_ptr<Batch> batch = makeBatch();
 
     static QCoro::Task<void> noPause() { co_return; }
+    static QCoro::Task<std::optional<double>> giveLength(std::optional<double> length) { co_return length; }
 
     std::unique_ptr<Batch> makeBatch()
     {
-        auto measure = [](QUrl) -> QCoro::Task<std::optional<double>> { co_return std::nullopt; };
+        auto measure = [this](QUrl url) {
+            measured.push_back(url);
+            return giveLength(videoLength);
+        };
         // The video runner never really sleeps: its pauses are recorded instead.
         auto sleep = [this](std::chrono::milliseconds pause, std::stop_token) {
             videoPauses.push_back(pause);
