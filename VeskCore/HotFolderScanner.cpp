@@ -18,6 +18,14 @@ static bool isRegularFile(const QString &path)
     return !error && status.type() == std::filesystem::file_type::regular;
 }
 
+static HotFolderScanner::Fingerprint fingerprintOf(const QFileInfo &entry)
+{
+    QDateTime modified = entry.lastModified().toUTC();
+    if (!modified.isValid())
+        modified = HotFolderScanner::distantPast();
+    return {entry.fileName(), entry.size(), modified};
+}
+
 HotFolderScanner::Scan HotFolderScanner::scan(const QString &folder) const
 {
     Scan result;
@@ -36,12 +44,16 @@ HotFolderScanner::Scan HotFolderScanner::scan(const QString &folder) const
         if (extension == QLatin1String("download") || extension == QLatin1String("crdownload")
             || extension == QLatin1String("part"))
             continue;
-        QDateTime modified = entry.lastModified().toUTC();
-        if (!modified.isValid())
-            modified = distantPast();
-        result[QUrl::fromLocalFile(path)] = Fingerprint{name, entry.size(), modified};
+        result[QUrl::fromLocalFile(path)] = fingerprintOf(entry);
     }
     return result;
+}
+
+std::optional<HotFolderScanner::Fingerprint> HotFolderScanner::fingerprint(const QString &path)
+{
+    if (!isRegularFile(path))
+        return std::nullopt;
+    return fingerprintOf(QFileInfo(path));
 }
 
 static bool codePointLess(const QString &a, const QString &b)

@@ -7,6 +7,7 @@
 #include <QUrl>
 
 #include <map>
+#include <optional>
 
 // Lists a watched folder into fingerprints and picks, from two consecutive listings, the files
 // that have stopped changing and were not handed over before.
@@ -30,6 +31,9 @@ public:
     // The regular, visible files directly in `folder`, unfinished downloads (".download",
     // ".crdownload", ".part") left out. A folder that cannot be listed gives an empty scan.
     Scan scan(const QString &folder) const;
+
+    // The fingerprint a scan gives the file at `path`; nothing when it is not a regular file.
+    static std::optional<Fingerprint> fingerprint(const QString &path);
 
     // The files present and unchanged in both scans, not handled before and not empty, ordered
     // by name (code points after canonical composition, case-sensitive).

@@ -68,6 +68,24 @@ TEST_F(HotFolderScannerTest, SettlesAfterTwoUnchangedListings)
     EXPECT_TRUE(scanner.settled(second, second, handled).isEmpty()) << "handled files never come back";
 }
 
+TEST_F(HotFolderScannerTest, EmptyAndRenamedFilesSettleOnlyOnceTheyStayPut)
+{
+    write("later.pdf", "");
+    const auto empty = scanner.scan(dir.path());
+    EXPECT_TRUE(scanner.settled(empty, scanner.scan(dir.path()), {}).isEmpty());
+    write("later.pdf", "content arrived");
+    const auto filled = scanner.scan(dir.path());
+    EXPECT_TRUE(scanner.settled(empty, filled, {}).isEmpty());
+    EXPECT_EQ(names(scanner.settled(filled, scanner.scan(dir.path()), {})), QStringList({"later.pdf"}));
+
+    ASSERT_TRUE(QFile::rename(dir.filePath("later.pdf"), dir.filePath("renamed.pdf")));
+    const auto renamed = scanner.scan(dir.path());
+    EXPECT_TRUE(scanner.settled(filled, renamed, {}).isEmpty()) << "a new name is a new arrival";
+    EXPECT_EQ(names(scanner.settled(renamed, renamed, {})), QStringList({"renamed.pdf"}));
+    EXPECT_EQ(HotFolderScanner::fingerprint(dir.filePath("renamed.pdf")), renamed.begin()->second);
+    EXPECT_FALSE(HotFolderScanner::fingerprint(dir.path()));
+}
+
 TEST_F(HotFolderScannerTest, OrderIsPlainCodePointOrder)
 {
     HotFolderScanner::Scan scan;
