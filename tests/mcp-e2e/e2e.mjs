@@ -5,7 +5,8 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync } from 'node:fs';
+import { mkdtempSync, rmSync, existsSync, readdirSync, readFileSync } from 'node:fs';
+import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
 import { fileURLToPath } from 'node:url';
@@ -23,6 +24,11 @@ const root = mkdtempSync(join(tmpdir(), 'vesk-mcp-e2e-'));
 const dataHome = join(root, 'data');
 const ponds = join(dataHome, 'File Veskaroon', 'Ponds');
 execFileSync(makePonds, [ponds], { stdio: ['ignore', 'inherit', 'inherit'] });
+
+// Every file of the folder with the hash of its bytes: the host must leave them as they are.
+const snapshot = () => Object.fromEntries(readdirSync(ponds).sort().map(
+  (name) => [name, createHash('sha256').update(readFileSync(join(ponds, name))).digest('hex')]));
+const before = snapshot();
 
 // One session: every message the host sends is recorded, and anything on its standard output
 // that is not a protocol message makes the transport report an error.
@@ -122,6 +128,8 @@ try {
   assert.match(text(again), /^- Harbour Research: 2 documents/);
   await second.client.close();
   assert.deepEqual(second.errors, []);
+
+  assert.deepEqual(snapshot(), before);
 
   console.log('vesk-mcp answered the MCP client SDK as expected');
 } finally {
