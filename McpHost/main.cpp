@@ -1,0 +1,170 @@
+// vesk-mcp: the companion host of File Veskaroon's MCP request handler. It reads one JSON-RPC
+// message per line from standard input and writes each reply as one line to standard output, in
+// the order the messages came. Standard output carries protocol lines only: everything else the
+// process or its libraries print goes to standard error.
+//
+//   vesk-mcp [--ponds <folder>]
+//
+// Without --ponds it serves the application's own Ponds folder. Pond databases are opened
+// read-only; the host writes nothing.
+
+#include "Base/Async.h"
+#include "Platform/Paths.h"
+#include "VeskGraph/DeviceEmbedder.h"
+#include "VeskGraph/McpHandler.h"
+
+#include <QCoreApplication>
+#include <QMetaObject>
+
+#include <cstdio>
+#include <deque>
+#include <iostream>
+#include <string>
+#include <thread>
+
+#include <unistd.h>
+
+namespace {
+
+// The protocol stream: the original standard output, kept apart before fd 1 is pointed at
+// standard error.
+FILE *protocolOut = nullptr;
+
+void logToStandardError(QtMsgType type, const QMessageLogContext &context, const QString &message)
+{
+    const QByteArray line = qFormatLogMessage(type, context, message).toUtf8();
+    std::fwrite(line.constData(), 1, std::size_t(line.size()), stderr);
+    std::fputc('\n', stderr);
+    std::fflush(stderr);
+}
+
+bool separateProtocolStream()
+{
+    std::fflush(stdout);
+    const int protocolFd = dup(STDOUT_FILENO);
+    if (protocolFd < 0)
+        return false;
+    protocolOut = fdopen(protocolFd, "w");
+    if (!protocolOut)
+        return false;
+    // Whatever else writes to standard output now lands on standard error.
+    return dup2(STDERR_FILENO, STDOUT_FILENO) >= 0;
+}
+
+void writeLine(const QString &text)
+{
+    const QByteArray bytes = text.toUtf8();
+    std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), protocolOut);
+    std::fputc('\n', protocolOut);
+    std::fflush(protocolOut);
+}
+
+// Takes the lines from the reader thread and answers them one after the other.
+class Host : public QObject {
+public:
+    explicit Host(MCPServer &server) : m_server(server) {}
+
+    void receive(QString line)
+    {
+        m_queue.push_back(std::move(line));
+        if (!m_busy) {
+            m_busy = true;
+            Async::detach(drain(this));
+        }
+    }
+
+    void endOfInput()
+    {
+        m_ended = true;
+        if (!m_busy)
+            QCoreApplication::quit();
+    }
+
+private:
+    static QCoro::Task<void> drain(Host *self)
+    {
+        while (!self->m_queue.empty()) {
+            QString message = std::move(self->m_queue.front());
+            self->m_queue.pop_front();
+            std::optional<QString> reply = co_await self->m_server.handle(std::move(message));
+            // An empty text is a reply that could not be written; a blank line would only
+            // confuse the client.
+            if (reply && !reply->isEmpty())
+                writeLine(*reply);
+        }
+        self->m_busy = false;
+        if (self->m_ended)
+            QCoreApplication::quit();
+    }
+
+    MCPServer &m_server;
+    std::deque<QString> m_queue;
+    bool m_busy = false;
+    bool m_ended = false;
+};
+
+void usage()
+{
+    std::fputs("usage: vesk-mcp [--ponds <folder>]\n"
+               "Serves File Veskaroon's shared ponds to AI tools over the Model Context Protocol\n"
+               "(one JSON-RPC message per line on standard input and output).\n",
+               stderr);
+}
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    qInstallMessageHandler(logToStandardError);
+    if (!separateProtocolStream()) {
+        std::fputs("vesk-mcp: standard output cannot be used\n", stderr);
+        return 1;
+    }
+
+    QCoreApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("vesk-mcp"));
+    QCoreApplication::setApplicationVersion(QStringLiteral("0.1.0"));
+
+    QString folder;
+    const QStringList arguments = QCoreApplication::arguments();
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--ponds") && i + 1 < arguments.size()) {
+            folder = arguments[++i];
+        } else if (argument.startsWith(QLatin1String("--ponds="))) {
+            folder = argument.mid(8);
+        } else if (argument == QLatin1String("--help") || argument == QLatin1String("-h")) {
+            usage();
+            return 0;
+        } else {
+            std::fprintf(stderr, "vesk-mcp: unknown argument %s\n", qPrintable(argument));
+            usage();
+            return 2;
+        }
+    }
+    if (folder.isEmpty())
+        folder = Paths::pondsFolder();
+
+    MCPServer server{PondDirectory(folder), DeviceEmbedder::create()};
+    Host host(server);
+    std::fprintf(stderr, "vesk-mcp: serving the ponds in %s\n", qPrintable(folder));
+
+    // Standard input is read on its own thread; every line goes to the main thread in order. The
+    // host quits only after the end of input, so it outlives every line posted to it.
+    Host *target = &host;
+    QCoreApplication *context = &app;
+    std::thread reader([target, context] {
+        std::string line;
+        while (std::getline(std::cin, line)) {
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            QString message = QString::fromUtf8(line.data(), qsizetype(line.size()));
+            QMetaObject::invokeMethod(
+                context, [target, message] { target->receive(message); }, Qt::QueuedConnection);
+        }
+        QMetaObject::invokeMethod(context, [target] { target->endOfInput(); }, Qt::QueuedConnection);
+    });
+    reader.detach();
+
+    return app.exec();
+}
