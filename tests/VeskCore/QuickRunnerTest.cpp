@@ -178,4 +178,124 @@ TEST_F(QuickRunnerTest, ServiceErrorsAreFailures)
     EXPECT_EQ(finished[0], result.items);
 }
 
+// ---- whole runs through the batch's phases ----------------------------------------------------------
+// Disabled until the batch's phases are in: before that a private batch produces no results.
+
+class QuickRunnerPhasesTest : public QuickRunnerTest {
+protected:
+    static DocumentResult extracted(const QString &name, std::vector<QString> chunks, std::optional<QString> summary = {})
+    {
+        DocumentResult result;
+        result.filename = name;
+        result.success = true;
+        result.content = DocumentResult::Content::makeChunks(std::move(chunks));
+        result.pageCount = 1;
+        result.tokens = 10;
+        result.summary = std::move(summary);
+        return result;
+    }
+
+    QStringList writtenNames(const QuickResult &result) const
+    {
+        QStringList names;
+        for (const QUrl &url : result.written)
+            names << url.fileName();
+        return names;
+    }
+};
+
+TEST_F(QuickRunnerPhasesTest, DISABLED_ExtractAndShareOnePdf)
+{
+    fake->on_extractDocuments = [](std::vector<FileUpload> files, VeskClient::ExtractOptions, std::stop_token) -> QCoro::Task<ExtractResponse> {
+        ExtractResponse response;
+        for (const FileUpload &upload : files)
+            response.results.push_back(extracted(upload.filename, {"# Report", "Body"}));
+        co_return response;
+    };
+    fake->on_storeDocument = [](FileUpload file, std::stop_token) -> QCoro::Task<StoredDocument> {
+        StoredDocument stored;
+        stored.id = "doc-1";
+        stored.filename = file.filename;
+        co_return stored;
+    };
+    std::vector<std::pair<qint64, std::optional<qint64>>> shares;
+    fake->on_createShare = [&shares](QString, qint64 expiresIn, std::optional<qint64> maxDownloads,
+                                     std::stop_token) -> QCoro::Task<ShareLink> {
+        shares.emplace_back(expiresIn, maxDownloads);
+        ShareLink link;
+        link.id = "share-1";
+        link.documentId = "doc-1";
+        link.expiresAt = QDateTime(QDate(2024, 3, 5), QTime(11, 0), Qt::UTC);
+        link.maxDownloads = maxDownloads;
+        link.url = QUrl("https://vesk.example/s/share-1");
+        co_return link;
+    };
+    RunOptions options;
+    options.shareExpiry = ShareExpiry::hour;
+    options.shareMaxDownloads = 3;
+
+    const QuickResult result = run({Operation::extract, Operation::share}, {file("report.pdf")}, options);
+    EXPECT_EQ(result.summary().toStdString(), "1 file saved, 1 link copied");
+    EXPECT_EQ(writtenNames(result), QStringList({"report.md"}));
+    EXPECT_EQ(Files::readAll(result.written.value(0).toLocalFile()), "# Report\n\nBody");
+    EXPECT_EQ(result.links, QList<QUrl>({QUrl("https://vesk.example/s/share-1")}));
+    EXPECT_EQ(shares, (std::vector<std::pair<qint64, std::optional<qint64>>>{{3600, 3}}));
+}
+
+TEST_F(QuickRunnerPhasesTest, DISABLED_SummariesAreNeverCombined)
+{
+    std::vector<SummaryLength> lengths;
+    fake->on_extractDocuments = [&lengths](std::vector<FileUpload> files, VeskClient::ExtractOptions options,
+                                           std::stop_token) -> QCoro::Task<ExtractResponse> {
+        lengths.push_back(options.summaryLength);
+        ExtractResponse response;
+        for (const FileUpload &upload : files)
+            response.results.push_back(extracted(upload.filename, {"text"}, "Gist of " + upload.filename));
+        co_return response;
+    };
+    RunOptions options;
+    options.summaryLength = SummaryLength::long_;
+
+    const QuickResult result = run({Operation::summarise}, {file("a.pdf"), file("b.pdf")}, options);
+    EXPECT_EQ(writtenNames(result), QStringList({"a.summary.md", "b.summary.md"}));
+    EXPECT_EQ(Files::readAll(result.written.value(1).toLocalFile()), "Gist of b.pdf");
+    EXPECT_FALSE(fake->calls.contains("combineSummaries"));
+    EXPECT_EQ(lengths, std::vector<SummaryLength>({SummaryLength::long_}));
+    EXPECT_EQ(QDir(folder.toLocalFile()).entryList(QDir::Files | QDir::Hidden).size(), 2);
+}
+
+TEST_F(QuickRunnerPhasesTest, DISABLED_RedactsWithTheRunOptions)
+{
+    std::vector<VeskClient::PiiOptions> seen;
+    fake->on_redact = [&seen](std::vector<FileUpload> files, VeskClient::PiiOptions options,
+                              std::stop_token) -> QCoro::Task<RedactionResponse> {
+        seen.push_back(options);
+        RedactionResponse response;
+        for (const FileUpload &upload : files) {
+            RedactionResult redacted;
+            redacted.filename = upload.filename;
+            redacted.success = true;
+            redacted.redactedContent = QString::fromLatin1(QByteArray("REDACTED").toBase64());
+            redacted.redactionsCount = 2;
+            response.results.push_back(redacted);
+        }
+        co_return response;
+    };
+    RunOptions options;
+    options.piiGroup = PiiGroup::financial;
+    options.includeWords = {"Acme"};
+    options.keepWords = {"Ann"};
+
+    const QuickResult result = run({Operation::piiRedact}, {file("letter.pdf")}, options);
+    EXPECT_EQ(result.summary().toStdString(), "1 file saved");
+    EXPECT_EQ(writtenNames(result), QStringList({"letter_redacted.pdf"}));
+    EXPECT_EQ(Files::readAll(result.written.value(0).toLocalFile()), "REDACTED");
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].group, PiiGroup::financial);
+    EXPECT_EQ(seen[0].words, std::vector<QString>({"Acme"}));
+    EXPECT_EQ(seen[0].keepWords, std::vector<QString>({"Ann"}));
+    // The batch's own copy stays in its working folder.
+    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Outputs/letter_redacted.pdf")));
+}
+
 } // namespace
