@@ -22,6 +22,15 @@ QString localFolder(const QUrl &folder)
     return folder.toLocalFile();
 }
 
+// A result file's name must stay inside the folder.
+QString plainName(const QString &name)
+{
+    if (name.isEmpty() || name == QStringLiteral(".") || name == QStringLiteral("..") || name.contains(QLatin1Char('/'))
+        || name.contains(QChar(0)))
+        throw FileError(QStringLiteral("Could not write \"%1\": not a plain file name.").arg(name));
+    return name;
+}
+
 // A copy of `source` under the first free name for `name` in `folder`. The bytes go to a temporary
 // file in the folder first, which is then given the name exclusively.
 QString copyUnderFreeName(const QString &folder, const QString &name, const QString &source)
@@ -100,7 +109,7 @@ QList<QUrl> write(const BatchItem &item, const QUrl &folder)
             throw FileError(QStringLiteral("Could not create the folder %1.").arg(path));
         const QString base = baseName(item.file.filename);
         const auto save = [&](const QString &name, const QByteArray &bytes) {
-            written << QUrl::fromLocalFile(Files::writeUnderFreeName(path, name, bytes));
+            written << QUrl::fromLocalFile(Files::writeUnderFreeName(path, plainName(name), bytes));
         };
 
         // The map keeps the operations in their order.
@@ -119,7 +128,7 @@ QList<QUrl> write(const BatchItem &item, const QUrl &folder)
             } else if (const auto *redacted = std::get_if<OpResult::Redacted>(&result)) {
                 if (!redacted->file.isLocalFile())
                     throw FileError(QStringLiteral("Could not read %1: not a local file.").arg(redacted->file.toString()));
-                written << QUrl::fromLocalFile(copyUnderFreeName(path, redacted->file.fileName(), redacted->file.toLocalFile()));
+                written << QUrl::fromLocalFile(copyUnderFreeName(path, plainName(redacted->file.fileName()), redacted->file.toLocalFile()));
                 if (redacted->captions)
                     save(base + QStringLiteral("_redacted.vtt"), redacted->captions->toUtf8());
             }

@@ -209,6 +209,13 @@ TEST_F(OutputWriterTest, AFolderThatCannotBeWrittenThrows)
         EXPECT_TRUE(error.description().contains("missing_redacted.pdf")) << error.description().toStdString();
     }
     EXPECT_EQ(filesInFolder(), QStringList({"b.md"}));
+
+    // A name that would leave the folder is refused.
+    const BatchItem climbing = item("x.pdf", {{Operation::extract, done(OpResult::extract("text", 1))}});
+    BatchItem renamed = climbing;
+    renamed.file.filename = "../escaped.pdf";
+    EXPECT_THROW(OutputWriter::write(renamed, folder), OutputWriter::WriteError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("escaped.md")));
 }
 
 } // namespace
