@@ -171,7 +171,10 @@ TEST_F(QuickRunnerTest, ServiceErrorsAreFailures)
     };
     const QuickResult result = run({Operation::extract}, {file("a.pdf"), file("b.pdf"), file("c.pdf"), file("d.heic")});
     EXPECT_EQ(result.skipped, std::vector<QString>({"d.heic: Extract: The vesk can't chew this file type"}));
-    EXPECT_EQ(result.summary(), "3 failed, 1 skipped");
+    EXPECT_EQ(result.summary().toStdString(), "3 failed, 1 skipped");
+    const QString reason = VeskError::http(500, "The vesk is down").description();
+    EXPECT_EQ(result.failures, std::vector<QString>({"a.pdf: Extract: " + reason, "b.pdf: Extract: " + reason,
+                                                     "c.pdf: Extract: " + reason}));
     EXPECT_TRUE(result.written.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(folder.toLocalFile() + "/a.md"));
     ASSERT_EQ(finished.size(), 1u);
@@ -179,7 +182,6 @@ TEST_F(QuickRunnerTest, ServiceErrorsAreFailures)
 }
 
 // ---- whole runs through the batch's phases ----------------------------------------------------------
-// Disabled until the batch's phases are in: before that a private batch produces no results.
 
 class QuickRunnerPhasesTest : public QuickRunnerTest {
 protected:
@@ -204,7 +206,7 @@ protected:
     }
 };
 
-TEST_F(QuickRunnerPhasesTest, DISABLED_ExtractAndShareOnePdf)
+TEST_F(QuickRunnerPhasesTest, ExtractAndShareOnePdf)
 {
     fake->on_extractDocuments = [](std::vector<FileUpload> files, VeskClient::ExtractOptions, std::stop_token) -> QCoro::Task<ExtractResponse> {
         ExtractResponse response;
@@ -242,7 +244,7 @@ TEST_F(QuickRunnerPhasesTest, DISABLED_ExtractAndShareOnePdf)
     EXPECT_EQ(shares, (std::vector<std::pair<qint64, std::optional<qint64>>>{{3600, 3}}));
 }
 
-TEST_F(QuickRunnerPhasesTest, DISABLED_SummariesAreNeverCombined)
+TEST_F(QuickRunnerPhasesTest, SummariesAreNeverCombined)
 {
     std::vector<SummaryLength> lengths;
     fake->on_extractDocuments = [&lengths](std::vector<FileUpload> files, VeskClient::ExtractOptions options,
@@ -264,7 +266,7 @@ TEST_F(QuickRunnerPhasesTest, DISABLED_SummariesAreNeverCombined)
     EXPECT_EQ(QDir(folder.toLocalFile()).entryList(QDir::Files | QDir::Hidden).size(), 2);
 }
 
-TEST_F(QuickRunnerPhasesTest, DISABLED_RedactsWithTheRunOptions)
+TEST_F(QuickRunnerPhasesTest, RedactsWithTheRunOptions)
 {
     std::vector<VeskClient::PiiOptions> seen;
     fake->on_redact = [&seen](std::vector<FileUpload> files, VeskClient::PiiOptions options,
