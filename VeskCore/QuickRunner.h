@@ -51,6 +51,13 @@ public:
     // Runs on the main thread and never throws. Runs do not share state; several may overlap.
     QCoro::Task<QuickResult> run(OperationSet operations, QList<QUrl> files, RunOptions options, QUrl folder);
 
+    // What a run reports once its batch has finished: visits the items in order, notes the
+    // operations that did not apply, failed or were skipped and the links made, and writes each
+    // item's result files into `folder`. A result file that cannot be written is a failure of
+    // its item ("<file name>: couldn't save the results: <reason>"); the files written before it
+    // are still listed. Synchronous file work; never throws.
+    static QuickResult collect(const OperationSet &operations, std::vector<BatchItem> items, const QUrl &folder);
+
 private:
     std::shared_ptr<VeskService> m_service;
     QUrl m_outputs;

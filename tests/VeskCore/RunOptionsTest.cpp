@@ -32,6 +32,7 @@ TEST(RunOptions, StrictReading)
 
     for (const QByteArray &bad : {QByteArray(R"({"piiGroup":"common_pii"})"),
                                  QByteArray(full).replace("\"mute\"", "\"Mute\"") + "}",
+                                 QByteArray(full).replace("\"mute\"", "\"Bleep\"") + "}",
                                  QByteArray(full).replace(":900", ":7200") + "}",
                                  QByteArray(full).replace("true", "1") + "}",
                                  full + R"(,"shareMaxDownloads":2.5})"}) {
