@@ -95,6 +95,12 @@ TEST_F(OllamaClientTest, CreateModelUploadsAMissingBlob)
     ASSERT_GE(progress.size(), 2u);
     EXPECT_TRUE(std::is_sorted(progress.begin(), progress.end()));
     EXPECT_EQ(progress.back(), 1.0);
+    EXPECT_EQ(server.requests()[2].target, "/api/create");
+    EXPECT_EQ(*Json::parse(server.requests()[2].body),
+              Json::Value({{"model", "mine"}, {"files", {{"m.gguf", "sha256:ab12"}}}, {"stream", false}}));
+
+    EXPECT_EQ(failureOf(ollama(unreachableURL()).createModel(file, "ab12", "mine", [](double) {})),
+              OllamaClient::Failure::notRunning());
 
     // Only 200 creates a model.
     server.enqueue(ScriptedReply::text(200, ""));
