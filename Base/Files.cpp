@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace Files {
@@ -87,17 +89,70 @@ QString writeUnderFreeName(const QString &folder, const QString &name, const QBy
     return linkUnderFreeName(folder, name, temp.fileName()); // the temporary name goes with `temp`
 }
 
-QString linkUnderFreeName(const QString &folder, const QString &name, const QString &source)
+mode_t newFileMode()
+{
+    // The umask can only be read without changing it through /proc.
+    mode_t mask = 022;
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (status.open(QIODevice::ReadOnly)) {
+        for (const QByteArray &line : status.readAll().split('\n')) {
+            if (line.startsWith("Umask:")) {
+                bool ok = false;
+                const uint value = line.mid(6).trimmed().toUInt(&ok, 8);
+                if (ok)
+                    mask = mode_t(value);
+                break;
+            }
+        }
+    }
+    return 0666 & ~mask;
+}
+
+static bool withoutHardLinks(int error)
+{
+    return error == EPERM || error == ENOTSUP || error == EOPNOTSUPP || error == ENOSYS || error == EMLINK;
+}
+
+QString moveUnderFreeName(const QString &folder, const QString &name, const QString &source)
 {
     const QDir dir(folder);
     const QByteArray sourcePath = QFile::encodeName(source);
     for (int counter = 1;; ++counter) {
         const QString path = dir.filePath(candidate(name, counter));
+        const QByteArray target = QFile::encodeName(path);
+        // The exclusive create claims the name; the rename then only ever replaces our own
+        // empty placeholder.
+        const int fd = ::open(target.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            if (errno == EEXIST)
+                continue;
+            throw FileError(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        }
+        ::close(fd);
+        if (::rename(sourcePath.constData(), target.constData()) == 0)
+            return path;
+        const int error = errno;
+        ::unlink(target.constData());
+        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
+    }
+}
+
+QString linkUnderFreeName(const QString &folder, const QString &name, const QString &source)
+{
+    const QDir dir(folder);
+    const QByteArray sourcePath = QFile::encodeName(source);
+    // Working files are private while they are written; the result is the user's file.
+    ::chmod(sourcePath.constData(), newFileMode());
+    for (int counter = 1;; ++counter) {
+        const QString path = dir.filePath(candidate(name, counter));
         // link() fails when the name exists, so the chosen name can never replace a file.
         if (::link(sourcePath.constData(), QFile::encodeName(path).constData()) == 0)
             return path;
-        if (errno != EEXIST)
-            throw FileError(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
+        if (errno == EEXIST)
+            continue;
+        if (withoutHardLinks(errno))
+            return moveUnderFreeName(folder, name, source);
+        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, QString::fromLocal8Bit(strerror(errno))));
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <sys/types.h>
+
 #include "Base/Error.h"
 
 #include <QByteArray>
@@ -35,10 +37,20 @@ QString freeName(const QString &folder, const QString &name);
 // writers race for the same name.
 QString writeUnderFreeName(const QString &folder, const QString &name, const QByteArray &bytes);
 
-// Gives the finished file at `source` (in `folder`) a second name, the first free one for `name`,
-// and returns that path; the caller then removes `source`. As with writeUnderFreeName the name is
-// claimed exclusively, so no existing file is ever replaced.
+// Gives the finished private file at `source` (a working file of the caller in `folder`) the
+// first free name for `name` and returns that path; the caller then removes `source` (which may
+// already be gone). The file gets the permissions a new file of the user would get (the umask
+// applied to 0666). As with writeUnderFreeName the name is claimed exclusively, so no existing
+// file is ever replaced; on a file system without hard links (FAT, exFAT, some network mounts)
+// the name is claimed with an exclusive create and `source` is moved onto it.
 QString linkUnderFreeName(const QString &folder, const QString &name, const QString &source);
+
+// The fallback of linkUnderFreeName, without hard links: claims the first free name for `name`
+// with an exclusive create, moves `source` onto it and returns that path.
+QString moveUnderFreeName(const QString &folder, const QString &name, const QString &source);
+
+// The permission bits of a new file of this process: 0666 without the umask's bits.
+mode_t newFileMode();
 
 // A state file that cannot be read is moved aside as "<name>.unreadable" (replacing an older
 // one) so that the next write does not silently destroy it.

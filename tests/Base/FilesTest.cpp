@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 void touch(const QString &path)
@@ -48,6 +50,33 @@ TEST(Files, WriteUnderFreeNameNeverReplaces)
     EXPECT_EQ(Files::readAll(first), "one");
     EXPECT_EQ(Files::readAll(second), "two");
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden).size(), 2) << "no temporary file is left";
+}
+
+TEST(Files, ResultFilesGetTheUsersPermissions)
+{
+    // Working files are private (0600); what lands under a result name follows the umask.
+    QTemporaryDir dir;
+    const mode_t previous = ::umask(027);
+    const QString path = Files::writeUnderFreeName(dir.path(), "r.md", "x");
+    ::umask(previous);
+    struct stat info {};
+    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &info), 0);
+    EXPECT_EQ(info.st_mode & 0777, 0640u);
+}
+
+TEST(Files, MoveUnderFreeNameNeverReplaces)
+{
+    // The road taken on file systems without hard links.
+    QTemporaryDir dir;
+    Files::writeAtomically(dir.filePath("v.mp4"), "older");
+    Files::writeAtomically(dir.filePath("working"), "new");
+    const QString path = Files::moveUnderFreeName(dir.path(), "v.mp4", dir.filePath("working"));
+    EXPECT_EQ(QFileInfo(path).fileName(), "v 2.mp4");
+    EXPECT_EQ(Files::readAll(path), "new");
+    EXPECT_EQ(Files::readAll(dir.filePath("v.mp4")), "older");
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("working")));
+    EXPECT_THROW(Files::moveUnderFreeName(dir.path(), "w", dir.filePath("gone")), Files::FileError);
+    EXPECT_FALSE(QFileInfo::exists(dir.filePath("w"))) << "a failed move leaves no placeholder";
 }
 
 TEST(Files, AtomicWriteCreatesTheFolder)
