@@ -4,6 +4,7 @@
 // topics) and, where the extractor can tell, how those things relate. The graph pass sends an
 // extractor the passages of one document in batches and stores what comes back.
 
+#include "VeskGraph/GraphRecords.h" // Findings: what an extractor found in one passage
 #include "VeskGraph/Ontology.h"
 
 #include <QCoroTask>
@@ -18,28 +19,6 @@
 
 class LanguageTagger;
 class VeskService;
-
-// What an extractor found in one passage, in the order found.
-struct Findings {
-    struct Entity {
-        QString name; // as the text spells it, after cleaning
-        QString type; // one of the ontology's entity kinds, spelled as the kind spells it
-        bool operator==(const Entity &) const = default;
-    };
-    struct Relation {
-        QString source;
-        QString type; // a relation kind
-        QString target;
-        bool operator==(const Relation &) const = default;
-    };
-
-    std::vector<Entity> entities;
-    std::vector<Relation> relations;
-    bool operator==(const Findings &) const = default;
-};
-
-inline size_t qHash(const Findings::Entity &e, size_t seed = 0) { return qHashMulti(seed, e.name, e.type); }
-inline size_t qHash(const Findings::Relation &r, size_t seed = 0) { return qHashMulti(seed, r.source, r.type, r.target); }
 
 class GraphExtractor {
 public:

@@ -1,0 +1,710 @@
+#include "VeskGraph/PondIngestor.h"
+
+#include "Base/Async.h"
+#include "Base/Error.h"
+#include "VeskGraph/CloudSummariser.h"
+#include "VeskGraph/DocumentParser.h"
+#include "VeskGraph/Embedder.h"
+#include "VeskGraph/Extraction.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QPointer>
+#include <QSet>
+
+#include <algorithm>
+#include <cstdlib>
+#include <exception>
+
+namespace {
+
+const QString embedderKey = QStringLiteral("embedder");
+const QString extractorKey = QStringLiteral("extractor");
+const QString ready = QStringLiteral("ready");
+const QString failedStatus = QStringLiteral("failed");
+
+QString describe(const std::exception_ptr &error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const std::exception &e) {
+        return describeError(e);
+    } catch (...) {
+        return describeCurrentException();
+    }
+}
+
+// What the file system says of a file; a failed request leaves both unknown.
+struct FileStat {
+    std::optional<qint64> size;
+    std::optional<QDateTime> modified;
+};
+
+FileStat statFile(const QString &path)
+{
+    FileStat stat;
+    const QFileInfo info(path);
+    if (info.exists()) {
+        stat.size = info.size();
+        const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
+        if (modified.isValid())
+            stat.modified = modified.toUTC();
+    }
+    return stat;
+}
+
+// The listing of the folders with what the file system says of each listed file.
+struct Survey {
+    PondListing listing;
+    std::vector<FileStat> stats; // one per listed file
+};
+
+// A file's facts for reading it: its size, date and the SHA-256 of its bytes (read in pieces;
+// empty when the bytes cannot be read).
+struct FileFacts {
+    FileStat stat;
+    QString hash;
+};
+
+FileFacts factsOf(const QString &path)
+{
+    FileFacts facts;
+    facts.stat = statFile(path);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (digest.addData(&file))
+            facts.hash = QString::fromLatin1(digest.result().toHex());
+    }
+    return facts;
+}
+
+// The file's extension as its name writes it: "Notes.MD" gives "MD".
+QString writtenExtension(const QString &path)
+{
+    return QFileInfo(path).suffix();
+}
+
+bool unchanged(const PondDocument &document, const FileStat &stat)
+{
+    return stat.size && *stat.size == document.size && stat.modified && document.modifiedAt.isValid()
+        && std::llabs(document.modifiedAt.msecsTo(*stat.modified)) < 10;
+}
+
+// Whether the store holds `record` as written by a save whose call then failed (the save's own
+// reload of the vector index runs after the write has committed).
+bool saved(PondStore &store, const PondDocument &record)
+{
+    try {
+        const std::optional<PondDocument> row = store.document(record.path);
+        return row && row->status == record.status && row->contentHash == record.contentHash
+            && row->ingestedAt.toMSecsSinceEpoch() == record.ingestedAt.toMSecsSinceEpoch();
+    } catch (const std::exception &) {
+        return false;
+    }
+}
+
+// Whether a passage still has no vector (true when that cannot be read).
+bool withoutVector(PondStore &store, qint64 chunkId)
+{
+    try {
+        return store.db->read([chunkId](Db::Connection &db) {
+            Db::Statement row = db.prepare("SELECT embedding IS NULL FROM chunks WHERE id = ?");
+            row.bindAll(chunkId);
+            return row.step() && row.value<bool>(0);
+        });
+    } catch (const std::exception &) {
+        return true;
+    }
+}
+
+// The masked pages and their passages, worked out off the main thread.
+struct Prepared {
+    QStringList pages;
+    QList<PondChunk> chunks;
+};
+
+} // namespace
+
+PondIngestor::PondIngestor(std::shared_ptr<PondStore> store, std::shared_ptr<const DocumentParser> parser,
+                           std::shared_ptr<const DocumentParser> fallbackParser, std::shared_ptr<Embedder> embedder,
+                           std::shared_ptr<const Summariser> summariser, std::shared_ptr<GraphExtractor> graphExtractor,
+                           Chunker chunker, QObject *parent)
+    : QObject(parent), m_store(std::move(store)), m_parser(std::move(parser)), m_fallbackParser(std::move(fallbackParser)),
+      m_embedder(std::move(embedder)), m_summariser(std::move(summariser)), m_graphExtractor(std::move(graphExtractor)),
+      m_chunker(chunker)
+{
+}
+
+PondIngestor::~PondIngestor() = default;
+
+void PondIngestor::setGraphPaused(bool paused)
+{
+    if (m_graphPaused == paused)
+        return;
+    m_graphPaused = paused;
+    emit graphPausedChanged();
+}
+
+void PondIngestor::setGraphExtractor(std::shared_ptr<GraphExtractor> extractor)
+{
+    if (m_graphExtractor == extractor)
+        return;
+    m_graphExtractor = std::move(extractor);
+    emit graphExtractorChanged();
+}
+
+void PondIngestor::setMasker(std::optional<PersonalDataMasker> masker)
+{
+    if (m_masker == masker)
+        return;
+    m_masker = std::move(masker);
+    emit maskerChanged();
+}
+
+void PondIngestor::setProgress(IngestProgress progress)
+{
+    if (m_progress == progress)
+        return;
+    m_progress = std::move(progress);
+    emit progressChanged();
+}
+
+void PondIngestor::setGraphProgress(IngestProgress progress)
+{
+    if (m_graphProgress == progress)
+        return;
+    m_graphProgress = std::move(progress);
+    emit graphProgressChanged();
+}
+
+void PondIngestor::setRunning(bool running)
+{
+    if (m_running == running)
+        return;
+    m_running = running;
+    emit runningChanged();
+}
+
+void PondIngestor::setReading(bool reading)
+{
+    if (m_reading == reading)
+        return;
+    m_reading = reading;
+    emit readingChanged();
+}
+
+int PondIngestor::pendingGraphCount() const
+{
+    try {
+        return int(m_store->pendingGraphDocuments().size());
+    } catch (const std::exception &) {
+        return 0;
+    }
+}
+
+std::vector<QUrl> PondIngestor::listFiles(const std::vector<QUrl> &folders, const DocumentParser &parser)
+{
+    return PondFolders::list(folders, parser).files;
+}
+
+// ---- The ingest pass ------------------------------------------------------------------------
+
+QCoro::Task<void> PondIngestor::ingest(std::vector<QUrl> folders)
+{
+    if (m_running) {
+        // Not dropped: the running pass is followed by one more over the latest folders.
+        m_again = std::move(folders);
+        co_return;
+    }
+    QPointer<PondIngestor> self(this);
+    setRunning(true);
+    std::vector<QUrl> next = std::move(folders);
+    for (;;) {
+        co_await pass(std::move(next));
+        if (!self)
+            co_return;
+        if (!m_again)
+            break;
+        next = std::move(*m_again);
+        m_again.reset();
+    }
+    setReading(false);
+    setRunning(false);
+}
+
+void PondIngestor::updateEmbedderMark()
+{
+    if (!m_embedder)
+        return;
+    std::optional<QString> stored;
+    try {
+        stored = m_store->metaValue(embedderKey);
+    } catch (const std::exception &) {
+    }
+    const QString identifier = m_embedder->identifier();
+    if (stored == identifier)
+        return;
+    // The store reloads its (now empty) vector index after clearing; the backfill of this pass
+    // embeds every passage again.
+    try {
+        m_store->clearEmbeddings();
+    } catch (const std::exception &) {
+    }
+    try {
+        m_store->setMeta(embedderKey, identifier);
+    } catch (const std::exception &) {
+    }
+}
+
+QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
+{
+    QPointer<PondIngestor> self(this);
+    setReading(true);
+    updateEmbedderMark();
+
+    // Listing and asking for sizes and dates walk the file system: off the main thread.
+    auto combined = std::make_shared<CombinedParser>(m_parser, m_fallbackParser);
+    auto survey = [folders, combined]() {
+        Survey result;
+        result.listing = PondFolders::list(folders, *combined);
+        result.stats.reserve(result.listing.files.size());
+        for (const QUrl &url : result.listing.files)
+            result.stats.push_back(statFile(url.path()));
+        return result;
+    };
+    const Survey listed = co_await Async::run(std::move(survey));
+    if (!self)
+        co_return;
+    const std::vector<QUrl> &files = listed.listing.files;
+
+    bool haveDocuments = true;
+    std::vector<PondDocument> documents;
+    try {
+        documents = m_store->documents();
+    } catch (const std::exception &) {
+        haveDocuments = false;
+    }
+
+    // Forget documents whose files are gone, but only where the listing really looked: a folder
+    // that could not be read (unmounted, no permission) keeps its documents.
+    if (haveDocuments) {
+        QSet<QString> listedPaths;
+        for (const QUrl &url : files)
+            listedPaths.insert(url.path());
+        std::vector<QString> gone;
+        for (const PondDocument &document : documents) {
+            if (!listedPaths.contains(document.path) && listed.listing.covers(document.path))
+                gone.push_back(document.path);
+        }
+        try {
+            m_store->removeDocuments(gone);
+        } catch (const std::exception &) {
+        }
+    }
+
+    QHash<QString, PondDocument> byPath;
+    for (PondDocument &document : documents)
+        byPath.insert(document.path, std::move(document));
+
+    std::vector<QUrl> queue;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const auto found = byPath.constFind(files[i].path());
+        if (found != byPath.constEnd() && unchanged(*found, listed.stats[i]))
+            continue;
+        queue.push_back(files[i]);
+    }
+
+    IngestProgress progress;
+    progress.total = int(queue.size());
+    setProgress(progress);
+
+    for (const QUrl &file : queue) {
+        IngestProgress current = m_progress;
+        current.current = file.fileName();
+        setProgress(std::move(current));
+        const QString path = file.path();
+        const QUrl folder = QUrl::fromLocalFile(PondFolders::folderOf(path, folders));
+        std::optional<PondDocument> stored;
+        const auto found = byPath.constFind(path);
+        if (found != byPath.constEnd())
+            stored = *found;
+        co_await ingestFile(file, folder, std::move(stored));
+        if (!self)
+            co_return;
+        IngestProgress counted = m_progress;
+        counted.done += 1;
+        setProgress(std::move(counted));
+    }
+    setReading(false);
+
+    co_await backfillEmbeddings();
+    if (!self)
+        co_return;
+    co_await mapGraph();
+    if (!self)
+        co_return;
+
+    IngestProgress ended = m_progress;
+    ended.current.reset();
+    setProgress(std::move(ended));
+}
+
+// ---- Reading one file -----------------------------------------------------------------------
+
+QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
+{
+    QPointer<PondIngestor> self(this);
+    const std::shared_ptr<PondStore> store = m_store;
+    const QString path = file.path();
+    const QString fileName = file.fileName();
+
+    // Size, date and content hash: reading and hashing the bytes happens off the main thread.
+    auto readFacts = [path]() { return factsOf(path); };
+    const FileFacts facts = co_await Async::run(std::move(readFacts));
+    if (!self)
+        co_return;
+
+    PondDocument record;
+    record.path = path;
+    record.folder = PondFolders::standardPath(folder);
+    record.title = DocumentParsing::title(file);
+    record.contentHash = facts.hash;
+    record.size = facts.stat.size.value_or(0);
+    record.ingestedAt = QDateTime::currentDateTimeUtc();
+    record.modifiedAt = facts.stat.modified.value_or(record.ingestedAt);
+    record.status = ready;
+
+    if (stored && stored->contentHash == record.contentHash && stored->status == ready) {
+        // Touched but not changed: only the size and date are brought up to date.
+        try {
+            store->updateModified(path, record.modifiedAt, record.size);
+        } catch (const std::exception &) {
+        }
+        co_return;
+    }
+
+    // Parse with the pond's parser, falling back to the second one where that applies.
+    const std::shared_ptr<const DocumentParser> parser = m_parser;
+    const std::shared_ptr<const DocumentParser> fallback = m_fallbackParser;
+    std::optional<ParsedDocument> parsed;
+    std::exception_ptr failure;
+    bool tryFallback = false;
+    if (parser->canRead(file)) {
+        try {
+            parsed = co_await parser->parse(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+        tryFallback = failure && fallback && fallback->canRead(file);
+    } else if (fallback) {
+        tryFallback = true;
+    } else {
+        failure = std::make_exception_ptr(ParseError::unsupported(writtenExtension(path)));
+    }
+    if (tryFallback) {
+        failure = nullptr;
+        try {
+            parsed = co_await fallback->parse(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return;
+    }
+
+    std::vector<PondChunk> chunks;
+    if (parsed) {
+        // Masking (which may tag names) and chunking run off the main thread; the masker is the
+        // one set now, after the parse.
+        std::optional<PersonalDataMasker> masker = m_masker;
+        const Chunker chunker = m_chunker;
+        QStringList pages = parsed->pages;
+        auto prepare = [pages, masker, chunker]() {
+            Prepared prepared;
+            prepared.pages = pages;
+            if (masker) {
+                for (QString &page : prepared.pages)
+                    page = masker->mask(page);
+            }
+            prepared.chunks = chunker.chunk(prepared.pages);
+            return prepared;
+        };
+        const Prepared prepared = co_await Async::run(std::move(prepare));
+        if (!self)
+            co_return;
+        record.title = parsed->title;
+        if (parsed->pages.size() >= 2)
+            record.pages = int(parsed->pages.size());
+        chunks.assign(prepared.chunks.begin(), prepared.chunks.end());
+
+        // All passages in one call; a failure or a wrong count leaves them to the backfill.
+        const std::shared_ptr<Embedder> embedder = m_embedder;
+        if (embedder && !chunks.empty()) {
+            std::vector<QString> texts;
+            texts.reserve(chunks.size());
+            for (const PondChunk &chunk : chunks)
+                texts.push_back(chunk.text);
+            std::vector<std::vector<float>> vectors;
+            try {
+                vectors = co_await embedder->embed(std::move(texts));
+            } catch (...) {
+                vectors.clear();
+            }
+            if (!self)
+                co_return;
+            if (vectors.size() == chunks.size()) {
+                for (std::size_t i = 0; i < chunks.size(); ++i)
+                    chunks[i].embedding = std::move(vectors[i]);
+            }
+        }
+
+        const std::shared_ptr<const Summariser> summariser = m_summariser;
+        if (summariser) {
+            QStringList opening;
+            for (std::size_t i = 0; i < chunks.size() && i < 6; ++i)
+                opening << chunks[i].text;
+            const QString text = opening.join(QStringLiteral("\n\n"));
+            try {
+                record.summary = co_await summariser->summarise(record.title, text);
+            } catch (...) {
+                record.summary.reset();
+            }
+            if (!self)
+                co_return;
+        }
+
+        try {
+            store->saveDocument(record, chunks);
+        } catch (...) {
+            // The save reloads the vector index after its write has committed: a failing reload
+            // leaves the document saved, and it stays so.
+            if (!saved(*store, record))
+                failure = std::current_exception();
+        }
+        if (!failure)
+            co_return;
+    }
+
+    const QString reason = describe(failure);
+    record.status = failedStatus;
+    record.error = reason;
+    IngestProgress progress = m_progress;
+    progress.failed[fileName] = reason;
+    setProgress(std::move(progress));
+    try {
+        store->saveDocument(record, {});
+    } catch (const std::exception &) {
+    }
+}
+
+// ---- Embedding backfill and search ----------------------------------------------------------
+
+QCoro::Task<void> PondIngestor::backfillEmbeddings()
+{
+    const std::shared_ptr<Embedder> embedder = m_embedder;
+    const std::shared_ptr<PondStore> store = m_store;
+    if (!embedder)
+        co_return;
+    for (;;) {
+        std::vector<std::pair<qint64, QString>> batch;
+        try {
+            batch = store->unembeddedChunks(backfillBatch);
+        } catch (const std::exception &) {
+            co_return;
+        }
+        if (batch.empty())
+            co_return;
+        std::vector<QString> texts;
+        texts.reserve(batch.size());
+        for (const auto &[id, text] : batch)
+            texts.push_back(text);
+        std::vector<std::vector<float>> vectors;
+        bool embedded = true;
+        try {
+            vectors = co_await embedder->embed(std::move(texts));
+        } catch (...) {
+            embedded = false;
+        }
+        if (!embedded || vectors.size() != batch.size())
+            co_return;
+        std::vector<std::pair<qint64, std::vector<float>>> pairs;
+        pairs.reserve(batch.size());
+        for (std::size_t i = 0; i < batch.size(); ++i)
+            pairs.emplace_back(batch[i].first, std::move(vectors[i]));
+        try {
+            store->setEmbeddings(pairs); // writes, then reloads the vector index
+        } catch (const std::exception &) {
+            // A failed reload after a committed write is no reason to stop; a failed write is.
+            if (withoutVector(*store, batch.front().first))
+                co_return;
+        }
+    }
+}
+
+QCoro::Task<std::vector<SearchHit>> PondIngestor::search(QString query, int limit)
+{
+    const QString text = query.trimmed();
+    if (text.isEmpty() || limit <= 0)
+        co_return std::vector<SearchHit>{};
+    const std::shared_ptr<Embedder> embedder = m_embedder;
+    const std::shared_ptr<PondStore> store = m_store;
+    std::optional<std::vector<float>> vector;
+    if (embedder) {
+        std::vector<QString> texts{text};
+        try {
+            std::vector<std::vector<float>> vectors = co_await embedder->embed(std::move(texts));
+            if (!vectors.empty())
+                vector = std::move(vectors.front());
+        } catch (...) {
+            vector.reset();
+        }
+    }
+    std::vector<SearchHit> hits;
+    try {
+        hits = store->hybridSearch(text, vector, limit);
+    } catch (const std::exception &) {
+        hits.clear();
+    }
+    if (hits.size() > std::size_t(limit))
+        hits.erase(hits.begin() + limit, hits.end());
+    co_return hits;
+}
+
+// ---- Graph mapping --------------------------------------------------------------------------
+
+namespace {
+
+// Clears the ingestor's mapping flag when a graph pass ends, however it ends.
+struct MappingGuard {
+    QPointer<PondIngestor> owner;
+    bool *flag;
+    ~MappingGuard()
+    {
+        if (owner)
+            *flag = false;
+    }
+};
+
+} // namespace
+
+QCoro::Task<void> PondIngestor::mapGraph()
+{
+    if (m_mapping)
+        co_return;
+    QPointer<PondIngestor> self(this);
+    m_mapping = true;
+    MappingGuard guard{self, &m_mapping};
+
+    const std::shared_ptr<GraphExtractor> extractor = m_graphExtractor;
+    const std::shared_ptr<PondStore> store = m_store;
+    if (!extractor)
+        co_return;
+
+    Ontology ontology;
+    try {
+        ontology = store->ontology();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (ontology.entityTypes.empty())
+        co_return;
+
+    std::optional<QString> version;
+    try {
+        version = store->metaValue(extractorKey);
+    } catch (const std::exception &) {
+    }
+    const QString current = extractor->version();
+    if (version != current) {
+        try {
+            store->resetGraph();
+        } catch (const std::exception &) {
+        }
+        try {
+            store->setMeta(extractorKey, current);
+        } catch (const std::exception &) {
+        }
+    }
+    if (m_graphPaused)
+        co_return;
+
+    std::vector<PondDocument> pending;
+    try {
+        pending = store->pendingGraphDocuments();
+    } catch (const std::exception &) {
+        co_return;
+    }
+    if (pending.empty())
+        co_return;
+
+    IngestProgress progress;
+    progress.total = int(pending.size());
+    setGraphProgress(progress);
+
+    const int perCall = std::max(1, extractor->chunksPerCall());
+    for (const PondDocument &document : pending) {
+        if (m_graphPaused)
+            break;
+        IngestProgress working = m_graphProgress;
+        working.current = document.title;
+        setGraphProgress(std::move(working));
+
+        const qint64 documentId = document.id.value_or(0);
+        std::exception_ptr failure;
+        std::vector<std::pair<qint64, QString>> passages;
+        try {
+            passages = store->chunkTexts(documentId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        for (std::size_t start = 0; !failure && start < passages.size(); start += std::size_t(perCall)) {
+            const std::size_t end = std::min(passages.size(), start + std::size_t(perCall));
+            std::vector<QString> texts;
+            texts.reserve(end - start);
+            for (std::size_t i = start; i < end; ++i) {
+                if (i == 0)
+                    texts.push_back(document.title + QStringLiteral(".\n\n") + passages[i].second);
+                else
+                    texts.push_back(passages[i].second);
+            }
+            std::vector<Findings> findings;
+            try {
+                findings = co_await extractor->extract(std::move(texts), ontology);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+            if (!self)
+                co_return;
+            if (failure)
+                break;
+            try {
+                for (std::size_t i = 0; i < findings.size() && start + i < end; ++i)
+                    store->storeFindings(findings[i], passages[start + i].first);
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        if (!failure) {
+            try {
+                store->markGraphed(documentId, QDateTime::currentDateTimeUtc());
+            } catch (...) {
+                failure = std::current_exception();
+            }
+        }
+        IngestProgress counted = m_graphProgress;
+        if (failure)
+            counted.failed[document.title] = describe(failure);
+        counted.done += 1;
+        setGraphProgress(std::move(counted));
+    }
+
+    IngestProgress ended = m_graphProgress;
+    ended.current.reset();
+    setGraphProgress(std::move(ended));
+}

@@ -1,0 +1,129 @@
+#pragma once
+
+// A pond's ingest engine: brings the pond's database in line with its folders (new and changed
+// files read into documents with passages, vanished ones forgotten), fills missing vectors, maps
+// the knowledge graph and answers the pond's searches. Lives on the main thread; every change of
+// its observable state is announced by a signal, and only real changes are.
+
+#include "VeskGraph/Chunker.h"
+#include "VeskGraph/Masker.h"
+#include "VeskGraph/PondDocument.h"
+#include "VeskGraph/PondListing.h"
+#include "VeskGraph/SearchHit.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <vector>
+
+class DocumentParser;
+class Embedder;
+class GraphExtractor;
+class PondStore;
+class Summariser;
+
+// The progress of an ingest pass (files) or of a graph pass (documents).
+struct IngestProgress {
+    int total = 0;                      // items the pass works on
+    int done = 0;                       // items finished, successful or not
+    std::optional<QString> current;     // the item in work (a file name, a document title)
+    std::map<QString, QString> failed;  // item name → why it failed; a later failure of the same name wins
+
+    double fraction() const { return total == 0 ? 1.0 : double(done) / double(total); }
+    bool operator==(const IngestProgress &) const = default;
+};
+
+class PondIngestor : public QObject {
+    Q_OBJECT
+public:
+    static constexpr int backfillBatch = 64;
+
+    PondIngestor(std::shared_ptr<PondStore> store, std::shared_ptr<const DocumentParser> parser,
+                 std::shared_ptr<const DocumentParser> fallbackParser, std::shared_ptr<Embedder> embedder,
+                 std::shared_ptr<const Summariser> summariser, std::shared_ptr<GraphExtractor> graphExtractor,
+                 Chunker chunker, QObject *parent = nullptr);
+    ~PondIngestor() override;
+
+    const IngestProgress &progress() const { return m_progress; }
+    bool running() const { return m_running; }
+    bool reading() const { return m_reading; }
+    bool graphPaused() const { return m_graphPaused; }
+    void setGraphPaused(bool paused);
+    const IngestProgress &graphProgress() const { return m_graphProgress; }
+    // Whether a graph pass is under way.
+    bool mapping() const { return m_mapping; }
+
+    const std::shared_ptr<PondStore> &store() const { return m_store; }
+    const std::shared_ptr<const DocumentParser> &parser() const { return m_parser; }
+    const std::shared_ptr<const DocumentParser> &fallbackParser() const { return m_fallbackParser; }
+    const std::shared_ptr<Embedder> &embedder() const { return m_embedder; }
+    const std::shared_ptr<const Summariser> &summariser() const { return m_summariser; }
+    const Chunker &chunker() const { return m_chunker; }
+
+    const std::shared_ptr<GraphExtractor> &graphExtractor() const { return m_graphExtractor; }
+    void setGraphExtractor(std::shared_ptr<GraphExtractor> extractor);
+    const std::optional<PersonalDataMasker> &masker() const { return m_masker; }
+    void setMasker(std::optional<PersonalDataMasker> masker);
+
+    // Ready documents still waiting for the graph pass; 0 when the store cannot be read.
+    int pendingGraphCount() const;
+
+    // The files of the folders that `parser` can read, standardised and sorted by path.
+    static std::vector<QUrl> listFiles(const std::vector<QUrl> &folders, const DocumentParser &parser);
+
+    // One ingest pass over the pond's folders; never throws. A call while a pass runs returns at
+    // once, and one more pass (over the folders of the latest such call) follows the running one.
+    QCoro::Task<void> ingest(std::vector<QUrl> folders);
+    // Reads one file into the pond (`stored`: the document already stored for its path); never
+    // throws: a failure becomes a failed document and an entry of `progress().failed`.
+    QCoro::Task<void> ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
+    // Embeds the passages still without a vector, 64 at a time, until none is left or something
+    // fails; never throws.
+    QCoro::Task<void> backfillEmbeddings();
+    // The pond's passages best matching `query`, at most `limit`; full text alone when there is
+    // no embedder or embedding fails. Never throws: a failure gives no hits.
+    QCoro::Task<std::vector<SearchHit>> search(QString query, int limit);
+    // Maps the pending documents into the knowledge graph; never throws. A call while a graph pass
+    // runs returns at once.
+    QCoro::Task<void> mapGraph();
+
+signals:
+    void progressChanged();
+    void runningChanged();
+    void readingChanged();
+    void graphPausedChanged();
+    void graphProgressChanged();
+    void graphExtractorChanged();
+    void maskerChanged();
+
+private:
+    QCoro::Task<void> pass(std::vector<QUrl> folders);
+    void updateEmbedderMark();
+    void setProgress(IngestProgress progress);
+    void setGraphProgress(IngestProgress progress);
+    void setRunning(bool running);
+    void setReading(bool reading);
+
+    std::shared_ptr<PondStore> m_store;
+    std::shared_ptr<const DocumentParser> m_parser;
+    std::shared_ptr<const DocumentParser> m_fallbackParser;
+    std::shared_ptr<Embedder> m_embedder;
+    std::shared_ptr<const Summariser> m_summariser;
+    std::shared_ptr<GraphExtractor> m_graphExtractor;
+    Chunker m_chunker;
+    std::optional<PersonalDataMasker> m_masker;
+
+    IngestProgress m_progress;
+    IngestProgress m_graphProgress;
+    bool m_running = false;
+    bool m_reading = false;
+    bool m_graphPaused = false;
+    bool m_mapping = false;
+    // The folders of a request that came while a pass ran: one more pass follows.
+    std::optional<std::vector<QUrl>> m_again;
+};

@@ -1,0 +1,301 @@
+#include "IngestFixture.h"
+
+#include <QCryptographicHash>
+#include <QSignalSpy>
+
+#include <cstring>
+
+using namespace IngestTesting;
+
+namespace {
+
+class PondIngestorTest : public IngestFixture {
+protected:
+    // A document with `passages` passages and no vectors, stored directly.
+    void seed(const QString &title, int passages, const QString &text = QStringLiteral("passage"))
+    {
+        PondDocument document;
+        document.path = dir.filePath("Seed/" + title + ".txt");
+        document.folder = dir.filePath("Seed");
+        document.title = title;
+        document.modifiedAt = QDateTime::currentDateTimeUtc();
+        document.ingestedAt = document.modifiedAt;
+        std::vector<PondChunk> chunks;
+        for (int i = 0; i < passages; ++i)
+            chunks.push_back({i, std::nullopt, QStringLiteral("%1 %2").arg(text).arg(i), 2, std::nullopt});
+        store->saveDocument(document, chunks);
+    }
+    qint64 withVectors() { return scalar("SELECT COUNT(*) FROM chunks WHERE embedding IS NOT NULL"); }
+    static QDateTime modified(const QString &path)
+    {
+        return QFileInfo(path).fileTime(QFileDevice::FileModificationTime).toUTC();
+    }
+};
+
+TEST_F(PondIngestorTest, FreshIngestorIsIdle)
+{
+    auto pond = ingestor();
+    EXPECT_EQ(pond->progress(), IngestProgress{});
+    EXPECT_EQ(pond->progress().fraction(), 1.0);
+    EXPECT_FALSE(pond->running());
+    EXPECT_FALSE(pond->reading());
+
+    QSignalSpy spy(pond.get(), &PondIngestor::maskerChanged);
+    pond->setMasker(std::nullopt);
+    pond->setMasker(PersonalDataMasker(true));
+    pond->setMasker(PersonalDataMasker(true));
+    EXPECT_EQ(spy.count(), 1);
+}
+
+TEST_F(PondIngestorTest, PassReadsNewFilesRecordsFailuresAndForgetsVanishedOnes)
+{
+    const QString a = write("Docs/a.txt", "Alpha is the first letter.");
+    write("Docs/b.txt", "Beta is the second letter.");
+    write("Docs/bad.txt", "FAIL The file is broken.");
+    write("Docs/picture.bin", "not read");
+    auto pond = ingestor();
+    QSignalSpy running(pond.get(), &PondIngestor::runningChanged);
+
+    ingest(*pond, {folderUrl()});
+    EXPECT_EQ(pond->progress().total, 3);
+    EXPECT_EQ(pond->progress().done, 3);
+    EXPECT_EQ(pond->progress().current, std::nullopt);
+    EXPECT_EQ(pond->progress().failed, (std::map<QString, QString>{{"bad.txt", "The file is broken."}}));
+    EXPECT_FALSE(pond->running());
+    EXPECT_EQ(running.count(), 2);
+
+    const std::optional<PondDocument> alpha = document(a);
+    ASSERT_TRUE(alpha);
+    EXPECT_EQ(alpha->status, "ready");
+    EXPECT_EQ(alpha->title, "a");
+    EXPECT_EQ(alpha->folder, folder());
+    EXPECT_EQ(alpha->contentHash,
+              QString::fromLatin1(QCryptographicHash::hash("Alpha is the first letter.", QCryptographicHash::Sha256).toHex()));
+    EXPECT_EQ(alpha->size, 26);
+    EXPECT_EQ(alpha->modifiedAt, modified(a));
+    EXPECT_EQ(alpha->pages, std::nullopt);
+    EXPECT_EQ(store->chunks(*alpha->id).size(), 1u);
+    const std::optional<PondDocument> bad = document(dir.filePath("Docs/bad.txt"));
+    ASSERT_TRUE(bad);
+    EXPECT_EQ(bad->status, "failed");
+    EXPECT_EQ(bad->error, "The file is broken.");
+
+    // The failed file is unchanged: it is not read again and no longer shows as failed.
+    QFile::remove(dir.filePath("Docs/b.txt"));
+    const int parses = int(parser->parsed.size());
+    ingest(*pond, {folderUrl()});
+    EXPECT_EQ(paths(), (QStringList{"a.txt", "bad.txt"}));
+    EXPECT_EQ(pond->progress(), IngestProgress{});
+    EXPECT_EQ(parser->parsed.size(), parses);
+}
+
+TEST_F(PondIngestorTest, ChangeTestUsesSizeAndDateAndATouchRewritesOnlyThem)
+{
+    const QString path = write("Docs/c.txt", "Some content that stays the same.");
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl()});
+    const PondDocument first = *document(path);
+    const auto passages = store->chunkTexts(*first.id);
+
+    struct Case {
+        const char *name;
+        qint64 shiftMs;
+        qint64 sizeDelta;
+        bool queued;
+    };
+    const Case cases[] = {
+        {"date 0.005 s off", 5, 0, false},
+        {"date 0.005 s early", -5, 0, false},
+        {"date 0.01 s off", 10, 0, true},
+        {"date 0.01 s early", -10, 0, true},
+        {"one byte more", 0, 1, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        store->updateModified(path, first.modifiedAt.addMSecs(c.shiftMs), first.size + c.sizeDelta);
+        ingest(*pond, {folderUrl()});
+        EXPECT_EQ(pond->progress().total, c.queued ? 1 : 0);
+        EXPECT_EQ(pond->progress().done, c.queued ? 1 : 0);
+        if (c.queued) {
+            // Same bytes: the size and date are rewritten, nothing else.
+            EXPECT_EQ(*document(path), first);
+            EXPECT_EQ(store->chunkTexts(*first.id), passages);
+        }
+        EXPECT_EQ(parser->parsed.size(), 1);
+    }
+
+    // A touch with a new date: queued, the document keeps everything but its date.
+    const QDateTime later = first.modifiedAt.addSecs(3600);
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(later, QFileDevice::FileModificationTime));
+    }
+    ingest(*pond, {folderUrl()});
+    EXPECT_EQ(pond->progress().total, 1);
+    PondDocument expected = first;
+    expected.modifiedAt = later;
+    EXPECT_EQ(*document(path), expected);
+    EXPECT_EQ(parser->parsed.size(), 1);
+}
+
+TEST_F(PondIngestorTest, EmbedderChangeClearsVectorsAndTheSamePassRefillsThem)
+{
+    write("Docs/a.txt", "First document.");
+    write("Docs/b.txt", "Second document.");
+    auto first = std::make_shared<FakeEmbedder>("model-a");
+    auto pond = ingestor(first);
+    ingest(*pond, {folderUrl()});
+    EXPECT_EQ(store->metaValue("embedder"), "model-a");
+    EXPECT_EQ(store->vectorCount(), 2);
+    EXPECT_EQ(first->batches, (std::vector<int>{1, 1})); // one call per document, nothing left to fill
+
+    auto second = std::make_shared<FakeEmbedder>("model-b");
+    auto again = ingestor(second);
+    ingest(*again, {folderUrl()});
+    EXPECT_EQ(again->progress().total, 0);
+    EXPECT_EQ(store->metaValue("embedder"), "model-b");
+    EXPECT_EQ(second->batches, (std::vector<int>{2}));
+    EXPECT_EQ(withVectors(), 2);
+    EXPECT_EQ(store->vectorCount(), 2);
+
+    ingest(*again, {folderUrl()});
+    EXPECT_EQ(second->batches, (std::vector<int>{2}));
+}
+
+TEST_F(PondIngestorTest, BackfillEmbedsSixtyFourAtATimeAndStopsAtAShortReply)
+{
+    seed("Long", 130);
+    auto embedder = std::make_shared<FakeEmbedder>();
+    auto pond = ingestor(embedder);
+    Async::syncWait(pond->backfillEmbeddings());
+    EXPECT_EQ(embedder->batches, (std::vector<int>{64, 64, 2}));
+    EXPECT_EQ(withVectors(), 130);
+    EXPECT_EQ(store->vectorCount(), 130);
+
+    store->clearEmbeddings();
+    auto shortReplies = std::make_shared<FakeEmbedder>();
+    shortReplies->shortBy = 1;
+    auto other = ingestor(shortReplies);
+    Async::syncWait(other->backfillEmbeddings());
+    EXPECT_EQ(shortReplies->batches, (std::vector<int>{64}));
+    EXPECT_EQ(withVectors(), 0);
+    EXPECT_EQ(store->vectorCount(), 0);
+}
+
+TEST_F(PondIngestorTest, SearchRanksByTextWhateverTheEmbedderDoesAndSkipsBlankQueries)
+{
+    seed("Otters", 3, "otters swim in the pond");
+    seed("Herons", 3, "herons stand by the pond");
+    auto embedder = std::make_shared<FakeEmbedder>();
+    auto pond = ingestor(embedder);
+    Async::syncWait(pond->backfillEmbeddings());
+    embedder->batches.clear();
+    embedder->texts.clear();
+
+    {
+        StatementCounter statements(*store);
+        EXPECT_TRUE(Async::syncWait(pond->search(" \n\t ", 5)).empty());
+        EXPECT_EQ(statements.count, 0);
+        EXPECT_TRUE(embedder->batches.empty());
+    }
+
+    const std::vector<SearchHit> hits = Async::syncWait(pond->search("  otters\n", 2));
+    ASSERT_EQ(hits.size(), 2u);
+    EXPECT_EQ(hits[0].title, "Otters");
+    EXPECT_EQ(embedder->texts, std::vector<QString>{"otters"});
+
+    embedder->fail = true;
+    const std::vector<SearchHit> textOnly = Async::syncWait(pond->search("herons", 10));
+    ASSERT_EQ(textOnly.size(), 3u);
+    EXPECT_EQ(textOnly[0].title, "Herons");
+
+    auto plain = ingestor();
+    EXPECT_EQ(Async::syncWait(plain->search("herons", 10)).size(), 3u);
+}
+
+// ---- Decisions that hold over the plain behaviour ----------------------------------------------
+
+TEST_F(PondIngestorTest, RequestsDuringAPassAreFollowedByExactlyOneMorePass)
+{
+    write("Docs/a.txt", "First.");
+    auto embedder = std::make_shared<FakeEmbedder>();
+    auto pond = ingestor(embedder);
+    parser->gate->close();
+    QCoro::Task<void> first = pond->ingest({folderUrl()});
+    ASSERT_TRUE(waitFor([&] { return parser->gate->waiting == 1; }));
+    EXPECT_TRUE(pond->running());
+
+    write("Docs/b.txt", "Arrived while the first pass was reading.");
+    QCoro::Task<void> second = pond->ingest({folderUrl()});
+    QCoro::Task<void> third = pond->ingest({folderUrl()});
+    EXPECT_TRUE(second.isReady());
+    EXPECT_TRUE(third.isReady());
+
+    parser->gate->release();
+    Async::syncWait(std::move(first));
+    EXPECT_EQ(embedder->identifierCalls, 2); // one look at the embedder per pass
+    EXPECT_EQ(paths(), (QStringList{"a.txt", "b.txt"}));
+    EXPECT_EQ(parser->parsed, (QStringList{"a.txt", "b.txt"}));
+    EXPECT_FALSE(pond->running());
+    EXPECT_FALSE(pond->reading());
+}
+
+TEST_F(PondIngestorTest, AFolderThatCannotBeListedLosesNoDocuments)
+{
+    write("A/a1.txt", "one");
+    write("A/a2.txt", "two");
+    write("B/b1.txt", "three");
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl("A"), folderUrl("B")});
+    ASSERT_EQ(paths(), (QStringList{"a1.txt", "a2.txt", "b1.txt"}));
+
+    // B is unmounted and a file of A was deleted: only the deleted file goes.
+    ASSERT_TRUE(QDir(dir.path()).rename("B", "B-away"));
+    QFile::remove(dir.filePath("A/a1.txt"));
+    ingest(*pond, {folderUrl("A"), QUrl::fromLocalFile(dir.filePath("B"))});
+    EXPECT_EQ(paths(), (QStringList{"a2.txt", "b1.txt"}));
+
+    // B's bookmark no longer resolves, so it is not given at all; nor is anything: still kept.
+    ingest(*pond, {folderUrl("A")});
+    ingest(*pond, {});
+    EXPECT_EQ(paths(), (QStringList{"a2.txt", "b1.txt"}));
+}
+
+TEST_F(PondIngestorTest, AFileBelongsToTheFolderItIsInsideNotToATextPrefix)
+{
+    const QString path = write("Docs2/x.txt", "In the second folder.");
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl("Docs"), folderUrl("Docs2")});
+    ASSERT_TRUE(document(path));
+    EXPECT_EQ(document(path)->folder, folder("Docs2"));
+}
+
+TEST_F(PondIngestorTest, ASavedDocumentStaysSavedWhenTheVectorReloadFails)
+{
+    const QString path = write("Docs/a.txt", "Saved, then the reload fails.");
+    auto pond = ingestor(std::make_shared<FakeEmbedder>());
+
+    // Reading passage vectors now fails while writing passages still works: the store's
+    // connection refuses every statement that reads the vector column.
+    sqlite3 *handle = store->db->read([](Db::Connection &db) { return db.handle(); });
+    const auto denyVectorReads = [](void *, int action, const char *table, const char *column, const char *, const char *) {
+        const bool vectors = action == SQLITE_READ && table && column && std::strcmp(table, "chunks") == 0
+            && std::strcmp(column, "embedding") == 0;
+        return vectors ? SQLITE_DENY : SQLITE_OK;
+    };
+    sqlite3_set_authorizer(handle, denyVectorReads, nullptr);
+    Async::syncWait(pond->ingestFile(QUrl::fromLocalFile(path), folderUrl(), std::nullopt));
+    EXPECT_ANY_THROW(store->reloadVectors());
+    sqlite3_set_authorizer(handle, nullptr, nullptr);
+
+    const std::optional<PondDocument> saved = document(path);
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->status, "ready");
+    EXPECT_EQ(saved->error, std::nullopt);
+    EXPECT_EQ(store->chunks(*saved->id).size(), 1u);
+    EXPECT_EQ(withVectors(), 1);
+    EXPECT_TRUE(pond->progress().failed.empty());
+}
+
+} // namespace
