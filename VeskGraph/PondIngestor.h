@@ -78,6 +78,8 @@ public:
 
     // One ingest pass over the pond's folders; never throws. A call while a pass runs returns at
     // once, and one more pass (over the folders of the latest such call) follows the running one.
+    // Give every folder of the pond, stale ones included: the documents of a folder that cannot
+    // be opened are kept, while those of a folder no longer given are forgotten.
     QCoro::Task<void> ingest(std::vector<QUrl> folders);
     // Reads one file into the pond (`stored`: the document already stored for its path); never
     // throws: a failure becomes a failed document and an entry of `progress().failed`.

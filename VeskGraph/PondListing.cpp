@@ -60,8 +60,7 @@ void walk(const QString &folder, const DocumentParser &parser, std::vector<QUrl>
 bool PondListing::covers(const QString &path) const
 {
     const auto inside = [&path](const QString &folder) { return PondFolders::contains(folder, path); };
-    return std::any_of(listedFolders.begin(), listedFolders.end(), inside)
-        && std::none_of(unreadableFolders.begin(), unreadableFolders.end(), inside);
+    return std::none_of(unreadableFolders.begin(), unreadableFolders.end(), inside);
 }
 
 namespace PondFolders {
@@ -99,13 +98,10 @@ PondListing list(const std::vector<QUrl> &folders, const DocumentParser &parser)
         const QString folder = standardPath(url);
         QStringList unreadable;
         walk(folder, parser, listing.files, unreadable);
-        if (unreadable.contains(folder)) {
-            // The folder itself could not be read: nothing below it counts as looked at.
-            unreadable.removeAll(folder);
-            listing.unreadableFolders += unreadable;
-            continue;
-        }
-        listing.listedFolders << folder;
+        // A folder that could not be opened itself (unmounted, gone, no permission) is reported
+        // like an unreadable subfolder: nothing below it counts as looked at.
+        if (!unreadable.contains(folder))
+            listing.listedFolders << folder;
         listing.unreadableFolders += unreadable;
     }
     // By path, canonically equivalent spellings comparing equal; equal paths keep their order.

@@ -19,12 +19,13 @@ struct PondListing {
     std::vector<QUrl> files;
     // The standardised paths of the given folders that could be read, in the given order.
     QStringList listedFolders;
-    // Folders below the listed ones whose entries could not be read (no permission, gone while
-    // listing).
+    // Given folders, and folders below them, whose entries could not be read (unmounted, gone, no
+    // permission).
     QStringList unreadableFolders;
 
-    // Whether the listing looked at the place of `path`: it lies inside a listed folder and inside
-    // none of the unreadable ones. Only such a path can count as gone when it is not listed.
+    // Whether a stored document at `path` that is not listed is really gone: it lies inside none
+    // of the unreadable folders. A path under none of the given folders (a folder taken out of
+    // the pond) is gone too.
     bool covers(const QString &path) const;
 };
 

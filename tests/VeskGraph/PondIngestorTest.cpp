@@ -256,10 +256,13 @@ TEST_F(PondIngestorTest, AFolderThatCannotBeListedLosesNoDocuments)
     ingest(*pond, {folderUrl("A"), QUrl::fromLocalFile(dir.filePath("B"))});
     EXPECT_EQ(paths(), (QStringList{"a2.txt", "b1.txt"}));
 
-    // B's bookmark no longer resolves, so it is not given at all; nor is anything: still kept.
-    ingest(*pond, {folderUrl("A")});
-    ingest(*pond, {});
+    // A stale folder keeps its documents however often it is passed over.
+    ingest(*pond, {folderUrl("A"), QUrl::fromLocalFile(dir.filePath("B"))});
     EXPECT_EQ(paths(), (QStringList{"a2.txt", "b1.txt"}));
+
+    // B taken out of the pond: its documents go, while A's stay.
+    ingest(*pond, {folderUrl("A")});
+    EXPECT_EQ(paths(), QStringList{"a2.txt"});
 }
 
 TEST_F(PondIngestorTest, AFileBelongsToTheFolderItIsInsideNotToATextPrefix)

@@ -32,12 +32,12 @@ TEST_F(PondListingTest, ListsReadableFilesOfEveryFolderSortedByFullPath)
     QFile::link(dir.filePath("A/z.txt"), dir.filePath("A/link.txt"));
     QFile::link(dir.filePath("B"), dir.filePath("A/linked-folder"));
 
-    // The second folder's file sorts first; the missing folder is skipped and not counted as listed.
+    // The second folder's file sorts first; the missing folder is skipped and reported unreadable.
     const std::vector<QUrl> folders{QUrl::fromLocalFile(dir.filePath("missing")), folderUrl("B"), folderUrl("A")};
     const PondListing listing = PondFolders::list(folders, *parser);
     EXPECT_EQ(relative(listing.files), (QStringList{"A/sub/deep/m.txt", "A/z.txt", "B/a.txt"}));
     EXPECT_EQ(listing.listedFolders, (QStringList{dir.filePath("B"), dir.filePath("A")}));
-    EXPECT_TRUE(listing.unreadableFolders.isEmpty());
+    EXPECT_EQ(listing.unreadableFolders, QStringList{dir.filePath("missing")});
     EXPECT_EQ(PondIngestor::listFiles(folders, *parser), listing.files);
 
     EXPECT_TRUE(PondIngestor::listFiles({}, *parser).empty());
