@@ -1,5 +1,7 @@
 #include "VeskGraph/PondChat.h"
 
+#include "VeskGraph/PondIngestor.h"
+
 #include "Base/Error.h"
 #include "Base/Files.h"
 #include "Base/Text.h"
@@ -177,6 +179,20 @@ std::vector<ChatMessage> PondChat::history(const std::vector<Turn> &earlier)
 }
 
 // ---- The chat -----------------------------------------------------------------------------------
+
+static QCoro::Task<std::vector<SearchHit>> searchIngestor(QPointer<PondIngestor> ingestor, QString query, int limit)
+{
+    if (!ingestor)
+        co_return {};
+    co_return co_await ingestor->search(std::move(query), limit);
+}
+
+PondChat::Search PondChat::searchOf(PondIngestor *ingestor)
+{
+    return [ingestor = QPointer<PondIngestor>(ingestor)](QString query, int limit) {
+        return searchIngestor(ingestor, std::move(query), limit);
+    };
+}
 
 PondChat::PondChat(Search search, std::shared_ptr<PondStore> store, std::shared_ptr<PondAnswerer> answerer,
                    std::optional<QString> archive, QObject *parent)

@@ -30,6 +30,8 @@
 
 class PondStore;
 
+class PondIngestor;
+
 class PondChat final : public QObject {
     Q_OBJECT
 public:
@@ -61,6 +63,8 @@ public:
 
     // The pond's search: at most `limit` hits, best first; it does not fail.
     using Search = std::function<QCoro::Task<std::vector<SearchHit>>(QString query, int limit)>;
+    // The search of a pond's ingestor; finds nothing once the ingestor is gone.
+    static Search searchOf(PondIngestor *ingestor);
 
     static inline const QString nothingFound = QStringLiteral("The vesk couldn't find anything about that in this pond.");
     // The budget of context text without an answerer.

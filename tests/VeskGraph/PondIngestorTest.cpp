@@ -1,5 +1,9 @@
 #include "IngestFixture.h"
 
+#include "VeskGraph/PondChat.h"
+
+#include <QTest>
+
 #include <QCryptographicHash>
 #include <QSignalSpy>
 
@@ -212,6 +216,25 @@ TEST_F(PondIngestorTest, SearchRanksByTextWhateverTheEmbedderDoesAndSkipsBlankQu
 
     auto plain = ingestor();
     EXPECT_EQ(Async::syncWait(plain->search("herons", 10)).size(), 3u);
+}
+
+TEST_F(PondIngestorTest, ThePondChatRetrievesThroughTheIngestor)
+{
+    seed("Otters", 2, "otters swim in the pond");
+    auto pond = ingestor();
+    PondChat chat(PondChat::searchOf(pond.get()), store, nullptr, std::nullopt);
+    chat.ask("otters");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.answering(); }, 30000));
+    ASSERT_EQ(chat.turns().size(), 1u);
+    ASSERT_FALSE(chat.turns()[0].sources.empty());
+    EXPECT_EQ(chat.turns()[0].sources.at(1).title, "Otters");
+
+    // A chat that outlives its pond's ingestor finds nothing rather than crashing.
+    pond.reset();
+    chat.ask("otters again");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !chat.answering(); }, 30000));
+    ASSERT_EQ(chat.turns().size(), 2u);
+    EXPECT_TRUE(chat.turns()[1].sources.empty());
 }
 
 // ---- Decisions that hold over the plain behaviour ----------------------------------------------
