@@ -1,6 +1,8 @@
 #include <QCoreApplication>
 #include <QStandardPaths>
-#ifdef VESK_TEST_GUI_APP
+#if defined(VESK_TEST_WIDGETS_APP)
+#include <QApplication>
+#elif defined(VESK_TEST_GUI_APP)
 #include <QGuiApplication>
 #endif
 
@@ -21,7 +23,12 @@ int main(int argc, char **argv)
     std::unique_ptr<QCoreApplication> app;
     if (!listing) {
         QStandardPaths::setTestModeEnabled(true);
-#ifdef VESK_TEST_GUI_APP
+#if defined(VESK_TEST_WIDGETS_APP)
+        // Tests of windows and views need a widgets application; no display is needed.
+        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qputenv("QT_QPA_PLATFORM", "offscreen");
+        app = std::make_unique<QApplication>(argc, argv);
+#elif defined(VESK_TEST_GUI_APP)
         // Tests that draw (fonts, PDF fixtures) need a GUI application; no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");

@@ -1,0 +1,1 @@
+#include "File_Veskaroon/AppInfo.h"
