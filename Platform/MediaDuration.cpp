@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <cmath>
 #include <mutex>
@@ -46,7 +47,8 @@ std::optional<double> lengthOf(const AVFormatContext *context)
 
 std::optional<double> read(const QString &path)
 {
-    if (path.isEmpty())
+    // Only a regular file: opening a named pipe or a device would wait for data that may never come.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
         return std::nullopt;
     silenceLibrary();
 

@@ -181,8 +181,9 @@ QCoro::Task<void> Batch::redactVideo(QUuid id)
     const BatchItem *found = item(id);
     if (!found)
         co_return;
-    showRedactProgress(QStringLiteral("Measuring the video…"), id);
+    // The copy first: whoever hears of the new state may change the list.
     const BatchItem video = *found;
+    showRedactProgress(QStringLiteral("Measuring the video…"), id);
     const std::shared_ptr<VeskService> service = m_service;
     const VideoJobRunner jobs = m_jobs;
     const QUrl folder = m_outputs;

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 namespace {
 
 // A PCM WAV file of `samples` 16-bit mono samples at `rate` Hz, header and all.
@@ -73,7 +75,10 @@ TEST(MediaDuration, NoLengthForWhatIsNotMedia)
     const QString text = write(dir, "notes.mp4", "These are notes, not a film. Nothing to play here.\n");
     const QString empty = write(dir, "empty.mov", {});
     const QString missing = QDir(dir.path()).filePath("missing.wav");
-    for (const QString &path : {text, empty, missing, QString()})
+    // A named pipe nobody writes to: opening it for reading would never return.
+    const QString pipe = QDir(dir.path()).filePath("pipe.mp4");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    for (const QString &path : {text, empty, missing, pipe, QString()})
         EXPECT_EQ(MediaDuration::read(path), std::nullopt) << path.toStdString();
     EXPECT_EQ(Async::syncWait(MediaDuration::measure(QUrl::fromLocalFile(text))), std::nullopt);
     EXPECT_EQ(Async::syncWait(MediaDuration::measure(QUrl("https://example.invalid/clip.mp4"))), std::nullopt);

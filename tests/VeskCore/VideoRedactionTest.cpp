@@ -44,8 +44,10 @@ protected:
         fake->on_createVideoJob = [this](QString filename, qint64 size, double duration, VideoJobOptions options, std::stop_token) {
             created.push_back(Created{filename, size, duration, options});
             std::vector<OpState::Status> statuses;
-            for (const BatchItem &i : batch->items())
-                statuses.push_back(i.state(Operation::piiRedact)->status);
+            for (const BatchItem &i : batch->items()) {
+                if (const OpState *state = i.state(Operation::piiRedact)) // items added during the run have none
+                    statuses.push_back(state->status);
+            }
             statusesAtCreate.push_back(statuses);
             return answer(job(filename, JobStatus::uploading));
         };
@@ -253,6 +255,27 @@ TEST_F(VideoRedactionTest, CaptionsThatFailLeaveADoneVideo)
     ASSERT_TRUE(made);
     EXPECT_EQ(made->captions, std::nullopt);
     EXPECT_EQ(callsOf("jobCaptions"), 1);
+}
+
+TEST_F(VideoRedactionTest, FilesAddedAsAVideoStartsDoNotUpsetIt)
+{
+    batch->add({file("clip.mp4", 24)});
+    const QUuid clip = batch->items()[0].id;
+    const QUrl more = file("notes.txt");
+    // A view that adds files when the video starts: the list grows (and moves) under the path.
+    QObject::connect(batch.get(), &Batch::itemChanged, batch.get(), [&](const QUuid &changed) {
+        const std::optional<OpState> state = stateOf(clip, Operation::piiRedact);
+        if (changed == clip && state && state->message == QString("Measuring the video…") && batch->items().size() == 1)
+            batch->add({more, more, more, more});
+    });
+
+    Async::syncWait(batch->run(false));
+
+    ASSERT_EQ(created.size(), 1u);
+    EXPECT_EQ(created[0].filename, "clip.mp4");
+    EXPECT_EQ(created[0].size, 24);
+    ASSERT_EQ(batch->items().size(), 5u);
+    EXPECT_TRUE(redacted(clip));
 }
 
 TEST_F(VideoRedactionTest, ResultNamesStayInsideTheOutputsFolder)
