@@ -105,6 +105,18 @@ protected:
         return QTest::qWaitFor([&] { return !chat.answering(); }, 10000);
     }
     static bool waitFor(std::function<bool()> condition) { return QTest::qWaitFor(condition, 10000); }
+
+    // Streams the test kept open end with the test; their waiters resume through the event loop,
+    // so let them finish before the next test (or the leak check at exit) looks.
+    void TearDown() override
+    {
+        gates.clear();
+        for (int round = 0; round < 3; ++round) {
+            QCoreApplication::sendPostedEvents();
+            QCoreApplication::processEvents();
+        }
+        GraphFixture::TearDown();
+    }
 };
 
 TEST_F(PondChatTest, BlankAndSecondQuestionsAreIgnored)
