@@ -105,10 +105,12 @@ PondListing list(const std::vector<QUrl> &folders, const DocumentParser &parser)
         listing.unreadableFolders += unreadable;
     }
     // By path, canonically equivalent spellings comparing equal; equal paths keep their order.
-    std::vector<std::pair<QString, QUrl>> keyed;
+    // The key is UTF-8, whose byte order is the order of code points (UTF-16 units would put
+    // characters beyond U+FFFF before U+E000…U+FFFF).
+    std::vector<std::pair<QByteArray, QUrl>> keyed;
     keyed.reserve(listing.files.size());
     for (QUrl &url : listing.files)
-        keyed.emplace_back(url.path().normalized(QString::NormalizationForm_C), std::move(url));
+        keyed.emplace_back(url.path().normalized(QString::NormalizationForm_C).toUtf8(), std::move(url));
     std::stable_sort(keyed.begin(), keyed.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
     listing.files.clear();
     for (auto &[key, url] : keyed)

@@ -52,6 +52,17 @@ TEST_F(PondListingTest, NestedFoldersListTheirFilesTwiceSideBySide)
     EXPECT_EQ(relative(listing.files), (QStringList{"A/a.txt", "A/inner/b.txt", "A/inner/b.txt", "A/z.txt"}));
 }
 
+TEST_F(PondListingTest, PathsSortByCodePoint)
+{
+    // U+FF41 (fullwidth a) comes before U+1F600 (an emoji), though its UTF-16 unit is the larger.
+    write(QString::fromUcs4(U"A/\U0001F600.txt"), "e");
+    write(QString::fromUcs4(U"A/\uFF41.txt"), "a");
+    write("A/z.txt", "z");
+    const PondListing listing = PondFolders::list({folderUrl("A")}, *parser);
+    EXPECT_EQ(relative(listing.files),
+              (QStringList{"A/z.txt", QString::fromUcs4(U"A/\uFF41.txt"), QString::fromUcs4(U"A/\U0001F600.txt")}));
+}
+
 TEST_F(PondListingTest, DotComponentsAreStandardisedAway)
 {
     write("A/sub/f.txt", "f");
