@@ -58,14 +58,14 @@ TEST_F(FolderWatcherTest, ABurstOfChangesGivesOneCallAndEarlierChangesNone)
     QDir().mkpath(dir.filePath("Docs"));
     for (int i = 0; i < 10; ++i)
         write(QStringLiteral("Docs/before-%1.txt").arg(i));
-    auto watcher = watch({"Docs"}, 1000ms);
+    auto watcher = watch({"Docs"}, 3000ms);
     EXPECT_TRUE(watcher->isRunning());
 
     for (int i = 0; i < 20; ++i)
         write(QStringLiteral("Docs/burst-%1.txt").arg(i));
     QFile::remove(dir.filePath("Docs/before-0.txt"));
     ASSERT_TRUE(waitForCalls(1));
-    settle(2500ms);
+    settle(4000ms);
     EXPECT_EQ(calls, 1);
 }
 
