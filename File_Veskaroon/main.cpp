@@ -1,8 +1,8 @@
 #include "File_Veskaroon/AppInfo.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/MainWindow.h"
 
 #include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
 
 int main(int argc, char **argv)
 {
@@ -10,10 +10,12 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(AppInfo::name);
     QApplication::setDesktopFileName(AppInfo::desktopFileName);
 
-    QMainWindow window;
-    window.setWindowTitle(AppInfo::name);
-    window.setCentralWidget(new QLabel(QStringLiteral("File Veskaroon")));
-    window.resize(900, 640);
+    // The one root model of the process, made before any window and kept until the end.
+    if (!AppModel::shared())
+        AppModel::setShared(new AppModel(AppModel::applicationParts(), &app));
+    AppModel &model = *AppModel::shared();
+
+    MainWindow window(model);
     window.show();
     return QApplication::exec();
 }

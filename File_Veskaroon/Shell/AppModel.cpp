@@ -1,0 +1,480 @@
+#include "File_Veskaroon/Shell/AppModel.h"
+
+#include "Base/Async.h"
+#include "Base/Error.h"
+#include "Platform/MediaDuration.h"
+#include "Platform/Paths.h"
+#include "ServiceClient/KeychainKeyStore.h"
+#include "ServiceClient/Transfer.h"
+#include "ServiceClient/VeskError.h"
+
+#include <QApplication>
+#include <QDateTime>
+#include <QDesktopServices>
+#include <QFileDialog>
+#include <QGuiApplication>
+#include <QSysInfo>
+
+#include <algorithm>
+
+using namespace std::chrono_literals;
+
+namespace {
+
+AppModel *sharedModel = nullptr;
+
+bool usableServiceURL(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty())
+        return false;
+    const QString scheme = url.scheme().toLower();
+    return scheme == QLatin1String("https") || (scheme == QLatin1String("http") && isLoopbackHost(url.host()));
+}
+
+std::optional<QUrl> parsedServiceURL(const QString &text)
+{
+    if (text.trimmed().isEmpty())
+        return std::nullopt;
+    const QUrl url(text.trimmed(), QUrl::StrictMode);
+    if (!usableServiceURL(url))
+        return std::nullopt;
+    return url;
+}
+
+QString hostDeviceName()
+{
+    const QString host = QSysInfo::machineHostName().trimmed();
+    return host.isEmpty() ? QStringLiteral("My computer") : host;
+}
+
+bool applicationIsActive()
+{
+    return QGuiApplication::applicationState() == Qt::ApplicationActive;
+}
+
+bool hasDoneOperation(const BatchItem &item)
+{
+    return std::any_of(item.ops.begin(), item.ops.end(),
+                       [](const auto &entry) { return entry.second.status == OpState::Status::done; });
+}
+
+} // namespace
+
+// ---- building -------------------------------------------------------------------------------------
+
+AppModel::Parts AppModel::applicationParts()
+{
+    Parts parts;
+    parts.settings = std::make_shared<Settings>(Paths::configFolder());
+    std::optional<QString> environment;
+    if (qEnvironmentVariableIsSet("VESK_BASE_URL"))
+        environment = qEnvironmentVariable("VESK_BASE_URL");
+    parts.baseURL = resolveBaseURL(environment, *parts.settings);
+    parts.keyStore = std::make_shared<KeychainKeyStore>(KeychainKeyStore::deviceKey());
+    parts.supportFolder = Paths::applicationSupport();
+    parts.http = VeskClient::sharedSession();
+    parts.notifier = std::make_shared<DBusNotifier>();
+    return parts;
+}
+
+QUrl AppModel::resolveBaseURL(const std::optional<QString> &environment, const Settings &settings)
+{
+    if (environment) {
+        if (auto url = parsedServiceURL(*environment))
+            return *url;
+    }
+    if (auto url = parsedServiceURL(settings.string(QStringLiteral("baseURL"))))
+        return *url;
+    return VeskClient::defaultBaseURL();
+}
+
+AppModel::AppModel(Parts parts, QObject *parent)
+    : QObject(parent),
+      m_baseURL(std::move(parts.baseURL)),
+      m_keyStore(parts.keyStore ? std::move(parts.keyStore) : std::make_shared<MemoryKeyStore>()),
+      m_settings(std::move(parts.settings)),
+      m_http(parts.http ? std::move(parts.http) : VeskClient::sharedSession()),
+      m_notifier(std::move(parts.notifier)),
+      m_isActive(parts.isActive ? std::move(parts.isActive) : std::function<bool()>(applicationIsActive)),
+      m_openURL(parts.openURL ? std::move(parts.openURL)
+                              : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); })),
+      m_signInWait(parts.signInWait.sleep ? std::move(parts.signInWait) : DeviceSignIn::WaitPolicy::standard()),
+      m_deviceName(parts.deviceName ? std::move(parts.deviceName) : std::function<QString()>(hostDeviceName)),
+      m_client(std::make_shared<const VeskClient>(m_baseURL, m_http, KeyStores::credentials(m_keyStore))),
+      m_service(std::make_shared<ClientService>(m_client)),
+      m_outputs(QUrl::fromLocalFile(parts.supportFolder + QStringLiteral("/Outputs"))),
+      m_jobs(VideoJobRunner::standard(m_service)),
+      m_measure(parts.measure ? std::move(parts.measure) : Batch::Measure(MediaDuration::measure))
+{
+    const QString support = parts.supportFolder;
+    m_history = new History(support + QStringLiteral("/history.json"), this);
+    m_batch = new Batch(m_service, m_outputs, m_jobs, m_measure, {}, this);
+    m_quick = std::make_unique<QuickRunner>(m_service, m_outputs, m_jobs, m_measure);
+    m_hotFolders = new HotFolders(support + QStringLiteral("/hot-folders.json"), *m_quick, parts.hotFolderInterval, this);
+    m_ponds = new PondLibrary(support + QStringLiteral("/Ponds"), this);
+    // The pond coordinator (PondsModel) is built here on the library, with `makePondBatch` as its
+    // batch factory; the training coordinator (TrainingModel) after it, its finish hook notifying
+    // only while another application is active.
+
+    // The hooks hold the model weakly.
+    QPointer<AppModel> self(this);
+    m_batch->setOnFinished([self](const std::vector<BatchItem> &items, const std::optional<OpState> &) {
+        if (self)
+            self->batchFinished(items);
+    });
+    QPointer<History> history(m_history);
+    m_quick->setOnFinished([history](const std::vector<BatchItem> &items) {
+        if (history)
+            history->record(items, QDateTime::currentDateTimeUtc());
+    });
+    m_hotFolders->setOnRun([self](const HotFolderRule &rule, const QuickResult &result) {
+        // Failures of a hot folder are told whether or not the application is active.
+        if (self && !result.failures.empty())
+            self->postDetached(rule.name, result.failures.front());
+    });
+}
+
+AppModel::~AppModel()
+{
+    m_signInStop.request_stop();
+    m_lifetime.request_stop();
+    if (sharedModel == this)
+        sharedModel = nullptr;
+}
+
+AppModel *AppModel::shared()
+{
+    return sharedModel;
+}
+
+void AppModel::setShared(AppModel *model)
+{
+    sharedModel = model;
+}
+
+// ---- observed fields --------------------------------------------------------------------------------
+
+void AppModel::setSession(Session session)
+{
+    if (m_session == session)
+        return;
+    m_session = std::move(session);
+    emit sessionChanged();
+}
+
+void AppModel::setAccount(std::optional<Account> account)
+{
+    if (m_account == account)
+        return;
+    m_account = std::move(account);
+    emit accountChanged();
+}
+
+void AppModel::setSignInError(std::optional<QString> error)
+{
+    if (m_signInError == error)
+        return;
+    m_signInError = std::move(error);
+    emit signInErrorChanged();
+}
+
+void AppModel::setVideoJobs(std::vector<VideoJob> jobs)
+{
+    if (m_videoJobs == jobs)
+        return;
+    m_videoJobs = std::move(jobs);
+    emit videoJobsChanged();
+}
+
+void AppModel::setActivity(std::optional<QString> activity)
+{
+    if (m_activity == activity)
+        return;
+    m_activity = std::move(activity);
+    emit activityChanged();
+}
+
+void AppModel::setLastQuickResult(std::optional<QuickResult> result)
+{
+    // Results have no equality of their own: every new result notifies.
+    if (!m_lastQuickResult && !result)
+        return;
+    m_lastQuickResult = std::move(result);
+    emit lastQuickResultChanged();
+}
+
+void AppModel::setSignInRunning(bool running)
+{
+    if (m_signInRunning == running)
+        return;
+    m_signInRunning = running;
+    emit signInRunningChanged();
+}
+
+// ---- start ------------------------------------------------------------------------------------------
+
+QCoro::Task<void> AppModel::start()
+{
+    return startIn(QPointer<AppModel>(this));
+}
+
+QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
+{
+    const std::shared_ptr<KeyStore> store = self->m_keyStore;
+    const std::optional<QString> key = co_await KeyStores::load(store);
+    if (!self)
+        co_return;
+    if (!key) {
+        self->setSession(Session::signedOut());
+        co_return;
+    }
+    // Any stored text counts, an empty one too: the service judges it.
+    self->setSession(Session::signedIn());
+    // One after the other; a refused key signs out in the first step and the rest still run.
+    co_await refreshAccountIn(self);
+    if (!self)
+        co_return;
+    co_await refreshVideoJobsIn(self);
+    if (!self)
+        co_return;
+    self->m_hotFolders->restartWatching();
+    // The pond watchers start here (PondsModel::syncWatchers), then the training runs resume
+    // and the trained-model list is loaded (TrainingModel).
+}
+
+// ---- sign-in ----------------------------------------------------------------------------------------
+
+void AppModel::signIn()
+{
+    setSignInError(std::nullopt);
+    m_signInStop.request_stop();
+    m_signInStop = std::stop_source();
+    const quint64 generation = ++m_signInGeneration;
+    setSignInRunning(true);
+    Async::detach(signInIn(QPointer<AppModel>(this), generation, m_signInStop.get_token()));
+}
+
+void AppModel::cancelSignIn()
+{
+    m_signInStop.request_stop();
+    // The cancelled task ends quietly and changes nothing any more.
+    ++m_signInGeneration;
+    setSignInRunning(false);
+    setSession(Session::signedOut());
+}
+
+QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation, std::stop_token token)
+{
+    const QUrl baseURL = self->m_baseURL;
+    const std::shared_ptr<const HttpSession> http = self->m_http;
+    const std::shared_ptr<KeyStore> store = self->m_keyStore;
+    const DeviceSignIn device(baseURL, http, self->m_signInWait);
+    const QString name = self->m_deviceName();
+
+    bool cancelled = false;
+    std::optional<QString> failure;
+    bool signedIn = false;
+    try {
+        const DeviceCode code = co_await device.requestCode(name, DeviceSignIn::Platform::linux, token);
+        if (!self || !self->isCurrentSignIn(generation))
+            co_return;
+        self->setSession(Session::signingIn(code));
+        // Only a web page goes to the browser; any other address stays on the screen as text.
+        if (code.opensInBrowser())
+            self->m_openURL(code.verificationUriComplete);
+
+        const DeviceToken granted = co_await device.waitForToken(code, token);
+        // A task cancelled while the last answer was on its way keeps nothing.
+        Async::throwIfCancelled(token);
+        if (!self || !self->isCurrentSignIn(generation))
+            co_return;
+        co_await KeyStores::save(store, granted.accessToken);
+        signedIn = true;
+    } catch (const Async::Cancelled &) {
+        cancelled = true;
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    if (!self || !self->isCurrentSignIn(generation))
+        co_return;
+    self->setSignInRunning(false);
+    if (!signedIn) {
+        if (!cancelled)
+            self->setSignInError(failure);
+        self->setSession(Session::signedOut());
+        co_return;
+    }
+
+    self->setSession(Session::signedIn());
+    co_await refreshAccountIn(self);
+    if (!self)
+        co_return;
+    co_await refreshVideoJobsIn(self);
+    if (!self)
+        co_return;
+    self->m_hotFolders->restartWatching();
+    // The pond watchers start here (PondsModel::syncWatchers).
+}
+
+// ---- sign-out -----------------------------------------------------------------------------------------
+
+QCoro::Task<void> AppModel::signOut()
+{
+    return signOutIn(QPointer<AppModel>(this));
+}
+
+QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
+{
+    const std::shared_ptr<const VeskClient> client = self->m_client;
+    const std::shared_ptr<KeyStore> store = self->m_keyStore;
+    const std::stop_token lifetime = self->m_lifetime.get_token();
+    try {
+        co_await client->deleteDevice(lifetime);
+    } catch (...) {
+        // The service may be out of reach: this computer forgets its key all the same.
+    }
+    co_await KeyStores::deleteKey(store);
+    if (!self)
+        co_return;
+    self->setAccount(std::nullopt);
+    self->setVideoJobs({});
+    self->m_batch->clear();
+    self->m_hotFolders->stopAll();
+    // Every pond watcher stops here (PondsModel::stopAllWatchers).
+    self->setSession(Session::signedOut());
+}
+
+// ---- refreshes ------------------------------------------------------------------------------------------
+
+QCoro::Task<void> AppModel::refreshAccount()
+{
+    return refreshAccountIn(QPointer<AppModel>(this));
+}
+
+QCoro::Task<void> AppModel::refreshAccountIn(QPointer<AppModel> self)
+{
+    const std::shared_ptr<const VeskClient> client = self->m_client;
+    const std::shared_ptr<KeyStore> store = self->m_keyStore;
+    const std::stop_token lifetime = self->m_lifetime.get_token();
+    std::optional<Account> account;
+    bool refused = false;
+    try {
+        account = co_await client->account(lifetime);
+    } catch (const VeskError &error) {
+        refused = error.kind() == VeskError::Kind::unauthorized;
+    } catch (...) {
+        // Offline, a server error, an unreadable reply: the last account stays.
+    }
+    if (!self)
+        co_return;
+    if (account) {
+        self->setAccount(std::move(account));
+        co_return;
+    }
+    if (!refused)
+        co_return;
+
+    co_await KeyStores::deleteKey(store);
+    if (!self)
+        co_return;
+    self->setAccount(std::nullopt);
+    self->m_hotFolders->stopAll();
+    self->setSession(Session::signedOut());
+    self->setSignInError(VeskError::unauthorized().description());
+}
+
+QCoro::Task<void> AppModel::refreshVideoJobs()
+{
+    return refreshVideoJobsIn(QPointer<AppModel>(this));
+}
+
+QCoro::Task<void> AppModel::refreshVideoJobsIn(QPointer<AppModel> self)
+{
+    const std::shared_ptr<const VeskClient> client = self->m_client;
+    const std::stop_token lifetime = self->m_lifetime.get_token();
+    std::vector<VideoJob> all;
+    try {
+        all = co_await client->jobs(lifetime);
+    } catch (...) {
+        co_return;
+    }
+    if (!self)
+        co_return;
+    std::vector<VideoJob> videos;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(videos),
+                 [](const VideoJob &job) { return job.kind == QLatin1String("video-redact"); });
+    self->setVideoJobs(std::move(videos));
+}
+
+// ---- notifications --------------------------------------------------------------------------------------
+
+QCoro::Task<void> AppModel::postNotification(QString title, QString body)
+{
+    const std::shared_ptr<Notifier> notifier = m_notifier;
+    if (!notifier)
+        co_return;
+    co_await notifier->post(std::move(title), std::move(body));
+}
+
+QCoro::Task<void> AppModel::postDropping(std::shared_ptr<Notifier> notifier, QString title, QString body)
+{
+    if (!notifier)
+        co_return;
+    try {
+        co_await notifier->post(std::move(title), std::move(body));
+    } catch (...) {
+        // Nobody waits for a notification; a failed one is dropped.
+    }
+}
+
+void AppModel::postDetached(QString title, QString body)
+{
+    Async::detach(postDropping(m_notifier, std::move(title), std::move(body)));
+}
+
+QString AppModel::readyBody(qsizetype done)
+{
+    if (done == 1)
+        return QStringLiteral("1 file is ready.");
+    return QString::number(done) + QStringLiteral(" files are ready.");
+}
+
+void AppModel::batchFinished(const std::vector<BatchItem> &items)
+{
+    m_history->record(items, QDateTime::currentDateTimeUtc());
+    const auto done = std::count_if(items.begin(), items.end(), hasDoneOperation);
+    if (done == 0 || m_isActive())
+        return;
+    postDetached(QStringLiteral("The vesk is done"), readyBody(done));
+}
+
+std::unique_ptr<Batch> AppModel::makePondBatch()
+{
+    auto batch = std::make_unique<Batch>(m_service, m_outputs, m_jobs, m_measure);
+    QPointer<AppModel> self(this);
+    batch->setOnFinished([self](const std::vector<BatchItem> &items, const std::optional<OpState> &) {
+        if (self)
+            self->batchFinished(items);
+    });
+    return batch;
+}
+
+// ---- windows ----------------------------------------------------------------------------------------------
+
+void AppModel::chooseFiles(QWidget *parent)
+{
+    QFileDialog dialog(parent);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Pond"));
+    if (dialog.exec() != QDialog::Accepted)
+        return;
+    m_batch->add(dialog.selectedUrls());
+}
+
+void AppModel::showPondWindow()
+{
+    if (m_openPondWindow)
+        m_openPondWindow();
+}

@@ -1,0 +1,233 @@
+#pragma once
+
+// The root model of the application: one per process, made in main before any window and kept
+// until the process ends. It owns every long-lived object (the service client, the main window's
+// batch, the run history, the quick runner, the hot folders, the video-job runner, the pond
+// library), holds this computer's sign-in state, the account and the service's video jobs, signs
+// in and out, starts the background work once signed in and posts desktop notifications.
+//
+// Lives on the main thread; every field changes there and notifies only when its value changes.
+// Screens get the model through their constructors; code outside any window reaches it through
+// AppModel::shared().
+
+#include "Base/Settings.h"
+#include "File_Veskaroon/Shell/Notifier.h"
+#include "ServiceClient/Account.h"
+#include "ServiceClient/DeviceSignIn.h"
+#include "ServiceClient/JobRecords.h"
+#include "ServiceClient/KeyStore.h"
+#include "ServiceClient/VeskClient.h"
+#include "VeskCore/Batch.h"
+#include "VeskCore/History.h"
+#include "VeskCore/HotFolders.h"
+#include "VeskCore/QuickRunner.h"
+#include "VeskCore/VeskService.h"
+#include "VeskCore/VideoJobRunner.h"
+#include "VeskGraph/PondLibrary.h"
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <QUrl>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+#include <vector>
+
+class QWidget;
+
+class AppModel final : public QObject {
+    Q_OBJECT
+public:
+    // This computer's sign-in state.
+    struct Session {
+        enum class State {
+            signingIn, // a device code was issued; the user approves it in the browser while we poll
+            checking,  // before the key store has been looked at
+            signedOut, // no device key is stored, or the stored one was refused
+            signedIn,  // a device key is stored; service calls carry it
+        };
+        State state = State::checking;
+        std::optional<DeviceCode> code; // set only while signing in
+
+        static Session checking() { return {State::checking, std::nullopt}; }
+        static Session signedOut() { return {State::signedOut, std::nullopt}; }
+        static Session signedIn() { return {State::signedIn, std::nullopt}; }
+        static Session signingIn(DeviceCode code) { return {State::signingIn, std::move(code)}; }
+
+        bool operator==(const Session &) const = default;
+    };
+
+    // What the model is built on. The application passes the real parts (see `applicationParts`);
+    // tests pass a temporary folder, a memory key store, a loopback address and recorders.
+    struct Parts {
+        QUrl baseURL;
+        std::shared_ptr<KeyStore> keyStore;
+        std::shared_ptr<Settings> settings;
+        QString supportFolder;                   // holds "Outputs", "history.json", "hot-folders.json", "Ponds"
+        std::shared_ptr<const HttpSession> http; // carries the client's and the sign-in's requests
+        std::shared_ptr<Notifier> notifier;      // none: notifications are dropped
+        // Whether this application is the active one; default: the application state says so.
+        std::function<bool()> isActive;
+        // Opens the approval page in the browser; default: the desktop's URL handler.
+        std::function<void(const QUrl &)> openURL;
+        // How the sign-in waits between polls; default: the steady clock.
+        DeviceSignIn::WaitPolicy signInWait;
+        // The name this computer signs in with; default: its host name, else "My computer".
+        std::function<QString()> deviceName;
+        std::chrono::milliseconds hotFolderInterval{3000};
+        // The length of a media file; default: read from the file off the main thread.
+        Batch::Measure measure;
+    };
+
+    // The application's parts: the keyring's device key, the settings folder, the application's
+    // data folder, the shared session, desktop notifications; the address from `resolveBaseURL`.
+    static Parts applicationParts();
+
+    // The service address: the environment's VESK_BASE_URL, else the setting "baseURL", else the
+    // client's built-in origin. A value that is not a URL the device key may go to (https, or plain
+    // http to this computer) is passed over.
+    static QUrl resolveBaseURL(const std::optional<QString> &environment, const Settings &settings);
+
+    // Builds everything; starts nothing, sends nothing, creates no folder.
+    explicit AppModel(Parts parts, QObject *parent = nullptr);
+    ~AppModel() override;
+
+    // The one model of the process, set by the application; empty until then.
+    static AppModel *shared();
+    static void setShared(AppModel *model);
+
+    // ---- observed state ------------------------------------------------------------------------
+    const Session &session() const { return m_session; }
+    // The account as the service last reported it; none when signed out.
+    const std::optional<Account> &account() const { return m_account; }
+    // The sentence of the last failed sign-in or of a refused key.
+    const std::optional<QString> &signInError() const { return m_signInError; }
+    // The service's video-redaction jobs, in the service's order.
+    const std::vector<VideoJob> &videoJobs() const { return m_videoJobs; }
+    // The status line and the last result of work started outside the main window.
+    const std::optional<QString> &activity() const { return m_activity; }
+    void setActivity(std::optional<QString> activity);
+    const std::optional<QuickResult> &lastQuickResult() const { return m_lastQuickResult; }
+    void setLastQuickResult(std::optional<QuickResult> result);
+    // Whether a device sign-in task is under way.
+    bool signInRunning() const { return m_signInRunning; }
+
+    // Reopens or raises the main window; set by the main window.
+    void setOpenPondWindow(std::function<void()> open) { m_openPondWindow = std::move(open); }
+
+    // ---- what the model owns ---------------------------------------------------------------------
+    const QUrl &baseURL() const { return m_baseURL; }
+    const std::shared_ptr<KeyStore> &keyStore() const { return m_keyStore; }
+    const std::shared_ptr<Settings> &settings() const { return m_settings; }
+    const std::shared_ptr<const VeskClient> &client() const { return m_client; }
+    // The client as the service of batches, runners and the pond engine.
+    const std::shared_ptr<VeskService> &service() const { return m_service; }
+    Batch *batch() const { return m_batch; }
+    History *history() const { return m_history; }
+    const VideoJobRunner &jobs() const { return m_jobs; }
+    const QUrl &outputs() const { return m_outputs; }
+    QuickRunner &quick() const { return *m_quick; }
+    HotFolders *hotFolders() const { return m_hotFolders; }
+    PondLibrary *ponds() const { return m_ponds; }
+    // The pond coordinator (PondsModel) goes here once it exists; it takes over the library.
+    // The training coordinator (TrainingModel) goes here once it exists.
+    // The settings of work started outside the main window (AnywhereSettings) go here once they exist.
+
+    // ---- operations --------------------------------------------------------------------------------
+    // Reads the key store; with a key, signs in and starts the signed-in work. Run each time the
+    // main window is shown.
+    QCoro::Task<void> start();
+    // Starts a device sign-in, cancelling one under way.
+    void signIn();
+    // Cancels the sign-in under way and goes back to signed out, without an error.
+    void cancelSignIn();
+    // Forgets this computer on the service and locally, and stops the background work.
+    QCoro::Task<void> signOut();
+    // Reloads the account; a refused key signs this computer out.
+    QCoro::Task<void> refreshAccount();
+    // Reloads the video-redaction jobs.
+    QCoro::Task<void> refreshVideoJobs();
+    // Posts one notification; throws when it cannot be posted.
+    QCoro::Task<void> postNotification(QString title, QString body);
+    // The open dialog of "Add Files…": the chosen files go to the batch.
+    void chooseFiles(QWidget *parent = nullptr);
+    // Brings the main window forward, reopening it when it was closed.
+    void showPondWindow();
+
+    // The finish hook of the main batch and of every pond batch: records the items in the history
+    // and, when some file is ready and another application is active, says so.
+    void batchFinished(const std::vector<BatchItem> &items);
+    // A new pond batch: same service, Outputs folder, job runner and finish hook as the main batch.
+    std::unique_ptr<Batch> makePondBatch();
+
+    // The body of the "The vesk is done" notification for `done` ready files.
+    static QString readyBody(qsizetype done);
+
+signals:
+    void sessionChanged();
+    void accountChanged();
+    void signInErrorChanged();
+    void videoJobsChanged();
+    void activityChanged();
+    void lastQuickResultChanged();
+    void signInRunningChanged();
+
+private:
+    void setSession(Session session);
+    void setAccount(std::optional<Account> account);
+    void setSignInError(std::optional<QString> error);
+    void setVideoJobs(std::vector<VideoJob> jobs);
+    void setSignInRunning(bool running);
+    void postDetached(QString title, QString body);
+    // Whether the sign-in task of `generation` is still the current one.
+    bool isCurrentSignIn(quint64 generation) const { return m_signInGeneration == generation; }
+
+    static QCoro::Task<void> startIn(QPointer<AppModel> self);
+    static QCoro::Task<void> signInIn(QPointer<AppModel> self, quint64 generation, std::stop_token token);
+    static QCoro::Task<void> signOutIn(QPointer<AppModel> self);
+    static QCoro::Task<void> refreshAccountIn(QPointer<AppModel> self);
+    static QCoro::Task<void> refreshVideoJobsIn(QPointer<AppModel> self);
+    static QCoro::Task<void> postDropping(std::shared_ptr<Notifier> notifier, QString title, QString body);
+
+    // Given.
+    const QUrl m_baseURL;
+    const std::shared_ptr<KeyStore> m_keyStore;
+    const std::shared_ptr<Settings> m_settings;
+    const std::shared_ptr<const HttpSession> m_http;
+    const std::shared_ptr<Notifier> m_notifier;
+    const std::function<bool()> m_isActive;
+    const std::function<void(const QUrl &)> m_openURL;
+    const DeviceSignIn::WaitPolicy m_signInWait;
+    const std::function<QString()> m_deviceName;
+
+    // Built.
+    std::shared_ptr<const VeskClient> m_client;
+    std::shared_ptr<VeskService> m_service;
+    QUrl m_outputs;
+    VideoJobRunner m_jobs;
+    Batch::Measure m_measure;
+    History *m_history = nullptr;
+    Batch *m_batch = nullptr;
+    std::unique_ptr<QuickRunner> m_quick;
+    HotFolders *m_hotFolders = nullptr;
+    PondLibrary *m_ponds = nullptr;
+
+    // Observed.
+    Session m_session;
+    std::optional<Account> m_account;
+    std::optional<QString> m_signInError;
+    std::vector<VideoJob> m_videoJobs;
+    std::optional<QString> m_activity;
+    std::optional<QuickResult> m_lastQuickResult;
+    bool m_signInRunning = false;
+
+    std::function<void()> m_openPondWindow;
+    quint64 m_signInGeneration = 0;
+    std::stop_source m_signInStop;
+    // Stopped when the model goes: service calls still under way end without touching anything.
+    std::stop_source m_lifetime;
+};

@@ -1,0 +1,88 @@
+#include "File_Veskaroon/Shell/MainWindow.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/AppInfo.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/RootView.h"
+
+#include <QAction>
+#include <QMenuBar>
+#include <QPointer>
+#include <QShowEvent>
+
+namespace {
+
+// "Feed the Vesk": one run of the main batch, then the account again (the run used credit).
+QCoro::Task<void> feed(QPointer<AppModel> model)
+{
+    if (!model)
+        co_return;
+    co_await model->batch()->run(false);
+    if (!model)
+        co_return;
+    co_await model->refreshAccount();
+}
+
+} // namespace
+
+MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("pond"));
+    setWindowTitle(AppInfo::name);
+    resize(1100, 720);
+    m_root = new RootView(model, this);
+    setCentralWidget(m_root);
+
+    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    m_addFiles = file->addAction(QStringLiteral("Add Files…"));
+    m_addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
+    connect(m_addFiles, &QAction::triggered, this, [this] { m_model.chooseFiles(this); });
+
+    m_feed = file->addAction(QStringLiteral("Feed the Vesk"));
+    m_feed->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Return));
+    connect(m_feed, &QAction::triggered, this, [this] { Async::detach(feed(QPointer<AppModel>(&m_model))); });
+
+    m_clear = file->addAction(QStringLiteral("Clear the Pond"));
+    m_clear->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Backspace));
+    connect(m_clear, &QAction::triggered, this, [this] { m_model.batch()->clear(); });
+
+    file->addSeparator();
+    // "Redact Clipboard Text" joins here with the clipboard redaction, and "Check for Updates…"
+    // with an updater.
+    QAction *quit = file->addAction(QStringLiteral("Quit"));
+    quit->setShortcut(QKeySequence::Quit);
+    quit->setMenuRole(QAction::QuitRole);
+    connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
+
+    Batch *batch = m_model.batch();
+    for (auto signal : {&Batch::itemsChanged, &Batch::selectedChanged, &Batch::runningChanged})
+        connect(batch, signal, this, &MainWindow::updateCommands);
+    updateCommands();
+
+    m_model.setOpenPondWindow([window = QPointer<MainWindow>(this)] {
+        if (window)
+            window->bringForward();
+    });
+}
+
+void MainWindow::updateCommands()
+{
+    m_feed->setEnabled(m_model.batch()->canRun());
+    m_clear->setEnabled(!m_model.batch()->running());
+}
+
+void MainWindow::bringForward()
+{
+    show();
+    setWindowState(windowState() & ~Qt::WindowMinimized);
+    raise();
+    activateWindow();
+}
+
+void MainWindow::showEvent(QShowEvent *event)
+{
+    QMainWindow::showEvent(event);
+    // Each time the window comes back (not when it is only restored from the taskbar).
+    if (!event->spontaneous())
+        Async::detach(m_model.start());
+}

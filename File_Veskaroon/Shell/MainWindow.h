@@ -1,0 +1,37 @@
+#pragma once
+
+// The single main window ("File Veskaroon"): the root view as its content and the application's
+// menu commands. Each time the window is shown it starts the root model again (a signed-in
+// computer reloads its account and restarts its background work).
+
+#include <QMainWindow>
+
+class AppModel;
+class QAction;
+class RootView;
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit MainWindow(AppModel &model, QWidget *parent = nullptr);
+
+    RootView *rootView() const { return m_root; }
+    QAction *addFilesAction() const { return m_addFiles; }
+    QAction *feedAction() const { return m_feed; }
+    QAction *clearAction() const { return m_clear; }
+
+    // Shows the window, raised and activated (the reopening the root model asks for).
+    void bringForward();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void updateCommands();
+
+    AppModel &m_model;
+    RootView *m_root = nullptr;
+    QAction *m_addFiles = nullptr;
+    QAction *m_feed = nullptr;
+    QAction *m_clear = nullptr;
+};

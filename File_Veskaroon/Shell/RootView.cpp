@@ -1,0 +1,275 @@
+#include "File_Veskaroon/Shell/RootView.h"
+
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/SignInView.h"
+
+#include <QFont>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QListWidget>
+#include <QProgressBar>
+#include <QSplitter>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int kindRole = Qt::UserRole;
+constexpr int pondRole = Qt::UserRole + 1;
+constexpr int actionRole = Qt::UserRole + 2;
+constexpr int newPondAction = 1;
+
+QListWidgetItem *destinationRow(const QString &text, const RootView::Destination &destination)
+{
+    auto *item = new QListWidgetItem(text);
+    item->setData(kindRole, int(destination.kind));
+    item->setData(pondRole, destination.pondId.toString(QUuid::WithoutBraces).toUpper());
+    return item;
+}
+
+std::optional<RootView::Destination> destinationOf(const QListWidgetItem *item)
+{
+    if (!item || !item->data(kindRole).isValid())
+        return std::nullopt;
+    const auto kind = RootView::Destination::Kind(item->data(kindRole).toInt());
+    return RootView::Destination{kind, kind == RootView::Destination::Kind::lake
+                                           ? QUuid::fromString(item->data(pondRole).toString())
+                                           : QUuid()};
+}
+
+} // namespace
+
+RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
+{
+    setObjectName(QStringLiteral("RootView"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    m_gate = new QStackedWidget(this);
+    layout->addWidget(m_gate);
+
+    // Checking: a spinner in the middle of the window.
+    m_checking = new QWidget(m_gate);
+    {
+        auto *centre = new QVBoxLayout(m_checking);
+        auto *spinner = new QProgressBar(m_checking);
+        spinner->setObjectName(QStringLiteral("checking"));
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setFixedWidth(120);
+        centre->addStretch();
+        centre->addWidget(spinner, 0, Qt::AlignCenter);
+        centre->addStretch();
+    }
+    m_gate->addWidget(m_checking);
+
+    m_signIn = new SignInView(model, m_gate);
+    m_gate->addWidget(m_signIn);
+
+    // Signed in: the sidebar and the detail area.
+    auto *split = new QSplitter(Qt::Horizontal, m_gate);
+    m_navigation = split;
+    m_sidebar = new QListWidget(split);
+    m_sidebar->setObjectName(QStringLiteral("sidebar"));
+    m_sidebar->setMinimumWidth(180);
+    m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_detail = new QStackedWidget(split);
+    m_detail->setObjectName(QStringLiteral("detail"));
+    m_empty = new QWidget(m_detail);
+    m_detail->addWidget(m_empty);
+    split->addWidget(m_sidebar);
+    split->addWidget(m_detail);
+    split->setStretchFactor(1, 1);
+    split->setSizes({210, 890});
+    split->setCollapsible(0, false);
+    m_gate->addWidget(m_navigation);
+
+    connect(m_sidebar, &QListWidget::itemClicked, this, &RootView::rowActivated);
+    connect(m_sidebar, &QListWidget::currentItemChanged, this, [this](QListWidgetItem *item) {
+        if (!m_rebuilding && item && destinationOf(item))
+            rowActivated(item);
+    });
+    connect(&m_model, &AppModel::sessionChanged, this, &RootView::updateGate);
+    connect(m_model.ponds(), &PondLibrary::pondsChanged, this, [this] {
+        rebuildSidebar();
+        showDetail();
+    });
+    // The pond rows' spinners, their context menus ("Update Now", "Delete Pond…") and the welcome
+    // sheet come with the pond coordinator.
+
+    rebuildSidebar();
+    showDetail();
+    updateGate();
+}
+
+RootView::Gate RootView::gate() const
+{
+    if (m_gate->currentWidget() == m_checking)
+        return Gate::checking;
+    if (m_gate->currentWidget() == m_signIn)
+        return Gate::signIn;
+    return Gate::navigation;
+}
+
+void RootView::updateGate()
+{
+    switch (m_model.session().state) {
+    case AppModel::Session::State::checking:
+        m_gate->setCurrentWidget(m_checking);
+        break;
+    case AppModel::Session::State::signingIn:
+    case AppModel::Session::State::signedOut:
+        m_gate->setCurrentWidget(m_signIn);
+        break;
+    case AppModel::Session::State::signedIn:
+        m_gate->setCurrentWidget(m_navigation);
+        break;
+    }
+}
+
+QString RootView::title(const Destination &destination) const
+{
+    switch (destination.kind) {
+    case Destination::Kind::pond:
+        return QStringLiteral("Pond");
+    case Destination::Kind::history:
+        return QStringLiteral("History");
+    case Destination::Kind::videos:
+        return QStringLiteral("Videos");
+    case Destination::Kind::allPonds:
+        return QStringLiteral("All Ponds");
+    case Destination::Kind::lake:
+        for (const PondInfo &pond : m_model.ponds()->ponds()) {
+            if (pond.id == destination.pondId)
+                return pond.name;
+        }
+        return {};
+    }
+    return {};
+}
+
+void RootView::rebuildSidebar()
+{
+    m_rebuilding = true;
+    m_sidebar->clear();
+    m_sidebar->addItem(destinationRow(QStringLiteral("Pond"), Destination::pond()));
+    m_sidebar->addItem(destinationRow(QStringLiteral("History"), Destination::history()));
+    m_sidebar->addItem(destinationRow(QStringLiteral("Videos"), Destination::videos()));
+
+    auto *header = new QListWidgetItem(QStringLiteral("Ponds"));
+    header->setFlags(Qt::NoItemFlags);
+    QFont bold = header->font();
+    bold.setBold(true);
+    header->setFont(bold);
+    m_sidebar->addItem(header);
+
+    const std::vector<PondInfo> &ponds = m_model.ponds()->ponds();
+    if (ponds.size() >= 2)
+        m_sidebar->addItem(destinationRow(QStringLiteral("All Ponds"), Destination::allPonds()));
+    for (const PondInfo &pond : ponds)
+        m_sidebar->addItem(destinationRow(pond.name, Destination::lake(pond.id)));
+
+    auto *newPond = new QListWidgetItem(QStringLiteral("New Pond…"));
+    newPond->setFlags(Qt::ItemIsEnabled);
+    newPond->setData(actionRole, newPondAction);
+    newPond->setForeground(palette().brush(QPalette::PlaceholderText));
+    m_sidebar->addItem(newPond);
+
+    selectInSidebar();
+    m_rebuilding = false;
+}
+
+void RootView::selectInSidebar()
+{
+    const bool was = m_rebuilding;
+    m_rebuilding = true;
+    const Destination shown = m_destination.value_or(Destination::pond());
+    m_sidebar->clearSelection();
+    m_sidebar->setCurrentItem(nullptr);
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        if (destinationOf(item) == shown) {
+            m_sidebar->setCurrentItem(item);
+            break;
+        }
+    }
+    m_rebuilding = was;
+}
+
+void RootView::rowActivated(QListWidgetItem *item)
+{
+    if (!item)
+        return;
+    if (item->data(actionRole).toInt() == newPondAction) {
+        // "New Pond…" never becomes the selection.
+        selectInSidebar();
+        emit newPondRequested();
+        return;
+    }
+    if (auto destination = destinationOf(item))
+        setDestination(*destination);
+}
+
+void RootView::setDestination(std::optional<Destination> destination)
+{
+    if (m_destination == destination)
+        return;
+    m_destination = destination;
+    selectInSidebar();
+    showDetail();
+    emit destinationChanged();
+}
+
+void RootView::setScreen(const Destination &destination, QWidget *screen)
+{
+    for (auto it = m_screens.begin(); it != m_screens.end(); ++it) {
+        if (it->first == destination) {
+            m_detail->removeWidget(it->second);
+            it->second->deleteLater();
+            m_screens.erase(it);
+            break;
+        }
+    }
+    if (screen) {
+        m_detail->addWidget(screen);
+        m_screens.emplace_back(destination, screen);
+    }
+    showDetail();
+}
+
+QWidget *RootView::screenFor(const Destination &destination)
+{
+    for (const auto &[shown, screen] : m_screens) {
+        if (shown == destination)
+            return screen;
+    }
+    // Nothing handed in yet: a plain page with the destination's title.
+    auto *page = new QWidget(m_detail);
+    page->setObjectName(QStringLiteral("placeholder"));
+    auto *layout = new QVBoxLayout(page);
+    auto *label = new QLabel(title(destination), page);
+    label->setTextFormat(Qt::PlainText);
+    label->setAlignment(Qt::AlignCenter);
+    layout->addWidget(label);
+    m_detail->addWidget(page);
+    m_screens.emplace_back(destination, page);
+    return page;
+}
+
+void RootView::showDetail()
+{
+    const Destination shown = m_destination.value_or(Destination::pond());
+    if (shown.kind == Destination::Kind::lake) {
+        const auto &ponds = m_model.ponds()->ponds();
+        const bool exists = std::any_of(ponds.begin(), ponds.end(), [&](const PondInfo &p) { return p.id == shown.pondId; });
+        if (!exists) {
+            m_detail->setCurrentWidget(m_empty);
+            return;
+        }
+    }
+    m_detail->setCurrentWidget(screenFor(shown));
+}
+
+QWidget *RootView::currentScreen() const
+{
+    return m_detail->currentWidget();
+}

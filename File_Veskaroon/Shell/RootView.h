@@ -1,0 +1,87 @@
+#pragma once
+
+// The content of the main window. It is the sign-in gate (a progress indicator while the sign-in
+// state is being checked, the sign-in screen while signed out or signing in, the navigation once
+// signed in) and, when signed in, the navigation: a sidebar of destinations on the left and the
+// screen of the selected destination beside it.
+//
+// Screens are handed in per destination with `setScreen`; a destination without a screen shows a
+// plain page carrying its title.
+
+#include <QUuid>
+#include <QWidget>
+
+#include <optional>
+#include <utility>
+#include <vector>
+
+class AppModel;
+class QListWidget;
+class QListWidgetItem;
+class QStackedWidget;
+class SignInView;
+
+class RootView : public QWidget {
+    Q_OBJECT
+public:
+    // What the detail area shows.
+    struct Destination {
+        enum class Kind { lake, pond, history, videos, allPonds };
+        Kind kind = Kind::pond;
+        QUuid pondId; // only for `lake`
+
+        static Destination lake(QUuid id) { return {Kind::lake, id}; }
+        static Destination pond() { return {Kind::pond, {}}; }
+        static Destination history() { return {Kind::history, {}}; }
+        static Destination videos() { return {Kind::videos, {}}; }
+        static Destination allPonds() { return {Kind::allPonds, {}}; }
+
+        bool operator==(const Destination &) const = default;
+    };
+
+    // Which of its three faces the window shows.
+    enum class Gate { checking, signIn, navigation };
+
+    explicit RootView(AppModel &model, QWidget *parent = nullptr);
+
+    Gate gate() const;
+    // The sidebar selection; none shows the same as `pond`.
+    const std::optional<Destination> &destination() const { return m_destination; }
+    void setDestination(std::optional<Destination> destination);
+
+    // The screen shown for `destination`; the view takes ownership. A screen set before replaces
+    // the earlier one, which is deleted.
+    void setScreen(const Destination &destination, QWidget *screen);
+    // The screen the detail area shows now.
+    QWidget *currentScreen() const;
+    // The title of a destination: the sidebar row's text (a pond's name for `lake`).
+    QString title(const Destination &destination) const;
+
+    QListWidget *sidebar() const { return m_sidebar; }
+    SignInView *signInView() const { return m_signIn; }
+
+signals:
+    void destinationChanged();
+    // "New Pond…" was chosen.
+    void newPondRequested();
+
+private:
+    void updateGate();
+    void rebuildSidebar();
+    void selectInSidebar();
+    void showDetail();
+    void rowActivated(QListWidgetItem *item);
+    QWidget *screenFor(const Destination &destination);
+
+    AppModel &m_model;
+    QStackedWidget *m_gate = nullptr;
+    QWidget *m_checking = nullptr;
+    SignInView *m_signIn = nullptr;
+    QWidget *m_navigation = nullptr;
+    QListWidget *m_sidebar = nullptr;
+    QStackedWidget *m_detail = nullptr;
+    QWidget *m_empty = nullptr; // a `lake` whose pond has gone
+    std::optional<Destination> m_destination = Destination::pond();
+    std::vector<std::pair<Destination, QWidget *>> m_screens;
+    bool m_rebuilding = false;
+};

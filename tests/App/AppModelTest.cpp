@@ -1,0 +1,244 @@
+#include "AppModelFixture.h"
+
+namespace {
+
+using namespace appmodel_test;
+using AppModelTest = AppModelFixture;
+
+TEST_F(AppModelTest, ALaunchWithAStoredKeySignsInAndStartsTheSignedInWork)
+{
+    storeHotFolderRule();
+    makeModel(QStringLiteral("device-key"));
+    EXPECT_EQ(model->session(), AppModel::Session::checking());
+    EXPECT_TRUE(server.requests().empty()) << "building the model sends nothing";
+    EXPECT_EQ(model->hotFolders()->liveTasks(), 0) << "building the model starts nothing";
+
+    Async::syncWait(model->start());
+    EXPECT_TRUE(signedIn());
+    ASSERT_TRUE(model->account());
+    EXPECT_EQ(model->account()->email, QStringLiteral("otter@pond.test"));
+    ASSERT_EQ(model->videoJobs().size(), 2u) << "fine-tune jobs are left out";
+    EXPECT_EQ(model->videoJobs()[0].id, "v1");
+    EXPECT_EQ(model->videoJobs()[1].id, "v2");
+    EXPECT_EQ(model->hotFolders()->liveTasks(), 1);
+    ASSERT_FALSE(server.requests().empty());
+    EXPECT_EQ(server.requests().front().header("authorization"), "Bearer device-key");
+}
+
+TEST_F(AppModelTest, ALaunchWithoutAKeyIsSignedOutAndStartsNothing)
+{
+    storeHotFolderRule();
+    makeModel(std::nullopt);
+    Async::syncWait(model->start());
+    EXPECT_TRUE(signedOut());
+    EXPECT_FALSE(model->signInError());
+    EXPECT_TRUE(server.requests().empty());
+    EXPECT_EQ(model->hotFolders()->liveTasks(), 0);
+}
+
+TEST_F(AppModelTest, ARefusedKeySignsOutDeletesTheKeyAndStopsHotFolders)
+{
+    storeHotFolderRule();
+    accountStatus = 401;
+    makeModel(QStringLiteral("stale-key"));
+    Async::syncWait(model->start());
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(model->signInError(), QStringLiteral("The vesk does not recognise this computer any more. Please sign in again."));
+    EXPECT_FALSE(keyStore->load());
+    EXPECT_FALSE(model->account());
+    // The hot folders start after the refused refresh (the remaining steps still run); a later
+    // refusal stops them.
+    Async::syncWait(model->refreshAccount());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return model->hotFolders()->liveTasks() == 0; }, patience));
+}
+
+TEST_F(AppModelTest, OtherAccountFailuresKeepTheLastAccount)
+{
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(model->account());
+    accountStatus = 503;
+    Async::syncWait(model->refreshAccount());
+    EXPECT_TRUE(signedIn());
+    EXPECT_TRUE(model->account());
+    EXPECT_EQ(keyStore->load(), QStringLiteral("device-key"));
+}
+
+TEST_F(AppModelTest, TheDeviceSignInStoresTheKeyAndSignsIn)
+{
+    storeHotFolderRule();
+    makeModel(std::nullopt);
+    Async::syncWait(model->start());
+    tokenReplies.push_back(ScriptedReply::json(400, R"({"error":"authorization_pending"})"));
+    tokenReplies.push_back(ScriptedReply::json(200, R"({"access_token":"new-key","device_id":"d1","email":"otter@pond.test"})"));
+
+    std::vector<AppModel::Session> seen;
+    QObject::connect(model.get(), &AppModel::sessionChanged, [&] { seen.push_back(model->session()); });
+    model->signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->account().has_value(); }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->hotFolders()->liveTasks() == 1; }, patience));
+
+    EXPECT_TRUE(signedIn());
+    EXPECT_FALSE(model->signInRunning());
+    EXPECT_EQ(keyStore->load(), QStringLiteral("new-key"));
+    ASSERT_EQ(seen.size(), 2u);
+    ASSERT_EQ(seen[0].state, AppModel::Session::State::signingIn);
+    EXPECT_EQ(seen[0].code->userCode, "ABCD-EFGH");
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://vesk.test/device?code=ABCD")});
+    const RecordedRequest &codeRequest = server.requests().front();
+    EXPECT_EQ(codeRequest.target, "/api/device/code");
+    EXPECT_EQ(nlohmann::json::parse(codeRequest.body.toStdString()),
+              (nlohmann::json{{"name", "Desk"}, {"platform", "linux"}}));
+    EXPECT_EQ(requestsTo("POST /api/device/token"), 2u);
+}
+
+TEST_F(AppModelTest, AFailedSignInShowsItsSentenceAndANewOneClearsIt)
+{
+    makeModel(std::nullopt);
+    Async::syncWait(model->start());
+    tokenReplies.push_back(ScriptedReply::json(400, R"({"error":"access_denied"})"));
+    model->signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->signInRunning(); }, patience));
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(model->signInError(), QStringLiteral("Sign-in was turned down on the web."));
+    EXPECT_FALSE(keyStore->load());
+
+    pollsWait = true;
+    model->signIn();
+    EXPECT_FALSE(model->signInError()) << "a new sign-in starts without the old error";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->session().state == AppModel::Session::State::signingIn; }, patience));
+    model->cancelSignIn();
+    EXPECT_TRUE(signedOut());
+    EXPECT_FALSE(model->signInRunning());
+    // The cancelled poll ends without an error and without touching the session again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return *waiting == 0; }, patience));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(signedOut());
+    EXPECT_FALSE(model->signInError());
+    EXPECT_FALSE(keyStore->load());
+}
+
+TEST_F(AppModelTest, ANewerSignInReplacesTheOneUnderWay)
+{
+    makeModel(std::nullopt);
+    pollsWait = true;
+    model->signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->session().state == AppModel::Session::State::signingIn; }, patience));
+    pollsWait = false;
+    tokenReplies.push_back(ScriptedReply::json(200, R"({"access_token":"second","device_id":"d1","email":"e"})"));
+    model->signIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedIn() && model->account().has_value(); }, patience));
+    EXPECT_EQ(keyStore->load(), QStringLiteral("second"));
+    EXPECT_EQ(requestsTo("POST /api/device/code"), 2u);
+}
+
+TEST_F(AppModelTest, SigningOutForgetsTheDeviceAndStopsTheBackgroundWork)
+{
+    storeHotFolderRule();
+    for (const int status : {200, 503}) {
+        SCOPED_TRACE(status);
+        deleteStatus = status;
+        makeModel(QStringLiteral("device-key"));
+        Async::syncWait(model->start());
+        ASSERT_EQ(model->hotFolders()->liveTasks(), 1);
+        QFile file(dir.filePath("a.txt"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        file.close();
+        model->batch()->add({QUrl::fromLocalFile(file.fileName())});
+        ASSERT_EQ(model->batch()->items().size(), 1u);
+        const std::size_t before = requestsTo("DELETE /api/v1/device");
+
+        Async::syncWait(model->signOut());
+        EXPECT_EQ(requestsTo("DELETE /api/v1/device"), before + 1);
+        EXPECT_TRUE(signedOut());
+        EXPECT_FALSE(keyStore->load());
+        EXPECT_FALSE(model->account());
+        EXPECT_TRUE(model->videoJobs().empty());
+        EXPECT_TRUE(model->batch()->items().empty());
+        EXPECT_FALSE(model->signInError());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return model->hotFolders()->liveTasks() == 0; }, patience));
+        model.reset();
+    }
+}
+
+TEST_F(AppModelTest, TheBatchFinishRecordsTheRunAndNotifiesOnlyWhenSomethingIsReadyInTheBackground)
+{
+    struct Case {
+        bool active;
+        int done;
+        int failed;
+        std::optional<QString> body;
+    };
+    const Case cases[] = {
+        {false, 0, 2, std::nullopt},
+        {false, 1, 1, QStringLiteral("1 file is ready.")},
+        {false, 3, 0, QStringLiteral("3 files are ready.")},
+        {true, 3, 0, std::nullopt},
+    };
+    makeModel(std::nullopt);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(testing::Message() << c.active << " " << c.done);
+        notifier->posts.clear();
+        active = c.active;
+        std::vector<BatchItem> items;
+        for (int i = 0; i < c.done + c.failed; ++i) {
+            BatchItem item(FileUpload{QUrl::fromLocalFile(dir.filePath("f.txt")), "f.txt", "text/plain", 1});
+            item.ops[Operation::extract] = OpState(i < c.done ? OpState::Status::done : OpState::Status::error,
+                                                   std::nullopt,
+                                                   i < c.done ? std::optional<OpResult>(OpResult(OpResult::Extract{"x", 1}))
+                                                              : std::nullopt);
+            items.push_back(item);
+        }
+        const std::size_t before = model->history()->entries().size();
+        model->batch()->onFinished()(items, std::nullopt);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(model->history()->entries().size(), before + items.size());
+        if (c.body) {
+            ASSERT_EQ(notifier->posts.size(), 1u);
+            EXPECT_EQ(notifier->posts[0].first, QStringLiteral("The vesk is done"));
+            EXPECT_EQ(notifier->posts[0].second, *c.body);
+        } else {
+            EXPECT_TRUE(notifier->posts.empty());
+        }
+    }
+    // A pond batch records and notifies the same way.
+    auto pond = model->makePondBatch();
+    notifier->posts.clear();
+    active = false;
+    BatchItem item(FileUpload{QUrl::fromLocalFile(dir.filePath("g.txt")), "g.txt", "text/plain", 1});
+    item.ops[Operation::extract] = OpState(OpState::Status::done, std::nullopt, OpResult(OpResult::Extract{"x", 1}));
+    pond->onFinished()({item}, std::nullopt);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(notifier->posts.size(), 1u);
+    EXPECT_EQ(notifier->posts[0].second, QStringLiteral("1 file is ready."));
+}
+
+TEST_F(AppModelTest, TheServiceAddressComesFromTheEnvironmentThenTheSettingThenTheDefault)
+{
+    struct Case {
+        std::optional<QString> environment;
+        std::optional<QString> setting;
+        QUrl expected;
+    };
+    const Case cases[] = {
+        {"https://env.test", "https://setting.test", QUrl("https://env.test")},
+        {"not a url", "https://setting.test", QUrl("https://setting.test")},
+        {std::nullopt, "https://setting.test/base", QUrl("https://setting.test/base")},
+        {std::nullopt, "http://127.0.0.1:8080", QUrl("http://127.0.0.1:8080")},
+        // The device key travels only over https, or plain http to this computer.
+        {"http://env.test", "http://setting.test", VeskClient::defaultBaseURL()},
+        {std::nullopt, std::nullopt, VeskClient::defaultBaseURL()},
+        {"", "", VeskClient::defaultBaseURL()},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.environment.value_or("-").toStdString() + " " + c.setting.value_or("-").toStdString());
+        QTemporaryDir folder;
+        Settings settings(folder.path());
+        if (c.setting)
+            settings.setString("baseURL", *c.setting);
+        EXPECT_EQ(AppModel::resolveBaseURL(c.environment, settings), c.expected);
+    }
+}
+
+} // namespace

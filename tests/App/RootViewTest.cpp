@@ -1,0 +1,194 @@
+#include "File_Veskaroon/Shell/MainWindow.h"
+#include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Shell/SignInView.h"
+
+#include "AppModelFixture.h"
+
+#include <QAction>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSignalSpy>
+
+namespace {
+
+using namespace appmodel_test;
+
+class RootViewTest : public AppModelFixture {
+protected:
+    QStringList rows() const
+    {
+        QStringList out;
+        for (int i = 0; i < root->sidebar()->count(); ++i)
+            out << root->sidebar()->item(i)->text();
+        return out;
+    }
+
+    QListWidgetItem *row(const QString &text) const
+    {
+        const auto found = root->sidebar()->findItems(text, Qt::MatchExactly);
+        return found.isEmpty() ? nullptr : found.front();
+    }
+
+    void click(const QString &text)
+    {
+        QListWidgetItem *item = row(text);
+        ASSERT_NE(item, nullptr) << text.toStdString();
+        const QRect rect = root->sidebar()->visualItemRect(item);
+        QTest::mouseClick(root->sidebar()->viewport(), Qt::LeftButton, {}, rect.center());
+    }
+
+    // The title on the plain page of a destination without a screen.
+    static QString pageTitle(QWidget *page)
+    {
+        auto *label = page ? page->findChild<QLabel *>() : nullptr;
+        return label ? label->text() : QString();
+    }
+
+    void makeRoot()
+    {
+        root = std::make_unique<RootView>(*model);
+        root->resize(1100, 720);
+        root->show();
+    }
+
+    void TearDown() override
+    {
+        root.reset();
+        AppModelFixture::TearDown();
+    }
+
+    std::unique_ptr<RootView> root;
+};
+
+TEST_F(RootViewTest, TheGateFollowsTheSignInState)
+{
+    makeModel(std::nullopt);
+    makeRoot();
+    SignInView *signIn = root->signInView();
+    EXPECT_EQ(root->gate(), RootView::Gate::checking);
+
+    Async::syncWait(model->start());
+    EXPECT_EQ(root->gate(), RootView::Gate::signIn);
+    EXPECT_FALSE(signIn->showsSigningIn());
+    EXPECT_EQ(signIn->signInButton()->text(), QStringLiteral("Sign In with Your Browser"));
+    EXPECT_TRUE(signIn->errorLine()->isHidden());
+
+    // A refused sign-in comes back with its sentence under the card.
+    tokenReplies.push_back(ScriptedReply::json(400, R"({"error":"expired_token"})"));
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->signInRunning(); }, patience));
+    EXPECT_EQ(root->gate(), RootView::Gate::signIn);
+    EXPECT_FALSE(signIn->errorLine()->isHidden());
+    EXPECT_EQ(signIn->errorLine()->text(), QStringLiteral("The code expired. Start again."));
+
+    // While signing in: the code to compare, and Cancel goes back without an error.
+    pollsWait = true;
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signIn->showsSigningIn(); }, patience));
+    EXPECT_EQ(root->gate(), RootView::Gate::signIn);
+    EXPECT_TRUE(signIn->errorLine()->isHidden()) << "a new sign-in clears the old error";
+    EXPECT_EQ(signIn->codeLabel()->text(), QStringLiteral("ABCD-EFGH"));
+    EXPECT_TRUE(signIn->codeLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_NE(signIn->signingInContent()->findChild<QLabel *>("sentence"), nullptr);
+    EXPECT_EQ(signIn->signingInContent()->findChild<QLabel *>("sentence")->text(),
+              QStringLiteral("Your browser is open at vesk.test. Approve this computer there if the code matches:"));
+    QTest::mouseClick(signIn->cancelButton(), Qt::LeftButton);
+    EXPECT_FALSE(signIn->showsSigningIn());
+    EXPECT_TRUE(signIn->errorLine()->isHidden());
+
+    // Approved: the navigation replaces the sign-in screen.
+    pollsWait = false;
+    tokenReplies.push_back(ScriptedReply::json(200, R"({"access_token":"k","device_id":"d","email":"e"})"));
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return root->gate() == RootView::Gate::navigation; }, patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->account().has_value(); }, patience));
+
+    // Signing out brings the sign-in screen back at once.
+    Async::syncWait(model->signOut());
+    EXPECT_EQ(root->gate(), RootView::Gate::signIn);
+}
+
+TEST_F(RootViewTest, TheSidebarSelectsTheScreen)
+{
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    makeRoot();
+    ASSERT_EQ(root->gate(), RootView::Gate::navigation);
+    EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "New Pond…"}));
+    EXPECT_EQ(root->destination(), RootView::Destination::pond());
+    EXPECT_EQ(pageTitle(root->currentScreen()), "Pond");
+
+    click("History");
+    EXPECT_EQ(root->destination(), RootView::Destination::history());
+    EXPECT_EQ(pageTitle(root->currentScreen()), "History");
+
+    // A screen handed in replaces the plain page.
+    auto *videos = new QWidget;
+    root->setScreen(RootView::Destination::videos(), videos);
+    click("Videos");
+    EXPECT_EQ(root->currentScreen(), videos);
+
+    // "New Pond…" asks for the sheet and never becomes the selection.
+    QSignalSpy newPond(root.get(), &RootView::newPondRequested);
+    click("New Pond…");
+    EXPECT_EQ(newPond.count(), 1);
+    EXPECT_EQ(root->destination(), RootView::Destination::videos());
+
+    // Two ponds bring "All Ponds" above them; a pond row shows that pond.
+    const PondInfo lake = model->ponds()->add(PondInfo::make("Lake", {}, PondInfo::Mode::local, "general"));
+    EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "Lake", "New Pond…"}));
+    const PondInfo tarn = model->ponds()->add(PondInfo::make("Tarn", {}, PondInfo::Mode::cloud, "general"));
+    EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "All Ponds", "Lake", "Tarn", "New Pond…"}));
+    EXPECT_EQ(root->currentScreen(), videos) << "the selection stays while the list changes";
+    click("Tarn");
+    EXPECT_EQ(root->destination(), RootView::Destination::lake(tarn.id));
+    EXPECT_EQ(pageTitle(root->currentScreen()), "Tarn");
+
+    // The selected pond gone: an empty detail area, the selection kept.
+    model->ponds()->remove(tarn.id);
+    EXPECT_EQ(root->destination(), RootView::Destination::lake(tarn.id));
+    EXPECT_EQ(pageTitle(root->currentScreen()), QString());
+    EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "Lake", "New Pond…"}));
+    (void)lake;
+
+    // The selection survives a sign-out and a new sign-in.
+    click("History");
+    Async::syncWait(model->signOut());
+    EXPECT_EQ(root->gate(), RootView::Gate::signIn);
+    keyStore->save("device-key");
+    Async::syncWait(model->start());
+    EXPECT_EQ(root->gate(), RootView::Gate::navigation);
+    EXPECT_EQ(root->destination(), RootView::Destination::history());
+}
+
+TEST_F(RootViewTest, TheCommandsFollowTheBatch)
+{
+    makeModel(std::nullopt);
+    MainWindow window(*model);
+    EXPECT_EQ(window.windowTitle(), QStringLiteral("File Veskaroon"));
+    EXPECT_EQ(window.addFilesAction()->text(), QStringLiteral("Add Files…"));
+    EXPECT_EQ(window.addFilesAction()->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_O));
+    EXPECT_EQ(window.feedAction()->text(), QStringLiteral("Feed the Vesk"));
+    EXPECT_EQ(window.clearAction()->text(), QStringLiteral("Clear the Pond"));
+    EXPECT_FALSE(window.feedAction()->isEnabled()) << "nothing to feed";
+    EXPECT_TRUE(window.clearAction()->isEnabled());
+
+    QFile file(dir.filePath("a.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("hello");
+    file.close();
+    model->batch()->add({QUrl::fromLocalFile(file.fileName())});
+    EXPECT_TRUE(window.feedAction()->isEnabled());
+    model->batch()->setRunning(true);
+    EXPECT_FALSE(window.feedAction()->isEnabled());
+    EXPECT_FALSE(window.clearAction()->isEnabled());
+    model->batch()->setRunning(false);
+
+    // Showing the window starts the model.
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->session() == AppModel::Session::signedOut(); }, patience));
+    EXPECT_EQ(window.rootView()->gate(), RootView::Gate::signIn);
+}
+
+} // namespace
