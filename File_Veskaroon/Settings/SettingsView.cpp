@@ -1,0 +1,441 @@
+#include "File_Veskaroon/Settings/SettingsView.h"
+
+#include "File_Veskaroon/Settings/HotFoldersView.h"
+#include "File_Veskaroon/Settings/RunOptionsSection.h"
+
+#include "Base/Json.h"
+#include "Base/Settings.h"
+#include "VeskCore/HotFolders.h"
+#include "VeskGraph/McpPolicy.h"
+#include "VeskGraph/PondLibrary.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QCheckBox>
+#include <QClipboard>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFileInfo>
+#include <QFontDatabase>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QPointer>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QStandardPaths>
+#include <QTabWidget>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The global hot keys as this desktop writes them (control, alt and the super key).
+const QString clipboardKeys = QStringLiteral("Ctrl+Alt+Super+R");
+const QString menuBarKeys = QStringLiteral("Ctrl+Alt+Super+C");
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
+}
+
+QWidget *scrolling(QWidget *pane, QWidget *parent)
+{
+    auto *scroll = new QScrollArea(parent);
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidget(pane);
+    return scroll;
+}
+
+const QStringList appearances{QStringLiteral("light"), QStringLiteral("dark"), QStringLiteral("system")};
+
+} // namespace
+
+// ---- elided label ------------------------------------------------------------------------------
+
+MiddleElidedLabel::MiddleElidedLabel(QWidget *parent) : QLabel(parent)
+{
+    setTextFormat(Qt::PlainText);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+}
+
+void MiddleElidedLabel::setFullText(const QString &text)
+{
+    m_full = text;
+    setToolTip(text);
+    elide();
+}
+
+QSize MiddleElidedLabel::minimumSizeHint() const
+{
+    return {0, QLabel::minimumSizeHint().height()};
+}
+
+void MiddleElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void MiddleElidedLabel::elide()
+{
+    setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, std::max(width(), 1)));
+}
+
+// ---- General -----------------------------------------------------------------------------------
+
+GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+{
+    auto *column = new QVBoxLayout(this);
+    auto *section = new QGroupBox(QStringLiteral("Appearance"), this);
+    auto *form = new QFormLayout(section);
+
+    auto *segments = new QWidget(section);
+    auto *row = new QHBoxLayout(segments);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(0);
+    m_look = new QButtonGroup(this);
+    m_look->setExclusive(true);
+    const QStringList titles{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Match System")};
+    for (int i = 0; i < appearances.size(); ++i) {
+        auto *button = new QPushButton(titles[i], segments);
+        button->setCheckable(true);
+        m_look->addButton(button, i);
+        row->addWidget(button);
+    }
+    form->addRow(QStringLiteral("Look"), segments);
+    form->addRow(caption(QStringLiteral("Light is File Veskaroon's own look. Dark keeps the pond, the vesk and its "
+                                        "colours, on deep water. Match System follows your computer."),
+                         section));
+    column->addWidget(section);
+    column->addStretch(1);
+
+    // Anything but the three raw values shows as light.
+    const qsizetype stored = appearances.indexOf(m_settings.string(appearanceKey));
+    m_look->button(int(std::max<qsizetype>(stored, 0)))->setChecked(true);
+
+    connect(m_look, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
+        if (!checked)
+            return;
+        const QString raw = appearances[id];
+        m_settings.setString(appearanceKey, raw);
+        if (m_apply)
+            m_apply(raw);
+    });
+}
+
+QString GeneralSettingsView::appearance() const
+{
+    const int id = m_look->checkedId();
+    return id < 0 ? appearances.first() : appearances[id];
+}
+
+QAbstractButton *GeneralSettingsView::lookButton(const QString &raw) const
+{
+    const qsizetype i = appearances.indexOf(raw);
+    return i < 0 ? nullptr : m_look->button(int(i));
+}
+
+// ---- Anywhere ----------------------------------------------------------------------------------
+
+AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) : QWidget(parent), m_settings(settings)
+{
+    auto *column = new QVBoxLayout(this);
+
+    auto *saving = new QGroupBox(QStringLiteral("Saving"), this);
+    auto *savingForm = new QFormLayout(saving);
+    auto *folderRow = new QWidget(saving);
+    auto *folderLayout = new QHBoxLayout(folderRow);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    m_destination = new MiddleElidedLabel(folderRow);
+    m_destination->setObjectName(QStringLiteral("destination"));
+    m_choose = new QPushButton(QStringLiteral("Choose…"), folderRow);
+    folderLayout->addWidget(m_destination, 1);
+    folderLayout->addWidget(m_choose);
+    savingForm->addRow(QStringLiteral("Put what the vesk makes in"), folderRow);
+    savingForm->addRow(caption(QStringLiteral("Files actions, Shortcuts and the menu bar save here and show the files in "
+                                              "Files. Share links are copied to the clipboard."),
+                               saving));
+    column->addWidget(saving);
+
+    auto *shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
+    auto *shortcutsColumn = new QVBoxLayout(shortcuts);
+    m_clipboardHotKey = new QCheckBox(QStringLiteral("Redact the clipboard with %1 anywhere").arg(clipboardKeys), shortcuts);
+    m_menuBarHotKey = new QCheckBox(QStringLiteral("Open the menu bar vesk with %1 anywhere").arg(menuBarKeys), shortcuts);
+    shortcutsColumn->addWidget(m_clipboardHotKey);
+    shortcutsColumn->addWidget(m_menuBarHotKey);
+    shortcutsColumn->addWidget(caption(QStringLiteral("Copy text, press the shortcut, paste: names, emails, numbers and "
+                                                      "the like come out as [Person], [Email]…"),
+                                       shortcuts));
+    column->addWidget(shortcuts);
+
+    m_options = new RunOptionsSection(AnywhereValues::read(m_settings).options, this);
+    column->addWidget(m_options);
+
+    auto *files = new QGroupBox(QStringLiteral("In Files"), this);
+    auto *filesColumn = new QVBoxLayout(files);
+    auto *howTo = caption(QStringLiteral("Right-click files and choose Services (or Quick Actions): Redact, Summarise, "
+                                         "Sniff PII, Extract, Share Redacted Copy or Add to Pond. Select text anywhere and "
+                                         "choose Services › Redact Text with File Veskaroon to replace it in place."),
+                          files);
+    howTo->setFont(font());
+    filesColumn->addWidget(howTo);
+    column->addWidget(files);
+    column->addStretch(1);
+
+    refresh();
+
+    connect(m_choose, &QPushButton::clicked, this, &AnywhereSettingsView::chooseDestination);
+    connect(m_clipboardHotKey, &QCheckBox::toggled, this, [this](bool on) {
+        change([on](AnywhereValues &v) { v.clipboardHotKey = on; });
+        if (m_registerHotKeys)
+            m_registerHotKeys();
+    });
+    connect(m_menuBarHotKey, &QCheckBox::toggled, this, [this](bool on) {
+        change([on](AnywhereValues &v) { v.menuBarHotKey = on; });
+        if (m_registerHotKeys)
+            m_registerHotKeys();
+    });
+    connect(m_options, &RunOptionsSection::optionsChanged, this,
+            [this](const RunOptions &options) { change([&options](AnywhereValues &v) { v.options = options; }); });
+    // Whoever else writes these keys, the pane shows what is stored.
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (AnywhereValues::isAnywhereKey(key))
+            refresh();
+    });
+}
+
+QString AnywhereSettingsView::displayPath(const QString &path, const QString &home)
+{
+    QString shown = path;
+    if (shown.size() > 1 && shown.endsWith(QLatin1Char('/')))
+        shown.chop(1);
+    const QString cleanHome = QDir::cleanPath(home);
+    if (cleanHome.isEmpty() || cleanHome == QLatin1String("/"))
+        return shown;
+    if (shown == cleanHome)
+        return QStringLiteral("~");
+    if (shown.startsWith(cleanHome + QLatin1Char('/')))
+        return QLatin1Char('~') + shown.mid(cleanHome.size());
+    return shown;
+}
+
+void AnywhereSettingsView::chooseDestination()
+{
+    const FolderPicker::Chooser chooser = m_chooser ? m_chooser : FolderPicker::dialogChooser(this);
+    const std::optional<QUrl> folder = chooser(QStringLiteral("Choose"));
+    if (!folder)
+        return;
+    // A folder that cannot be remembered clears the choice: the default folder is used.
+    const std::optional<QByteArray> bookmark = FolderPicker::bookmark(*folder);
+    change([&bookmark](AnywhereValues &v) { v.destinationBookmark = bookmark; });
+}
+
+void AnywhereSettingsView::change(const std::function<void(AnywhereValues &)> &edit)
+{
+    AnywhereValues values = AnywhereValues::read(m_settings);
+    edit(values);
+    values.write(m_settings);
+    refresh();
+}
+
+void AnywhereSettingsView::refresh()
+{
+    const AnywhereValues values = AnywhereValues::read(m_settings);
+    m_destination->setFullText(displayPath(values.destination().toLocalFile(), QDir::homePath()));
+    const QSignalBlocker b1(m_clipboardHotKey), b2(m_menuBarHotKey);
+    m_clipboardHotKey->setChecked(values.clipboardHotKey);
+    m_menuBarHotKey->setChecked(values.menuBarHotKey);
+    m_options->setOptions(values.options);
+}
+
+// ---- command row -------------------------------------------------------------------------------
+
+CommandRow::CommandRow(const QString &text, QWidget *parent) : QWidget(parent)
+{
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setAlignment(Qt::AlignTop);
+    m_label = new QLabel(text, this);
+    m_label->setTextFormat(Qt::PlainText);
+    m_label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    m_label->setAlignment(Qt::AlignLeading | Qt::AlignTop);
+    m_label->setWordWrap(true);
+    QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    mono.setPointSizeF(m_label->font().pointSizeF() * 0.85);
+    m_label->setFont(mono);
+    m_copy = new QToolButton(this);
+    m_copy->setAutoRaise(true);
+    m_copy->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    row->addWidget(m_label, 1, Qt::AlignTop);
+    row->addWidget(m_copy, 0, Qt::AlignTop);
+    setCopied(false);
+
+    connect(m_copy, &QToolButton::clicked, this, [this] {
+        QGuiApplication::clipboard()->setText(m_label->text());
+        setCopied(true);
+        const int generation = ++m_generation;
+        QTimer::singleShot(1500, this, [this, generation] {
+            if (generation == m_generation)
+                setCopied(false);
+        });
+    });
+}
+
+QString CommandRow::text() const
+{
+    return m_label->text();
+}
+
+void CommandRow::setCopied(bool copied)
+{
+    m_copied = copied;
+    const QString title = copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+    const QIcon icon = QIcon::fromTheme(copied ? QStringLiteral("object-select") : QStringLiteral("edit-copy"));
+    m_copy->setIcon(icon);
+    m_copy->setText(title);
+    m_copy->setToolTip(title);
+    m_copy->setAccessibleName(title);
+    // Without a themed icon the title stands in for the symbol.
+    m_copy->setToolButtonStyle(icon.isNull() ? Qt::ToolButtonTextOnly : Qt::ToolButtonIconOnly);
+}
+
+// ---- Ponds -------------------------------------------------------------------------------------
+
+PondSettingsView::PondSettingsView(Settings &settings, PondLibrary &library, QString policyFolder, QString hostExecutable,
+                                   QWidget *parent)
+    : QWidget(parent), m_settings(settings), m_library(library), m_policyFolder(std::move(policyFolder))
+{
+    auto *column = new QVBoxLayout(this);
+
+    auto *sharing = new QGroupBox(QStringLiteral("AI tools (MCP)"), this);
+    auto *sharingColumn = new QVBoxLayout(sharing);
+    m_share = new QCheckBox(QStringLiteral("Let AI tools on this computer read my ponds"), sharing);
+    sharingColumn->addWidget(m_share);
+    sharingColumn->addWidget(caption(QStringLiteral("Claude Desktop, Claude Code, Cursor and other MCP apps can search "
+                                                    "your ponds, read their entities and timelines, and quote passages. "
+                                                    "Read-only, and only while you allow it."),
+                                     sharing));
+    column->addWidget(sharing);
+
+    auto *claudeCode = new QGroupBox(QStringLiteral("Claude Code"), this);
+    auto *codeColumn = new QVBoxLayout(claudeCode);
+    m_command = new CommandRow(commandLine(hostExecutable), claudeCode);
+    codeColumn->addWidget(m_command);
+    column->addWidget(claudeCode);
+
+    auto *others = new QGroupBox(QStringLiteral("Claude Desktop, Cursor and others"), this);
+    auto *othersColumn = new QVBoxLayout(others);
+    m_config = new CommandRow(configSnippet(hostExecutable), others);
+    othersColumn->addWidget(m_config);
+    othersColumn->addWidget(caption(QStringLiteral("Add this to the app's MCP settings (in Claude Desktop: Settings › "
+                                                   "Developer › Edit Config), then restart it."),
+                                    others));
+    column->addWidget(others);
+    column->addStretch(1);
+
+    m_share->setChecked(m_settings.boolean(shareKey, false));
+    connect(m_share, &QCheckBox::toggled, this, [this](bool on) {
+        if (m_shareHandler)
+            m_shareHandler(on);
+        else
+            publish(m_settings, m_library, m_policyFolder, on);
+    });
+    connect(&m_settings, &Settings::changed, this, [this](const QString &key) {
+        if (key != shareKey)
+            return;
+        const QSignalBlocker block(m_share);
+        m_share->setChecked(m_settings.boolean(shareKey, false));
+    });
+}
+
+QString PondSettingsView::defaultHostExecutable()
+{
+    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vesk-mcp"));
+    if (QFileInfo(beside).isExecutable())
+        return beside;
+    const QString onPath = QStandardPaths::findExecutable(QStringLiteral("vesk-mcp"));
+    return onPath.isEmpty() ? beside : onPath;
+}
+
+QString PondSettingsView::commandLine(const QString &executable)
+{
+    // Inside double quotes a shell still reads \ " $ and `: escaped, the path stays one word.
+    QString quoted;
+    for (const QChar c : executable) {
+        if (c == QLatin1Char('\\') || c == QLatin1Char('"') || c == QLatin1Char('$') || c == QLatin1Char('`'))
+            quoted += QLatin1Char('\\');
+        quoted += c;
+    }
+    return QStringLiteral("claude mcp add file-veskaroon -- \"") + quoted + QLatin1Char('"');
+}
+
+QString PondSettingsView::configSnippet(const QString &executable)
+{
+    // A JSON string: quotes and backslashes in the path are escaped.
+    const QString command = QString::fromStdString(Json::Value(executable.toStdString()).dump());
+    return QStringLiteral("{\n"
+                          "  \"mcpServers\": {\n"
+                          "    \"file-veskaroon\": {\n"
+                          "      \"command\": ")
+        + command
+        + QStringLiteral(",\n"
+                         "      \"args\": []\n"
+                         "    }\n"
+                         "  }\n"
+                         "}");
+}
+
+bool PondSettingsView::publish(Settings &settings, const PondLibrary &library, const QString &policyFolder, bool sharing)
+{
+    settings.setBoolean(shareKey, sharing);
+    return MCPPolicy::write(policyFolder, MCPPolicy::forPonds(sharing, library.ponds()));
+}
+
+// ---- window ------------------------------------------------------------------------------------
+
+SettingsView::SettingsView(Settings &settings, HotFolders &hotFolders, PondLibrary &library, QString policyFolder,
+                           QWidget *parent)
+    : QWidget(parent)
+{
+    setWindowTitle(QStringLiteral("Settings"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_tabs = new QTabWidget(this);
+    column->addWidget(m_tabs);
+
+    m_general = new GeneralSettingsView(settings);
+    m_anywhere = new AnywhereSettingsView(settings);
+    m_hotFolders = new HotFoldersView(hotFolders, settings);
+    m_ponds = new PondSettingsView(settings, library, std::move(policyFolder));
+
+    m_tabs->addTab(scrolling(m_general, m_tabs), QStringLiteral("General"));
+    m_tabs->addTab(new QWidget(m_tabs), QStringLiteral("Account"));
+    m_tabs->addTab(scrolling(m_anywhere, m_tabs), QStringLiteral("Anywhere"));
+    m_tabs->addTab(scrolling(m_hotFolders, m_tabs), QStringLiteral("Hot Folders"));
+    m_tabs->addTab(scrolling(m_ponds, m_tabs), QStringLiteral("Ponds"));
+    setFixedSize(560, 520);
+}
+
+void SettingsView::setAccountView(QWidget *view)
+{
+    QWidget *old = m_tabs->widget(1);
+    m_tabs->removeTab(1);
+    m_tabs->insertTab(1, scrolling(view, m_tabs), QStringLiteral("Account"));
+    old->deleteLater();
+}
+
+void SettingsView::setFolderChooser(const FolderPicker::Chooser &chooser)
+{
+    m_anywhere->setFolderChooser(chooser);
+    m_hotFolders->setFolderChooser(chooser);
+}

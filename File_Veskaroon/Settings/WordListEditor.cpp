@@ -1,0 +1,183 @@
+#include "File_Veskaroon/Settings/WordListEditor.h"
+
+#include "Base/Text.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLayout>
+#include <QLineEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QStyle>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// Lays its items out in rows that wrap at the available width.
+class FlowLayout : public QLayout {
+public:
+    explicit FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing) { setContentsMargins(0, 0, 0, 0); }
+    ~FlowLayout() override
+    {
+        while (QLayoutItem *item = takeAt(0))
+            delete item;
+    }
+
+    void addItem(QLayoutItem *item) override { m_items.append(item); }
+    int count() const override { return int(m_items.size()); }
+    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
+    QLayoutItem *takeAt(int index) override
+    {
+        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+    }
+    Qt::Orientations expandingDirections() const override { return {}; }
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
+    void setGeometry(const QRect &rect) override
+    {
+        QLayout::setGeometry(rect);
+        arrange(rect, true);
+    }
+    QSize sizeHint() const override { return minimumSize(); }
+    QSize minimumSize() const override
+    {
+        QSize size;
+        for (const QLayoutItem *item : m_items)
+            size = size.expandedTo(item->minimumSize());
+        return size;
+    }
+
+private:
+    int arrange(const QRect &rect, bool place) const
+    {
+        int x = rect.x();
+        int y = rect.y();
+        int rowHeight = 0;
+        for (QLayoutItem *item : m_items) {
+            const QSize hint = item->sizeHint();
+            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+                x = rect.x();
+                y += rowHeight + m_gap;
+                rowHeight = 0;
+            }
+            if (place)
+                item->setGeometry(QRect(QPoint(x, y), hint));
+            x += hint.width() + m_gap;
+            rowHeight = std::max(rowHeight, hint.height());
+        }
+        return y + rowHeight - rect.y();
+    }
+
+    QList<QLayoutItem *> m_items;
+    int m_gap;
+};
+
+// The first `limit` characters as the user sees them.
+QString firstCharacters(const QString &text, int limit)
+{
+    const QList<qsizetype> bounds = Text::characterBoundaries(text);
+    if (bounds.size() - 1 <= limit)
+        return text;
+    return text.left(bounds[limit]);
+}
+
+} // namespace
+
+WordListEditor::WordListEditor(const QString &title, QWidget *parent) : QWidget(parent)
+{
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(6);
+
+    auto *heading = new QLabel(title, this);
+    heading->setObjectName(QStringLiteral("title"));
+    column->addWidget(heading);
+
+    auto *row = new QHBoxLayout;
+    m_field = new QLineEdit(this);
+    m_field->setPlaceholderText(QStringLiteral("Add a word or phrase"));
+    m_field->setAccessibleName(title);
+    m_add = new QPushButton(QStringLiteral("Add"), this);
+    row->addWidget(m_field, 1);
+    row->addWidget(m_add);
+    column->addLayout(row);
+
+    m_chips = new QWidget(this);
+    m_chips->setObjectName(QStringLiteral("chips"));
+    new FlowLayout(m_chips, 6);
+    m_chips->hide();
+    column->addWidget(m_chips);
+
+    connect(m_field, &QLineEdit::textChanged, this, &WordListEditor::updateAddButton);
+    connect(m_field, &QLineEdit::returnPressed, this, &WordListEditor::addTyped);
+    connect(m_add, &QPushButton::clicked, this, &WordListEditor::addTyped);
+    updateAddButton();
+}
+
+void WordListEditor::setWords(const QStringList &words)
+{
+    if (words == m_words)
+        return;
+    m_words = words;
+    rebuildChips();
+    updateAddButton();
+}
+
+bool WordListEditor::addTyped()
+{
+    const QString word = firstCharacters(Text::trimmedWhitespaceAndNewlines(m_field->text()), maxCharacters);
+    if (word.isEmpty() || m_words.contains(word) || m_words.size() >= maxWords)
+        return false;
+    m_words.append(word);
+    m_field->clear();
+    rebuildChips();
+    updateAddButton();
+    emit wordsChanged(m_words);
+    return true;
+}
+
+void WordListEditor::removeWord(const QString &word)
+{
+    if (m_words.removeAll(word) == 0)
+        return;
+    rebuildChips();
+    updateAddButton();
+    emit wordsChanged(m_words);
+}
+
+void WordListEditor::updateAddButton()
+{
+    m_add->setEnabled(!Text::trimmedSpacesAndTabs(m_field->text()).isEmpty() && m_words.size() < maxWords);
+}
+
+void WordListEditor::rebuildChips()
+{
+    // The chips go later: this may run inside a chip's own click.
+    for (QWidget *chip : m_chips->findChildren<QWidget *>(QStringLiteral("chip"), Qt::FindDirectChildrenOnly)) {
+        m_chips->layout()->removeWidget(chip);
+        chip->hide();
+        chip->deleteLater();
+    }
+    for (const QString &word : m_words) {
+        auto *chip = new QFrame(m_chips);
+        chip->setObjectName(QStringLiteral("chip"));
+        chip->setFrameShape(QFrame::StyledPanel);
+        auto *layout = new QHBoxLayout(chip);
+        layout->setContentsMargins(8, 2, 4, 2);
+        layout->setSpacing(4);
+        auto *label = new QLabel(word, chip);
+        label->setTextFormat(Qt::PlainText);
+        auto *remove = new QToolButton(chip);
+        remove->setObjectName(QStringLiteral("removeWord"));
+        remove->setAutoRaise(true);
+        remove->setIcon(style()->standardIcon(QStyle::SP_TitleBarCloseButton));
+        remove->setAccessibleName(QStringLiteral("Remove ") + word);
+        remove->setToolTip(QStringLiteral("Remove"));
+        layout->addWidget(label);
+        layout->addWidget(remove);
+        connect(remove, &QToolButton::clicked, this, [this, word] { removeWord(word); });
+        m_chips->layout()->addWidget(chip);
+    }
+    m_chips->setVisible(!m_words.isEmpty());
+}
