@@ -3,7 +3,9 @@
 #include "Base/Async.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Shell/RootView.h"
+#include "Platform/Paths.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -47,6 +49,17 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     connect(m_clear, &QAction::triggered, this, [this] { m_model.batch()->clear(); });
 
     file->addSeparator();
+    m_settingsAction = file->addAction(QStringLiteral("Settings…"));
+    m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
+    m_settingsAction->setMenuRole(QAction::PreferencesRole);
+    connect(m_settingsAction, &QAction::triggered, this, [this] {
+        QWidget *window = settingsWindow();
+        window->show();
+        window->raise();
+        window->activateWindow();
+    });
+
+    file->addSeparator();
     // "Redact Clipboard Text" joins here with the clipboard redaction, and "Check for Updates…"
     // with an updater.
     QAction *quit = file->addAction(QStringLiteral("Quit"));
@@ -63,6 +76,20 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
         if (window)
             window->bringForward();
     });
+}
+
+QWidget *MainWindow::settingsWindow()
+{
+    if (!m_settingsWindow) {
+        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *m_model.ponds(), Paths::pondsFolder());
+        view->setAttribute(Qt::WA_DeleteOnClose, false);
+        view->setWindowFlag(Qt::Window);
+        view->setWindowTitle(QStringLiteral("Settings"));
+        // Owned by the main window so it goes with it, but a window of its own.
+        view->setParent(this, Qt::Window);
+        m_settingsWindow = view;
+    }
+    return m_settingsWindow;
 }
 
 void MainWindow::updateCommands()

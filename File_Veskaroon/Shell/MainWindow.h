@@ -5,6 +5,7 @@
 // computer reloads its account and restarts its background work).
 
 #include <QMainWindow>
+#include <QPointer>
 
 class AppModel;
 class QAction;
@@ -19,6 +20,9 @@ public:
     QAction *addFilesAction() const { return m_addFiles; }
     QAction *feedAction() const { return m_feed; }
     QAction *clearAction() const { return m_clear; }
+    QAction *settingsAction() const { return m_settingsAction; }
+    // The settings window, made the first time it is asked for and kept.
+    QWidget *settingsWindow();
 
     // Shows the window, raised and activated (the reopening the root model asks for).
     void bringForward();
@@ -34,4 +38,6 @@ private:
     QAction *m_addFiles = nullptr;
     QAction *m_feed = nullptr;
     QAction *m_clear = nullptr;
+    QAction *m_settingsAction = nullptr;
+    QPointer<QWidget> m_settingsWindow;
 };

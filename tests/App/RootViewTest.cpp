@@ -189,6 +189,15 @@ TEST_F(RootViewTest, TheCommandsFollowTheBatch)
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->session() == AppModel::Session::signedOut(); }, patience));
     EXPECT_EQ(window.rootView()->gate(), RootView::Gate::signIn);
+
+    // The settings window is one window, made on first use and kept.
+    window.settingsAction()->trigger();
+    QWidget *settings = window.settingsWindow();
+    ASSERT_NE(settings, nullptr);
+    EXPECT_TRUE(settings->isWindow());
+    EXPECT_TRUE(settings->isVisible());
+    window.settingsAction()->trigger();
+    EXPECT_EQ(window.settingsWindow(), settings);
 }
 
 } // namespace
