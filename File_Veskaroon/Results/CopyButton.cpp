@@ -1,0 +1,30 @@
+#include "File_Veskaroon/Results/CopyButton.h"
+
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
+#include <QTimer>
+
+CopyButton::CopyButton(QString text, QWidget *parent) : QPushButton(parent), m_text(std::move(text))
+{
+    setCopied(false);
+    connect(this, &QPushButton::clicked, this, &CopyButton::copyToClipboard);
+}
+
+void CopyButton::copyToClipboard()
+{
+    QClipboard *clipboard = QGuiApplication::clipboard();
+    clipboard->clear();
+    auto *mime = new QMimeData; // plain text only, whatever the text looks like
+    mime->setText(m_text);
+    clipboard->setMimeData(mime);
+    setCopied(true);
+    QTimer::singleShot(confirmationMs, this, [this] { setCopied(false); });
+}
+
+void CopyButton::setCopied(bool copied)
+{
+    m_copied = copied;
+    setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    setProperty("symbol", copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+// What the result views need from outside themselves: where to save (the save dialog), how a
+// failure of a direct action is shown (a message box), how files are opened, previewed and shown
+// in the file manager, the client that revokes share links, and the clock for expiry lines.
+// An empty function means the desktop's own behaviour; tests put recorders in.
+
+#include "File_Veskaroon/Results/ResultSaving.h"
+
+#include <QDateTime>
+#include <QString>
+#include <QUrl>
+
+#include <functional>
+#include <memory>
+
+class QWidget;
+class VeskClient;
+
+struct ResultActions {
+    // Where a result is saved; default: the save dialog.
+    ResultSaving::Chooser chooseSaveLocation;
+    // Shows the sentence of a failed save; default: a modal warning box.
+    std::function<void(const QString &message, QWidget *parent)> showError;
+    // Opens a file with its default application; default: the desktop's URL handler.
+    std::function<void(const QUrl &file)> openFile;
+    // Shows a file in the file manager; default: opens the folder that holds it.
+    std::function<void(const QUrl &file)> revealFile;
+    // Opens a web address (the link's e-mail share); default: the desktop's URL handler.
+    std::function<void(const QUrl &url)> openURL;
+    // Revokes share links; none: "Sink It Now" reports that the vesk is not reachable.
+    std::shared_ptr<const VeskClient> client;
+    // The moment expiry lines are written against; default: the system clock.
+    std::function<QDateTime()> now;
+
+    // ---- the behaviour, with the defaults filled in ------------------------------------------------
+    std::optional<QString> choose(const QString &suggestedName, QWidget *parent) const;
+    void fail(const QString &message, QWidget *parent) const;
+    void open(const QUrl &file) const;
+    void reveal(const QUrl &file) const;
+    void browse(const QUrl &url) const;
+    QDateTime currentTime() const;
+};

@@ -1,0 +1,65 @@
+#include "File_Veskaroon/Results/TextResult.h"
+
+#include "Base/Text.h"
+#include "File_Veskaroon/Results/CopyButton.h"
+#include "File_Veskaroon/Results/ResultText.h"
+#include "File_Veskaroon/Results/SaveButton.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+TextResult::TextResult(QString text, QString filename, std::optional<QString> note, const ResultActions &actions, QWidget *parent)
+    : QWidget(parent), m_text(std::move(text))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(8);
+
+    m_body = ResultText::label(m_text, ResultText::Role::body, true, this);
+    m_body->setObjectName(QStringLiteral("text"));
+    m_body->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    layout->addWidget(m_body);
+
+    auto *bar = new QHBoxLayout;
+    bar->setSpacing(8);
+    if (note) {
+        QLabel *noteLabel = ResultText::label(*note, ResultText::Role::secondary, false, this);
+        noteLabel->setObjectName(QStringLiteral("note"));
+        noteLabel->setWordWrap(false);
+        bar->addWidget(noteLabel);
+    }
+    bar->addStretch(1);
+    if (Text::characterCount(m_text) > moreAbove) {
+        m_more = new QPushButton(this);
+        m_more->setObjectName(QStringLiteral("more"));
+        m_more->setFlat(true);
+        m_more->setCursor(Qt::PointingHandCursor);
+        connect(m_more, &QPushButton::clicked, this, [this] { setExpanded(!m_expanded); });
+        bar->addWidget(m_more);
+    }
+    auto *copy = new CopyButton(m_text, this);
+    copy->setObjectName(QStringLiteral("copy"));
+    bar->addWidget(copy);
+    auto *save = new SaveButton(m_text.toUtf8(), std::nullopt, std::move(filename), QStringLiteral("Save…"), actions, this);
+    save->setObjectName(QStringLiteral("save"));
+    bar->addWidget(save);
+    layout->addLayout(bar);
+
+    setExpanded(false);
+}
+
+void TextResult::setExpanded(bool expanded)
+{
+    m_expanded = expanded;
+    if (m_more)
+        m_more->setText(expanded ? QStringLiteral("Less") : QStringLiteral("More"));
+    // Collapsed, the text shows at most its first lines; the rest is cut off, not removed.
+    if (expanded) {
+        m_body->setMaximumHeight(QWIDGETSIZE_MAX);
+    } else {
+        const int lines = m_body->fontMetrics().lineSpacing() * collapsedLines;
+        m_body->setMaximumHeight(lines + m_body->contentsMargins().top() + m_body->contentsMargins().bottom());
+    }
+}

@@ -1,0 +1,415 @@
+#include "File_Veskaroon/Results/ChunksResult.h"
+#include "File_Veskaroon/Results/PiiResultView.h"
+#include "File_Veskaroon/Results/RedactedResult.h"
+#include "File_Veskaroon/Results/ResultCard.h"
+#include "File_Veskaroon/Results/ResultsView.h"
+#include "File_Veskaroon/Results/SaveButton.h"
+#include "File_Veskaroon/Results/ShareResult.h"
+#include "File_Veskaroon/Results/TextResult.h"
+#include "ServiceClient/VeskClient.h"
+
+#include "FakeHttpServer.h"
+
+#include <QLabel>
+#include <QNetworkAccessManager>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using Status = OpState::Status;
+
+BatchItem itemNamed(const QString &filename, std::map<Operation, OpState> ops = {})
+{
+    BatchItem item(FileUpload{QUrl::fromLocalFile("/tmp/" + filename), filename, "application/pdf", 10});
+    item.ops = std::move(ops);
+    return item;
+}
+
+OpState done(OpResult result, std::optional<QString> message = std::nullopt)
+{
+    return OpState(Status::done, std::move(message), std::move(result));
+}
+
+// The texts of a widget's visible-to-be labels named `name`, in creation order.
+QStringList texts(const QWidget *root, const QString &name)
+{
+    QStringList found;
+    for (const QLabel *label : root->findChildren<QLabel *>(name))
+        found << label->text();
+    return found;
+}
+
+QString statusText(const ResultCard &card)
+{
+    const QWidget *status = card.findChild<QWidget *>("status");
+    if (!status)
+        return {};
+    if (const auto *label = qobject_cast<const QLabel *>(status))
+        return label->text();
+    return status->findChild<QLabel *>("title")->text();
+}
+
+QStringList buttonTitles(const QWidget *root)
+{
+    QStringList titles;
+    for (const QPushButton *button : root->findChildren<QPushButton *>())
+        if (!button->isHidden())
+            titles << button->text();
+    return titles;
+}
+
+PiiEntity entity(const QString &text, const QString &category)
+{
+    PiiEntity e;
+    e.text = text;
+    e.category = category;
+    return e;
+}
+
+} // namespace
+
+TEST(ResultsView, AFileNeverRunShowsItsNameAndTheInvitationAndCardsFollowOperationOrder)
+{
+    ResultsView fresh(itemNamed("report.pdf"), {});
+    EXPECT_EQ(fresh.findChild<QLabel *>("filename")->text(), "report.pdf");
+    EXPECT_FALSE(fresh.findChild<QLabel *>("notRun")->isHidden());
+    EXPECT_EQ(fresh.findChild<QLabel *>("notRun")->text(), "Pick what to do and feed the vesk.");
+    EXPECT_TRUE(fresh.cards().isEmpty());
+
+    // Summarise was picked first; the Extract card still comes first.
+    BatchItem run = itemNamed("report.pdf", {{Operation::summarise, OpState()}, {Operation::extract, OpState(Status::running)}});
+    ResultsView view(run, {});
+    EXPECT_TRUE(view.findChild<QLabel *>("notRun")->isHidden());
+    const auto cards = view.cards();
+    ASSERT_EQ(cards.size(), 2);
+    EXPECT_EQ(cards[0]->operation(), Operation::extract);
+    EXPECT_EQ(cards[1]->operation(), Operation::summarise);
+    EXPECT_EQ(cards[0]->findChild<QWidget *>("operation")->findChild<QLabel *>("title")->text(), "Extract");
+    EXPECT_EQ(cards[1]->property("popInDelay").toDouble(), 0.06);
+
+    // A state change keeps the cards; only the changed card's content is new.
+    const QWidget *summaryContent = cards[1]->findChild<QWidget *>("stateContent");
+    run.ops[Operation::extract] = done(OpResult::extract("Hello", 3));
+    view.setItem(run);
+    EXPECT_EQ(view.cards(), cards);
+    EXPECT_EQ(cards[1]->findChild<QWidget *>("stateContent"), summaryContent);
+    EXPECT_EQ(texts(cards[0], "note"), QStringList{"3 pages"});
+}
+
+TEST(ResultCard, EachStateShowsItsMessageOrItsOwnWords)
+{
+    struct Case {
+        OpState state;
+        QString shown;
+        QString symbol;
+    };
+    const std::vector<Case> cases = {
+        {OpState(Status::queued), "Waiting…", ""},
+        {OpState(Status::queued, "Busy pond: trying again in 4 s"), "Busy pond: trying again in 4 s", ""},
+        {OpState(Status::running), "Chewing…", ""},
+        {OpState(Status::running, "Uploading…"), "Uploading…", ""},
+        {OpState(Status::error), "Something went wrong", "exclamationmark.triangle"},
+        {OpState(Status::error, "Too big"), "Too big", "exclamationmark.triangle"},
+        {OpState(Status::skipped), "Something went wrong", "minus.circle"},
+        {OpState(Status::skipped, "Not a picture"), "Not a picture", "minus.circle"},
+        {OpState(Status::done, "Kept from before"), "Kept from before", ""},
+    };
+    for (const Case &c : cases) {
+        ResultCard card(itemNamed("a.pdf", {{Operation::chunk, c.state}}), Operation::chunk, {});
+        SCOPED_TRACE(c.shown.toStdString());
+        EXPECT_EQ(statusText(card), c.shown);
+        if (!c.symbol.isEmpty()) {
+            EXPECT_EQ(card.findChild<QWidget *>("status")->property("symbol").toString(), c.symbol);
+        }
+        EXPECT_EQ(card.findChild<QProgressBar *>("progress") != nullptr, c.state.status == Status::running);
+        // A done state without a result has no body.
+        for (const QWidget *child : card.findChildren<QWidget *>())
+            EXPECT_FALSE(child->property("resultBody").toBool());
+    }
+    EXPECT_EQ(ResultCard::cardFill(Status::done, false), QColor("#FFFFFF"));
+    EXPECT_EQ(ResultCard::cardFill(Status::error, true), QColor("#4A1F33"));
+    EXPECT_EQ(ResultCard::cardFill(Status::skipped, false), QColor("#EEFBFF"));
+}
+
+TEST(ResultCard, DocumentTextIsShownAsPlainTextWithItsNoteAndSuggestedNames)
+{
+    const QString markup = "<b>bold</b> <img src=x onerror=alert(1)> &amp; <a href='http://x'>link</a>";
+    BatchItem item = itemNamed("notes.tar.gz", {{Operation::extract, done(OpResult::extract(markup, 1))},
+                                                {Operation::summarise, done(OpResult::summarise("<h1>Gist</h1>"))},
+                                                {Operation::chunk, done(OpResult::chunk({"one"}, std::nullopt))}});
+    ResultsView view(item, {});
+    const auto cards = view.cards();
+    ASSERT_EQ(cards.size(), 3);
+
+    const QLabel *text = cards[0]->findChild<QLabel *>("text");
+    EXPECT_EQ(text->text(), markup);
+    EXPECT_EQ(text->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(text->textInteractionFlags() & Qt::TextSelectableByMouse);
+    EXPECT_EQ(texts(cards[0], "note"), QStringList{"1 page"});
+    EXPECT_EQ(cards[0]->findChild<SaveButton *>("save")->filename(), "notes.tar.md");
+    EXPECT_EQ(cards[0]->findChild<SaveButton *>("save")->text(), "Save…");
+
+    EXPECT_EQ(cards[1]->findChild<SaveButton *>("save")->filename(), "notes.tar.chunks.json");
+    EXPECT_EQ(cards[2]->findChild<QLabel *>("text")->textFormat(), Qt::PlainText);
+    EXPECT_TRUE(texts(cards[2], "note").isEmpty());
+    EXPECT_EQ(cards[2]->findChild<SaveButton *>("save")->filename(), "notes.tar.summary.md");
+
+    // No page count, no note; zero pages is counted.
+    EXPECT_EQ(ResultBody::pageNote(std::nullopt), std::nullopt);
+    EXPECT_EQ(ResultBody::pageNote(0), "0 pages");
+    EXPECT_EQ(ResultBody::pageNote(12), "12 pages");
+}
+
+TEST(TextResult, MoreIsOfferedAbove600CharactersAndTogglesTheLimit)
+{
+    TextResult exact(QString(600, 'a'), "a.md", std::nullopt, {});
+    EXPECT_EQ(exact.findChild<QPushButton *>("more"), nullptr);
+
+    // 601 user-perceived characters, each two code units long.
+    QString flags;
+    for (int i = 0; i < 601; ++i)
+        flags += QString::fromUtf8("e\xCC\x81");
+    TextResult longer(flags, "a.md", std::nullopt, {});
+    auto *more = longer.findChild<QPushButton *>("more");
+    ASSERT_NE(more, nullptr);
+    EXPECT_EQ(more->text(), "More");
+    const int collapsed = longer.findChild<QLabel *>("text")->maximumHeight();
+    more->click();
+    EXPECT_TRUE(longer.expanded());
+    EXPECT_EQ(more->text(), "Less");
+    EXPECT_GT(longer.findChild<QLabel *>("text")->maximumHeight(), collapsed);
+    more->click();
+    EXPECT_EQ(more->text(), "More");
+
+    TextResult shortOne(QString(600, 'a').left(5) + QString(595, 'b'), "a.md", std::nullopt, {});
+    EXPECT_EQ(shortOne.findChild<QPushButton *>("more"), nullptr);
+}
+
+TEST(ResultCard, ChunksShowTheirCountFivePreviewsAndContextsWhereGiven)
+{
+    const std::vector<QString> seven = {"c0", "c1", "c2", "c3", "c4", "c5", "c6"};
+    ChunksResult many(seven, std::vector<std::optional<QString>>{QString("ctx0"), std::nullopt, QString("ctx2")}, "a.chunks.json", {});
+    EXPECT_EQ(texts(&many, "count"), QStringList{"7 chunks"});
+    const auto previews = many.findChildren<QFrame *>("chunk");
+    ASSERT_EQ(previews.size(), 5);
+    EXPECT_EQ(texts(previews[0], "context"), QStringList{"ctx0"});
+    EXPECT_TRUE(texts(previews[1], "context").isEmpty());
+    EXPECT_EQ(texts(previews[2], "context"), QStringList{"ctx2"});
+    EXPECT_TRUE(texts(previews[3], "context").isEmpty()); // past the end of the contexts
+    EXPECT_EQ(texts(previews[4], "text"), QStringList{"c4"});
+
+    ChunksResult one({"only"}, std::nullopt, "a.chunks.json", {});
+    EXPECT_EQ(texts(&one, "count"), QStringList{"1 chunk"});
+    EXPECT_EQ(one.findChildren<QFrame *>("chunk").size(), 1);
+}
+
+TEST(ResultCard, ChatShowsOnlyTheTokenCount)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    ResultCard card(itemNamed("a.pdf", {{Operation::chat, done(OpResult::chat("secret text", 12345))}}), Operation::chat, {});
+    EXPECT_EQ(texts(&card, "chatReady"), QStringList{"Ready to chat: 12,345 tokens of text."});
+    for (const QLabel *label : card.findChildren<QLabel *>())
+        EXPECT_FALSE(label->text().contains("secret text"));
+    QLocale::setDefault(QLocale::c());
+}
+
+TEST(PiiResultView, GroupsByCategoryLargestFirstWithDistinctSortedTexts)
+{
+    const std::vector<PiiEntity> found = {entity("Ann", "person"), entity("zed", "nickname"), entity("Ann", "person"),
+                                          entity("Zed", "nickname"), entity("Bob", "person")};
+    EXPECT_EQ(PiiResultView::groups(found), (std::vector<PiiResultView::Group>{{"person", 3, {"Ann", "Bob"}}, {"nickname", 2, {"Zed", "zed"}}}));
+
+    PiiResultView view(found, 2);
+    EXPECT_EQ(texts(&view, "count"), QStringList{"5 found, 2 faces"});
+    const auto groups = view.findChildren<QToolButton *>("group");
+    ASSERT_EQ(groups.size(), 2);
+    EXPECT_EQ(groups[0]->text(), "person (3)");
+    EXPECT_EQ(groups[1]->text(), "nickname (2)");
+    const auto lists = view.findChildren<QWidget *>("entities");
+    EXPECT_TRUE(lists[0]->isHidden());
+    groups[0]->click();
+    EXPECT_FALSE(lists[0]->isHidden());
+    EXPECT_EQ(texts(lists[0], "entity"), (QStringList{"Ann", "Bob"}));
+
+    struct Case {
+        std::vector<PiiEntity> entities;
+        std::optional<qint64> faces;
+        bool none;
+        QString count;
+    };
+    const std::vector<Case> cases = {
+        {{}, std::nullopt, true, ""}, {{}, 0, true, ""}, {{}, 2, false, "0 found, 2 faces"},
+        {{entity("a@b.c", "email")}, 1, false, "1 found, 1 face"}, {{entity("a@b.c", "email")}, 0, false, "1 found"},
+    };
+    for (const Case &c : cases) {
+        PiiResultView shown(c.entities, c.faces);
+        const QWidget *none = shown.findChild<QWidget *>("none");
+        EXPECT_EQ(none != nullptr, c.none) << c.count.toStdString();
+        if (none) {
+            EXPECT_EQ(none->findChild<QLabel *>("title")->text(), "No personal data found.");
+            EXPECT_EQ(none->property("symbol").toString(), "checkmark.shield");
+            EXPECT_EQ(shown.findChild<QLabel *>("count"), nullptr);
+        } else {
+            EXPECT_EQ(texts(&shown, "count"), QStringList{c.count});
+        }
+    }
+    // An entity text that looks like markup stays text.
+    PiiResultView markup({entity("<b>Ann</b>", "person")}, std::nullopt);
+    const auto line = markup.findChild<QLabel *>("entity");
+    EXPECT_EQ(line->text(), "<b>Ann</b>");
+    EXPECT_EQ(line->textFormat(), Qt::PlainText);
+}
+
+TEST(RedactedResult, SummaryLineButtonsAndCaptionsName)
+{
+    struct Case {
+        std::optional<qint64> count;
+        std::optional<AudioMode> audio;
+        bool faces;
+        QString line;
+    };
+    const std::vector<Case> cases = {
+        {1, AudioMode::mute, true, "1 redaction · speech muted · faces covered"},
+        {0, std::nullopt, false, "Nothing needed blacking out"},
+        {std::nullopt, std::nullopt, false, ""},
+        {7, AudioMode::bleep, false, "7 redactions · speech bleeped"},
+        {std::nullopt, std::nullopt, true, "faces covered"},
+    };
+    for (const Case &c : cases) {
+        OpResult::Redacted redacted{QUrl::fromLocalFile("/tmp/x_redacted.pdf"), c.count, std::nullopt, c.audio, false, c.faces};
+        EXPECT_EQ(RedactedResult::redactionSummary(redacted), c.line);
+    }
+
+    OpResult::Redacted plain{QUrl::fromLocalFile("/tmp/out/letter_redacted.pdf"), 2, std::nullopt, std::nullopt, false, false};
+    std::vector<QUrl> opened, revealed;
+    ResultActions actions;
+    actions.openFile = [&](const QUrl &url) { opened.push_back(url); };
+    actions.revealFile = [&](const QUrl &url) { revealed.push_back(url); };
+    RedactedResult view(plain, actions);
+    EXPECT_EQ(texts(&view, "name"), QStringList{"letter_redacted.pdf"});
+    EXPECT_EQ(texts(&view, "summary"), QStringList{"2 redactions"});
+    EXPECT_EQ(buttonTitles(&view), (QStringList{"Quick Look", "Open", "Show in Files", "Save As…"}));
+    EXPECT_EQ(view.findChild<SaveButton *>("saveCopy")->file(), plain.file);
+    EXPECT_EQ(view.findChild<SaveButton *>("saveCopy")->filename(), "letter_redacted.pdf");
+    view.findChild<QPushButton *>("open")->click();
+    view.findChild<QPushButton *>("reveal")->click();
+    EXPECT_EQ(opened, std::vector<QUrl>{plain.file});
+    EXPECT_EQ(revealed, std::vector<QUrl>{plain.file});
+
+    OpResult::Redacted clip{QUrl::fromLocalFile("/tmp/clip_redacted.mp4"), std::nullopt, QString("WEBVTT\n"), AudioMode::bleep, true, false};
+    RedactedResult video(clip, {});
+    auto *captions = video.findChild<SaveButton *>("saveCaptions");
+    ASSERT_NE(captions, nullptr);
+    EXPECT_EQ(captions->text(), "Save Captions");
+    EXPECT_EQ(captions->filename(), "clip_redacted.vtt");
+    EXPECT_EQ(captions->data(), QByteArray("WEBVTT\n"));
+}
+
+TEST(ShareResult, ExpiryLineAndRelativeDates)
+{
+    const QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+    OpResult::Shared shared{QUrl("https://vesk.test/s/abc"), "doc-1", "share-1", now.addSecs(2 * 3600), std::nullopt, ShareSource::redacted, false};
+    EXPECT_EQ(ShareResult::expiryLine(shared, false, now), "Sinks in 2 hours");
+    shared.maxDownloads = 1;
+    EXPECT_EQ(ShareResult::expiryLine(shared, false, now), "Sinks in 2 hours, or after 1 download");
+    shared.maxDownloads = 5;
+    EXPECT_EQ(ShareResult::expiryLine(shared, false, now), "Sinks in 2 hours, or after 5 downloads");
+    EXPECT_EQ(ShareResult::expiryLine(shared, true, now), "Sunk early");
+
+    const std::vector<std::pair<qint64, QString>> cases = {
+        {0, "now"}, {30, "in 30 seconds"}, {900, "in 15 minutes"}, {3600, "in 1 hour"}, {86400, "tomorrow"},
+        {604800, "next week"}, {3 * 86400, "in 3 days"}, {-7200, "2 hours ago"}, {-86400, "yesterday"},
+    };
+    for (const auto &[seconds, words] : cases)
+        EXPECT_EQ(ShareResult::relativeDate(now.addSecs(seconds), now), words) << seconds;
+}
+
+namespace {
+
+struct ShareRevoke : ::testing::Test {
+    QNetworkAccessManager manager;
+    FakeHttpServer server;
+    ResultActions actions;
+    QDateTime now = QDateTime(QDate(2024, 3, 5), QTime(10, 0), Qt::UTC);
+
+    void SetUp() override
+    {
+        auto session = std::make_shared<HttpSession>();
+        session->manager = &manager;
+        actions.client = std::make_shared<VeskClient>(server.url(), session,
+                                                      []() -> QCoro::Task<std::optional<QString>> { co_return QString("key"); });
+        actions.now = [this] { return now; };
+    }
+
+    OpResult::Shared link(bool containsPii = false) const
+    {
+        return {QUrl("https://vesk.test/s/abc"), "doc-1", "share-1", now.addSecs(-60), std::nullopt, ShareSource::original, containsPii};
+    }
+
+    static void pressAndWait(ShareResult &view)
+    {
+        QSignalSpy finished(&view, &ShareResult::revokeFinished);
+        view.findChild<QPushButton *>("sink")->click();
+        ASSERT_TRUE(finished.wait(30000));
+    }
+};
+
+} // namespace
+
+TEST_F(ShareRevoke, APastLinkStillOffersSinkingAndASuccessStrikesItThrough)
+{
+    ShareResult view(link(true), actions);
+    EXPECT_EQ(view.findChild<QWidget *>("warning")->findChild<QLabel *>("title")->text(),
+              "This is the original, and the vesk found personal data in it.");
+    EXPECT_EQ(texts(&view, "link"), QStringList{"https://vesk.test/s/abc"});
+    EXPECT_EQ(texts(&view, "expiry"), QStringList{"Sinks 1 minute ago"});
+    EXPECT_FALSE(view.findChild<QPushButton *>("sink")->isHidden());
+
+    server.enqueue(ScriptedReply::json(200, "{}"));
+    pressAndWait(view);
+    ASSERT_EQ(server.requests().size(), 1u);
+    EXPECT_EQ(server.requests()[0].method, "DELETE");
+    EXPECT_TRUE(server.requests()[0].target.endsWith("doc-1/shares/share-1")) << server.requests()[0].target.toStdString();
+    EXPECT_TRUE(view.revoked());
+    EXPECT_TRUE(view.findChild<QLabel *>("link")->font().strikeOut());
+    EXPECT_EQ(texts(&view, "expiry"), QStringList{"Sunk early"});
+    EXPECT_TRUE(view.findChild<QPushButton *>("sink")->isHidden());
+
+    // A new view of the same link shows it live again.
+    ShareResult again(link(), actions);
+    EXPECT_FALSE(again.revoked());
+    EXPECT_EQ(again.findChild<QWidget *>("warning"), nullptr);
+}
+
+TEST_F(ShareRevoke, AFailedRevocationShowsTheErrorAndKeepsTheLinkLive)
+{
+    ShareResult view(link(), actions);
+    server.enqueue(ScriptedReply::json(500, R"({"message":"The pond is frozen"})"));
+    pressAndWait(view);
+    EXPECT_FALSE(view.revoked());
+    ASSERT_TRUE(view.error().has_value());
+    EXPECT_FALSE(view.findChild<QLabel *>("error")->isHidden());
+    EXPECT_EQ(view.findChild<QLabel *>("error")->text(), *view.error());
+    EXPECT_FALSE(view.findChild<QPushButton *>("sink")->isHidden());
+    EXPECT_FALSE(view.findChild<QLabel *>("link")->font().strikeOut());
+}
+
+TEST(CombinedSummaryView, OverviewStates)
+{
+    CombinedSummaryView failed(OpState(Status::error), {});
+    EXPECT_EQ(texts(&failed, "status"), QStringList{"The overview failed"});
+    CombinedSummaryView failedWithReason(OpState(Status::error, "No text to combine"), {});
+    EXPECT_EQ(texts(&failedWithReason, "status"), QStringList{"No text to combine"});
+    CombinedSummaryView running(OpState(Status::running), {});
+    EXPECT_EQ(texts(&running, "status"), QStringList{"Writing the overview…"});
+    CombinedSummaryView ready(done(OpResult::summarise("All of it")), {});
+    EXPECT_EQ(texts(&ready, "text"), QStringList{"All of it"});
+    EXPECT_EQ(ready.findChild<SaveButton *>("save")->filename(), "Overview.md");
+    EXPECT_EQ(texts(&ready, "title"), QStringList{"Overview of all files"});
+}
