@@ -41,7 +41,7 @@ public:
     QComboBox *length() const { return m_length; }
     QCheckBox *combine() const { return m_combine; }
     QCheckBox *enrich() const { return m_enrich; }
-    QSpinBox *window() const { return m_window; }
+    QSpinBox *windowStepper() const { return m_window; }
     QLabel *windowLabel() const { return m_windowLabel; }
 
     // The stepper's label: "Read 2 chunks either side".
