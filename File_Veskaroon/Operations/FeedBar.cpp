@@ -1,0 +1,163 @@
+#include "File_Veskaroon/Operations/FeedBar.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/Operations/OperationColours.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTimer>
+
+namespace {
+
+QLabel *statusLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(14);
+    font.setWeight(QFont::Medium);
+    label->setFont(font);
+    label->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
+    return label;
+}
+
+QString buttonStyle(const QColor &fill)
+{
+    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %2; border-radius: 12px; padding: 6px 14px; } "
+                          "QPushButton:disabled { color: rgba(10, 42, 64, 40%); border-color: rgba(10, 42, 64, 40%); }")
+        .arg(OperationColours::css(fill), OperationColours::css(OperationColours::outline));
+}
+
+} // namespace
+
+FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QWidget *parent)
+    : QWidget(parent), m_batch(&batch), m_runAction(std::move(run)), m_openChat(std::move(openChat))
+{
+    setObjectName(QStringLiteral("feedBar"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+
+    m_idle = new QWidget(this);
+    auto *idleRow = new QHBoxLayout(m_idle);
+    idleRow->setContentsMargins(0, 0, 0, 0);
+    m_count = statusLabel({}, m_idle);
+    m_count->setObjectName(QStringLiteral("count"));
+    m_clear = new QPushButton(QStringLiteral("Clear"), m_idle);
+    m_clear->setObjectName(QStringLiteral("clear"));
+    m_clear->setFlat(true);
+    m_clear->setCursor(Qt::PointingHandCursor);
+    m_clear->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(link); }"));
+    connect(m_clear, &QPushButton::clicked, this, [this] {
+        if (m_batch)
+            m_batch->clear();
+    });
+    idleRow->addWidget(m_count);
+    idleRow->addWidget(m_clear);
+    row->addWidget(m_idle);
+
+    m_chewing = new QWidget(this);
+    m_chewing->setObjectName(QStringLiteral("chewing"));
+    auto *chewRow = new QHBoxLayout(m_chewing);
+    chewRow->setContentsMargins(0, 0, 0, 0);
+    auto *mascot = new QWidget(m_chewing); // the chomping mascot's place
+    mascot->setObjectName(QStringLiteral("chompingVesk"));
+    mascot->setFixedSize(34, 22);
+    chewRow->addWidget(mascot);
+    auto *texts = new QHBoxLayout;
+    texts->setSpacing(0);
+    texts->addWidget(statusLabel(QStringLiteral("Chewing… "), m_chewing));
+    m_timer = statusLabel({}, m_chewing);
+    m_timer->setObjectName(QStringLiteral("timer"));
+    QFont digits = m_timer->font();
+    digits.setStyleHint(QFont::Monospace);
+    digits.setFamilies({QStringLiteral("monospace")});
+    m_timer->setFont(digits);
+    texts->addWidget(m_timer);
+    chewRow->addLayout(texts);
+    row->addWidget(m_chewing);
+
+    row->addStretch(1);
+
+    m_chat = new QPushButton(QStringLiteral("Chat"), this);
+    m_chat->setObjectName(QStringLiteral("chat"));
+    m_chat->setProperty("symbol", QStringLiteral("bubble.left.and.bubble.right.fill"));
+    m_chat->setStyleSheet(buttonStyle(OperationColours::pink50));
+    connect(m_chat, &QPushButton::clicked, this, [this] {
+        if (m_openChat)
+            m_openChat();
+    });
+    row->addWidget(m_chat);
+
+    m_run = new QPushButton(QStringLiteral("Feed the Vesk!"), this);
+    m_run->setObjectName(QStringLiteral("feed"));
+    m_run->setProperty("symbol", QStringLiteral("fork.knife"));
+    m_run->setStyleSheet(buttonStyle(OperationColours::yellow50));
+    QFont large = m_run->font();
+    large.setPointSizeF(large.pointSizeF() * 1.2);
+    m_run->setFont(large);
+    connect(m_run, &QPushButton::clicked, this, [this] {
+        if (m_batch && m_batch->canRun() && m_runAction)
+            Async::detach(m_runAction());
+    });
+    row->addWidget(m_run);
+
+    m_ticker = new QTimer(this);
+    m_ticker->setInterval(250);
+    connect(m_ticker, &QTimer::timeout, this, &FeedBar::tick);
+
+    for (auto signal : {&Batch::itemsChanged, &Batch::selectedChanged, &Batch::runningChanged, &Batch::startedAtChanged})
+        connect(&batch, signal, this, &FeedBar::refresh);
+    refresh();
+}
+
+void FeedBar::setOpenChat(std::function<void()> openChat)
+{
+    m_openChat = std::move(openChat);
+    refresh();
+}
+
+QString FeedBar::countText(qsizetype files)
+{
+    return QString::number(files) + QStringLiteral(" file") + (files == 1 ? QString() : QStringLiteral("s")) +
+           QStringLiteral(" in the pond");
+}
+
+QString FeedBar::elapsedText(qint64 seconds)
+{
+    seconds = std::max<qint64>(seconds, 0);
+    const qint64 hours = seconds / 3600;
+    const qint64 minutes = seconds / 60 % 60;
+    const qint64 secs = seconds % 60;
+    if (hours > 0)
+        return QStringLiteral("%1:%2:%3").arg(hours).arg(minutes, 2, 10, QLatin1Char('0')).arg(secs, 2, 10, QLatin1Char('0'));
+    return QStringLiteral("%1:%2").arg(minutes).arg(secs, 2, 10, QLatin1Char('0'));
+}
+
+void FeedBar::refresh()
+{
+    if (!m_batch)
+        return;
+    const bool chewing = m_batch->running() && m_batch->startedAt().has_value();
+    m_chewing->setVisible(chewing);
+    m_idle->setVisible(!chewing && !m_batch->items().empty());
+    m_count->setText(countText(qsizetype(m_batch->items().size())));
+    if (chewing) {
+        tick();
+        m_ticker->start();
+    } else {
+        m_ticker->stop();
+    }
+
+    // The chat documents are the items that hold extracted text.
+    const bool hasText = std::any_of(m_batch->items().begin(), m_batch->items().end(),
+                                     [](const BatchItem &item) { return item.extracted.has_value(); });
+    m_chat->setVisible(m_openChat && m_batch->selected().count(Operation::chat) > 0 && hasText);
+    m_run->setEnabled(m_batch->canRun());
+}
+
+void FeedBar::tick()
+{
+    if (!m_batch || !m_batch->startedAt())
+        return;
+    m_timer->setText(elapsedText(m_batch->startedAt()->secsTo(QDateTime::currentDateTime())));
+}

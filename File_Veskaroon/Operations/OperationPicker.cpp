@@ -1,0 +1,147 @@
+#include "File_Veskaroon/Operations/OperationPicker.h"
+
+#include "File_Veskaroon/Operations/OperationColours.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+constexpr int minimumTileWidth = 150;
+constexpr int columnSpacing = 10;
+constexpr int rowSpacing = 12;
+} // namespace
+
+OperationPicker::OperationPicker(Batch &batch, std::vector<Operation> operations, QWidget *parent)
+    : QWidget(parent), m_batch(&batch), m_operations(std::move(operations))
+{
+    setObjectName(QStringLiteral("operationPicker"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    m_grid = new QGridLayout;
+    m_grid->setHorizontalSpacing(columnSpacing);
+    m_grid->setVerticalSpacing(rowSpacing);
+    column->addLayout(m_grid);
+
+    for (Operation op : m_operations) {
+        auto *tile = new QToolButton(this);
+        tile->setObjectName(QStringLiteral("tile-") + op.rawValue());
+        tile->setText(op.title());
+        tile->setToolTip(op.blurb());
+        tile->setCheckable(true);
+        tile->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+        tile->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        tile->setMinimumWidth(minimumTileWidth);
+        connect(tile, &QToolButton::clicked, this, [this, op] {
+            if (m_batch)
+                m_batch->toggle(op);
+            refresh(); // the check mark follows the batch, not the click
+        });
+        m_tiles.push_back(tile);
+    }
+
+    m_note = new QWidget(this);
+    m_note->setObjectName(QStringLiteral("blockedNote"));
+    auto *noteRow = new QHBoxLayout(m_note);
+    noteRow->setContentsMargins(10, 6, 10, 6);
+    auto *info = new QLabel(QStringLiteral("ⓘ"), m_note);
+    info->setProperty("symbol", QStringLiteral("info.circle.fill"));
+    m_noteText = new QLabel(m_note);
+    m_noteText->setObjectName(QStringLiteral("noteText"));
+    m_noteText->setTextFormat(Qt::PlainText);
+    m_noteText->setWordWrap(true);
+    QFont noteFont = m_noteText->font();
+    noteFont.setPointSizeF(12);
+    noteFont.setWeight(QFont::Medium);
+    m_noteText->setFont(noteFont);
+    QColor noteFill = OperationColours::yellow50;
+    m_note->setAttribute(Qt::WA_StyledBackground);
+    m_note->setStyleSheet(QStringLiteral("#blockedNote { background: rgba(%1, %2, %3, 50%); border-radius: 12px; } "
+                                         "QLabel { color: %4; }")
+                              .arg(noteFill.red())
+                              .arg(noteFill.green())
+                              .arg(noteFill.blue())
+                              .arg(OperationColours::css(OperationColours::softInk)));
+    noteRow->addWidget(info, 0, Qt::AlignTop);
+    noteRow->addWidget(m_noteText, 1);
+    column->addSpacing(10);
+    column->addWidget(m_note);
+
+    for (auto signal : {&Batch::selectedChanged, &Batch::itemsChanged, &Batch::runningChanged})
+        connect(&batch, signal, this, &OperationPicker::refresh);
+    layOut();
+    refresh();
+}
+
+QToolButton *OperationPicker::tile(Operation op) const
+{
+    for (std::size_t i = 0; i < m_operations.size(); ++i) {
+        if (m_operations[i] == op)
+            return m_tiles[i];
+    }
+    return nullptr;
+}
+
+std::optional<QString> OperationPicker::blockedNote(const Batch &batch)
+{
+    if (batch.items().empty())
+        return std::nullopt;
+    QStringList sentences;
+    for (Operation op : batch.selected()) { // a set: operation order
+        if (batch.anyItemAccepts(op))
+            continue;
+        if (op == Operation::piiRedact)
+            sentences << op.title() + QStringLiteral(" works on PDF, Word, PowerPoint and text files, pictures, audio and video, "
+                                                     "not on the files here.");
+        else
+            sentences << op.title() + QStringLiteral(" can't open the files here.");
+    }
+    if (sentences.isEmpty())
+        return std::nullopt;
+    return sentences.join(QLatin1Char(' '));
+}
+
+void OperationPicker::refresh()
+{
+    if (!m_batch)
+        return;
+    for (std::size_t i = 0; i < m_operations.size(); ++i) {
+        const Operation op = m_operations[i];
+        const bool selected = m_batch->selected().count(op) > 0;
+        QToolButton *tile = m_tiles[i];
+        tile->setChecked(selected);
+        tile->setEnabled(!m_batch->running());
+        tile->setProperty("symbol", selected ? QStringLiteral("checkmark.circle.fill") : op.symbol());
+        tile->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 12px; "
+                                           "padding: 6px; color: %3; }")
+                                .arg(OperationColours::css(selected ? OperationColours::green100 : OperationColours::card),
+                                     OperationColours::css(OperationColours::outline),
+                                     OperationColours::css(OperationColours::ink)));
+    }
+    const std::optional<QString> note = blockedNote(*m_batch);
+    m_noteText->setText(note.value_or(QString()));
+    m_note->setVisible(note.has_value());
+}
+
+void OperationPicker::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    layOut();
+}
+
+void OperationPicker::layOut()
+{
+    // As many columns of at least the tile width as fit.
+    const int columns = std::max(1, (width() + columnSpacing) / (minimumTileWidth + columnSpacing));
+    if (columns == m_columns)
+        return;
+    m_columns = columns;
+    for (QToolButton *tile : m_tiles)
+        m_grid->removeWidget(tile);
+    for (std::size_t i = 0; i < m_tiles.size(); ++i)
+        m_grid->addWidget(m_tiles[i], int(i) / columns, int(i) % columns);
+}
