@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "File_Veskaroon/Anywhere/AnywhereBus.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Anywhere/MenuBar.h"
 
@@ -13,6 +14,9 @@
 
 #include <QAction>
 #include <QClipboard>
+#include <QDBusMessage>
+#include <QDBusPendingCall>
+#include <QDBusPendingReply>
 #include <QDir>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -358,6 +362,98 @@ TEST_F(AnywhereRoadTest, ClipboardFailuresKeepTheText)
     ASSERT_EQ(posts.size(), 2u);
     EXPECT_EQ(posts[1], std::make_pair(QString("Couldn't redact the clipboard"), VeskError::http(500, "The vesk is down").description()));
     EXPECT_EQ(refreshes, 0);
+}
+
+// ---- the session-bus interface --------------------------------------------------------------------------
+
+class AnywhereBusTest : public AnywhereRoadTest {
+protected:
+    void SetUp() override
+    {
+        AnywhereRoadTest::SetUp();
+        if (!QDBusConnection::sessionBus().isConnected())
+            GTEST_SKIP() << "no session bus";
+        bus = std::make_unique<AnywhereBus>(*anywhere, [this](const QList<QUrl> &urls) { added << urls; });
+        // The object only: the well-known name may belong to a running application.
+        ASSERT_TRUE(bus->registerOn(QDBusConnection::sessionBus(), false));
+    }
+
+    void TearDown() override
+    {
+        if (bus)
+            QDBusConnection::sessionBus().unregisterObject(AnywhereBus::objectPath);
+        QDBusConnection::disconnectFromBus("anywhere-caller");
+    }
+
+    // A call from another connection, as the desktop would make it.
+    QDBusMessage call(const QString &method, const QVariantList &arguments)
+    {
+        QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "anywhere-caller");
+        QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), AnywhereBus::objectPath,
+                                                              AnywhereBus::interfaceName, method);
+        message.setArguments(arguments);
+        QDBusPendingCall pending = caller.asyncCall(message, 60000);
+        EXPECT_TRUE(QTest::qWaitFor([&] { return pending.isFinished(); }, appmodel_test::patience));
+        return pending.reply();
+    }
+
+    std::unique_ptr<AnywhereBus> bus;
+    QList<QUrl> added;
+};
+
+TEST_F(AnywhereBusTest, FileMethodsStartRunsOnAbsolutePathsOnly)
+{
+    const QDBusMessage refused = call("ShareFiles", {QStringList{"relative.pdf"}});
+    EXPECT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    const QDBusMessage unknown = call("RunOperations", {QStringList{"shred"}, QStringList{file("a.pdf").toLocalFile()}});
+    EXPECT_EQ(unknown.type(), QDBusMessage::ErrorMessage);
+    EXPECT_TRUE(fake->calls.isEmpty());
+
+    fake->on_extractDocuments = [](std::vector<FileUpload>, VeskClient::ExtractOptions, std::stop_token) -> QCoro::Task<ExtractResponse> {
+        throw VeskError::http(500, "The vesk is down");
+        co_return ExtractResponse{};
+    };
+    const QDBusMessage started = call("ExtractFiles", {QStringList{file("a.pdf").toLocalFile()}});
+    EXPECT_EQ(started.type(), QDBusMessage::ReplyMessage);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !posts.empty(); }, appmodel_test::patience));
+    EXPECT_EQ(posts[0].first, "Extract");
+    EXPECT_TRUE(fake->calls.contains("extractDocuments"));
+
+    EXPECT_EQ(call("AddToPond", {QStringList{file("b.pdf").toLocalFile()}}).type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(added, QList<QUrl>{file("b.pdf")});
+}
+
+TEST_F(AnywhereBusTest, RedactTextAnswersWithTheTextOrTheError)
+{
+    fake->on_detectPiiInText = [](QString, PiiGroup, std::stop_token) -> QCoro::Task<std::vector<PiiEntity>> {
+        PiiEntity name;
+        name.text = "Ann";
+        name.category = "Person";
+        name.length = 3;
+        co_return std::vector<PiiEntity>{name};
+    };
+    const QDBusMessage redacted = call("RedactText", {QString("Ann rang")});
+    ASSERT_EQ(redacted.type(), QDBusMessage::ReplyMessage);
+    EXPECT_EQ(redacted.arguments().value(0).toString(), "[Person] rang");
+
+    fake->on_detectPiiInText = [](QString, PiiGroup, std::stop_token) -> QCoro::Task<std::vector<PiiEntity>> {
+        throw VeskError::http(500, "The vesk is down");
+        co_return std::vector<PiiEntity>{};
+    };
+    const QDBusMessage failed = call("RedactText", {QString("Ann rang")});
+    ASSERT_EQ(failed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(failed.errorMessage(), AnywhereBus::redactFailure());
+
+    // A redaction that outlasts the limit is answered with the error.
+    bus->setRedactLimit(50ms);
+    fake->on_detectPiiInText = [](QString, PiiGroup, std::stop_token token) -> QCoro::Task<std::vector<PiiEntity>> {
+        co_await Async::sleep(std::chrono::hours(1), token);
+        co_return std::vector<PiiEntity>{};
+    };
+    const QDBusMessage late = call("RedactText", {QString("Ann rang")});
+    ASSERT_EQ(late.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(late.errorMessage(), AnywhereBus::redactFailure());
 }
 
 // ---- the tray menu --------------------------------------------------------------------------------------
