@@ -134,7 +134,7 @@ QCoro::Task<std::optional<QuickResult>> Anywhere::runIn(QPointer<Anywhere> self,
     if (!parts.signedIn || !parts.signedIn()) {
         if (parts.activate)
             parts.activate();
-        parts.notify(QStringLiteral("Sign in first"), QStringLiteral("Open File Veskaroon and sign in to use it from Finder."));
+        parts.notify(QStringLiteral("Sign in first"), QStringLiteral("Open File Veskaroon and sign in to use it from Files."));
         co_return std::nullopt;
     }
 

@@ -229,7 +229,7 @@ TEST_F(AnywhereRoadTest, SignedOutAsksToSignInAndRunsNothing)
     EXPECT_EQ(activations, 1);
     ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].first, "Sign in first");
-    EXPECT_EQ(posts[0].second, "Open File Veskaroon and sign in to use it from Finder.");
+    EXPECT_EQ(posts[0].second, "Open File Veskaroon and sign in to use it from Files.");
     EXPECT_TRUE(activity.empty());
     EXPECT_TRUE(fake->calls.isEmpty());
 
