@@ -1,0 +1,233 @@
+#include "File_Veskaroon/Anywhere/Anywhere.h"
+
+#include "Base/Async.h"
+#include "Base/Error.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "Platform/Bookmarks.h"
+#include "VeskCore/TextRedactor.h"
+
+#include <QClipboard>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QLocale>
+#include <QMimeData>
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+QCoro::Task<void> postDropping(QPointer<AppModel> model, QString title, QString body)
+{
+    if (!model)
+        co_return;
+    try {
+        co_await model->postNotification(std::move(title), std::move(body));
+    } catch (...) {
+        // Nobody waits for a notification; a failed one is dropped.
+    }
+}
+
+QCoro::Task<void> refreshIn(QPointer<AppModel> model)
+{
+    if (model)
+        co_await model->refreshAccount();
+}
+
+} // namespace
+
+Anywhere::Parts Anywhere::partsFor(AppModel &model, AnywhereSettings &settings)
+{
+    const QPointer<AppModel> weak(&model);
+    Parts parts;
+    parts.quick = &model.quick();
+    parts.settings = &settings;
+    parts.service = model.service();
+    parts.signedIn = [weak] { return weak && weak->session() == AppModel::Session::signedIn(); };
+    parts.notify = [weak](QString title, QString body) { Async::detach(postDropping(weak, std::move(title), std::move(body))); };
+    parts.setActivity = [weak](std::optional<QString> activity) {
+        if (weak)
+            weak->setActivity(std::move(activity));
+    };
+    parts.setLastQuickResult = [weak](std::optional<QuickResult> result) {
+        if (weak)
+            weak->setLastQuickResult(std::move(result));
+    };
+    parts.refreshAccount = [weak] { return refreshIn(weak); };
+    parts.activate = [weak] {
+        if (weak)
+            weak->showPondWindow();
+    };
+    return parts;
+}
+
+Anywhere::Anywhere(Parts parts, QObject *parent) : QObject(parent), m_parts(std::move(parts))
+{
+    if (!m_parts.reveal)
+        m_parts.reveal = &Anywhere::revealInFileManager;
+    if (!m_parts.notify)
+        m_parts.notify = [](QString, QString) {};
+    if (!m_parts.setActivity)
+        m_parts.setActivity = [](std::optional<QString>) {};
+    if (!m_parts.setLastQuickResult)
+        m_parts.setLastQuickResult = [](std::optional<QuickResult>) {};
+}
+
+Anywhere::~Anywhere() { m_lifetime.request_stop(); }
+
+QClipboard *Anywhere::clipboard() const { return m_parts.clipboard ? m_parts.clipboard : QGuiApplication::clipboard(); }
+
+// ---- texts ----------------------------------------------------------------------------------------------
+
+QStringList Anywhere::operationTitles(const OperationSet &operations)
+{
+    QStringList titles;
+    for (Operation op : operations)
+        titles << op.title();
+    return titles;
+}
+
+QString Anywhere::runTitle(const OperationSet &operations)
+{
+    QStringList titles = operationTitles(operations);
+    std::sort(titles.begin(), titles.end());
+    return QLocale().createSeparatedList(titles);
+}
+
+QString Anywhere::activityText(qsizetype files)
+{
+    return QStringLiteral("Chewing ") + QString::number(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+           + QChar(0x2026);
+}
+
+QString Anywhere::countSentence(qint64 count)
+{
+    return QString::number(count) + QStringLiteral(" bit") + (count == 1 ? QString() : QStringLiteral("s"))
+           + QStringLiteral(" blacked out. Ready to paste.");
+}
+
+QString Anywhere::reportBody(const QuickResult &result)
+{
+    if (!result.failures.empty())
+        return result.failures.front();
+    QString body = result.summary();
+    if (!body.isEmpty())
+        body.replace(0, 1, body.at(0).toUpper());
+    return body;
+}
+
+// ---- files --------------------------------------------------------------------------------------------
+
+QCoro::Task<std::optional<QuickResult>> Anywhere::runAnywhere(OperationSet operations, QList<QUrl> files)
+{
+    return runIn(QPointer<Anywhere>(this), std::move(operations), std::move(files));
+}
+
+QCoro::Task<std::optional<QuickResult>> Anywhere::runIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files)
+{
+    if (!self)
+        co_return std::nullopt;
+    // What the run needs after its first wait is copied here.
+    const Parts parts = self->m_parts;
+    if (!parts.signedIn || !parts.signedIn()) {
+        if (parts.activate)
+            parts.activate();
+        parts.notify(QStringLiteral("Sign in first"), QStringLiteral("Open File Veskaroon and sign in to use it from Files."));
+        co_return std::nullopt;
+    }
+
+    const QUrl destination = parts.settings->anywhereDestination();
+    const Bookmarks::ScopedAccess access(destination.toLocalFile());
+    parts.setActivity(activityText(files.size()));
+
+    QuickResult result = co_await parts.quick->run(operations, files, parts.settings->options(), destination);
+    parts.setLastQuickResult(result);
+    if (parts.refreshAccount)
+        co_await parts.refreshAccount();
+    if (self)
+        self->reportQuickResult(result, runTitle(operations));
+    parts.setActivity(std::nullopt);
+    co_return result;
+}
+
+void Anywhere::reportQuickResult(const QuickResult &result, const QString &title)
+{
+    if (!result.links.isEmpty()) {
+        QStringList lines;
+        for (const QUrl &link : result.links)
+            lines << link.toString(QUrl::FullyEncoded);
+        clipboard()->setText(lines.join(QLatin1Char('\n')));
+    }
+    m_parts.notify(title, reportBody(result));
+    if (!result.written.isEmpty())
+        m_parts.reveal(result.written);
+}
+
+void Anywhere::revealInFileManager(const QList<QUrl> &files)
+{
+    QSet<QString> opened;
+    for (const QUrl &file : files) {
+        const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+        if (opened.contains(folder))
+            continue;
+        opened.insert(folder);
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    }
+}
+
+// ---- text ---------------------------------------------------------------------------------------------
+
+QCoro::Task<std::pair<QString, qint64>> Anywhere::redactText(QString text)
+{
+    return redactTextIn(m_parts.service, m_parts.settings->options(), std::move(text), m_lifetime.get_token());
+}
+
+QCoro::Task<std::pair<QString, qint64>> Anywhere::redactTextIn(std::shared_ptr<VeskService> service, RunOptions options,
+                                                               QString text, std::stop_token token)
+{
+    const std::vector<PiiEntity> found = co_await service->detectPiiInText(text, options.piiGroup, token);
+    TextRedactor::Result redacted = TextRedactor::redact(text, found, options.includeWords, options.keepWords);
+    co_return std::pair<QString, qint64>(std::move(redacted.text), redacted.count);
+}
+
+QCoro::Task<void> Anywhere::redactClipboard() { return redactClipboardIn(QPointer<Anywhere>(this)); }
+
+QCoro::Task<void> Anywhere::redactClipboardIn(QPointer<Anywhere> self)
+{
+    if (!self)
+        co_return;
+    const Parts parts = self->m_parts;
+    if (!parts.signedIn || !parts.signedIn())
+        co_return;
+    QPointer<QClipboard> board = self->clipboard();
+    const QMimeData *data = board ? board->mimeData() : nullptr;
+    const QString text = data && data->hasText() ? data->text() : QString();
+    if (text.isEmpty()) {
+        parts.notify(QStringLiteral("Nothing to redact"), QStringLiteral("Copy some text first."));
+        co_return;
+    }
+
+    std::optional<std::pair<QString, qint64>> redacted;
+    QString failure;
+    try {
+        redacted = co_await self->redactText(text);
+    } catch (const Async::Cancelled &) {
+        co_return;
+    } catch (const std::exception &error) {
+        failure = describeError(error);
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    if (!redacted) {
+        parts.notify(QStringLiteral("Couldn't redact the clipboard"), failure);
+        co_return;
+    }
+    if (board)
+        board->setText(redacted->first);
+    parts.notify(QStringLiteral("Clipboard redacted"),
+                 redacted->second > 0 ? countSentence(redacted->second) : QStringLiteral("No personal data found."));
+    if (parts.refreshAccount)
+        co_await parts.refreshAccount();
+}

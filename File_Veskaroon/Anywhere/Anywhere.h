@@ -1,0 +1,99 @@
+#pragma once
+
+// Work started outside the main window: the tray icon, the desktop's D-Bus calls and the clipboard
+// command all end here. `runAnywhere` runs operations on files into the anywhere output folder and
+// reports the outcome (links to the clipboard, the written files shown in the file manager, one
+// notification); `redactClipboard` redacts the clipboard's text in place; `redactText` redacts a
+// piece of text.
+//
+// The root model keeps the observed state (the activity line and the last result); this object
+// reaches it, the runner and the service through the parts it is given. `partsFor` gives the
+// parts of the application's model.
+//
+// Lives on the main thread.
+
+#include "File_Veskaroon/Anywhere/AnywhereSettings.h"
+#include "VeskCore/QuickRunner.h"
+#include "VeskCore/VeskService.h"
+
+#include <QCoroTask>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+#include <optional>
+#include <stop_token>
+
+class AppModel;
+class QClipboard;
+
+class Anywhere final : public QObject {
+    Q_OBJECT
+public:
+    struct Parts {
+        QuickRunner *quick = nullptr;       // runs the operations; outlives this object
+        AnywhereSettings *settings = nullptr; // options and output folder; outlives this object
+        std::shared_ptr<VeskService> service; // personal-data detection for text
+        std::function<bool()> signedIn;
+        // Posts one notification without waiting for it; failures are dropped.
+        std::function<void(QString title, QString body)> notify;
+        std::function<void(std::optional<QString>)> setActivity;
+        std::function<void(std::optional<QuickResult>)> setLastQuickResult;
+        // Reloads the account; none: nothing is reloaded.
+        std::function<QCoro::Task<void>()> refreshAccount;
+        // Brings the application forward; none: nothing happens.
+        std::function<void()> activate;
+        // Shows the written files in the file manager; default: opens the folders that hold them.
+        std::function<void(const QList<QUrl> &)> reveal;
+        // The clipboard; none: the application's.
+        QClipboard *clipboard = nullptr;
+    };
+
+    // The parts of the application's root model: its runner, service client, sign-in state,
+    // notifications, activity line, last result, account refresh and main window.
+    static Parts partsFor(AppModel &model, AnywhereSettings &settings);
+
+    explicit Anywhere(Parts parts, QObject *parent = nullptr);
+    ~Anywhere() override;
+
+    AnywhereSettings &settings() const { return *m_parts.settings; }
+
+    // Runs `operations` on `files` into the anywhere output folder and reports the result; nothing
+    // when this computer is not signed in (the user is told to sign in).
+    QCoro::Task<std::optional<QuickResult>> runAnywhere(OperationSet operations, QList<QUrl> files);
+    // Links to the clipboard (one a line), the notification, the written files shown.
+    void reportQuickResult(const QuickResult &result, const QString &title);
+    // The redacted text and the number of redacted spans; throws what the detection throws.
+    QCoro::Task<std::pair<QString, qint64>> redactText(QString text);
+    // Redacts the clipboard's plain text in place; reports through notifications only.
+    QCoro::Task<void> redactClipboard();
+
+    // The operations' titles, one per member, in the set's order.
+    static QStringList operationTitles(const OperationSet &operations);
+    // The title of a run's notification: the titles sorted by plain comparison, as a list of the
+    // current locale ("Redact and Share").
+    static QString runTitle(const OperationSet &operations);
+    // "Chewing 2 files…"
+    static QString activityText(qsizetype files);
+    // "3 bits blacked out. Ready to paste."
+    static QString countSentence(qint64 count);
+    // The notification body of a finished run: its first failure, else its summary with an upper-case
+    // first letter.
+    static QString reportBody(const QuickResult &result);
+
+    // Opens the folders that hold `files`, each once, in the desktop's file manager.
+    static void revealInFileManager(const QList<QUrl> &files);
+
+private:
+    QClipboard *clipboard() const;
+    static QCoro::Task<std::optional<QuickResult>> runIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files);
+    static QCoro::Task<std::pair<QString, qint64>> redactTextIn(std::shared_ptr<VeskService> service, RunOptions options,
+                                                                QString text, std::stop_token token);
+    static QCoro::Task<void> redactClipboardIn(QPointer<Anywhere> self);
+
+    Parts m_parts;
+    // Stopped when this object goes: detections under way end without touching anything.
+    std::stop_source m_lifetime;
+};
