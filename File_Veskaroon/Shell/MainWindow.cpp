@@ -5,6 +5,7 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Shell/Screens.h"
 #include "Platform/Paths.h"
 
 #include <QAction>
@@ -34,8 +35,9 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     resize(1100, 720);
     m_root = new RootView(model, this);
     setCentralWidget(m_root);
+    m_root->setScreen(RootView::Destination::pond(), new PondView(*model.batch(), Screens::pondViewHooks(model, this)));
 
-    QMenu *file = menuBar()->addMenu(QStringLiteral("&File"));
+    QMenu *file = m_file = menuBar()->addMenu(QStringLiteral("&File"));
     m_addFiles = file->addAction(QStringLiteral("Add Files…"));
     m_addFiles->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     connect(m_addFiles, &QAction::triggered, this, [this] { m_model.chooseFiles(this); });
@@ -62,7 +64,7 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     file->addSeparator();
     // "Redact Clipboard Text" joins here with the clipboard redaction, and "Check for Updates…"
     // with an updater.
-    QAction *quit = file->addAction(QStringLiteral("Quit"));
+    QAction *quit = m_quit = file->addAction(QStringLiteral("Quit"));
     quit->setShortcut(QKeySequence::Quit);
     quit->setMenuRole(QAction::QuitRole);
     connect(quit, &QAction::triggered, qApp, &QCoreApplication::quit);
@@ -76,6 +78,18 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
         if (window)
             window->bringForward();
     });
+}
+
+QAction *MainWindow::addClipboardRedaction(std::function<void()> redact)
+{
+    auto *action = new QAction(QStringLiteral("Redact Clipboard Text"), this);
+    m_file->insertAction(m_quit, action);
+    m_file->insertSeparator(m_quit);
+    connect(action, &QAction::triggered, this, [redact = std::move(redact)] {
+        if (redact)
+            redact();
+    });
+    return action;
 }
 
 QWidget *MainWindow::settingsWindow()

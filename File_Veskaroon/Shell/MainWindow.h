@@ -7,8 +7,11 @@
 #include <QMainWindow>
 #include <QPointer>
 
+#include <functional>
+
 class AppModel;
 class QAction;
+class QMenu;
 class RootView;
 
 class MainWindow : public QMainWindow {
@@ -21,6 +24,8 @@ public:
     QAction *feedAction() const { return m_feed; }
     QAction *clearAction() const { return m_clear; }
     QAction *settingsAction() const { return m_settingsAction; }
+    // Adds "Redact Clipboard Text" to the File menu, doing `redact`.
+    QAction *addClipboardRedaction(std::function<void()> redact);
     // The settings window, made the first time it is asked for and kept.
     QWidget *settingsWindow();
 
@@ -39,5 +44,7 @@ private:
     QAction *m_feed = nullptr;
     QAction *m_clear = nullptr;
     QAction *m_settingsAction = nullptr;
+    QAction *m_quit = nullptr;
+    QMenu *m_file = nullptr;
     QPointer<QWidget> m_settingsWindow;
 };
