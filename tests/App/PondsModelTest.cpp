@@ -577,3 +577,85 @@ TEST_F(PondsModelTest, DeletingAPondWhileItsPassRunsLeavesNoDatabaseBehind)
 }
 
 } // namespace
+
+// ---- in the application -------------------------------------------------------------------------
+
+#include "AppModelFixture.h"
+
+namespace {
+
+class PondsInAppModelTest : public appmodel_test::AppModelFixture {
+protected:
+    // One pond over a folder with one document, in the Ponds folder before the model reads it.
+    PondInfo storePond()
+    {
+        EXPECT_TRUE(QDir(dir.path()).mkpath("pond-docs"));
+        QFile file(dir.filePath("pond-docs/otters.txt"));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("Otters hold hands while they sleep.");
+        file.close();
+        PondLibrary writer(support() + "/Ponds");
+        return writer.add(PondInfo::make("Otters", {FolderBookmarks::bookmark(QUrl::fromLocalFile(dir.filePath("pond-docs")))},
+                                         PondInfo::Mode::local, "general"));
+    }
+
+    void TearDown() override
+    {
+        if (model) {
+            model->ponds()->stopAllWatchers();
+            EXPECT_TRUE(QTest::qWaitFor(
+                [&] {
+                    for (const auto &[id, ingestor] : model->ponds()->ingestors()) {
+                        if (ingestor->running())
+                            return false;
+                    }
+                    return true;
+                },
+                appmodel_test::patience));
+        }
+        AppModelFixture::TearDown();
+    }
+};
+
+TEST_F(PondsInAppModelTest, PondsAreWatchedWhileSignedInAndStopAtSignOut)
+{
+    const PondInfo pond = storePond();
+    makeModel(QStringLiteral("device-key"));
+    PondsModel *ponds = model->ponds();
+    ASSERT_EQ(ponds->library()->ponds(), std::vector<PondInfo>{pond});
+    EXPECT_TRUE(ponds->watchers().empty()) << "building the model starts nothing";
+
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    EXPECT_EQ(ponds->watchers().count(pond.id), 1u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            PondIngestor *ingestor = ponds->ingestor(pond);
+            return ingestor && !ingestor->running() && ponds->library()->store(pond)->documents().size() == 1;
+        },
+        appmodel_test::patience))
+        << "the launch reads every pond once";
+
+    // Pond batches come from the application's factory.
+    Batch *batch = ponds->batch(pond);
+    ASSERT_TRUE(batch);
+    EXPECT_EQ(batch->selected(), OperationSet{Operation::summarise});
+
+    Async::syncWait(model->signOut());
+    ASSERT_TRUE(signedOut());
+    EXPECT_TRUE(ponds->watchers().empty());
+    EXPECT_TRUE(ponds->accessing().empty());
+    EXPECT_EQ(ponds->ingestors().size(), 1u) << "the caches stay";
+}
+
+TEST_F(PondsInAppModelTest, ALaunchWithoutAKeyWatchesNoPond)
+{
+    storePond();
+    makeModel(std::nullopt);
+    Async::syncWait(model->start());
+    EXPECT_TRUE(signedOut());
+    EXPECT_TRUE(model->ponds()->watchers().empty());
+    EXPECT_TRUE(model->ponds()->ingestors().empty());
+}
+
+} // namespace
