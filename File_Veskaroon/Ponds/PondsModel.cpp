@@ -148,6 +148,17 @@ PondsModel::PondsModel(Parts parts, QObject *parent)
       m_localParser(std::make_shared<LocalParser>())
 {
     m_shareWithAITools = m_settings->boolean(shareKey, false);
+    // The switch may also be stored by someone else (the settings window): follow it, so that
+    // the next policy written here does not undo theirs.
+    connect(m_settings.get(), &Settings::changed, this, [this](const QString &key) {
+        if (key != shareKey)
+            return;
+        const bool share = m_settings->boolean(shareKey, false);
+        if (share == m_shareWithAITools)
+            return;
+        m_shareWithAITools = share;
+        emit shareWithAIToolsChanged();
+    });
 }
 
 PondsModel::~PondsModel()
@@ -163,9 +174,9 @@ PondsModel::~PondsModel()
 
 void PondsModel::setShareWithAITools(bool share)
 {
-    m_settings->setBoolean(shareKey, share);
     const bool changed = m_shareWithAITools != share;
     m_shareWithAITools = share;
+    m_settings->setBoolean(shareKey, share);
     publishAIToolsPolicy();
     if (changed)
         emit shareWithAIToolsChanged();

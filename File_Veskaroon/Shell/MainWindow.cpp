@@ -81,7 +81,7 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
 QWidget *MainWindow::settingsWindow()
 {
     if (!m_settingsWindow) {
-        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *m_model.ponds(), Paths::pondsFolder());
+        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *m_model.ponds()->library(), Paths::pondsFolder());
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         view->setWindowFlag(Qt::Window);
         view->setWindowTitle(QStringLiteral("Settings"));

@@ -516,6 +516,14 @@ TEST_F(PondsModelTest, ThePolicyListsTheUnlockedPondsOnlyWhileSharingIsOn)
     model->setShareWithAITools(false);
     EXPECT_EQ(MCPPolicy::read(pondsFolder()), MCPPolicy{});
     EXPECT_EQ(changed.count(), 2);
+
+    // The switch stored elsewhere (the settings window) is followed, so the next policy written
+    // here keeps sharing on.
+    settings->setBoolean("shareWithAITools", true);
+    EXPECT_TRUE(model->shareWithAITools());
+    EXPECT_EQ(changed.count(), 3);
+    model->publishAIToolsPolicy();
+    EXPECT_EQ(MCPPolicy::read(pondsFolder()).access, MCPPolicy::Access::full);
 }
 
 TEST_F(PondsModelTest, DeletingAPondRemovesItsDatabaseChatAndPolicyEntryButNotTheUsersFiles)
