@@ -111,13 +111,18 @@ AppModel::AppModel(Parts parts, QObject *parent)
     m_batch = new Batch(m_service, m_outputs, m_jobs, m_measure, {}, this);
     m_quick = std::make_unique<QuickRunner>(m_service, m_outputs, m_jobs, m_measure);
     m_hotFolders = new HotFolders(support + QStringLiteral("/hot-folders.json"), *m_quick, parts.hotFolderInterval, this);
-    m_ponds = new PondLibrary(support + QStringLiteral("/Ponds"), this);
-    // The pond coordinator (PondsModel) is built here on the library, with `makePondBatch` as its
-    // batch factory; the training coordinator (TrainingModel) after it, its finish hook notifying
-    // only while another application is active.
+    PondsModel::Parts pondParts;
+    pondParts.folder = support + QStringLiteral("/Ponds");
+    pondParts.service = m_service;
+    pondParts.settings = m_settings;
+    pondParts.network = m_http->manager;
+    m_ponds = new PondsModel(std::move(pondParts), this);
+    // The training coordinator (TrainingModel) is built here, its finish hook notifying only while
+    // another application is active.
 
     // The hooks hold the model weakly.
     QPointer<AppModel> self(this);
+    m_ponds->setMakeBatch([self]() -> std::unique_ptr<Batch> { return self ? self->makePondBatch() : nullptr; });
     m_batch->setOnFinished([self](const std::vector<BatchItem> &items, const std::optional<OpState> &) {
         if (self)
             self->batchFinished(items);
@@ -238,8 +243,8 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
     if (!self)
         co_return;
     self->m_hotFolders->restartWatching();
-    // The pond watchers start here (PondsModel::syncWatchers), then the training runs resume
-    // and the trained-model list is loaded (TrainingModel).
+    self->m_ponds->syncWatchers();
+    // The training runs resume and the trained-model list is loaded here (TrainingModel).
 }
 
 // ---- sign-in ----------------------------------------------------------------------------------------
@@ -315,7 +320,7 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
     if (!self)
         co_return;
     self->m_hotFolders->restartWatching();
-    // The pond watchers start here (PondsModel::syncWatchers).
+    self->m_ponds->syncWatchers();
 }
 
 // ---- sign-out -----------------------------------------------------------------------------------------
@@ -342,7 +347,7 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     self->setVideoJobs({});
     self->m_batch->clear();
     self->m_hotFolders->stopAll();
-    // Every pond watcher stops here (PondsModel::stopAllWatchers).
+    self->m_ponds->stopAllWatchers();
     self->setSession(Session::signedOut());
 }
 

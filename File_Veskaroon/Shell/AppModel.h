@@ -11,6 +11,7 @@
 // AppModel::shared().
 
 #include "Base/Settings.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Shell/Notifier.h"
 #include "ServiceClient/Account.h"
 #include "ServiceClient/DeviceSignIn.h"
@@ -23,7 +24,6 @@
 #include "VeskCore/QuickRunner.h"
 #include "VeskCore/VeskService.h"
 #include "VeskCore/VideoJobRunner.h"
-#include "VeskGraph/PondLibrary.h"
 
 #include <QObject>
 #include <QPointer>
@@ -132,8 +132,8 @@ public:
     const QUrl &outputs() const { return m_outputs; }
     QuickRunner &quick() const { return *m_quick; }
     HotFolders *hotFolders() const { return m_hotFolders; }
-    PondLibrary *ponds() const { return m_ponds; }
-    // The pond coordinator (PondsModel) goes here once it exists; it takes over the library.
+    // The pond coordinator; it holds the pond library.
+    PondsModel *ponds() const { return m_ponds; }
     // The training coordinator (TrainingModel) goes here once it exists.
     // The settings of work started outside the main window (AnywhereSettings) go here once they exist.
 
@@ -214,7 +214,7 @@ private:
     Batch *m_batch = nullptr;
     std::unique_ptr<QuickRunner> m_quick;
     HotFolders *m_hotFolders = nullptr;
-    PondLibrary *m_ponds = nullptr;
+    PondsModel *m_ponds = nullptr;
 
     // Observed.
     Session m_session;

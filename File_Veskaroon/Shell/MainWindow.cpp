@@ -95,7 +95,7 @@ QAction *MainWindow::addClipboardRedaction(std::function<void()> redact)
 QWidget *MainWindow::settingsWindow()
 {
     if (!m_settingsWindow) {
-        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *m_model.ponds(), Paths::pondsFolder());
+        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *m_model.ponds()->library(), Paths::pondsFolder());
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         view->setWindowFlag(Qt::Window);
         view->setWindowTitle(QStringLiteral("Settings"));

@@ -89,7 +89,7 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
             rowActivated(item);
     });
     connect(&m_model, &AppModel::sessionChanged, this, &RootView::updateGate);
-    connect(m_model.ponds(), &PondLibrary::pondsChanged, this, [this] {
+    connect(m_model.ponds()->library(), &PondLibrary::pondsChanged, this, [this] {
         rebuildSidebar();
         showDetail();
     });
@@ -138,7 +138,7 @@ QString RootView::title(const Destination &destination) const
     case Destination::Kind::allPonds:
         return QStringLiteral("All Ponds");
     case Destination::Kind::lake:
-        for (const PondInfo &pond : m_model.ponds()->ponds()) {
+        for (const PondInfo &pond : m_model.ponds()->library()->ponds()) {
             if (pond.id == destination.pondId)
                 return pond.name;
         }
@@ -162,7 +162,7 @@ void RootView::rebuildSidebar()
     header->setFont(bold);
     m_sidebar->addItem(header);
 
-    const std::vector<PondInfo> &ponds = m_model.ponds()->ponds();
+    const std::vector<PondInfo> &ponds = m_model.ponds()->library()->ponds();
     if (ponds.size() >= 2)
         m_sidebar->addItem(destinationRow(QStringLiteral("All Ponds"), Destination::allPonds()));
     for (const PondInfo &pond : ponds)
@@ -259,7 +259,7 @@ void RootView::showDetail()
 {
     const Destination shown = m_destination.value_or(Destination::pond());
     if (shown.kind == Destination::Kind::lake) {
-        const auto &ponds = m_model.ponds()->ponds();
+        const auto &ponds = m_model.ponds()->library()->ponds();
         const bool exists = std::any_of(ponds.begin(), ponds.end(), [&](const PondInfo &p) { return p.id == shown.pondId; });
         if (!exists) {
             m_detail->setCurrentWidget(m_empty);

@@ -136,9 +136,9 @@ TEST_F(RootViewTest, TheSidebarSelectsTheScreen)
     EXPECT_EQ(root->destination(), RootView::Destination::videos());
 
     // Two ponds bring "All Ponds" above them; a pond row shows that pond.
-    const PondInfo lake = model->ponds()->add(PondInfo::make("Lake", {}, PondInfo::Mode::local, "general"));
+    const PondInfo lake = model->ponds()->library()->add(PondInfo::make("Lake", {}, PondInfo::Mode::local, "general"));
     EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "Lake", "New Pond…"}));
-    const PondInfo tarn = model->ponds()->add(PondInfo::make("Tarn", {}, PondInfo::Mode::cloud, "general"));
+    const PondInfo tarn = model->ponds()->library()->add(PondInfo::make("Tarn", {}, PondInfo::Mode::cloud, "general"));
     EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "All Ponds", "Lake", "Tarn", "New Pond…"}));
     EXPECT_EQ(root->currentScreen(), videos) << "the selection stays while the list changes";
     click("Tarn");
@@ -146,7 +146,7 @@ TEST_F(RootViewTest, TheSidebarSelectsTheScreen)
     EXPECT_EQ(pageTitle(root->currentScreen()), "Tarn");
 
     // The selected pond gone: an empty detail area, the selection kept.
-    model->ponds()->remove(tarn.id);
+    model->ponds()->library()->remove(tarn.id);
     EXPECT_EQ(root->destination(), RootView::Destination::lake(tarn.id));
     EXPECT_EQ(pageTitle(root->currentScreen()), QString());
     EXPECT_EQ(rows(), (QStringList{"Pond", "History", "Videos", "Ponds", "Lake", "New Pond…"}));

@@ -1,0 +1,588 @@
+#include "File_Veskaroon/Ponds/PondsModel.h"
+
+#include "Base/Async.h"
+#include "Base/Files.h"
+#include "Base/Json.h"
+#include "Platform/Bookmarks.h"
+#include "Platform/LanguageTagger.h"
+#include "VeskCore/FolderBookmarks.h"
+#include "VeskGraph/CloudParser.h"
+#include "VeskGraph/CloudSummariser.h"
+#include "VeskGraph/DeviceEmbedder.h"
+#include "VeskGraph/Extraction.h"
+#include "VeskGraph/LocalParser.h"
+#include "VeskGraph/McpPolicy.h"
+#include "VeskGraph/OllamaClient.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+
+namespace {
+
+// The name tagger of masks that also hide people's names. The process's tagger reads WordNet
+// when first made, so it is fetched on the first text (during a pass, off the main thread), not
+// when the ingestor is put together.
+class SharedNameTagger final : public NameTagger {
+public:
+    QList<Token> nameTokens(const QString &text) const override { return LanguageTagger::shared()->nameTokens(text); }
+};
+
+const std::shared_ptr<const NameTagger> &sharedNameTagger()
+{
+    static const std::shared_ptr<const NameTagger> tagger = std::make_shared<SharedNameTagger>();
+    return tagger;
+}
+
+// A folder as compared here: its absolute, cleaned local path.
+QString standardPath(const QUrl &url)
+{
+    return QDir::cleanPath(QFileInfo(url.toLocalFile()).absoluteFilePath());
+}
+
+bool sameFolder(const QUrl &a, const QUrl &b)
+{
+    return a.isLocalFile() && b.isLocalFile() && standardPath(a) == standardPath(b);
+}
+
+std::optional<Json::Value> parsedObject(const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return std::nullopt;
+    std::optional<Json::Value> value = Json::parse(bytes);
+    if (!value || !value->is_object())
+        return std::nullopt;
+    return value;
+}
+
+std::optional<QString> stringField(const Json::Value &object, const char *key)
+{
+    const auto found = object.find(key);
+    if (found == object.end() || !found->is_string())
+        return std::nullopt;
+    return QString::fromStdString(found->get<std::string>());
+}
+
+} // namespace
+
+// ---- choices and their coding ------------------------------------------------------------------
+
+QString PondsModel::rawValue(Answerer answerer)
+{
+    switch (answerer) {
+    case Answerer::vesk:
+        return QStringLiteral("vesk");
+    case Answerer::device:
+        return QStringLiteral("mac");
+    case Answerer::hosted:
+        return QStringLiteral("hosted");
+    }
+    return {};
+}
+
+std::optional<PondsModel::Answerer> PondsModel::answererFrom(const QString &raw)
+{
+    for (Answerer answerer : {Answerer::vesk, Answerer::device, Answerer::hosted}) {
+        if (rawValue(answerer) == raw)
+            return answerer;
+    }
+    return std::nullopt;
+}
+
+QByteArray PondsModel::LocalModel::encode() const
+{
+    Json::Value object = Json::Value::object();
+    object["ollamaName"] = ollamaName.toStdString();
+    object["trainedName"] = trainedName.toStdString();
+    return Json::serialize(object);
+}
+
+std::optional<PondsModel::LocalModel> PondsModel::LocalModel::decode(const QByteArray &bytes)
+{
+    const std::optional<Json::Value> object = parsedObject(bytes);
+    if (!object)
+        return std::nullopt;
+    std::optional<QString> ollamaName = stringField(*object, "ollamaName");
+    std::optional<QString> trainedName = stringField(*object, "trainedName");
+    if (!ollamaName || !trainedName)
+        return std::nullopt;
+    return LocalModel{std::move(*ollamaName), std::move(*trainedName)};
+}
+
+QByteArray PondsModel::HostedModel::encode() const
+{
+    Json::Value object = Json::Value::object();
+    object["modelId"] = modelId.toStdString();
+    object["name"] = name.toStdString();
+    return Json::serialize(object);
+}
+
+std::optional<PondsModel::HostedModel> PondsModel::HostedModel::decode(const QByteArray &bytes)
+{
+    const std::optional<Json::Value> object = parsedObject(bytes);
+    if (!object)
+        return std::nullopt;
+    std::optional<QString> modelId = stringField(*object, "modelId");
+    std::optional<QString> name = stringField(*object, "name");
+    if (!modelId || !name)
+        return std::nullopt;
+    return HostedModel{std::move(*modelId), std::move(*name)};
+}
+
+QString PondsModel::answersKey(const QUuid &id) { return QStringLiteral("answers.") + pondIdText(id); }
+QString PondsModel::localModelKey(const QUuid &id) { return QStringLiteral("chat.local.") + pondIdText(id); }
+QString PondsModel::hostedModelKey(const QUuid &id) { return QStringLiteral("chat.hosted.") + pondIdText(id); }
+
+// ---- building -------------------------------------------------------------------------------------
+
+PondsModel::PondsModel(Parts parts, QObject *parent)
+    : QObject(parent),
+      m_library(new PondLibrary(parts.folder, this)),
+      m_service(std::move(parts.service)),
+      m_settings(parts.settings ? std::move(parts.settings) : std::make_shared<Settings>(QString())),
+      m_network(parts.network),
+      m_watchLatency(parts.watchLatency),
+      m_embedder(DeviceEmbedder::create(QStringLiteral("en"))),
+      m_localParser(std::make_shared<LocalParser>())
+{
+    m_shareWithAITools = m_settings->boolean(shareKey, false);
+    // The switch may also be stored by someone else (the settings window): follow it, so that
+    // the next policy written here does not undo theirs.
+    connect(m_settings.get(), &Settings::changed, this, [this](const QString &key) {
+        if (key != shareKey)
+            return;
+        const bool share = m_settings->boolean(shareKey, false);
+        if (share == m_shareWithAITools)
+            return;
+        m_shareWithAITools = share;
+        emit shareWithAIToolsChanged();
+    });
+}
+
+PondsModel::~PondsModel()
+{
+    // Watchers first: no change report may reach a half-destroyed model.
+    for (auto &[id, watcher] : m_watchers)
+        watcher->stop();
+    for (auto &[id, folders] : m_accessing) {
+        for (const QUrl &folder : folders)
+            Bookmarks::stopAccess(folder.toLocalFile());
+    }
+}
+
+void PondsModel::setShareWithAITools(bool share)
+{
+    const bool changed = m_shareWithAITools != share;
+    m_shareWithAITools = share;
+    m_settings->setBoolean(shareKey, share);
+    publishAIToolsPolicy();
+    if (changed)
+        emit shareWithAIToolsChanged();
+}
+
+void PondsModel::setMakeBatch(BatchFactory factory)
+{
+    m_makeBatch = std::move(factory);
+    emit makeBatchChanged();
+}
+
+void PondsModel::setUnlocked(std::set<QUuid> unlocked)
+{
+    if (m_unlocked == unlocked)
+        return;
+    m_unlocked = std::move(unlocked);
+    emit unlockedChanged();
+}
+
+bool PondsModel::lists(const QUuid &id) const
+{
+    const auto &ponds = m_library->ponds();
+    return std::any_of(ponds.begin(), ponds.end(), [&](const PondInfo &pond) { return pond.id == id; });
+}
+
+PondInfo PondsModel::currentPond(const PondInfo &pond) const
+{
+    for (const PondInfo &listed : m_library->ponds()) {
+        if (listed.id == pond.id)
+            return listed;
+    }
+    return pond;
+}
+
+// ---- ingestors and passes -----------------------------------------------------------------------
+
+PondIngestor *PondsModel::ingestor(const PondInfo &pond)
+{
+    if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end())
+        return found->second;
+
+    std::shared_ptr<PondStore> store;
+    try {
+        store = m_library->store(pond);
+    } catch (...) {
+        // Nothing is kept: the next call tries again.
+        return nullptr;
+    }
+
+    const bool cloud = pond.mode == PondInfo::Mode::cloud;
+    std::shared_ptr<const DocumentParser> parser = cloud ? std::make_shared<CloudParser>(m_service) : m_localParser;
+    std::shared_ptr<const DocumentParser> fallback = cloud ? m_localParser : nullptr;
+    std::shared_ptr<const Summariser> summariser;
+    if (cloud)
+        summariser = std::make_shared<CloudSummariser>(m_service);
+    std::shared_ptr<GraphExtractor> extractor;
+    if (cloud)
+        extractor = std::make_shared<CloudExtractor>(m_service);
+    else
+        extractor = std::make_shared<DeviceExtractor>();
+    Chunker chunker;
+    chunker.targetTokens = 400;
+    chunker.overlap = true;
+
+    auto *made = new PondIngestor(std::move(store), std::move(parser), std::move(fallback), m_embedder, std::move(summariser),
+                                  std::move(extractor), chunker, this);
+    made->setGraphPaused(pond.mappingPaused.value_or(false));
+    if (pond.masking) {
+        if (*pond.masking == PondInfo::Masking::detailsAndNames)
+            made->setMasker(PersonalDataMasker(true, sharedNameTagger()));
+        else
+            made->setMasker(PersonalDataMasker(false));
+    }
+    m_ingestors[pond.id] = made;
+    emit ingestorsChanged();
+    return made;
+}
+
+QCoro::Task<void> PondsModel::ingest(PondInfo pond)
+{
+    return ingestIn(QPointer<PondsModel>(this), std::move(pond));
+}
+
+QCoro::Task<void> PondsModel::ingestIn(QPointer<PondsModel> self, PondInfo pond)
+{
+    // A task queued before its pond was deleted must not open (and so create) its database again.
+    if (!self || !self->lists(pond.id))
+        co_return;
+    PondIngestor *ingestor = self->ingestor(pond);
+    if (!ingestor)
+        co_return;
+    // The folders as the library has them now, not as an older pond value had them: the pass
+    // forgets the documents of every folder it is not given.
+    std::vector<QUrl> folders = self->m_library->folders(self->currentPond(pond));
+    co_await ingestor->ingest(std::move(folders));
+    // No system search index on this desktop takes the pond's documents, so nothing follows.
+}
+
+void PondsModel::ingestDetached(const PondInfo &pond)
+{
+    Async::detach(ingestIn(QPointer<PondsModel>(this), pond));
+}
+
+// ---- watching -------------------------------------------------------------------------------------
+
+void PondsModel::syncWatchers()
+{
+    const std::vector<PondInfo> ponds = m_library->ponds();
+    for (const PondInfo &pond : ponds)
+        startWatching(pond);
+}
+
+void PondsModel::stopAllWatchers()
+{
+    const std::vector<PondInfo> ponds = m_library->ponds();
+    for (const PondInfo &pond : ponds)
+        stopWatching(pond);
+}
+
+void PondsModel::startWatching(const PondInfo &pond)
+{
+    stopWatching(pond);
+    if (!lists(pond.id))
+        return;
+
+    const std::vector<QUrl> folders = m_library->folders(pond);
+    std::vector<QUrl> opened;
+    for (const QUrl &folder : folders) {
+        if (Bookmarks::startAccess(folder.toLocalFile()))
+            opened.push_back(folder);
+    }
+    m_accessing[pond.id] = std::move(opened);
+    emit accessingChanged();
+
+    QPointer<PondsModel> self(this);
+    auto *watcher = new FolderWatcher(
+        folders, m_watchLatency,
+        [self, pond] {
+            // Whatever changed, one full pass; it skips unchanged files itself.
+            if (self)
+                self->ingestDetached(pond);
+        },
+        this);
+    m_watchers[pond.id] = watcher;
+    emit watchersChanged();
+
+    ingestDetached(pond);
+}
+
+void PondsModel::stopWatching(const PondInfo &pond)
+{
+    if (auto found = m_watchers.find(pond.id); found != m_watchers.end()) {
+        FolderWatcher *watcher = found->second;
+        m_watchers.erase(found);
+        watcher->stop();
+        watcher->deleteLater();
+        emit watchersChanged();
+    }
+    if (auto found = m_accessing.find(pond.id); found != m_accessing.end()) {
+        const std::vector<QUrl> folders = std::move(found->second);
+        m_accessing.erase(found);
+        for (const QUrl &folder : folders)
+            Bookmarks::stopAccess(folder.toLocalFile());
+        emit accessingChanged();
+    }
+}
+
+void PondsModel::setMappingPaused(bool paused, const PondInfo &pond)
+{
+    PondInfo current = currentPond(pond);
+    current.mappingPaused = paused ? std::optional<bool>(true) : std::nullopt;
+    m_library->update(current);
+    if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end())
+        found->second->setGraphPaused(paused);
+    if (!paused)
+        ingestDetached(current);
+}
+
+// ---- files, folders, batches --------------------------------------------------------------------
+
+PondFiles::Added PondsModel::addFiles(const std::vector<QUrl> &files, const PondInfo &pond, std::optional<QUrl> folder)
+{
+    const PondInfo current = currentPond(pond);
+    QUrl target;
+    if (folder) {
+        target = *folder;
+    } else {
+        const std::vector<QUrl> folders = m_library->folders(current);
+        if (folders.empty())
+            throw Files::FileError(noFolderMessage);
+        target = folders.front();
+    }
+
+    const Bookmarks::ScopedAccess access(target.toLocalFile());
+    std::function<bool(const QUrl &)> canRead;
+    std::shared_ptr<const DocumentParser> local = m_localParser;
+    if (current.mode == PondInfo::Mode::cloud) {
+        auto cloud = std::make_shared<CloudParser>(m_service);
+        canRead = [cloud, local](const QUrl &url) { return cloud->canRead(url) || local->canRead(url); };
+    } else {
+        canRead = [local](const QUrl &url) { return local->canRead(url); };
+    }
+    PondFiles::Added added = PondFiles::addFiles(files, target, canRead);
+    ingestDetached(current);
+    return added;
+}
+
+void PondsModel::addFolder(const QUrl &folder, const PondInfo &pond)
+{
+    PondInfo current = currentPond(pond);
+    for (const QUrl &known : m_library->folders(current)) {
+        if (sameFolder(known, folder))
+            return;
+    }
+    const QByteArray bookmark = FolderBookmarks::bookmark(folder);
+    current.folders.push_back(bookmark);
+    m_library->update(current);
+    startWatching(current);
+}
+
+void PondsModel::removeFolder(const QUrl &folder, const PondInfo &pond)
+{
+    PondInfo current = currentPond(pond);
+    // Each bookmark is judged by its own folder, so one that no longer resolves cannot shift the
+    // pairing; such a bookmark is kept but does not count as a remaining folder.
+    std::vector<QByteArray> kept;
+    bool keepsAFolder = false;
+    for (const QByteArray &bookmark : current.folders) {
+        const std::optional<QUrl> resolved = FolderBookmarks::resolveBookmark(bookmark);
+        if (resolved && sameFolder(*resolved, folder))
+            continue;
+        keepsAFolder = keepsAFolder || resolved.has_value();
+        kept.push_back(bookmark);
+    }
+    if (kept.size() == current.folders.size() || !keepsAFolder)
+        return;
+    current.folders = std::move(kept);
+    m_library->update(current);
+    startWatching(current);
+}
+
+Batch *PondsModel::batch(const PondInfo &pond)
+{
+    if (auto found = m_batches.find(pond.id); found != m_batches.end())
+        return found->second;
+    if (!m_makeBatch)
+        return nullptr;
+    std::unique_ptr<Batch> made = m_makeBatch();
+    if (!made)
+        return nullptr;
+    made->setSelected({Operation::summarise});
+    Batch *batch = made.release();
+    batch->setParent(this);
+    m_batches[pond.id] = batch;
+    emit batchesChanged();
+    return batch;
+}
+
+// ---- chat ------------------------------------------------------------------------------------------
+
+std::optional<PondsModel::LocalModel> PondsModel::localModel(const PondInfo &pond) const
+{
+    return LocalModel::decode(m_settings->data(localModelKey(pond.id)));
+}
+
+std::optional<PondsModel::HostedModel> PondsModel::hostedModel(const PondInfo &pond) const
+{
+    return HostedModel::decode(m_settings->data(hostedModelKey(pond.id)));
+}
+
+std::optional<PondsModel::Answerer> PondsModel::answerer(const PondInfo &pond) const
+{
+    if (localModel(pond))
+        return Answerer::device;
+    if (hostedModel(pond))
+        return Answerer::hosted;
+    if (pond.mode == PondInfo::Mode::cloud)
+        return Answerer::vesk;
+    if (m_settings->boolean(answersKey(pond.id), false))
+        return Answerer::vesk;
+    return std::nullopt;
+}
+
+std::shared_ptr<PondAnswerer> PondsModel::makeAnswerer(const PondInfo &pond) const
+{
+    const std::optional<Answerer> choice = answerer(pond);
+    if (!choice)
+        return nullptr;
+    switch (*choice) {
+    case Answerer::device: {
+        const std::optional<LocalModel> model = localModel(pond);
+        if (!model)
+            return nullptr;
+        return std::make_shared<OllamaAnswerer>(OllamaClient(OllamaClient::defaultBaseURL(), m_network), model->ollamaName,
+                                                model->trainedName);
+    }
+    case Answerer::hosted: {
+        const std::optional<HostedModel> model = hostedModel(pond);
+        if (!model)
+            return nullptr;
+        return std::make_shared<HostedAnswerer>(m_service, model->modelId, model->name);
+    }
+    case Answerer::vesk:
+        return std::make_shared<CloudAnswerer>(m_service);
+    }
+    return nullptr;
+}
+
+QString PondsModel::chatArchivePath(const PondInfo &pond) const
+{
+    const QString ponds = QDir::cleanPath(QFileInfo(m_library->folder()).absoluteFilePath());
+    const QString beside = QFileInfo(ponds).absolutePath();
+    return beside + QStringLiteral("/Chats/") + pondIdText(pond.id) + QStringLiteral(".json");
+}
+
+PondChat *PondsModel::chat(const PondInfo &pond)
+{
+    if (auto found = m_chats.find(pond.id); found != m_chats.end())
+        return found->second;
+    PondIngestor *ingestor = this->ingestor(pond);
+    if (!ingestor)
+        return nullptr;
+    std::shared_ptr<PondStore> store;
+    try {
+        store = m_library->store(pond);
+    } catch (...) {
+        return nullptr;
+    }
+    auto *made = new PondChat(PondChat::searchOf(ingestor), std::move(store), makeAnswerer(pond), chatArchivePath(pond), this);
+    m_chats[pond.id] = made;
+    emit chatsChanged();
+    return made;
+}
+
+void PondsModel::refreshChat(const PondInfo &pond)
+{
+    if (auto found = m_chats.find(pond.id); found != m_chats.end())
+        found->second->setAnswerer(makeAnswerer(pond));
+}
+
+void PondsModel::useVeskAnswers(const PondInfo &pond)
+{
+    m_settings->remove(localModelKey(pond.id));
+    m_settings->remove(hostedModelKey(pond.id));
+    if (pond.mode == PondInfo::Mode::local)
+        m_settings->setBoolean(answersKey(pond.id), true);
+    refreshChat(pond);
+}
+
+void PondsModel::setCloudAnswers(bool allowed, const PondInfo &pond)
+{
+    m_settings->setBoolean(answersKey(pond.id), allowed);
+    refreshChat(pond);
+}
+
+void PondsModel::setLocalModel(const std::optional<LocalModel> &model, const PondInfo &pond)
+{
+    if (model) {
+        m_settings->remove(hostedModelKey(pond.id));
+        m_settings->setData(localModelKey(pond.id), model->encode());
+    } else {
+        m_settings->remove(localModelKey(pond.id));
+    }
+    refreshChat(pond);
+}
+
+void PondsModel::setHostedModel(const std::optional<HostedModel> &model, const PondInfo &pond)
+{
+    if (model) {
+        m_settings->remove(localModelKey(pond.id));
+        m_settings->setData(hostedModelKey(pond.id), model->encode());
+    } else {
+        m_settings->remove(hostedModelKey(pond.id));
+    }
+    refreshChat(pond);
+}
+
+// ---- sharing and deletion ------------------------------------------------------------------------
+
+void PondsModel::publishAIToolsPolicy()
+{
+    // Creates the Ponds folder when missing; a failure leaves the old file as it was.
+    MCPPolicy::write(m_library->folder(), MCPPolicy::forPonds(m_shareWithAITools, m_library->ponds()));
+}
+
+void PondsModel::deletePond(const PondInfo &pond)
+{
+    stopWatching(pond);
+
+    if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end()) {
+        PondIngestor *ingestor = found->second;
+        m_ingestors.erase(found);
+        emit ingestorsChanged();
+        // A pass under way notices at its next step that its ingestor is gone and ends there.
+        ingestor->deleteLater();
+    }
+
+    if (auto found = m_chats.find(pond.id); found != m_chats.end()) {
+        PondChat *chat = found->second;
+        m_chats.erase(found);
+        emit chatsChanged();
+        // Gone at once, so that an answer under way cannot write the archive again once it ends.
+        delete chat;
+    }
+
+    QFile::remove(chatArchivePath(pond));
+    m_library->remove(pond.id);
+    publishAIToolsPolicy();
+}
