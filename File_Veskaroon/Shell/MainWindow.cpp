@@ -3,10 +3,10 @@
 #include "Base/Async.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/Screens.h"
-#include "Platform/Paths.h"
 
 #include <QAction>
 #include <QMenuBar>
@@ -95,7 +95,13 @@ QAction *MainWindow::addClipboardRedaction(std::function<void()> redact)
 QWidget *MainWindow::settingsWindow()
 {
     if (!m_settingsWindow) {
-        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *m_model.ponds()->library(), Paths::pondsFolder());
+        PondsModel *ponds = m_model.ponds();
+        auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *ponds->library(), ponds->library()->folder());
+        // The ponds model owns the sharing switch and publishes "mcp.json" from the ponds it knows.
+        view->ponds()->setShareHandler([guarded = QPointer<PondsModel>(ponds)](bool share) {
+            if (guarded)
+                guarded->setShareWithAITools(share);
+        });
         view->setAttribute(Qt::WA_DeleteOnClose, false);
         view->setWindowFlag(Qt::Window);
         view->setWindowTitle(QStringLiteral("Settings"));
