@@ -1,0 +1,274 @@
+#include "File_Veskaroon/Screens/HistoryView.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/Screens/EmptyStateView.h"
+#include "VeskCore/History.h"
+#include "VeskCore/VeskService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QTimer>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const int uuidRole = Qt::UserRole + 1;
+
+// Revokes on the service, then marks the entry revoked in any case: a link the user sank must not
+// show as live again, even when the service could not be reached.
+QCoro::Task<void> sinkLink(std::shared_ptr<VeskService> service, QPointer<History> history, QUuid id, QString documentId,
+                           QString shareId)
+{
+    try {
+        co_await service->revokeShare(std::move(documentId), std::move(shareId));
+    } catch (...) {
+        // The outcome is not reported; the entry is marked below either way.
+    }
+    if (history)
+        history->markRevoked(id);
+}
+
+// An icon-only button that puts a text on the clipboard and shows a check mark for a moment.
+QToolButton *copyButton(const QString &text, QWidget *parent)
+{
+    auto *button = new QToolButton(parent);
+    button->setObjectName(QStringLiteral("copy"));
+    button->setText(QStringLiteral("Copy"));
+    button->setToolTip(QStringLiteral("Copy"));
+    button->setIcon(symbolIcon(QStringLiteral("doc.on.doc")));
+    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
+    button->setAutoRaise(true);
+    QObject::connect(button, &QToolButton::clicked, button, [button, text] {
+        QGuiApplication::clipboard()->setText(text);
+        button->setText(QStringLiteral("Copied"));
+        button->setToolTip(QStringLiteral("Copied"));
+        button->setIcon(symbolIcon(QStringLiteral("checkmark")));
+        QTimer::singleShot(1500, button, [button] {
+            button->setText(QStringLiteral("Copy"));
+            button->setToolTip(QStringLiteral("Copy"));
+            button->setIcon(symbolIcon(QStringLiteral("doc.on.doc")));
+        });
+    });
+    return button;
+}
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service, RevealFiles reveal, QWidget *parent)
+    : QWidget(parent), m_history(&history), m_service(std::move(service)), m_reveal(std::move(reveal))
+{
+    setWindowTitle(QStringLiteral("History"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_toolBar = new QToolBar(this);
+    m_clear = m_toolBar->addAction(symbolIcon(QStringLiteral("trash")), QStringLiteral("Clear History"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_clear, &QAction::triggered, this, [this] {
+        if (m_history)
+            m_history->clear();
+    });
+    layout->addWidget(m_toolBar);
+
+    m_stack = new QStackedWidget(this);
+    m_empty = new EmptyStateView(QStringLiteral("Nothing yet"), QStringLiteral("clock"),
+                                 QStringLiteral("Files the vesk chews show up here, with their redacted copies and live links."),
+                                 m_stack);
+    m_table = new QTreeWidget(m_stack);
+    m_table->setColumnCount(4);
+    m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("When"), QStringLiteral("Did"), QStringLiteral("Link")});
+    m_table->setRootIsDecorated(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView *header = m_table->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(fileColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(whenColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(didColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(linkColumn, QHeaderView::Fixed);
+    header->resizeSection(whenColumn, 150);
+    header->resizeSection(linkColumn, 110);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &HistoryView::showMenuAt);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_table);
+    layout->addWidget(m_stack, 1);
+
+    connect(&history, &History::entriesChanged, this, &HistoryView::rebuild);
+    rebuild();
+}
+
+bool HistoryView::showsTable() const
+{
+    return m_stack->currentWidget() == m_table;
+}
+
+QString HistoryView::whenText(const QDateTime &date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+           locale.toString(local.time(), QLocale::ShortFormat);
+}
+
+QString HistoryView::didText(const HistoryEntry &entry)
+{
+    QStringList titles;
+    for (Operation op : entry.operations)
+        titles << op.title();
+    return QLocale().createSeparatedList(titles);
+}
+
+QString HistoryView::failedText(const HistoryEntry &entry)
+{
+    if (entry.failed.empty())
+        return {};
+    return QStringLiteral(" · %1 failed").arg(entry.failed.size());
+}
+
+QWidget *HistoryView::didCell(const HistoryEntry &entry)
+{
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    auto *done = new QLabel(didText(entry), cell);
+    done->setObjectName(QStringLiteral("did"));
+    row->addWidget(done, 0, Qt::AlignVCenter);
+    if (!entry.failed.empty()) {
+        auto *failed = new QLabel(failedText(entry), cell);
+        failed->setObjectName(QStringLiteral("failed"));
+        QPalette red = failed->palette();
+        red.setColor(QPalette::WindowText, Qt::red);
+        failed->setPalette(red);
+        row->addWidget(failed, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    return cell;
+}
+
+QWidget *HistoryView::linkCell(const HistoryEntry &entry)
+{
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(4);
+    if (!entry.link) {
+        // An empty cell.
+    } else if (entry.hasLiveLink()) {
+        row->addWidget(copyButton(entry.link->url.toString(QUrl::FullyEncoded), cell), 0, Qt::AlignVCenter);
+        auto *sinkButton = new QPushButton(QStringLiteral("Sink"), cell);
+        sinkButton->setObjectName(QStringLiteral("sink"));
+        QPalette red = sinkButton->palette();
+        red.setColor(QPalette::ButtonText, Qt::red);
+        sinkButton->setPalette(red);
+        const QUuid id = entry.id;
+        // Queued: the sink may redraw the rows, and with them this button, before it returns.
+        connect(sinkButton, &QPushButton::clicked, this, [this, id] { sink(id); }, Qt::QueuedConnection);
+        row->addWidget(sinkButton, 0, Qt::AlignVCenter);
+    } else {
+        auto *state = secondaryLabel(entry.link->revoked ? QStringLiteral("Sunk") : QStringLiteral("Expired"), cell);
+        state->setObjectName(QStringLiteral("state"));
+        row->addWidget(state, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    return cell;
+}
+
+void HistoryView::rebuild()
+{
+    m_table->clear();
+    const bool empty = !m_history || m_history->entries().empty();
+    m_clear->setEnabled(!empty);
+    m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
+    if (empty)
+        return;
+    for (const HistoryEntry &entry : m_history->entries()) {
+        auto *item = new QTreeWidgetItem(m_table);
+        item->setData(fileColumn, uuidRole, entry.id);
+        item->setText(fileColumn, entry.filename);
+        item->setToolTip(fileColumn, entry.filename);
+        item->setText(whenColumn, whenText(entry.date));
+        item->setForeground(whenColumn, palette().brush(QPalette::PlaceholderText));
+        m_table->setItemWidget(item, didColumn, didCell(entry));
+        m_table->setItemWidget(item, linkColumn, linkCell(entry));
+    }
+}
+
+QList<QUrl> HistoryView::existingOutputs(const QSet<QUuid> &ids) const
+{
+    QList<QUrl> found;
+    if (!m_history)
+        return found;
+    for (const HistoryEntry &entry : m_history->entries()) {
+        if (!ids.contains(entry.id))
+            continue;
+        for (const QUrl &output : entry.outputs) {
+            if (output.isLocalFile() && QFileInfo::exists(output.toLocalFile()))
+                found << output;
+        }
+    }
+    return found;
+}
+
+QMenu *HistoryView::rowMenu(const QSet<QUuid> &ids)
+{
+    auto *menu = new QMenu(this);
+    const QList<QUrl> outputs = existingOutputs(ids);
+    QAction *show = menu->addAction(QStringLiteral("Show Outputs in Files"));
+    show->setEnabled(!outputs.isEmpty());
+    connect(show, &QAction::triggered, this, [this, outputs] {
+        if (m_reveal)
+            m_reveal(outputs);
+    });
+    QAction *remove = menu->addAction(QStringLiteral("Remove from History"));
+    connect(remove, &QAction::triggered, this, [this, ids] {
+        for (const QUuid &id : ids) {
+            if (m_history)
+                m_history->remove(id);
+        }
+    });
+    return menu;
+}
+
+void HistoryView::showMenuAt(const QPoint &pos)
+{
+    QSet<QUuid> ids;
+    if (QTreeWidgetItem *item = m_table->itemAt(pos))
+        ids.insert(item->data(fileColumn, uuidRole).toUuid());
+    QMenu *menu = rowMenu(ids);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_table->viewport()->mapToGlobal(pos));
+}
+
+void HistoryView::sink(const QUuid &id)
+{
+    if (!m_history)
+        return;
+    for (const HistoryEntry &entry : m_history->entries()) {
+        if (entry.id == id && entry.link) {
+            Async::detach(sinkLink(m_service, m_history, id, entry.link->documentId, entry.link->shareId));
+            return;
+        }
+    }
+}
