@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Screens/HistoryView.h"
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "VeskCore/History.h"
 #include "VeskCore/VeskService.h"
@@ -15,6 +16,7 @@
 #include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QStackedWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -62,6 +64,16 @@ QToolButton *copyButton(const QString &text, QWidget *parent)
         });
     });
     return button;
+}
+
+// Red text, whichever role the widget draws its text with (inside an item view a label draws
+// with the Text role, elsewhere with WindowText).
+void paintRed(QWidget *widget)
+{
+    QPalette red = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        red.setColor(role, Qt::red);
+    widget->setPalette(red);
 }
 
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
@@ -115,6 +127,7 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     layout->addWidget(m_stack, 1);
 
     connect(&history, &History::entriesChanged, this, &HistoryView::rebuild);
+    connect(Brand::notifier(), &BrandNotifier::changed, this, &HistoryView::rebuild);
     rebuild();
 }
 
@@ -127,8 +140,11 @@ QString HistoryView::whenText(const QDateTime &date)
 {
     const QLocale locale;
     const QDateTime local = date.toLocalTime();
+    // The locale's short time without seconds.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
     return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
-           locale.toString(local.time(), QLocale::ShortFormat);
+           locale.toString(local.time(), timeFormat.trimmed());
 }
 
 QString HistoryView::didText(const HistoryEntry &entry)
@@ -158,9 +174,7 @@ QWidget *HistoryView::didCell(const HistoryEntry &entry)
     if (!entry.failed.empty()) {
         auto *failed = new QLabel(failedText(entry), cell);
         failed->setObjectName(QStringLiteral("failed"));
-        QPalette red = failed->palette();
-        red.setColor(QPalette::WindowText, Qt::red);
-        failed->setPalette(red);
+        paintRed(failed);
         row->addWidget(failed, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
@@ -177,14 +191,13 @@ QWidget *HistoryView::linkCell(const HistoryEntry &entry)
         // An empty cell.
     } else if (entry.hasLiveLink()) {
         row->addWidget(copyButton(entry.link->url.toString(QUrl::FullyEncoded), cell), 0, Qt::AlignVCenter);
-        auto *sinkButton = new QPushButton(QStringLiteral("Sink"), cell);
+        auto *sinkButton = new QToolButton(cell);
+        sinkButton->setText(QStringLiteral("Sink"));
         sinkButton->setObjectName(QStringLiteral("sink"));
-        QPalette red = sinkButton->palette();
-        red.setColor(QPalette::ButtonText, Qt::red);
-        sinkButton->setPalette(red);
+        paintRed(sinkButton);
         const QUuid id = entry.id;
         // Queued: the sink may redraw the rows, and with them this button, before it returns.
-        connect(sinkButton, &QPushButton::clicked, this, [this, id] { sink(id); }, Qt::QueuedConnection);
+        connect(sinkButton, &QToolButton::clicked, this, [this, id] { sink(id); }, Qt::QueuedConnection);
         row->addWidget(sinkButton, 0, Qt::AlignVCenter);
     } else {
         auto *state = secondaryLabel(entry.link->revoked ? QStringLiteral("Sunk") : QStringLiteral("Expired"), cell);
@@ -210,6 +223,7 @@ void HistoryView::rebuild()
         item->setToolTip(fileColumn, entry.filename);
         item->setText(whenColumn, whenText(entry.date));
         item->setForeground(whenColumn, palette().brush(QPalette::PlaceholderText));
+        item->setSizeHint(fileColumn, QSize(0, 30));
         m_table->setItemWidget(item, didColumn, didCell(entry));
         m_table->setItemWidget(item, linkColumn, linkCell(entry));
     }

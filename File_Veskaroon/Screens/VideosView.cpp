@@ -8,7 +8,8 @@
 #include <QAction>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QListWidget>
+#include <QHeaderView>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QToolBar>
@@ -16,10 +17,13 @@
 
 namespace {
 
-void paintRed(QWidget *widget, QPalette::ColorRole role)
+// Red text, whichever role the widget draws its text with (inside an item view a label draws
+// with the Text role, elsewhere with WindowText).
+void paintRed(QWidget *widget)
 {
     QPalette red = widget->palette();
-    red.setColor(role, Qt::red);
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        red.setColor(role, Qt::red);
     widget->setPalette(red);
 }
 
@@ -42,7 +46,10 @@ VideosView::VideosView(VideoJobList &jobs, RevealFiles reveal, QWidget *parent)
     layout->addWidget(m_toolBar);
 
     m_stack = new QStackedWidget(this);
-    m_list = new QListWidget(m_stack);
+    m_list = new QTreeWidget(m_stack);
+    m_list->setColumnCount(1);
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setFocusPolicy(Qt::NoFocus);
     m_empty = new EmptyStateView(QStringLiteral("No videos"), QStringLiteral("film.stack"),
@@ -56,7 +63,7 @@ VideosView::VideosView(VideoJobList &jobs, RevealFiles reveal, QWidget *parent)
     m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setContentsMargins(12, 12, 12, 12);
-    paintRed(m_errorLabel, QPalette::WindowText);
+    paintRed(m_errorLabel);
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
 
@@ -166,7 +173,7 @@ QWidget *VideosView::row(const VideoJob &job)
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     status->setFont(caption);
     if (job.status == JobStatus::failed)
-        paintRed(status, QPalette::WindowText);
+        paintRed(status);
     else
         status->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(status);
@@ -190,7 +197,7 @@ QWidget *VideosView::row(const VideoJob &job)
     case JobStatus::running: {
         auto *button = new QPushButton(QStringLiteral("Cancel"), cell);
         button->setObjectName(QStringLiteral("cancel"));
-        paintRed(button, QPalette::ButtonText);
+        paintRed(button);
         connect(button, &QPushButton::clicked, this, [this, id] { cancel(id); });
         line->addWidget(button, 0, Qt::AlignVCenter);
         break;
@@ -210,11 +217,11 @@ void VideosView::rebuild()
     if (empty)
         return;
     for (const VideoJob &job : m_jobs->jobs()) {
-        auto *item = new QListWidgetItem(m_list);
-        item->setData(Qt::UserRole, job.id);
+        auto *item = new QTreeWidgetItem(m_list);
+        item->setData(0, Qt::UserRole, job.id);
         QWidget *widget = row(job);
-        item->setSizeHint(widget->sizeHint());
-        m_list->setItemWidget(item, widget);
+        item->setSizeHint(0, widget->sizeHint());
+        m_list->setItemWidget(item, 0, widget);
     }
 }
 

@@ -17,7 +17,7 @@
 class EmptyStateView;
 class QAction;
 class QLabel;
-class QListWidget;
+class QTreeWidget;
 class QStackedWidget;
 class QToolBar;
 class VideoJobList;
@@ -35,7 +35,7 @@ public:
 
     QToolBar *toolBar() const { return m_toolBar; }
     QAction *refreshAction() const { return m_refresh; }
-    QListWidget *list() const { return m_list; }
+    QTreeWidget *list() const { return m_list; }
     EmptyStateView *emptyState() const { return m_empty; }
     bool showsList() const;
     // The job whose video is being downloaded, if any.
@@ -72,7 +72,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QAction *m_refresh = nullptr;
     QStackedWidget *m_stack = nullptr;
-    QListWidget *m_list = nullptr;
+    QTreeWidget *m_list = nullptr;
     EmptyStateView *m_empty = nullptr;
     QLabel *m_errorLabel = nullptr;
     Async::TaskHandle *m_loop = nullptr;

@@ -120,11 +120,13 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
 
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "did")->text(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "failed"), nullptr);
-    EXPECT_NE(find<QPushButton>(view, 0, HistoryView::linkColumn, "sink"), nullptr);
+    EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "sink"), nullptr);
     EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "copy"), nullptr);
 
     EXPECT_EQ(find<QLabel>(view, 1, HistoryView::didColumn, "did")->text(), "");
-    EXPECT_EQ(find<QLabel>(view, 1, HistoryView::didColumn, "failed")->text(), " · 2 failed");
+    QLabel *failed = find<QLabel>(view, 1, HistoryView::didColumn, "failed");
+    EXPECT_EQ(failed->text(), " · 2 failed");
+    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), QColor(Qt::red));
     EXPECT_EQ(cell(view, 1, HistoryView::linkColumn)->findChildren<QWidget *>().size(), 0) << "no link, empty cell";
 
     EXPECT_EQ(find<QLabel>(view, 2, HistoryView::linkColumn, "state")->text(), "Sunk");
@@ -157,7 +159,7 @@ TEST_F(HistoryViewTest, SinkRevokesOnTheServiceAndMarksTheLinkSunkEvenWhenTheSer
             co_return;
         };
         HistoryView view(*history, service, recordReveal);
-        find<QPushButton>(view, 0, HistoryView::linkColumn, "sink")->click();
+        find<QToolButton>(view, 0, HistoryView::linkColumn, "sink")->click();
 
         QLabel *state = nullptr;
         for (int i = 0; i < 500 && !state; ++i) {

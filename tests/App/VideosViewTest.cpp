@@ -11,7 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QLabel>
-#include <QListWidget>
+#include <QTreeWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
 
@@ -64,7 +64,7 @@ protected:
         return *jobs;
     }
 
-    static QWidget *row(VideosView &view, int i) { return view.list()->itemWidget(view.list()->item(i)); }
+    static QWidget *row(VideosView &view, int i) { return view.list()->itemWidget(view.list()->topLevelItem(i), 0); }
     template <typename T>
     static T *find(VideosView &view, int i, const char *name)
     {
@@ -91,7 +91,7 @@ TEST_F(VideosViewTest, ShowingTheScreenFetchesTheVideoJobsAndShowsOneRowEach)
     EXPECT_EQ(view.refreshAction()->text(), "Refresh");
     EXPECT_FALSE(view.showsList());
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return view.list()->count() == 5; }));
+    ASSERT_TRUE(waitUntil([&] { return view.list()->topLevelItemCount() == 5; }));
     EXPECT_TRUE(view.showsList());
 
     struct Expected {
@@ -117,7 +117,8 @@ TEST_F(VideosViewTest, ShowingTheScreenFetchesTheVideoJobsAndShowsOneRowEach)
             EXPECT_TRUE(buttons.isEmpty());
         }
     }
-    EXPECT_EQ(find<QLabel>(view, 2, "status")->palette().color(QPalette::WindowText), QColor(Qt::red));
+    QLabel *failed = find<QLabel>(view, 2, "status");
+    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), QColor(Qt::red));
 }
 
 TEST_F(VideosViewTest, WithoutJobsTheEmptyStateShowsAndTheListIsFetchedEveryMinute)
@@ -159,7 +160,7 @@ TEST_F(VideosViewTest, ADownloadWritesAFreeNameRevealsItAndBlocksOtherDownloads)
     };
     VideosView view(list(), recordReveal);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return view.list()->count() == 3; }));
+    ASSERT_TRUE(waitUntil([&] { return view.list()->topLevelItemCount() == 3; }));
 
     find<QPushButton>(view, 0, "download")->click();
     ASSERT_TRUE(waitUntil([&] { return part.has_value(); }));
@@ -193,7 +194,7 @@ TEST_F(VideosViewTest, AFailedDownloadShowsItsSentenceUntilTheNextDownloadStarts
     };
     VideosView view(list(), recordReveal);
     view.show();
-    ASSERT_TRUE(waitUntil([&] { return view.list()->count() == 1; }));
+    ASSERT_TRUE(waitUntil([&] { return view.list()->topLevelItemCount() == 1; }));
     find<QPushButton>(view, 0, "download")->click();
     ASSERT_TRUE(waitUntil([&] { return view.error().has_value(); }));
     EXPECT_EQ(*view.error(), VeskError::http(404, "The result is gone.").description());
@@ -230,7 +231,7 @@ TEST_F(VideosViewTest, CancelAsksTheServiceAndRefreshesEvenWhenItFails)
         jobs.reset();
         VideosView view(list(), recordReveal);
         view.show();
-        ASSERT_TRUE(waitUntil([&] { return view.list()->count() == 1; }));
+        ASSERT_TRUE(waitUntil([&] { return view.list()->topLevelItemCount() == 1; }));
         find<QPushButton>(view, 0, "cancel")->click();
         ASSERT_TRUE(waitUntil([&] { return fetches == 2; }));
         EXPECT_EQ(cancelled, QStringList{"a"});
