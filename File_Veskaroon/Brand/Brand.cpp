@@ -21,6 +21,7 @@ const QString brandFamily = QStringLiteral("Fredoka");
 Brand::Appearance g_appearance = Brand::Appearance::light;
 std::function<bool()> g_schemeProvider;
 bool g_brandFontUsable = false;
+QString g_brandFace; // the registered family the brand font is asked for by
 
 QColor rgb(unsigned value)
 {
@@ -234,21 +235,26 @@ bool Brand::registerBrandFont(const QString &folder)
     if (!qGuiApp)
         return false;
     QDir dir(folder);
-    const QStringList files =
-        dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff"), QStringLiteral("*.woff2")},
-                      QDir::Files, QDir::Name);
+    // WOFF2 files are left out: the font loader of this Qt misreads their names.
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff")},
+                                            QDir::Files, QDir::Name);
     for (const QString &name : files) {
         int id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)
             continue;
         bool brand = false;
-        for (const QString &family : QFontDatabase::applicationFontFamilies(id))
-            brand = brand || family.startsWith(brandFamily);
-        if (brand)
-            g_brandFontUsable = true;
-        else
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!family.startsWith(brandFamily))
+                continue;
+            brand = true;
+            // The plain family name wins over a named style's family ("Fredoka Light").
+            if (g_brandFace.isEmpty() || family == brandFamily)
+                g_brandFace = family;
+        }
+        if (!brand)
             QFontDatabase::removeApplicationFont(id);
     }
+    g_brandFontUsable = !g_brandFace.isEmpty();
     return g_brandFontUsable;
 }
 
@@ -275,7 +281,7 @@ QFont Brand::brandFont(qreal size, QFont::Weight weight)
     QFont font;
     font.setPointSizeF(size);
     if (g_brandFontUsable) {
-        font.setFamilies({brandFamily});
+        font.setFamilies({g_brandFace});
         font.setWeight(static_cast<QFont::Weight>(weightAxisValue(weight)));
         if (QFontInfo(font).family().startsWith(brandFamily))
             return font;

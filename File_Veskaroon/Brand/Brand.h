@@ -71,7 +71,8 @@ public:
     // Applies without storing (the launch applies the stored choice this way).
     static void showAppearance(Appearance appearance);
 
-    // The brand face: registers every font file in `folder` whose family begins with "Fredoka".
+    // The brand face: registers every font file (TrueType, OpenType, WOFF) in `folder` whose
+    // family begins with "Fredoka", such as the static weights of the Fredoka font package.
     // A missing folder or a file that does not load is silent; returns whether a face is usable.
     static bool registerBrandFont(const QString &folder);
     // Whether a registered font gives the brand family.

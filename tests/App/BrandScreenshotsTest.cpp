@@ -1,5 +1,6 @@
 // Renders the brand pieces and the history, videos and account screens to PNG files so a person
 // can look at them: set VESK_SCREENSHOTS to a folder. Without it the test is skipped.
+// VESK_BRAND_FONTS may name a folder of brand font files.
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
@@ -36,6 +37,10 @@ TEST(BrandScreenshots, RenderTheScreensToPng)
     if (folder.isEmpty())
         GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
     QDir().mkpath(folder);
+    // VESK_BRAND_FONTS names a folder of brand font files to draw with.
+    const QString fonts = qEnvironmentVariable("VESK_BRAND_FONTS");
+    if (!fonts.isEmpty())
+        EXPECT_TRUE(Brand::registerBrandFont(fonts));
 
     for (bool dark : {false, true}) {
         Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
