@@ -1,6 +1,10 @@
 #include "File_Veskaroon/Screens/AccountView.h"
 
+#include "Base/Async.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+
 #include <QFormLayout>
+#include <QPointer>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -96,4 +100,27 @@ void AccountView::showEvent(QShowEvent *event)
     QWidget::showEvent(event);
     if (m_refresh)
         m_refresh();
+}
+
+AccountView *AccountView::over(AppModel &model, QWidget *parent)
+{
+    QPointer<AppModel> source(&model);
+    auto *view = new AccountView(
+        [source] {
+            if (source)
+                Async::detach(source->refreshAccount());
+        },
+        [source] {
+            if (source)
+                Async::detach(source->signOut());
+        },
+        parent);
+    auto follow = [view, source] {
+        if (source)
+            view->setState(source->account(), source->session().state == AppModel::Session::State::signedIn);
+    };
+    connect(&model, &AppModel::accountChanged, view, follow);
+    connect(&model, &AppModel::sessionChanged, view, follow);
+    follow();
+    return view;
 }

@@ -12,6 +12,7 @@
 #include <functional>
 #include <optional>
 
+class AppModel;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -22,6 +23,9 @@ public:
     // `refresh` fetches the account again (the model's account refresh, started as a task);
     // `signOut` signs this computer out (the model's sign-out, started as a task).
     AccountView(std::function<void()> refresh, std::function<void()> signOut, QWidget *parent = nullptr);
+    // The account tab over the root model: follows its account and session, refreshes the account
+    // each time it is shown, and signs out through the model. The model must outlive the view.
+    static AccountView *over(AppModel &model, QWidget *parent = nullptr);
 
     // What the form shows: the account as the service last reported it, and whether the computer
     // is signed in. Call it with the model's values at once and after every change of either.

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Screens/VideoJobList.h"
 
+#include "File_Veskaroon/Shell/AppModel.h"
 #include "VeskCore/VeskService.h"
 
 #include <QPointer>
@@ -7,6 +8,15 @@
 VideoJobList::VideoJobList(VideoJobRunner jobs, QUrl outputs, QObject *parent)
     : QObject(parent), m_runner(std::move(jobs)), m_outputs(std::move(outputs))
 {
+}
+
+VideoJobList::VideoJobList(AppModel &model, QObject *parent)
+    : QObject(parent), m_model(&model), m_runner(model.jobs()), m_outputs(model.outputs()), m_jobs(model.videoJobs())
+{
+    connect(&model, &AppModel::videoJobsChanged, this, [this] {
+        if (m_model)
+            setJobs(m_model->videoJobs());
+    });
 }
 
 void VideoJobList::setJobs(std::vector<VideoJob> jobs)
@@ -34,6 +44,8 @@ bool VideoJobList::anyUnderWay() const
 
 QCoro::Task<void> VideoJobList::refresh()
 {
+    if (m_model)
+        return m_model->refreshVideoJobs();
     return refreshIn(QPointer<VideoJobList>(this), m_runner.service(), ++m_started);
 }
 

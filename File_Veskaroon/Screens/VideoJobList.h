@@ -1,17 +1,20 @@
 #pragma once
 
 // The service's video-redaction jobs of this account, as the videos screen shows them, with the
-// calls the screen makes on them. The root model owns one for the whole run: it refreshes it at
-// start and after sign-in and empties it on sign-out.
+// calls the screen makes on them. Over the root model it mirrors the model's own list and
+// refreshes through the model; on its own (tests, tools) it fetches the list itself.
 
 #include "ServiceClient/JobRecords.h"
 #include "VeskCore/VideoJobRunner.h"
 
 #include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QUrl>
 
 #include <vector>
+
+class AppModel;
 
 class VideoJobList : public QObject {
     Q_OBJECT
@@ -19,6 +22,9 @@ public:
     // `jobs` is the shared video-job runner (its service answers the list and the cancellations);
     // `outputs` is the folder finished videos are downloaded into.
     VideoJobList(VideoJobRunner jobs, QUrl outputs, QObject *parent = nullptr);
+    // The root model's list: follows `videoJobs`, refreshes with `refreshVideoJobs`, downloads
+    // with the model's runner into its Outputs folder. The model must outlive the list.
+    explicit VideoJobList(AppModel &model, QObject *parent = nullptr);
 
     const std::vector<VideoJob> &jobs() const { return m_jobs; }
     const VideoJobRunner &runner() const { return m_runner; }
@@ -33,6 +39,7 @@ public:
     // Fetches the list from the service and keeps the jobs of kind "video-redact", in the
     // service's order. A failure changes nothing. When fetches overlap, a fetch that started
     // before the last stored one is dropped, so an old answer never replaces a newer one.
+    // Over the root model this is the model's refresh, and the list follows the model.
     QCoro::Task<void> refresh();
     // Asks the service to cancel the job, ignoring the answer and any failure, then refreshes.
     QCoro::Task<void> cancel(QString jobId);
@@ -49,6 +56,7 @@ private:
     static QCoro::Task<void> refreshIn(QPointer<VideoJobList> self, std::shared_ptr<VeskService> service, quint64 generation);
     static QCoro::Task<void> cancelIn(QPointer<VideoJobList> self, std::shared_ptr<VeskService> service, QString jobId);
 
+    QPointer<AppModel> m_model;
     VideoJobRunner m_runner;
     QUrl m_outputs;
     std::vector<VideoJob> m_jobs;

@@ -47,3 +47,30 @@ TEST(AccountViewTest, SignOutTakesEffectWithoutAQuestion)
 }
 
 } // namespace
+
+#include "AppModelFixture.h"
+
+namespace {
+
+using AccountOverAppModel = appmodel_test::AppModelFixture;
+
+TEST_F(AccountOverAppModel, FetchesTheAccountWhenShownAndSignsOutWithoutAQuestion)
+{
+    makeModel(QString("key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    const std::size_t fetchedAtStart = requestsTo("GET /api/v1/account");
+    std::unique_ptr<AccountView> view(AccountView::over(*model));
+    EXPECT_EQ(view->page(), AccountView::Page::account);
+    view->show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /api/v1/account") == fetchedAtStart + 1; },
+                                appmodel_test::patience));
+    EXPECT_EQ(view->emailLabel()->text(), "otter@pond.test");
+
+    view->signOutButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, appmodel_test::patience));
+    EXPECT_EQ(view->page(), AccountView::Page::signedOut);
+    EXPECT_EQ(requestsTo("DELETE /api/v1/device"), 1u);
+}
+
+} // namespace

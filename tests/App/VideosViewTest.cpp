@@ -278,3 +278,29 @@ TEST_F(VideosViewTest, TheListKeepsItsJobsOnAFailedFetchAndNeverTakesAnOlderAnsw
 }
 
 } // namespace
+
+// Over the root model the screen shows the model's list and refreshes it through the model.
+#include "AppModelFixture.h"
+
+namespace {
+
+using VideosOverAppModel = appmodel_test::AppModelFixture;
+
+TEST_F(VideosOverAppModel, TheScreenFollowsTheRootModelsList)
+{
+    makeModel(QString("key"));
+    VideoJobList jobs(*model);
+    EXPECT_TRUE(jobs.jobs().empty());
+    VideosView view(jobs, [](const QList<QUrl> &) {});
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.list()->topLevelItemCount() == 2; }, appmodel_test::patience));
+    EXPECT_EQ(requestsTo("GET /api/v1/jobs"), 1u);
+    ASSERT_EQ(jobs.jobs().size(), 2u);
+    EXPECT_EQ(jobs.jobs()[0].id, "v1");
+    EXPECT_EQ(jobs.jobs()[1].id, "v2");
+    EXPECT_EQ(jobs.outputs(), model->outputs());
+    QWidget *row = view.list()->itemWidget(view.list()->topLevelItem(0), 0);
+    ASSERT_NE(row->findChild<QPushButton *>("cancel"), nullptr);
+}
+
+} // namespace
