@@ -161,12 +161,8 @@ TEST_F(HistoryViewTest, SinkRevokesOnTheServiceAndMarksTheLinkSunkEvenWhenTheSer
         HistoryView view(*history, service, recordReveal);
         find<QToolButton>(view, 0, HistoryView::linkColumn, "sink")->click();
 
-        QLabel *state = nullptr;
-        for (int i = 0; i < 500 && !state; ++i) {
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-            state = find<QLabel>(view, 0, HistoryView::linkColumn, "state");
-        }
-        ASSERT_NE(state, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return find<QLabel>(view, 0, HistoryView::linkColumn, "state") != nullptr; }, 30000));
+        QLabel *state = find<QLabel>(view, 0, HistoryView::linkColumn, "state");
         EXPECT_EQ(state->text(), "Sunk");
         EXPECT_EQ(revoked, QStringList{"doc-1/share-1"});
         EXPECT_TRUE(History(path()).entries().at(0).link->revoked) << "the revoked flag is saved";

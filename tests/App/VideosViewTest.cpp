@@ -14,6 +14,7 @@
 #include <QTreeWidget>
 #include <QPushButton>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <gtest/gtest.h>
 
@@ -38,13 +39,18 @@ VideoJob job(const QString &id, JobStatus status, const QString &kind = "video-r
     return j;
 }
 
-// Runs the event loop until `done` holds (or a generous limit passes).
+// Lets tasks that were cancelled (a closed screen's refresh loop) wind down.
+void settle()
+{
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+}
+
+// Runs the event loop until `done` holds, for a generous while.
 template <typename F>
 bool waitUntil(F done)
 {
-    for (int i = 0; i < 2000 && !done(); ++i)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-    return done();
+    return QTest::qWaitFor(done, 30000);
 }
 
 class VideosViewTest : public ::testing::Test {
@@ -56,6 +62,9 @@ protected:
             co_return std::vector<VideoJob>(served); // a copy: co_return of a member would move from it
         };
     }
+
+    // The refresh loop of a view that went away ends on the next turn of the event loop.
+    void TearDown() override { settle(); }
 
     VideoJobList &list()
     {
@@ -284,7 +293,14 @@ TEST_F(VideosViewTest, TheListKeepsItsJobsOnAFailedFetchAndNeverTakesAnOlderAnsw
 
 namespace {
 
-using VideosOverAppModel = appmodel_test::AppModelFixture;
+class VideosOverAppModel : public appmodel_test::AppModelFixture {
+protected:
+    void TearDown() override
+    {
+        settle();
+        AppModelFixture::TearDown();
+    }
+};
 
 TEST_F(VideosOverAppModel, TheScreenFollowsTheRootModelsList)
 {
