@@ -2,13 +2,13 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "VeskCore/History.h"
 #include "VeskCore/VeskService.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QClipboard>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -18,7 +18,6 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QStackedWidget>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 #include <QTreeWidget>
@@ -40,30 +39,6 @@ QCoro::Task<void> sinkLink(std::shared_ptr<VeskService> service, QPointer<Histor
     }
     if (history)
         history->markRevoked(id);
-}
-
-// An icon-only button that puts a text on the clipboard and shows a check mark for a moment.
-QToolButton *copyButton(const QString &text, QWidget *parent)
-{
-    auto *button = new QToolButton(parent);
-    button->setObjectName(QStringLiteral("copy"));
-    button->setText(QStringLiteral("Copy"));
-    button->setToolTip(QStringLiteral("Copy"));
-    button->setIcon(symbolIcon(QStringLiteral("doc.on.doc")));
-    button->setToolButtonStyle(Qt::ToolButtonIconOnly);
-    button->setAutoRaise(true);
-    QObject::connect(button, &QToolButton::clicked, button, [button, text] {
-        QGuiApplication::clipboard()->setText(text);
-        button->setText(QStringLiteral("Copied"));
-        button->setToolTip(QStringLiteral("Copied"));
-        button->setIcon(symbolIcon(QStringLiteral("checkmark")));
-        QTimer::singleShot(1500, button, [button] {
-            button->setText(QStringLiteral("Copy"));
-            button->setToolTip(QStringLiteral("Copy"));
-            button->setIcon(symbolIcon(QStringLiteral("doc.on.doc")));
-        });
-    });
-    return button;
 }
 
 // Red text, whichever role the widget draws its text with (inside an item view a label draws
@@ -190,7 +165,12 @@ QWidget *HistoryView::linkCell(const HistoryEntry &entry)
     if (!entry.link) {
         // An empty cell.
     } else if (entry.hasLiveLink()) {
-        row->addWidget(copyButton(entry.link->url.toString(QUrl::FullyEncoded), cell), 0, Qt::AlignVCenter);
+        auto *copy = new CopyButton(entry.link->url.toString(QUrl::FullyEncoded), cell);
+        copy->setObjectName(QStringLiteral("copy"));
+        copy->setFlat(true);
+        // Narrow enough for the column: as wide as its longer title.
+        copy->setFixedWidth(copy->fontMetrics().horizontalAdvance(QStringLiteral("Copied")) + 12);
+        row->addWidget(copy, 0, Qt::AlignVCenter);
         auto *sinkButton = new QToolButton(cell);
         sinkButton->setText(QStringLiteral("Sink"));
         sinkButton->setObjectName(QStringLiteral("sink"));

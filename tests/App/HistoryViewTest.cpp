@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Screens/HistoryView.h"
+#include "File_Veskaroon/Results/CopyButton.h"
 
 #include "Base/Files.h"
 #include "FakeVeskService.h"
@@ -121,7 +122,7 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "did")->text(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "failed"), nullptr);
     EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "sink"), nullptr);
-    EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "copy"), nullptr);
+    EXPECT_NE(find<CopyButton>(view, 0, HistoryView::linkColumn, "copy"), nullptr);
 
     EXPECT_EQ(find<QLabel>(view, 1, HistoryView::didColumn, "did")->text(), "");
     QLabel *failed = find<QLabel>(view, 1, HistoryView::didColumn, "failed");
@@ -138,11 +139,11 @@ TEST_F(HistoryViewTest, CopyPutsTheLinkOnTheClipboard)
 {
     auto history = historyWith({entry("live.pdf", {Operation::share}, {}, link(QDateTime::currentDateTimeUtc().addDays(1)))});
     HistoryView view(*history, service, recordReveal);
-    QToolButton *copy = find<QToolButton>(view, 0, HistoryView::linkColumn, "copy");
+    CopyButton *copy = find<CopyButton>(view, 0, HistoryView::linkColumn, "copy");
     ASSERT_NE(copy, nullptr);
     copy->click();
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "https://vesk.example/s/abc");
-    EXPECT_EQ(copy->text(), "Copied");
+    EXPECT_TRUE(copy->copied());
 }
 
 TEST_F(HistoryViewTest, SinkRevokesOnTheServiceAndMarksTheLinkSunkEvenWhenTheServiceFails)
