@@ -1,0 +1,302 @@
+#include "File_Veskaroon/Brand/Brand.h"
+
+#include "Base/Settings.h"
+
+#include <QApplication>
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDBusVariant>
+#include <QDir>
+#include <QFontDatabase>
+#include <QFontInfo>
+#include <QGuiApplication>
+#include <QPalette>
+#include <QStyleHints>
+
+namespace {
+
+const QString appearanceKey = QStringLiteral("appearance");
+const QString brandFamily = QStringLiteral("Fredoka");
+
+Brand::Appearance g_appearance = Brand::Appearance::light;
+std::function<bool()> g_schemeProvider;
+bool g_brandFontUsable = false;
+QString g_brandFace; // the registered family the brand font is asked for by
+
+QColor rgb(unsigned value)
+{
+    return QColor((value >> 16) & 0xff, (value >> 8) & 0xff, value & 0xff);
+}
+
+// The desktop's own palette, taken before the first brand palette replaces it.
+const QPalette &desktopPalette()
+{
+    static const QPalette palette = QGuiApplication::palette();
+    return palette;
+}
+
+// The desktop portal's "color-scheme": 1 prefers dark, 2 prefers light, 0 has no preference.
+std::optional<bool> portalPrefersDark()
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        return std::nullopt;
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
+        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
+    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
+    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
+    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
+        return std::nullopt;
+    // The value comes wrapped in one or two variants.
+    QVariant value = reply.arguments().first();
+    for (int depth = 0; depth < 2 && value.canConvert<QDBusVariant>(); ++depth)
+        value = value.value<QDBusVariant>().variant();
+    bool ok = false;
+    uint scheme = value.toUInt(&ok);
+    if (!ok || scheme == 0)
+        return std::nullopt;
+    return scheme == 1;
+}
+
+bool defaultSystemPrefersDark()
+{
+#if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
+    if (auto *hints = QGuiApplication::styleHints()) {
+        if (hints->colorScheme() != Qt::ColorScheme::Unknown)
+            return hints->colorScheme() == Qt::ColorScheme::Dark;
+    }
+#endif
+    static const std::optional<bool> portal = portalPrefersDark();
+    if (portal)
+        return *portal;
+    if (!qGuiApp)
+        return false;
+    return desktopPalette().color(QPalette::Window).lightness() < 128;
+}
+
+QPalette brandPalette(bool dark)
+{
+    using S = Brand::Surface;
+    QPalette p;
+    const QColor window = Brand::color(S::background, dark);
+    const QColor base = Brand::color(S::card, dark);
+    const QColor text = Brand::color(S::ink, dark);
+    const QColor soft = Brand::color(S::softInk, dark);
+    const QColor button = Brand::color(S::paleCard, dark);
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        p.setColor(group, QPalette::Window, window);
+        p.setColor(group, QPalette::Base, base);
+        p.setColor(group, QPalette::AlternateBase, Brand::color(S::paleCard, dark));
+        p.setColor(group, QPalette::Button, button);
+        p.setColor(group, QPalette::ToolTipBase, Brand::color(S::blueCard, dark));
+        p.setColor(group, QPalette::ToolTipText, text);
+        p.setColor(group, QPalette::Highlight, Brand::water500);
+        p.setColor(group, QPalette::HighlightedText, Qt::white);
+        p.setColor(group, QPalette::Link, Brand::color(S::accent, dark));
+        p.setColor(group, QPalette::LinkVisited, Brand::color(S::accent, dark));
+        p.setColor(group, QPalette::PlaceholderText, soft);
+        p.setColor(group, QPalette::Light, dark ? Brand::water600 : Qt::white);
+        p.setColor(group, QPalette::Midlight, dark ? Brand::water700 : Brand::water50);
+        p.setColor(group, QPalette::Mid, dark ? Brand::water700 : Brand::water100);
+        p.setColor(group, QPalette::Dark, dark ? Brand::night : Brand::water300);
+        p.setColor(group, QPalette::Shadow, Brand::outline);
+        QColor foreground = text;
+        if (group == QPalette::Disabled)
+            foreground = soft;
+        p.setColor(group, QPalette::WindowText, foreground);
+        p.setColor(group, QPalette::Text, foreground);
+        p.setColor(group, QPalette::ButtonText, foreground);
+        p.setColor(group, QPalette::BrightText, dark ? Qt::white : Brand::outline);
+    }
+    return p;
+}
+
+} // namespace
+
+const QColor Brand::water50 = rgb(0xD3F3FD);
+const QColor Brand::water100 = rgb(0xA7E6FB);
+const QColor Brand::water200 = rgb(0x6CD2F5);
+const QColor Brand::water300 = rgb(0x2FB6E8);
+const QColor Brand::water400 = rgb(0x1595CF);
+const QColor Brand::water500 = rgb(0x0D76AC);
+const QColor Brand::water600 = rgb(0x0E5E8B);
+const QColor Brand::water700 = rgb(0x13405E);
+const QColor Brand::water800 = rgb(0x0A2A40);
+const QColor Brand::green50 = rgb(0xC9F2A4);
+const QColor Brand::green100 = rgb(0xA6E66F);
+const QColor Brand::green200 = rgb(0x5FB827);
+const QColor Brand::green300 = rgb(0x46931B);
+const QColor Brand::green400 = rgb(0x377019);
+const QColor Brand::veskLight = rgb(0x9FD36B);
+const QColor Brand::veskGreen = rgb(0x5A9E2B);
+const QColor Brand::veskDark = rgb(0x244515);
+const QColor Brand::pink50 = rgb(0xFFD3E6);
+const QColor Brand::pink100 = rgb(0xFFADD0);
+const QColor Brand::pink200 = rgb(0xFF7FB4);
+const QColor Brand::yellow50 = rgb(0xFFE27A);
+const QColor Brand::yellow100 = rgb(0xFFD23F);
+const QColor Brand::outline = rgb(0x0A2A40);
+const QColor Brand::night = rgb(0x0A2A40);
+
+QString Brand::rawValue(Appearance appearance)
+{
+    switch (appearance) {
+    case Appearance::light:
+        return QStringLiteral("light");
+    case Appearance::dark:
+        return QStringLiteral("dark");
+    case Appearance::system:
+        return QStringLiteral("system");
+    }
+    return QStringLiteral("light");
+}
+
+std::optional<Brand::Appearance> Brand::appearanceFromRawValue(const QString &text)
+{
+    for (Appearance a : {Appearance::light, Appearance::dark, Appearance::system}) {
+        if (rawValue(a) == text)
+            return a;
+    }
+    return std::nullopt;
+}
+
+Brand::Appearance Brand::storedAppearance(const Settings &settings)
+{
+    return appearanceFromRawValue(settings.string(appearanceKey)).value_or(Appearance::light);
+}
+
+QColor Brand::color(Surface surface, bool dark)
+{
+    struct Pair {
+        unsigned light, dark;
+    };
+    static constexpr Pair table[] = {
+        {0xEEFBFF, 0x0B2131}, // background
+        {0xEEFBFF, 0x10304A}, // paleCard
+        {0xFFFFFF, 0x143A57}, // card
+        {0xD3F3FD, 0x1D4C6E}, // blueCard
+        {0xC9F2A4, 0x2C5A1F}, // greenCard
+        {0xFFE4EF, 0x4A1F33}, // pinkCard
+        {0x13405E, 0xEEFBFF}, // ink
+        {0x0E5E8B, 0xA7E6FB}, // softInk
+        {0x0D76AC, 0x6CD2F5}, // accent
+    };
+    const Pair &pair = table[static_cast<int>(surface)];
+    return rgb(dark ? pair.dark : pair.light);
+}
+
+Brand::Appearance Brand::appearance()
+{
+    return g_appearance;
+}
+
+bool Brand::isDark()
+{
+    switch (g_appearance) {
+    case Appearance::dark:
+        return true;
+    case Appearance::system:
+        return systemPrefersDark();
+    case Appearance::light:
+        break;
+    }
+    return false;
+}
+
+bool Brand::systemPrefersDark()
+{
+    return g_schemeProvider ? g_schemeProvider() : defaultSystemPrefersDark();
+}
+
+void Brand::setSystemSchemeProvider(std::function<bool()> provider)
+{
+    g_schemeProvider = std::move(provider);
+}
+
+void Brand::applyAppearance(Appearance appearance, Settings &settings)
+{
+    settings.setString(appearanceKey, rawValue(appearance));
+    showAppearance(appearance);
+}
+
+void Brand::showAppearance(Appearance appearance)
+{
+    if (qGuiApp)
+        (void)desktopPalette(); // taken before the brand palette replaces it
+    g_appearance = appearance;
+    if (qGuiApp)
+        QGuiApplication::setPalette(brandPalette(isDark()));
+    emit notifier()->changed();
+}
+
+bool Brand::registerBrandFont(const QString &folder)
+{
+    if (!qGuiApp)
+        return false;
+    QDir dir(folder);
+    // WOFF2 files are left out: the font loader of this Qt misreads their names.
+    const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff")},
+                                            QDir::Files, QDir::Name);
+    for (const QString &name : files) {
+        int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+        if (id < 0)
+            continue;
+        bool brand = false;
+        for (const QString &family : QFontDatabase::applicationFontFamilies(id)) {
+            if (!family.startsWith(brandFamily))
+                continue;
+            brand = true;
+            // The plain family name wins over a named style's family ("Fredoka Light").
+            if (g_brandFace.isEmpty() || family == brandFamily)
+                g_brandFace = family;
+        }
+        if (!brand)
+            QFontDatabase::removeApplicationFont(id);
+    }
+    g_brandFontUsable = !g_brandFace.isEmpty();
+    return g_brandFontUsable;
+}
+
+bool Brand::hasBrandFont()
+{
+    return g_brandFontUsable;
+}
+
+int Brand::weightAxisValue(QFont::Weight weight)
+{
+    if (weight <= QFont::Light)
+        return 300;
+    if (weight <= QFont::Normal)
+        return 400;
+    if (weight <= QFont::Medium)
+        return 500;
+    if (weight <= QFont::DemiBold)
+        return 600;
+    return 700;
+}
+
+QFont Brand::brandFont(qreal size, QFont::Weight weight)
+{
+    QFont font;
+    font.setPointSizeF(size);
+    if (g_brandFontUsable) {
+        font.setFamilies({g_brandFace});
+        font.setWeight(static_cast<QFont::Weight>(weightAxisValue(weight)));
+        if (QFontInfo(font).family().startsWith(brandFamily))
+            return font;
+    }
+    // Rounded faces that desktops commonly carry, then the desktop's own sans face.
+    font.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Quicksand"), QStringLiteral("Varela Round"),
+                      QStringLiteral("M PLUS Rounded 1c"), QStringLiteral("Comfortaa"),
+                      QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+    font.setStyleHint(QFont::SansSerif);
+    font.setWeight(weight);
+    return font;
+}
+
+BrandNotifier *Brand::notifier()
+{
+    static BrandNotifier *instance = new BrandNotifier;
+    return instance;
+}

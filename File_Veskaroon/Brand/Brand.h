@@ -1,0 +1,115 @@
+#pragma once
+
+// The shared look of every screen: the brand palette, the appearance-dependent surface and text
+// colours, the brand face with its rounded fallback, and the user's appearance choice.
+
+#include <QColor>
+#include <QFont>
+#include <QObject>
+#include <QString>
+
+#include <functional>
+#include <optional>
+
+class Settings;
+class BrandNotifier;
+
+class Brand {
+public:
+    // The user's appearance choice, stored under "appearance" as its raw value.
+    enum class Appearance { light, dark, system };
+
+    static QString rawValue(Appearance appearance);
+    // Exactly "light", "dark" or "system"; anything else is no choice.
+    static std::optional<Appearance> appearanceFromRawValue(const QString &text);
+    // The stored choice; a missing or unknown value means light.
+    static Appearance storedAppearance(const Settings &settings);
+
+    // Fixed colours: the same in both appearances.
+    static const QColor water50, water100, water200, water300, water400, water500, water600, water700, water800;
+    static const QColor green50, green100, green200, green300, green400;
+    static const QColor veskLight, veskGreen, veskDark;
+    static const QColor pink50, pink100, pink200;
+    static const QColor yellow50, yellow100;
+    // Every cartoon outline and hard shadow; the same value as water800.
+    static const QColor outline;
+    static const QColor night;
+
+    // The colours that switch between the light pond and deep water at night.
+    enum class Surface { background, paleCard, card, blueCard, greenCard, pinkCard, ink, softInk, accent };
+    // The value of `surface` in the light or the dark appearance.
+    static QColor color(Surface surface, bool dark);
+    // The value in the appearance the application shows now.
+    static QColor color(Surface surface) { return color(surface, isDark()); }
+
+    static QColor background() { return color(Surface::background); }
+    static QColor paleCard() { return color(Surface::paleCard); }
+    static QColor card() { return color(Surface::card); }
+    static QColor blueCard() { return color(Surface::blueCard); }
+    static QColor greenCard() { return color(Surface::greenCard); }
+    static QColor pinkCard() { return color(Surface::pinkCard); }
+    static QColor ink() { return color(Surface::ink); }
+    static QColor softInk() { return color(Surface::softInk); }
+    static QColor accent() { return color(Surface::accent); }
+
+    // The appearance applied last (light until applyAppearance runs).
+    static Appearance appearance();
+    // Whether the application draws in the dark appearance now: dark, or system while the desktop
+    // prefers dark.
+    static bool isDark();
+    // Whether the desktop prefers a dark colour scheme. The default asks the desktop portal's
+    // "color-scheme" setting once and otherwise judges the desktop's own window colour; a test or
+    // another desktop integration can put its own answer in place (an empty function restores
+    // the default).
+    static bool systemPrefersDark();
+    static void setSystemSchemeProvider(std::function<bool()> provider);
+
+    // Stores the choice under "appearance" and redraws the whole application in it at once: the
+    // application palette is rebuilt from the brand colours of the resulting appearance, with the
+    // tint water500 as the highlight. Main thread only.
+    static void applyAppearance(Appearance appearance, Settings &settings);
+    // Applies without storing (the launch applies the stored choice this way).
+    static void showAppearance(Appearance appearance);
+
+    // The brand face: registers every font file (TrueType, OpenType, WOFF) in `folder` whose
+    // family begins with "Fredoka", such as the static weights of the Fredoka font package.
+    // A missing folder or a file that does not load is silent; returns whether a face is usable.
+    static bool registerBrandFont(const QString &folder);
+    // Whether a registered font gives the brand family.
+    static bool hasBrandFont();
+    // The value of the brand font's weight axis for a weight: light and thinner 300, regular 400,
+    // medium 500, semibold 600, anything heavier 700.
+    static int weightAxisValue(QFont::Weight weight);
+    // The brand face at `size` points and the weight's axis value; without it a rounded system
+    // face of the same size and weight.
+    static QFont brandFont(qreal size, QFont::Weight weight = QFont::Normal);
+
+    // Emits `changed` after every applied appearance, so that views holding resolved colours can
+    // take them again.
+    static BrandNotifier *notifier();
+};
+
+// A fill for the cartoon styles: a fixed colour or a surface that follows the appearance. Two
+// fills are equal when they are the same surface or the same fixed colour.
+class BrandFill {
+public:
+    BrandFill(const QColor &color) : m_color(color) {}
+    BrandFill(Brand::Surface surface) : m_surface(surface) {}
+
+    QColor resolved() const { return m_surface ? Brand::color(*m_surface) : m_color; }
+    std::optional<Brand::Surface> surface() const { return m_surface; }
+    bool operator==(const BrandFill &other) const
+    {
+        return m_surface == other.m_surface && (m_surface || m_color == other.m_color);
+    }
+
+private:
+    QColor m_color;
+    std::optional<Brand::Surface> m_surface;
+};
+
+class BrandNotifier : public QObject {
+    Q_OBJECT
+signals:
+    void changed();
+};

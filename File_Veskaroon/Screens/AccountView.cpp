@@ -1,0 +1,126 @@
+#include "File_Veskaroon/Screens/AccountView.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+
+#include <QFormLayout>
+#include <QPointer>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QVBoxLayout>
+
+AccountView::AccountView(std::function<void()> refresh, std::function<void()> signOut, QWidget *parent)
+    : QWidget(parent), m_refresh(std::move(refresh)), m_signOutAction(std::move(signOut))
+{
+    setWindowTitle(QStringLiteral("Account"));
+    auto *layout = new QVBoxLayout(this);
+    m_stack = new QStackedWidget(this);
+    layout->addWidget(m_stack);
+    layout->addStretch(1);
+
+    m_checking = new QWidget(m_stack);
+    {
+        auto *row = new QHBoxLayout(m_checking);
+        auto *spinner = new QProgressBar(m_checking);
+        spinner->setRange(0, 0);
+        spinner->setTextVisible(false);
+        spinner->setMaximumWidth(120);
+        row->addWidget(spinner);
+        auto *label = new QLabel(QStringLiteral("Checking your account…"), m_checking);
+        label->setObjectName(QStringLiteral("checking"));
+        row->addWidget(label);
+        row->addStretch(1);
+    }
+
+    m_signedOut = new QWidget(m_stack);
+    {
+        auto *row = new QHBoxLayout(m_signedOut);
+        auto *label = new QLabel(QStringLiteral("Not signed in."), m_signedOut);
+        label->setObjectName(QStringLiteral("notSignedIn"));
+        row->addWidget(label);
+        row->addStretch(1);
+    }
+
+    m_account = new QWidget(m_stack);
+    {
+        auto *column = new QVBoxLayout(m_account);
+        column->setContentsMargins(0, 0, 0, 0);
+        auto *section = new QGroupBox(QStringLiteral("Account"), m_account);
+        auto *form = new QFormLayout(section);
+        m_email = new QLabel(section);
+        m_email->setObjectName(QStringLiteral("email"));
+        m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        form->addRow(QStringLiteral("This computer is signed in as"), m_email);
+        column->addWidget(section);
+
+        auto *actions = new QGroupBox(m_account);
+        auto *row = new QHBoxLayout(actions);
+        row->addStretch(1);
+        m_signOut = new QPushButton(QStringLiteral("Sign Out of This Computer"), actions);
+        QPalette red = m_signOut->palette();
+        red.setColor(QPalette::ButtonText, Qt::red);
+        m_signOut->setPalette(red);
+        connect(m_signOut, &QPushButton::clicked, this, [this] {
+            if (m_signOutAction)
+                m_signOutAction();
+        });
+        row->addWidget(m_signOut, 0, Qt::AlignVCenter);
+        column->addWidget(actions);
+    }
+
+    m_stack->addWidget(m_checking);
+    m_stack->addWidget(m_signedOut);
+    m_stack->addWidget(m_account);
+    setState(std::nullopt, false);
+}
+
+void AccountView::setState(std::optional<Account> account, bool signedIn)
+{
+    if (account) {
+        m_email->setText(account->email.value_or(QStringLiteral("—")));
+        m_stack->setCurrentWidget(m_account);
+    } else {
+        m_stack->setCurrentWidget(signedIn ? m_checking : m_signedOut);
+    }
+}
+
+AccountView::Page AccountView::page() const
+{
+    if (m_stack->currentWidget() == m_account)
+        return Page::account;
+    return m_stack->currentWidget() == m_checking ? Page::checking : Page::signedOut;
+}
+
+void AccountView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_refresh)
+        m_refresh();
+}
+
+AccountView *AccountView::over(AppModel &model, QWidget *parent)
+{
+    QPointer<AppModel> source(&model);
+    auto *view = new AccountView(
+        [source] {
+            if (source)
+                Async::detach(source->refreshAccount());
+        },
+        [source] {
+            if (source)
+                Async::detach(source->signOut());
+        },
+        parent);
+    auto follow = [view, source] {
+        if (source)
+            view->setState(source->account(), source->session().state == AppModel::Session::State::signedIn);
+    };
+    connect(&model, &AppModel::accountChanged, view, follow);
+    connect(&model, &AppModel::sessionChanged, view, follow);
+    follow();
+    return view;
+}

@@ -1,0 +1,53 @@
+#include "File_Veskaroon/Screens/EmptyStateView.h"
+
+#include "File_Veskaroon/Brand/Brand.h"
+
+#include <QHash>
+#include <QIcon>
+#include <QLabel>
+#include <QVBoxLayout>
+
+QIcon symbolIcon(const QString &symbol)
+{
+    // Symbol names to the freedesktop icon names closest to them.
+    static const QHash<QString, QString> themeNames = {
+        {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
+        {QStringLiteral("trash"), QStringLiteral("user-trash")},
+        {QStringLiteral("film"), QStringLiteral("video-x-generic")},
+        {QStringLiteral("film.stack"), QStringLiteral("folder-videos")},
+        {QStringLiteral("arrow.clockwise"), QStringLiteral("view-refresh")},
+        {QStringLiteral("doc.on.doc"), QStringLiteral("edit-copy")},
+        {QStringLiteral("checkmark"), QStringLiteral("object-select")},
+    };
+    return QIcon::fromTheme(themeNames.value(symbol, symbol));
+}
+
+EmptyStateView::EmptyStateView(QString title, QString symbol, QString description, QWidget *parent)
+    : QWidget(parent), m_title(std::move(title)), m_symbol(std::move(symbol)), m_description(std::move(description))
+{
+    auto *layout = new QVBoxLayout(this);
+    layout->addStretch(1);
+
+    auto *icon = new QLabel(this);
+    icon->setObjectName(QStringLiteral("symbol"));
+    icon->setAlignment(Qt::AlignCenter);
+    const QIcon image = symbolIcon(m_symbol);
+    if (!image.isNull())
+        icon->setPixmap(image.pixmap(48, 48));
+    layout->addWidget(icon);
+
+    auto *heading = new QLabel(m_title, this);
+    heading->setObjectName(QStringLiteral("title"));
+    heading->setAlignment(Qt::AlignCenter);
+    heading->setFont(Brand::brandFont(20, QFont::DemiBold));
+    layout->addWidget(heading);
+
+    auto *text = new QLabel(m_description, this);
+    text->setObjectName(QStringLiteral("description"));
+    text->setAlignment(Qt::AlignCenter);
+    text->setWordWrap(true);
+    text->setForegroundRole(QPalette::PlaceholderText);
+    layout->addWidget(text);
+
+    layout->addStretch(1);
+}

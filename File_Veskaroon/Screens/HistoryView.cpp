@@ -1,0 +1,268 @@
+#include "File_Veskaroon/Screens/HistoryView.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Results/CopyButton.h"
+#include "File_Veskaroon/Screens/EmptyStateView.h"
+#include "VeskCore/History.h"
+#include "VeskCore/VeskService.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLocale>
+#include <QMenu>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QStackedWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace {
+
+const int uuidRole = Qt::UserRole + 1;
+
+// Revokes on the service, then marks the entry revoked in any case: a link the user sank must not
+// show as live again, even when the service could not be reached.
+QCoro::Task<void> sinkLink(std::shared_ptr<VeskService> service, QPointer<History> history, QUuid id, QString documentId,
+                           QString shareId)
+{
+    try {
+        co_await service->revokeShare(std::move(documentId), std::move(shareId));
+    } catch (...) {
+        // The outcome is not reported; the entry is marked below either way.
+    }
+    if (history)
+        history->markRevoked(id);
+}
+
+// Red text, whichever role the widget draws its text with (inside an item view a label draws
+// with the Text role, elsewhere with WindowText).
+void paintRed(QWidget *widget)
+{
+    QPalette red = widget->palette();
+    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
+        red.setColor(role, Qt::red);
+    widget->setPalette(red);
+}
+
+QLabel *secondaryLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    return label;
+}
+
+} // namespace
+
+HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service, RevealFiles reveal, QWidget *parent)
+    : QWidget(parent), m_history(&history), m_service(std::move(service)), m_reveal(std::move(reveal))
+{
+    setWindowTitle(QStringLiteral("History"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    m_toolBar = new QToolBar(this);
+    m_clear = m_toolBar->addAction(symbolIcon(QStringLiteral("trash")), QStringLiteral("Clear History"));
+    m_toolBar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    connect(m_clear, &QAction::triggered, this, [this] {
+        if (m_history)
+            m_history->clear();
+    });
+    layout->addWidget(m_toolBar);
+
+    m_stack = new QStackedWidget(this);
+    m_empty = new EmptyStateView(QStringLiteral("Nothing yet"), QStringLiteral("clock"),
+                                 QStringLiteral("Files the vesk chews show up here, with their redacted copies and live links."),
+                                 m_stack);
+    m_table = new QTreeWidget(m_stack);
+    m_table->setColumnCount(4);
+    m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("When"), QStringLiteral("Did"), QStringLiteral("Link")});
+    m_table->setRootIsDecorated(false);
+    m_table->setSelectionMode(QAbstractItemView::NoSelection);
+    m_table->setFocusPolicy(Qt::NoFocus);
+    m_table->setTextElideMode(Qt::ElideMiddle);
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    QHeaderView *header = m_table->header();
+    header->setStretchLastSection(false);
+    header->setSectionResizeMode(fileColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(whenColumn, QHeaderView::Fixed);
+    header->setSectionResizeMode(didColumn, QHeaderView::Stretch);
+    header->setSectionResizeMode(linkColumn, QHeaderView::Fixed);
+    header->resizeSection(whenColumn, 150);
+    header->resizeSection(linkColumn, 110);
+    connect(m_table, &QWidget::customContextMenuRequested, this, &HistoryView::showMenuAt);
+    m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_table);
+    layout->addWidget(m_stack, 1);
+
+    connect(&history, &History::entriesChanged, this, &HistoryView::rebuild);
+    connect(Brand::notifier(), &BrandNotifier::changed, this, &HistoryView::rebuild);
+    rebuild();
+}
+
+bool HistoryView::showsTable() const
+{
+    return m_stack->currentWidget() == m_table;
+}
+
+QString HistoryView::whenText(const QDateTime &date)
+{
+    const QLocale locale;
+    const QDateTime local = date.toLocalTime();
+    // The locale's short time without seconds.
+    QString timeFormat = locale.timeFormat(QLocale::ShortFormat);
+    timeFormat.remove(QRegularExpression(QStringLiteral("[:.]?s+")));
+    return locale.toString(local.date(), QLocale::ShortFormat) + QStringLiteral(", ") +
+           locale.toString(local.time(), timeFormat.trimmed());
+}
+
+QString HistoryView::didText(const HistoryEntry &entry)
+{
+    QStringList titles;
+    for (Operation op : entry.operations)
+        titles << op.title();
+    return QLocale().createSeparatedList(titles);
+}
+
+QString HistoryView::failedText(const HistoryEntry &entry)
+{
+    if (entry.failed.empty())
+        return {};
+    return QStringLiteral(" · %1 failed").arg(entry.failed.size());
+}
+
+QWidget *HistoryView::didCell(const HistoryEntry &entry)
+{
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(0);
+    auto *done = new QLabel(didText(entry), cell);
+    done->setObjectName(QStringLiteral("did"));
+    row->addWidget(done, 0, Qt::AlignVCenter);
+    if (!entry.failed.empty()) {
+        auto *failed = new QLabel(failedText(entry), cell);
+        failed->setObjectName(QStringLiteral("failed"));
+        paintRed(failed);
+        row->addWidget(failed, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    return cell;
+}
+
+QWidget *HistoryView::linkCell(const HistoryEntry &entry)
+{
+    auto *cell = new QWidget;
+    auto *row = new QHBoxLayout(cell);
+    row->setContentsMargins(4, 0, 4, 0);
+    row->setSpacing(4);
+    if (!entry.link) {
+        // An empty cell.
+    } else if (entry.hasLiveLink()) {
+        auto *copy = new CopyButton(entry.link->url.toString(QUrl::FullyEncoded), cell);
+        copy->setObjectName(QStringLiteral("copy"));
+        copy->setFlat(true);
+        // Narrow enough for the column: as wide as its longer title.
+        copy->setFixedWidth(copy->fontMetrics().horizontalAdvance(QStringLiteral("Copied")) + 12);
+        row->addWidget(copy, 0, Qt::AlignVCenter);
+        auto *sinkButton = new QToolButton(cell);
+        sinkButton->setText(QStringLiteral("Sink"));
+        sinkButton->setObjectName(QStringLiteral("sink"));
+        paintRed(sinkButton);
+        const QUuid id = entry.id;
+        // Queued: the sink may redraw the rows, and with them this button, before it returns.
+        connect(sinkButton, &QToolButton::clicked, this, [this, id] { sink(id); }, Qt::QueuedConnection);
+        row->addWidget(sinkButton, 0, Qt::AlignVCenter);
+    } else {
+        auto *state = secondaryLabel(entry.link->revoked ? QStringLiteral("Sunk") : QStringLiteral("Expired"), cell);
+        state->setObjectName(QStringLiteral("state"));
+        row->addWidget(state, 0, Qt::AlignVCenter);
+    }
+    row->addStretch(1);
+    return cell;
+}
+
+void HistoryView::rebuild()
+{
+    m_table->clear();
+    const bool empty = !m_history || m_history->entries().empty();
+    m_clear->setEnabled(!empty);
+    m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
+    if (empty)
+        return;
+    for (const HistoryEntry &entry : m_history->entries()) {
+        auto *item = new QTreeWidgetItem(m_table);
+        item->setData(fileColumn, uuidRole, entry.id);
+        item->setText(fileColumn, entry.filename);
+        item->setToolTip(fileColumn, entry.filename);
+        item->setText(whenColumn, whenText(entry.date));
+        item->setForeground(whenColumn, palette().brush(QPalette::PlaceholderText));
+        item->setSizeHint(fileColumn, QSize(0, 30));
+        m_table->setItemWidget(item, didColumn, didCell(entry));
+        m_table->setItemWidget(item, linkColumn, linkCell(entry));
+    }
+}
+
+QList<QUrl> HistoryView::existingOutputs(const QSet<QUuid> &ids) const
+{
+    QList<QUrl> found;
+    if (!m_history)
+        return found;
+    for (const HistoryEntry &entry : m_history->entries()) {
+        if (!ids.contains(entry.id))
+            continue;
+        for (const QUrl &output : entry.outputs) {
+            if (output.isLocalFile() && QFileInfo::exists(output.toLocalFile()))
+                found << output;
+        }
+    }
+    return found;
+}
+
+QMenu *HistoryView::rowMenu(const QSet<QUuid> &ids)
+{
+    auto *menu = new QMenu(this);
+    const QList<QUrl> outputs = existingOutputs(ids);
+    QAction *show = menu->addAction(QStringLiteral("Show Outputs in Files"));
+    show->setEnabled(!outputs.isEmpty());
+    connect(show, &QAction::triggered, this, [this, outputs] {
+        if (m_reveal)
+            m_reveal(outputs);
+    });
+    QAction *remove = menu->addAction(QStringLiteral("Remove from History"));
+    connect(remove, &QAction::triggered, this, [this, ids] {
+        for (const QUuid &id : ids) {
+            if (m_history)
+                m_history->remove(id);
+        }
+    });
+    return menu;
+}
+
+void HistoryView::showMenuAt(const QPoint &pos)
+{
+    QSet<QUuid> ids;
+    if (QTreeWidgetItem *item = m_table->itemAt(pos))
+        ids.insert(item->data(fileColumn, uuidRole).toUuid());
+    QMenu *menu = rowMenu(ids);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    menu->popup(m_table->viewport()->mapToGlobal(pos));
+}
+
+void HistoryView::sink(const QUuid &id)
+{
+    if (!m_history)
+        return;
+    for (const HistoryEntry &entry : m_history->entries()) {
+        if (entry.id == id && entry.link) {
+            Async::detach(sinkLink(m_service, m_history, id, entry.link->documentId, entry.link->shareId));
+            return;
+        }
+    }
+}
