@@ -4,6 +4,7 @@
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Anywhere/MenuBar.h"
 #include "File_Veskaroon/AppInfo.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 
@@ -22,6 +23,7 @@ int main(int argc, char **argv)
     if (!AppModel::shared())
         AppModel::setShared(new AppModel(AppModel::applicationParts(), &app));
     AppModel &model = *AppModel::shared();
+    Brand::showAppearance(Brand::storedAppearance(*model.settings()));
 
     // Work started outside the main window: the tray icon, the D-Bus interface the desktop calls
     // and clipboard redaction.

@@ -3,7 +3,12 @@
 #include "Base/Async.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
+#include "File_Veskaroon/Screens/AccountView.h"
+#include "File_Veskaroon/Screens/HistoryView.h"
+#include "File_Veskaroon/Screens/VideoJobList.h"
+#include "File_Veskaroon/Screens/VideosView.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/Screens.h"
@@ -36,6 +41,11 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     m_root = new RootView(model, this);
     setCentralWidget(m_root);
     m_root->setScreen(RootView::Destination::pond(), new PondView(*model.batch(), Screens::pondViewHooks(model, this)));
+    m_root->setScreen(RootView::Destination::history(), new HistoryView(*model.history(), model.service()));
+    auto *jobs = new VideoJobList(model);
+    auto *videos = new VideosView(*jobs);
+    jobs->setParent(videos);
+    m_root->setScreen(RootView::Destination::videos(), videos);
 
     QMenu *file = m_file = menuBar()->addMenu(QStringLiteral("&File"));
     m_addFiles = file->addAction(QStringLiteral("Add Files…"));
@@ -97,6 +107,11 @@ QWidget *MainWindow::settingsWindow()
     if (!m_settingsWindow) {
         PondsModel *ponds = m_model.ponds();
         auto *view = new SettingsView(*m_model.settings(), *m_model.hotFolders(), *ponds->library(), ponds->library()->folder());
+        view->setAccountView(AccountView::over(m_model));
+        view->general()->setApplyAppearance([](const QString &raw) {
+            if (const auto appearance = Brand::appearanceFromRawValue(raw))
+                Brand::showAppearance(*appearance);
+        });
         // The ponds model owns the sharing switch and publishes "mcp.json" from the ponds it knows.
         view->ponds()->setShareHandler([guarded = QPointer<PondsModel>(ponds)](bool share) {
             if (guarded)
