@@ -326,6 +326,65 @@ TEST_F(TrainingModelTest, StopCancelsTheJobAndForgetsTheRun)
     EXPECT_TRUE(model->runs().empty());
 }
 
+QCoro::Task<void> acceptDelete(QString, std::stop_token)
+{
+    co_return;
+}
+
+QCoro::Task<std::vector<VideoJob>> jobList(std::stop_token)
+{
+    co_return std::vector<VideoJob>(polls.begin(), polls.end());
+}
+
+TEST_F(TrainingModelTest, ModelsSplitByPondAndDeletingForgetsThemEverywhere)
+{
+    const PondInfo other = library->add(PondInfo::make("Other", {}, PondInfo::Mode::local, "general"));
+    settings->setStrings(TrainingModel::modelListKey(pond.id), {"m1", "gone"});
+    settings->setStrings(TrainingModel::modelListKey(other.id), {"m2"});
+    makeTrainingModel();
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    TrainedModel m1 = makeModel("m1", "One"), m2 = makeModel("m2", "Two"), m3 = makeModel("m3", "Three");
+    m1.hostedUntil = now.addDays(1);
+    m2.hostedUntil = now.addDays(2);
+    m3.hostedUntil = now; // not later than now: not hosted
+    model->setModels({m2, m3, m1});
+
+    auto [own, others] = model->models(pond);
+    ASSERT_EQ(own.size(), 1u);
+    EXPECT_EQ(own[0].id, "m1");
+    ASSERT_EQ(others.size(), 2u);
+    EXPECT_EQ(others[0].id, "m2");
+    EXPECT_EQ(model->hostedModels(pond, now), (std::vector<std::pair<QString, QString>>{{"m1", "One"}, {"m2", "Two"}}));
+
+    service->on_deleteModel = acceptDelete;
+    Async::syncWait(model->deleteModel(m1));
+    EXPECT_EQ(model->models().size(), 2u);
+    EXPECT_EQ(settings->strings(TrainingModel::modelListKey(pond.id)), QStringList({"gone"}));
+    EXPECT_EQ(settings->strings(TrainingModel::modelListKey(other.id)), QStringList({"m2"}));
+}
+
+TEST_F(TrainingModelTest, JobsElsewhereLeaveOutTheFollowedJobAndReloadModelsWhenOneEnds)
+{
+    settings->setString(TrainingModel::jobKey(pond.id), "job-1"); // followed here, even with its run dismissed
+    makeTrainingModel();
+    service->on_jobs = jobList;
+    service->on_models = oneModel;
+    VideoJob away = pollOf(JobStatus::running, 0.3);
+    away.id = "away";
+    polls = {pollOf(JobStatus::running), away};
+    Async::syncWait(model->refreshElsewhere());
+    ASSERT_EQ(model->elsewhere().size(), 1u);
+    EXPECT_EQ(model->elsewhere()[0].id, "away");
+    Async::syncWait(model->refreshElsewhere());
+    EXPECT_EQ(service->calls.count("models"), 0) << "the same jobs load nothing";
+
+    polls = {pollOf(JobStatus::running)};
+    Async::syncWait(model->refreshElsewhere());
+    EXPECT_TRUE(model->elsewhere().empty());
+    EXPECT_EQ(service->calls.count("models"), 1);
+    EXPECT_EQ(model->models().size(), 1u);
+}
+
 // ---- downloads ---------------------------------------------------------------------------------
 
 TrainedModel downloadable(const QByteArray &sha256)
