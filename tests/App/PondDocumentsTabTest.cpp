@@ -233,4 +233,26 @@ TEST_F(PondDocumentsTabTest, ExpandingACardFoldsTheOtherAndShowsItsResults)
     EXPECT_FALSE(tab.expandedItem());
 }
 
+TEST_F(PondDocumentsTabTest, TheRunStagesThePickedDocumentsRunsAfreshAndRefreshesTheAccount)
+{
+    const PondInfo pond = ingestedPond({"Alpha", "Bravo"});
+    int refreshed = 0;
+    DocumentsTabActions actions;
+    actions.refreshAccount = [&refreshed]() -> QCoro::Task<void> {
+        ++refreshed;
+        return []() -> QCoro::Task<void> { co_return; }();
+    };
+    PondDocumentsTab tab(*model, pond, actions);
+    Batch &batch = *tab.batch();
+    tab.setSelection({idOf(tab, "Alpha")});
+    batch.updateItems([](std::vector<BatchItem> &items) { items.clear(); }); // "Clear" while picked
+    EXPECT_EQ(tab.title()->text(), "1 document picked");
+
+    Async::syncWait(tab.runPicked());
+    EXPECT_EQ(itemNames(batch), QStringList{"Alpha.txt"}) << "staged first";
+    ASSERT_TRUE(batch.items().front().state(Operation::summarise)) << "the selected operation ran";
+    EXPECT_FALSE(batch.running());
+    EXPECT_EQ(refreshed, 1);
+}
+
 } // namespace
