@@ -1,0 +1,534 @@
+#include "File_Veskaroon/PondPages/PondDocumentsTab.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/Operations/FeedBar.h"
+#include "File_Veskaroon/Operations/FileRow.h"
+#include "File_Veskaroon/Operations/OperationPicker.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+#include "File_Veskaroon/Results/ResultCard.h"
+
+#include <QDBusConnection>
+#include <QDBusMessage>
+#include <QDesktopServices>
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QSplitter>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int idRole = Qt::UserRole + 1;
+
+const QString hintTitle = QStringLiteral("Pick documents to work on");
+const QString hintText = QStringLiteral(
+    "Select one or more on the left (Ctrl-click for several), then redact them, sniff out personal data, "
+    "summarise, share or extract them, just like in the pond window.");
+
+QIcon fileIcon(const QString &path)
+{
+    static QFileIconProvider provider;
+    const QFileInfo info(path);
+    return info.exists() ? provider.icon(info) : provider.icon(QFileIconProvider::File);
+}
+
+// Shows the files selected in the desktop's file manager; without one on the session bus, opens
+// each folder that holds some of them once.
+void revealInFileManager(const QList<QUrl> &files)
+{
+    if (files.isEmpty())
+        return;
+    QStringList uris;
+    for (const QUrl &file : files)
+        uris << file.toString(QUrl::FullyEncoded);
+    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("/org/freedesktop/FileManager1"),
+                                                       QStringLiteral("org.freedesktop.FileManager1"),
+                                                       QStringLiteral("ShowItems"));
+    call << uris << QString();
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (bus.isConnected() && bus.send(call))
+        return;
+    QStringList folders;
+    for (const QUrl &file : files) {
+        const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+        if (!folders.contains(folder))
+            folders << folder;
+    }
+    for (const QString &folder : folders)
+        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+}
+
+QLabel *label(const QString &text, const QString &name, int size, QFont::Weight weight, QWidget *parent)
+{
+    auto *out = new QLabel(text, parent);
+    out->setObjectName(name);
+    out->setTextFormat(Qt::PlainText);
+    QFont font = out->font();
+    font.setPointSize(size);
+    font.setWeight(weight);
+    out->setFont(font);
+    return out;
+}
+
+} // namespace
+
+// ---- item card ---------------------------------------------------------------------------------------
+
+PondItemCard::PondItemCard(const BatchItem &item, const ResultActions &actions, QWidget *parent)
+    : QFrame(parent), m_id(item.id), m_item(item), m_actions(actions)
+{
+    setObjectName(QStringLiteral("itemCard"));
+    setFrameShape(QFrame::StyledPanel);
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(12, 12, 12, 12);
+    layout->setSpacing(8);
+
+    m_toggle = new QPushButton(this);
+    m_toggle->setObjectName(QStringLiteral("itemToggle"));
+    m_toggle->setFlat(true);
+    auto *row = new QHBoxLayout(m_toggle);
+    row->setContentsMargins(0, 0, 0, 0);
+    m_row = new FileRow(item, m_toggle);
+    m_row->setAttribute(Qt::WA_TransparentForMouseEvents);
+    m_chevron = new QLabel(m_toggle);
+    m_chevron->setObjectName(QStringLiteral("chevron"));
+    m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
+    row->addWidget(m_row);
+    row->addStretch(1);
+    row->addWidget(m_chevron);
+    m_toggle->setMinimumHeight(row->sizeHint().height());
+    layout->addWidget(m_toggle);
+    connect(m_toggle, &QPushButton::clicked, this, [this] { emit toggled(m_id); });
+
+    m_results = new QWidget(this);
+    m_resultsLayout = new QVBoxLayout(m_results);
+    m_resultsLayout->setContentsMargins(0, 0, 0, 0);
+    m_resultsLayout->setSpacing(8);
+    layout->addWidget(m_results);
+    setExpanded(false);
+}
+
+void PondItemCard::setItem(const BatchItem &item)
+{
+    m_item = item;
+    m_row->setItem(item);
+    if (!m_expanded)
+        return;
+    // Same operations: each card follows its own state; otherwise the cards are made again.
+    std::vector<ResultCard *> cards = resultCards();
+    bool same = cards.size() == item.ops.size();
+    if (same) {
+        auto op = item.ops.begin();
+        for (ResultCard *card : cards)
+            same = same && card->operation() == (op++)->first;
+    }
+    if (!same) {
+        rebuildResults();
+        return;
+    }
+    for (ResultCard *card : cards)
+        card->setItem(item);
+}
+
+void PondItemCard::setExpanded(bool expanded)
+{
+    const bool changed = expanded != m_expanded || m_chevron->property("symbol").isNull();
+    m_expanded = expanded;
+    m_chevron->setProperty("symbol", expanded ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
+    m_chevron->setText(expanded ? QStringLiteral("▾") : QStringLiteral("▸"));
+    if (changed)
+        rebuildResults();
+    m_results->setVisible(expanded);
+}
+
+std::vector<ResultCard *> PondItemCard::resultCards() const
+{
+    std::vector<ResultCard *> out;
+    for (int i = 0; i < m_resultsLayout->count(); ++i) {
+        if (auto *card = qobject_cast<ResultCard *>(m_resultsLayout->itemAt(i)->widget()))
+            out.push_back(card);
+    }
+    return out;
+}
+
+void PondItemCard::rebuildResults()
+{
+    while (QLayoutItem *old = m_resultsLayout->takeAt(0)) {
+        delete old->widget();
+        delete old;
+    }
+    if (!m_expanded)
+        return;
+    // `ops` is ordered by operation, so the cards come in operation order.
+    for (const auto &[op, state] : m_item.ops)
+        m_resultsLayout->addWidget(new ResultCard(m_item, op, m_actions, m_results));
+}
+
+// ---- the tab -----------------------------------------------------------------------------------------
+
+PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTabActions actions, QWidget *parent)
+    : QWidget(parent), m_ponds(&ponds), m_pond(std::move(pond)), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("pondDocumentsTab"));
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_splitter = new QSplitter(Qt::Horizontal, this);
+    outer->addWidget(m_splitter);
+
+    m_table = new QTreeWidget(m_splitter);
+    m_table->setObjectName(QStringLiteral("documentsTable"));
+    m_table->setMinimumWidth(280);
+    m_table->setColumnCount(2);
+    m_table->setHeaderLabels({QStringLiteral("Document"), QStringLiteral("Summary")});
+    m_table->setRootIsDecorated(false);
+    m_table->setSortingEnabled(false);
+    m_table->header()->setSectionsClickable(false);
+    m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    m_table->setIconSize(QSize(18, 18));
+    m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_table->setUniformRowHeights(true);
+    connect(m_table, &QTreeWidget::itemSelectionChanged, this, &PondDocumentsTab::selectionChanged);
+    connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
+        // The rows the menu acts on: every selected row when the pointer is on one of them, else
+        // the row under the pointer, else none.
+        std::set<qint64> ids;
+        if (QTreeWidgetItem *under = m_table->itemAt(pos)) {
+            if (under->isSelected())
+                ids = selectedIds();
+            else
+                ids.insert(under->data(0, idRole).toLongLong());
+        }
+        QMenu *menu = contextMenuFor(ids, this);
+        menu->exec(m_table->viewport()->mapToGlobal(pos));
+        menu->deleteLater();
+    });
+    m_splitter->addWidget(m_table);
+
+    m_batch = ponds.batch(m_pond);
+    if (m_batch) {
+        m_scroll = new QScrollArea(m_splitter);
+        m_scroll->setObjectName(QStringLiteral("operationsScroll"));
+        m_scroll->setMinimumWidth(380);
+        m_scroll->setWidgetResizable(true);
+        m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+        m_pane = new QWidget;
+        m_pane->setObjectName(QStringLiteral("operationsPane"));
+        auto *paneLayout = new QVBoxLayout(m_pane);
+        paneLayout->setContentsMargins(18, 18, 18, 18);
+        paneLayout->setSpacing(16);
+
+        m_hint = new QFrame(m_pane);
+        m_hint->setObjectName(QStringLiteral("hintCard"));
+        m_hint->setFrameShape(QFrame::StyledPanel);
+        auto *hint = new QVBoxLayout(m_hint);
+        hint->setContentsMargins(24, 24, 24, 24);
+        hint->setSpacing(12);
+        auto *hintHeading = label(hintTitle, QStringLiteral("hintTitle"), 20, QFont::Bold, m_hint);
+        hintHeading->setAlignment(Qt::AlignCenter);
+        auto *hintBody = label(hintText, QStringLiteral("hintText"), 13, QFont::Normal, m_hint);
+        hintBody->setAlignment(Qt::AlignCenter);
+        hintBody->setWordWrap(true);
+        hint->addWidget(hintHeading);
+        hint->addWidget(hintBody);
+        paneLayout->addWidget(m_hint);
+
+        m_work = new QWidget(m_pane);
+        m_work->setObjectName(QStringLiteral("workArea"));
+        auto *work = new QVBoxLayout(m_work);
+        work->setContentsMargins(0, 0, 0, 0);
+        work->setSpacing(16);
+        m_title = label(QString(), QStringLiteral("paneTitle"), 20, QFont::Bold, m_work);
+        m_picker = new OperationPicker(*m_batch, offeredOperations(), m_work);
+        m_feedBar = new FeedBar(*m_batch, [this] { return runPicked(); }, {}, m_work);
+        auto *cards = new QWidget(m_work);
+        cards->setObjectName(QStringLiteral("itemCards"));
+        m_cardsLayout = new QVBoxLayout(cards);
+        m_cardsLayout->setContentsMargins(0, 0, 0, 0);
+        m_cardsLayout->setSpacing(10);
+        work->addWidget(m_title);
+        work->addWidget(m_picker);
+        work->addWidget(m_feedBar);
+        work->addWidget(cards);
+        paneLayout->addWidget(m_work);
+        paneLayout->addStretch(1);
+        m_scroll->setWidget(m_pane);
+        m_splitter->addWidget(m_scroll);
+        m_splitter->setStretchFactor(1, 1);
+
+        connect(m_batch, &Batch::itemsChanged, this, [this] {
+            rebuildCards();
+            refreshPane();
+        });
+        connect(m_batch, &Batch::itemChanged, this, &PondDocumentsTab::itemChanged);
+        rebuildCards();
+    }
+
+    // The table follows the pond's ingest: the library's list and the pond's passes.
+    connect(ponds.library(), &PondLibrary::pondsChanged, this, &PondDocumentsTab::reload);
+    auto follow = [this] {
+        if (!m_ponds)
+            return;
+        const auto found = m_ponds->ingestors().find(m_pond.id);
+        if (found == m_ponds->ingestors().end())
+            return;
+        PondIngestor *ingestor = found->second;
+        connect(ingestor, &PondIngestor::progressChanged, this, &PondDocumentsTab::reload, Qt::UniqueConnection);
+        connect(ingestor, &PondIngestor::runningChanged, this, &PondDocumentsTab::reload, Qt::UniqueConnection);
+    };
+    follow();
+    connect(&ponds, &PondsModel::ingestorsChanged, this, follow);
+
+    reload();
+}
+
+PondDocumentsTab::~PondDocumentsTab() = default;
+
+const std::vector<Operation> &PondDocumentsTab::offeredOperations()
+{
+    static const std::vector<Operation> ops{Operation::extract, Operation::chunk, Operation::summarise,
+                                            Operation::piiDetect, Operation::piiRedact, Operation::share};
+    return ops;
+}
+
+QString PondDocumentsTab::pickedTitle(qsizetype count)
+{
+    return QStringLiteral("%1 document%2 picked").arg(count).arg(count == 1 ? QString() : QStringLiteral("s"));
+}
+
+void PondDocumentsTab::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    reload();
+}
+
+void PondDocumentsTab::reload()
+{
+    std::vector<PondDocument> documents;
+    try {
+        if (m_ponds) {
+            for (PondDocument &document : m_ponds->library()->store(m_pond)->documents()) {
+                if (document.status == QStringLiteral("ready") && document.id)
+                    documents.push_back(std::move(document));
+            }
+        }
+    } catch (...) {
+        documents.clear(); // no store, no list; nothing is reported
+    }
+
+    const std::set<qint64> selected = selectedIds();
+    m_reloading = true;
+    if (documents != m_documents) {
+        m_documents = std::move(documents);
+        m_table->clear();
+        for (const PondDocument &document : m_documents) {
+            auto *row = new QTreeWidgetItem(m_table);
+            row->setData(0, idRole, QVariant::fromValue(*document.id));
+            row->setIcon(0, fileIcon(document.path));
+            row->setText(0, document.title);
+            QFont titleFont = row->font(0);
+            titleFont.setPointSize(13);
+            titleFont.setWeight(QFont::Medium);
+            row->setFont(0, titleFont);
+            row->setText(1, document.summary.value_or(QStringLiteral("—")));
+            row->setToolTip(1, document.summary.value_or(QString()));
+            QFont summaryFont = row->font(1);
+            summaryFont.setPointSize(12);
+            row->setFont(1, summaryFont);
+            row->setForeground(1, palette().brush(QPalette::PlaceholderText));
+            if (selected.contains(*document.id))
+                row->setSelected(true);
+        }
+    }
+    m_reloading = false;
+    refreshPane();
+}
+
+std::set<qint64> PondDocumentsTab::selectedIds() const
+{
+    std::set<qint64> ids;
+    for (QTreeWidgetItem *row : m_table->selectedItems())
+        ids.insert(row->data(0, idRole).toLongLong());
+    return ids;
+}
+
+std::vector<PondDocument> PondDocumentsTab::listed(const std::set<qint64> &ids) const
+{
+    std::vector<PondDocument> out;
+    for (const PondDocument &document : m_documents) {
+        if (ids.contains(*document.id))
+            out.push_back(document);
+    }
+    return out;
+}
+
+std::vector<PondDocument> PondDocumentsTab::pickedDocuments() const { return listed(selectedIds()); }
+
+void PondDocumentsTab::setSelection(const std::set<qint64> &ids)
+{
+    m_table->clearSelection();
+    for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *row = m_table->topLevelItem(i);
+        if (ids.contains(row->data(0, idRole).toLongLong()))
+            row->setSelected(true);
+    }
+}
+
+void PondDocumentsTab::selectionChanged()
+{
+    if (m_reloading)
+        return;
+    const std::vector<PondDocument> picked = pickedDocuments();
+    if (m_batch && !m_batch->running() && !picked.empty())
+        stage(picked, *m_batch);
+    refreshPane();
+}
+
+void PondDocumentsTab::stage(const std::vector<PondDocument> &documents, Batch &batch)
+{
+    if (documents.empty())
+        return;
+    QList<QUrl> urls;
+    for (const PondDocument &document : documents)
+        urls << document.url();
+    const bool stray = std::any_of(batch.items().begin(), batch.items().end(),
+                                   [&](const BatchItem &item) { return !urls.contains(item.file.url); });
+    if (stray) {
+        batch.updateItems([&](std::vector<BatchItem> &items) {
+            std::erase_if(items, [&](const BatchItem &item) { return !urls.contains(item.file.url); });
+        });
+    }
+    batch.add(urls);
+}
+
+void PondDocumentsTab::refreshPane()
+{
+    if (!m_pane)
+        return;
+    const qsizetype picked = pickedDocuments().size();
+    const bool hint = picked == 0 && m_batch && m_batch->items().empty();
+    m_hint->setVisible(hint);
+    m_work->setVisible(!hint);
+    m_title->setText(picked > 0 ? pickedTitle(picked) : QStringLiteral("Last run"));
+}
+
+void PondDocumentsTab::rebuildCards()
+{
+    if (!m_cardsLayout || !m_batch)
+        return;
+    const std::vector<BatchItem> &items = m_batch->items();
+    bool same = items.size() == m_cards.size();
+    for (size_t i = 0; same && i < items.size(); ++i)
+        same = m_cards[i]->itemId() == items[i].id;
+    if (same) {
+        for (size_t i = 0; i < items.size(); ++i)
+            m_cards[i]->setItem(items[i]);
+        return;
+    }
+    for (PondItemCard *card : m_cards)
+        delete card;
+    m_cards.clear();
+    if (m_result && !m_batch->item(*m_result))
+        m_result.reset();
+    for (const BatchItem &item : items) {
+        auto *card = new PondItemCard(item, m_actions.results, m_cardsLayout->parentWidget());
+        card->setExpanded(m_result == item.id);
+        connect(card, &PondItemCard::toggled, this, &PondDocumentsTab::toggleResult);
+        m_cardsLayout->addWidget(card);
+        m_cards.push_back(card);
+    }
+}
+
+void PondDocumentsTab::itemChanged(const QUuid &id)
+{
+    const BatchItem *item = m_batch ? m_batch->item(id) : nullptr;
+    if (!item)
+        return;
+    for (PondItemCard *card : m_cards) {
+        if (card->itemId() == id)
+            card->setItem(*item);
+    }
+}
+
+void PondDocumentsTab::toggleResult(const QUuid &itemId)
+{
+    if (m_result == itemId)
+        m_result.reset();
+    else
+        m_result = itemId;
+    for (PondItemCard *card : m_cards)
+        card->setExpanded(m_result == card->itemId());
+}
+
+QMenu *PondDocumentsTab::contextMenuFor(const std::set<qint64> &ids, QWidget *parent)
+{
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("documentsMenu"));
+    connect(menu->addAction(QStringLiteral("Open")), &QAction::triggered, this, [this, ids] { openDocuments(ids); });
+    connect(menu->addAction(QStringLiteral("Open in Default App")), &QAction::triggered, this,
+            [this, ids] { openInDefaultApp(ids); });
+    connect(menu->addAction(QStringLiteral("Show in Files")), &QAction::triggered, this, [this, ids] { showInFiles(ids); });
+    return menu;
+}
+
+void PondDocumentsTab::openDocuments(const std::set<qint64> &ids)
+{
+    for (const PondDocument &document : listed(ids)) {
+        const DocumentRef ref{document.path, document.title, std::nullopt, std::nullopt};
+        if (m_actions.openDocument)
+            m_actions.openDocument(ref);
+        else
+            QDesktopServices::openUrl(document.url());
+    }
+}
+
+void PondDocumentsTab::openInDefaultApp(const std::set<qint64> &ids)
+{
+    for (const PondDocument &document : listed(ids)) {
+        if (m_actions.openFile)
+            m_actions.openFile(document.url());
+        else
+            QDesktopServices::openUrl(document.url());
+    }
+}
+
+void PondDocumentsTab::showInFiles(const std::set<qint64> &ids)
+{
+    QList<QUrl> files;
+    for (const PondDocument &document : listed(ids))
+        files << document.url();
+    if (m_actions.revealFiles)
+        m_actions.revealFiles(files);
+    else
+        revealInFileManager(files);
+}
+
+QCoro::Task<void> PondDocumentsTab::runPicked()
+{
+    return runPickedIn(QPointer<PondDocumentsTab>(this), m_batch, pickedDocuments(), m_actions.refreshAccount);
+}
+
+QCoro::Task<void> PondDocumentsTab::runPickedIn(QPointer<PondDocumentsTab> self, QPointer<Batch> batch,
+                                                std::vector<PondDocument> picked,
+                                                std::function<QCoro::Task<void>()> refreshAccount)
+{
+    if (!batch)
+        co_return;
+    // Staging ends before the run starts, so nothing else changes the batch between the two.
+    stage(picked, *batch);
+    QCoro::Task<void> run = batch->run(false);
+    co_await std::move(run);
+    if (refreshAccount) {
+        QCoro::Task<void> refresh = refreshAccount();
+        co_await std::move(refresh);
+    }
+    Q_UNUSED(self);
+}

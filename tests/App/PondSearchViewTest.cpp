@@ -1,0 +1,141 @@
+#include "File_Veskaroon/PondPages/PondSearchView.h"
+
+#include "PondPagesFixture.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QStackedWidget>
+
+namespace {
+
+class PondSearchViewTest : public PondPagesFixture {
+protected:
+    PondInfo pondWith(const QString &name, const QString &file, const QByteArray &text, bool locked = false)
+    {
+        const PondInfo pond = addPond(name, {folderWith(name, {{file, text}})}, locked);
+        ingest(pond);
+        return pond;
+    }
+
+    // Runs one search with the query and waits for it.
+    void search(PondSearchView &view, const QString &query)
+    {
+        view.setQuery(query);
+        Async::syncWait(view.searchAll());
+    }
+
+    static QStringList pondsOf(const PondSearchView &view)
+    {
+        QStringList out;
+        for (const auto &found : view.hits())
+            out << found.pond.name;
+        return out;
+    }
+};
+
+TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
+{
+    pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    pondWith("Lake", "Lake.txt", "An otter was seen swimming across the lake at dawn.\n");
+    const PondInfo vault = pondWith("Vault", "Secret.txt", "The secret otter diary lives here.\n", true);
+
+    std::vector<DocumentRef> opened;
+    PondSearchView view(*model, [&](const DocumentRef &ref) { opened.push_back(ref); });
+    EXPECT_EQ(view.searchField()->placeholderText(), "Search every pond");
+    EXPECT_EQ(view.pages()->currentWidget(), view.startingView());
+    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 3 ponds.") << "locked ponds count";
+
+    search(view, "otter");
+    QStringList ponds = pondsOf(view);
+    ponds.sort();
+    EXPECT_EQ(ponds, (QStringList{"Lake", "River"}));
+    EXPECT_EQ(view.pages()->currentWidget(), view.list());
+    EXPECT_EQ(view.list()->count(), 2);
+    for (size_t i = 1; i < view.hits().size(); ++i)
+        EXPECT_GE(view.hits()[i - 1].hit.score, view.hits()[i].hit.score) << "best first";
+
+    view.openRow(0);
+    ASSERT_EQ(opened.size(), 1u);
+    const SearchHit &first = view.hits().front().hit;
+    EXPECT_EQ(opened[0], (DocumentRef{first.path, first.title, first.page, first.text}));
+
+    // Once opened in this run, the locked pond is searched too.
+    model->setUnlocked({vault.id});
+    search(view, "otter");
+    EXPECT_TRUE(pondsOf(view).contains("Vault"));
+    EXPECT_EQ(view.hits().size(), 3u);
+}
+
+TEST_F(PondSearchViewTest, ABlankQueryShowsTheStartAndFindsNothing)
+{
+    pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    PondSearchView view(*model);
+    search(view, "otter");
+    ASSERT_FALSE(view.hits().empty());
+
+    view.setQuery(" \t");
+    EXPECT_EQ(view.pages()->currentWidget(), view.startingView()) << "whatever the hits";
+    Async::syncWait(view.searchAll());
+    EXPECT_TRUE(view.hits().empty());
+
+    search(view, "zebra");
+    EXPECT_EQ(view.pages()->currentWidget(), view.noResultsView());
+    EXPECT_EQ(view.noResultsText()->text(), "No Results for “zebra”");
+}
+
+TEST_F(PondSearchViewTest, TypingSearchesOnceTheQueryRests)
+{
+    pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    PondSearchView view(*model);
+    QSignalSpy searched(&view, &PondSearchView::searched);
+    for (const QString typed : {"o", "ot", "ott", "otte", "otter"})
+        view.searchField()->setText(typed);
+    ASSERT_TRUE(searched.wait(patience));
+    EXPECT_EQ(searched.count(), 1);
+    EXPECT_EQ(view.hits().size(), 1u);
+}
+
+TEST_F(PondSearchViewTest, WithNoPondTheStartCountsNoneAndAQueryFindsNothing)
+{
+    PondSearchView view(*model);
+    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 0 ponds.");
+    search(view, "otter");
+    EXPECT_EQ(view.pages()->currentWidget(), view.noResultsView());
+}
+
+TEST(HitRowTest, TheExcerptBoldsWhatTheMarksEnclose)
+{
+    SearchHit hit;
+    hit.title = "Notes";
+    hit.path = "/nowhere/Notes.txt";
+    hit.text = QString(300, u'x');
+    const struct {
+        std::optional<QString> snippet;
+        std::vector<std::pair<QString, bool>> pieces;
+    } cases[] = {
+        {"the «otter» and the «river»…",
+         {{"the ", false}, {"otter", true}, {" and the ", false}, {"river", true}, {"…", false}}},
+        {"«otter» swims", {{"", false}, {"otter", true}, {" swims", false}}},
+        {"plain text", {{"plain text", false}}},
+        {std::nullopt, {{QString(280, u'x'), false}}},
+    };
+    for (const auto &c : cases) {
+        hit.snippet = c.snippet;
+        EXPECT_EQ(HitRow::excerptPieces(hit), c.pieces) << c.snippet.value_or("(none)").toStdString();
+    }
+
+    hit.snippet = "a «<b>» & b";
+    EXPECT_EQ(HitRow::excerptHtml(hit, QColor("#000000")), "a <b style=\"color:#000000\">&lt;b&gt;</b> &amp; b")
+        << "passage text never becomes markup";
+
+    hit.page = 3;
+    HitRow row(hit);
+    ASSERT_TRUE(row.page());
+    EXPECT_EQ(row.page()->text(), "page 3");
+    hit.page.reset();
+    EXPECT_FALSE(HitRow(hit).page());
+}
+
+} // namespace
