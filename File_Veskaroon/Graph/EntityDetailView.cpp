@@ -75,8 +75,7 @@ QString EntityDetailView::mentionsHeading(qint64 documents)
 void EntityDetailView::reload()
 {
     if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater();
+        retireWidget(m_content);
         m_content = nullptr;
     }
     std::optional<GraphEntity> entity;

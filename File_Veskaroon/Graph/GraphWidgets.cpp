@@ -244,3 +244,12 @@ QString highlightedText(const QString &text, const QStringList &terms)
     html += QLatin1String("</span>");
     return html;
 }
+
+void retireWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}

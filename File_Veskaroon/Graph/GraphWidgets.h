@@ -95,3 +95,7 @@ std::vector<std::pair<qsizetype, qsizetype>> termRanges(const QString &text, con
 // Rich text for a label: `text` escaped (so nothing in it is ever read as markup), line breaks
 // kept, the stretches of the terms in bold.
 QString highlightedText(const QString &text, const QStringList &terms);
+
+// Takes a widget off the screen and out of its parent at once and deletes it at the next turn
+// of the event loop (one of its buttons may be delivering the click that replaced it).
+void retireWidget(QWidget *widget);

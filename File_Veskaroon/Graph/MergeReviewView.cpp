@@ -83,8 +83,7 @@ void MergeReviewView::different(const Proposal &proposal)
 void MergeReviewView::reload()
 {
     if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater(); // a button of the old cards may be delivering its click
+        retireWidget(m_content); // a button of the old cards may be delivering its click
         m_content = nullptr;
     }
     std::vector<Proposal> proposals;

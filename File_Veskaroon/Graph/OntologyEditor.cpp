@@ -251,10 +251,7 @@ void OntologyEditor::rebuild(Section section)
     QWidget *list = rows->parentWidget();
     // Rows go at the next turn of the event loop: a remove button may be delivering its click.
     for (QWidget *row : list->findChildren<QWidget *>(QStringLiteral("kindRow"), Qt::FindDirectChildrenOnly)) {
-        rows->removeWidget(row);
-        row->setObjectName(QString());
-        row->hide();
-        row->deleteLater();
+        retireWidget(row);
     }
     const auto &list_ = entries(section);
     for (int index = 0; index < int(list_.size()); ++index) {

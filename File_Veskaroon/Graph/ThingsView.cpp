@@ -195,8 +195,7 @@ void ThingsView::reloadList()
 void ThingsView::showDetail()
 {
     if (m_detailContent) {
-        m_detailPane->removeWidget(m_detailContent);
-        m_detailContent->deleteLater();
+        retireWidget(m_detailContent);
         m_detailContent = nullptr;
         m_detail = nullptr;
     }

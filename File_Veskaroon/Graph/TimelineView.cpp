@@ -99,8 +99,7 @@ QString TimelineView::monthLabel(const QString &key)
 void TimelineView::reload()
 {
     if (m_content) {
-        m_layout->removeWidget(m_content);
-        m_content->deleteLater();
+        retireWidget(m_content);
         m_content = nullptr;
     }
     std::vector<TimelineEvent> events;
