@@ -1,0 +1,101 @@
+#pragma once
+
+// Pieces the graph tabs share: the colour of a kind of thing, the badge that names a kind, a
+// wrapping row layout, a clickable card that holds other widgets, the empty-state panel and a
+// few text helpers. Texts that come from documents or entities are always shown as text.
+
+#include <QAbstractButton>
+#include <QColor>
+#include <QLabel>
+#include <QLayout>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+#include <utility>
+#include <vector>
+
+// ---- kinds and their colours -------------------------------------------------------------------
+
+// h = (h × 31 + scalar) mod 9973 over the Unicode scalars of the name; 0…9972.
+int kindHash(const QString &kind);
+// The colour of a kind on badges, chips and review cards (opaque sRGB).
+QColor kindColour(const QString &kind);
+// The colour of a kind in the graph payload: "#" and six lower-case hexadecimal digits.
+QString entityColour(const QString &kind);
+
+// The capsule that names a kind, exactly as stored.
+class EntityBadge : public QLabel {
+    Q_OBJECT
+public:
+    explicit EntityBadge(const QString &type, QWidget *parent = nullptr);
+    const QString &type() const { return m_type; }
+
+private:
+    QString m_type;
+};
+
+// ---- layout and widgets ------------------------------------------------------------------------
+
+// Lays its items out left to right at their preferred sizes and starts a new row when the next
+// item would pass the available width.
+class GraphFlowLayout : public QLayout {
+public:
+    GraphFlowLayout(QWidget *parent, int spacing);
+    ~GraphFlowLayout() override;
+
+    void addItem(QLayoutItem *item) override;
+    int count() const override;
+    QLayoutItem *itemAt(int index) const override;
+    QLayoutItem *takeAt(int index) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int width) const override;
+    void setGeometry(const QRect &rect) override;
+    QSize sizeHint() const override;
+    QSize minimumSize() const override;
+
+private:
+    int arrange(const QRect &rect, bool place) const;
+
+    QList<QLayoutItem *> m_items;
+    int m_gap;
+};
+
+// A button whose face is whatever widgets its layout holds; styled through its style sheet.
+class GraphCardButton : public QAbstractButton {
+    Q_OBJECT
+public:
+    explicit GraphCardButton(QWidget *parent = nullptr);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+};
+
+// The panel a pane shows when it has nothing: a symbol, a title and a line of text. Object name
+// "emptyState"; the title label is "emptyTitle", the text label "emptyText".
+QWidget *graphEmptyState(const QString &symbol, const QString &title, const QString &text, QWidget *parent = nullptr);
+
+// A label that shows `text` as plain text.
+QLabel *plainLabel(const QString &text, int pointSize, QFont::Weight weight, QWidget *parent = nullptr);
+
+// A button's text with every "&" doubled, so that a name never turns into a shortcut mark.
+QString buttonText(const QString &text);
+
+// ---- text helpers ------------------------------------------------------------------------------
+
+// A list joined for reading: "A", "A or B", "A, B, or C".
+QString orList(const QStringList &items);
+
+// The stretches [start, end) of `text` where a term occurs, ignoring case; each term is searched
+// from the start, and again after the end of every occurrence. Empty terms are skipped; the
+// stretches of several terms may overlap.
+std::vector<std::pair<qsizetype, qsizetype>> termRanges(const QString &text, const QStringList &terms);
+
+// Rich text for a label: `text` escaped (so nothing in it is ever read as markup), line breaks
+// kept, the stretches of the terms in bold.
+QString highlightedText(const QString &text, const QStringList &terms);
+
+// Takes a widget off the screen and out of its parent at once and deletes it at the next turn
+// of the event loop (one of its buttons may be delivering the click that replaced it).
+void retireWidget(QWidget *widget);

@@ -1,0 +1,70 @@
+#pragma once
+
+// The Things tab: on the left the things of a pond's knowledge graph with a kind menu and a filter
+// field, on the right the details of the selected thing. The selection belongs to the pond screen:
+// the view starts from the one it is given, reports the user's choices through `selectedChanged`
+// and follows `setSelected`. Every change of kind, filter or selection reads the store again.
+
+#include <QString>
+#include <QWidget>
+
+#include <memory>
+#include <optional>
+
+class EntityDetailView;
+class PondStore;
+class QComboBox;
+class QLineEdit;
+class QListWidget;
+class QStackedWidget;
+class QVBoxLayout;
+
+class ThingsView : public QWidget {
+    Q_OBJECT
+public:
+    static constexpr int listLimit = 500;
+
+    // `store` is the pond's open store, or null when it could not be opened.
+    ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> selected = std::nullopt,
+               QWidget *parent = nullptr);
+
+    std::optional<qint64> selected() const { return m_selected; }
+    // Shows that thing (or none); reports nothing.
+    void setSelected(std::optional<qint64> id);
+    // The kind the list is limited to; none for every kind.
+    std::optional<QString> kind() const { return m_kind; }
+    void setKind(const std::optional<QString> &kind);
+    QString filter() const;
+    void setFilter(const QString &filter);
+    // Reads the kinds, the list and the selected thing again.
+    void reload();
+
+    // The ids of the listed things, in list order.
+    QList<qint64> listedIds() const;
+    // The shown detail view; null while nothing is selected.
+    EntityDetailView *detail() const { return m_detail; }
+
+signals:
+    // The user picked a thing in the list or among the connected things of the details.
+    void selectedChanged(qint64 id);
+    // A passage of the details was clicked.
+    void openDocument(const QString &path, const QString &title, std::optional<int> page, std::optional<QString> passage);
+
+private:
+    void reloadKinds();
+    void reloadList();
+    void showDetail();
+    void choose(qint64 id);
+
+    std::shared_ptr<PondStore> m_store;
+    std::optional<qint64> m_selected;
+    std::optional<QString> m_kind;
+    QComboBox *m_kindMenu = nullptr;
+    QLineEdit *m_filter = nullptr;
+    QStackedWidget *m_listStack = nullptr;
+    QListWidget *m_list = nullptr;
+    QVBoxLayout *m_detailPane = nullptr;
+    QWidget *m_detailContent = nullptr;
+    EntityDetailView *m_detail = nullptr;
+    bool m_filling = false; // the list or menu is being refilled: its signals are not the user's
+};

@@ -1,0 +1,151 @@
+#include "File_Veskaroon/Graph/TimelineView.h"
+
+#include "File_Veskaroon/Graph/GraphWidgets.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QLocale>
+#include <QRegularExpression>
+#include <QScrollArea>
+#include <QVBoxLayout>
+
+#include <map>
+
+TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(parent), m_event(event)
+{
+    setObjectName(QStringLiteral("timelineRow"));
+    setProperty("eventId", event.identity());
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(12);
+
+    QLabel *disc = plainLabel(event.day.right(2), 16, QFont::Bold, this);
+    disc->setObjectName(QStringLiteral("dayDisc"));
+    disc->setAlignment(Qt::AlignCenter);
+    disc->setFixedSize(36, 36);
+    disc->setStyleSheet(QStringLiteral("QLabel#dayDisc { color: #0A2A40; background: #A7E6FB; border: 2px solid #0A2A40;"
+                                       " border-radius: 18px; }"));
+    row->addWidget(disc, 0, Qt::AlignTop);
+
+    auto *text = new QVBoxLayout;
+    text->setSpacing(2);
+    QLabel *first = plainLabel(headline(event), 14, QFont::Medium, this);
+    first->setObjectName(QStringLiteral("headline"));
+    first->setStyleSheet(QStringLiteral("color: #13405E;"));
+    first->setWordWrap(true);
+    QLabel *second = plainLabel(detailLine(event), 12, QFont::Normal, this);
+    second->setObjectName(QStringLiteral("detailLine"));
+    second->setStyleSheet(QStringLiteral("color: #0D76AC;"));
+    second->setWordWrap(true);
+    text->addWidget(first);
+    text->addWidget(second);
+    row->addLayout(text, 1);
+}
+
+QString TimelineRow::headline(const TimelineEvent &event)
+{
+    if (event.with.isEmpty())
+        return event.label;
+    return event.with.mid(0, 4).join(QLatin1String(", "));
+}
+
+QString TimelineRow::detailLine(const TimelineEvent &event)
+{
+    return event.label + QStringLiteral(" · ") + event.title;
+}
+
+void TimelineRow::mouseDoubleClickEvent(QMouseEvent *event)
+{
+    QFrame::mouseDoubleClickEvent(event);
+    emit activated();
+}
+
+TimelineView::TimelineView(std::shared_ptr<PondStore> store, QWidget *parent) : QWidget(parent), m_store(std::move(store))
+{
+    setObjectName(QStringLiteral("timelineView"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    reload();
+}
+
+QString TimelineView::monthLabel(const QString &key)
+{
+    static const QRegularExpression wholeNumber(QStringLiteral("^[+-]?[0-9]+$"));
+    std::vector<qint64> numbers;
+    for (const QString &piece : key.split(QLatin1Char('-'), Qt::SkipEmptyParts)) {
+        if (!wholeNumber.match(piece).hasMatch())
+            continue;
+        bool ok = false;
+        const qint64 number = piece.toLongLong(&ok);
+        if (!ok)
+            return key; // too large for any calendar
+        numbers.push_back(number);
+    }
+    if (numbers.size() != 2)
+        return key;
+    // The calendar carries a month outside 1…12 over into the neighbouring years.
+    const qint64 months = numbers[0] * 12 + (numbers[1] - 1);
+    const qint64 year = months >= 0 ? months / 12 : -((-months + 11) / 12);
+    const int month = int(months - year * 12) + 1;
+    if (year < -9999 || year > 99999 || year == 0)
+        return key;
+    const QDate date(int(year), month, 1);
+    if (!date.isValid())
+        return key;
+    return QLocale().standaloneMonthName(month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(year);
+}
+
+void TimelineView::reload()
+{
+    if (m_content) {
+        retireWidget(m_content);
+        m_content = nullptr;
+    }
+    std::vector<TimelineEvent> events;
+    if (m_store) {
+        try {
+            events = m_store->timeline(eventLimit);
+        } catch (...) {
+        }
+    }
+    if (events.empty()) {
+        m_content = graphEmptyState(QStringLiteral("calendar"), QStringLiteral("No dates yet"),
+                                    QStringLiteral("Every date the documents mention shows up here, with what it's about."),
+                                    this);
+        m_layout->addWidget(m_content);
+        return;
+    }
+
+    // Months by key, ascending; inside a month the store's order.
+    std::map<QString, std::vector<const TimelineEvent *>> months;
+    for (const TimelineEvent &event : events)
+        months[event.day.left(7)].push_back(&event);
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("timeline"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(column);
+    layout->setAlignment(Qt::AlignTop);
+    for (const auto &[key, monthEvents] : months) {
+        QLabel *header = plainLabel(monthLabel(key), 15, QFont::Bold, column);
+        header->setObjectName(QStringLiteral("monthHeader"));
+        header->setProperty("monthKey", key);
+        header->setStyleSheet(QStringLiteral("color: #0E5E8B;"));
+        layout->addWidget(header);
+        for (const TimelineEvent *event : monthEvents) {
+            auto *row = new TimelineRow(*event, column);
+            const QString path = event->path;
+            const QString title = event->title;
+            connect(row, &TimelineRow::activated, this,
+                    [this, path, title] { emit openDocument(path, title, std::nullopt, std::nullopt); });
+            layout->addWidget(row);
+        }
+    }
+    layout->addStretch(1);
+    scroll->setWidget(column);
+    m_content = scroll;
+    m_layout->addWidget(m_content);
+}

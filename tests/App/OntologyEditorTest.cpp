@@ -1,0 +1,98 @@
+#include "GraphTabsFixture.h"
+
+#include "File_Veskaroon/Graph/OntologyEditor.h"
+
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QToolButton>
+
+namespace {
+
+using Section = OntologyEditor::Section;
+
+class OntologyEditorTest : public GraphTabsFixture {
+protected:
+    const Ontology stored{{{"Person", "A human"}, {"Place", "Somewhere"}}, {{"works_for", "Employment"}}};
+
+    void SetUp() override { store->saveOntology(stored); }
+
+    static QList<QWidget *> rows(OntologyEditor &editor, const char *section)
+    {
+        return editor.findChild<QWidget *>(QLatin1String(section))->findChildren<QWidget *>(QStringLiteral("kindRow"));
+    }
+};
+
+TEST_F(OntologyEditorTest, OpensWithTheStoredKindsAndCancelStoresNothing)
+{
+    OntologyEditor editor(store);
+    EXPECT_EQ(editor.ontology(), stored);
+    const auto kinds = rows(editor, "kindsSection");
+    ASSERT_EQ(kinds.size(), 2);
+    EXPECT_EQ(kinds[1]->findChild<QLineEdit *>(QStringLiteral("name"))->text(), "Place");
+    EXPECT_EQ(kinds[1]->findChild<QLineEdit *>(QStringLiteral("name"))->placeholderText(), "Vehicle");
+    EXPECT_EQ(rows(editor, "relationsSection")[0]->findChild<QLineEdit *>(QStringLiteral("name"))->placeholderText(),
+              "owned_by");
+
+    QSignalSpy changed(&editor, &OntologyEditor::changed);
+    QTest::keyClicks(kinds[0]->findChild<QLineEdit *>(QStringLiteral("name")), "X");
+    editor.cancelButton()->click();
+    EXPECT_EQ(editor.result(), QDialog::Rejected);
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(store->ontology(), stored);
+}
+
+TEST_F(OntologyEditorTest, SaveKeepsNamedEntriesAsTypedInTheirNewOrder)
+{
+    OntologyEditor editor(store);
+    QSignalSpy changed(&editor, &OntologyEditor::changed);
+
+    editor.addEntry(Section::kinds);
+    QTest::keyClicks(rows(editor, "kindsSection")[2]->findChild<QLineEdit *>(QStringLiteral("name")), " Vehicle ");
+    QTest::keyClicks(rows(editor, "kindsSection")[2]->findChild<QLineEdit *>(QStringLiteral("description")), "Cars");
+    editor.addEntry(Section::kinds);
+    QTest::keyClicks(rows(editor, "kindsSection")[3]->findChild<QLineEdit *>(QStringLiteral("name")), " \t ");
+    editor.addEntry(Section::relations); // no name: dropped
+    editor.moveEntry(Section::kinds, 2, 0);
+
+    editor.saveButton()->click();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    const Ontology expected{{{" Vehicle ", "Cars"}, {"Person", "A human"}, {"Place", "Somewhere"}},
+                            {{"works_for", "Employment"}}};
+    EXPECT_EQ(store->ontology(), expected);
+}
+
+TEST_F(OntologyEditorTest, SaveNeedsAKindOfThingButNotAWayToConnect)
+{
+    OntologyEditor editor(store);
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
+    QTest::mouseClick(rows(editor, "relationsSection")[0]->findChild<QToolButton *>(QStringLiteral("remove")),
+                      Qt::LeftButton);
+    EXPECT_TRUE(editor.ontology().relationTypes.empty());
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
+    editor.removeEntry(Section::kinds, 0);
+    editor.removeEntry(Section::kinds, 0);
+    EXPECT_FALSE(editor.saveButton()->isEnabled());
+
+    // Kinds whose names are all blank still enable Save, which stores no kinds at all.
+    editor.addEntry(Section::kinds);
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
+    editor.saveButton()->click();
+    EXPECT_EQ(store->ontology(), Ontology{});
+}
+
+TEST(OntologyEditorNoStoreTest, StartsEmptyWithSaveOffAndStillClosesOnSave)
+{
+    OntologyEditor editor(nullptr);
+    EXPECT_EQ(editor.ontology(), Ontology{});
+    EXPECT_FALSE(editor.saveButton()->isEnabled());
+    QSignalSpy changed(&editor, &OntologyEditor::changed);
+    editor.addEntry(OntologyEditor::Section::kinds);
+    editor.save();
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+}
+
+} // namespace

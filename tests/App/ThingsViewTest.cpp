@@ -1,0 +1,212 @@
+#include "GraphTabsFixture.h"
+
+#include "File_Veskaroon/Graph/EntityDetailView.h"
+#include "File_Veskaroon/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Graph/ThingsView.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+class ThingsViewTest : public GraphTabsFixture {
+protected:
+    qint64 ann = 0, bob = 0, acme = 0;
+
+    // Ann Lee (also written Mrs Ann Lee) in two documents, Bob and Acme once; Ann works for Acme.
+    void fill()
+    {
+        store->saveOntology({{{"Person", "A human"}, {"Organization", "A company"}, {"Date", "A day"}}, {}});
+        const auto letters = addDocument("Letters", {"Ann Lee wrote to ann lee about ANN LEE.", "Mrs Ann Lee met Bob at Acme."},
+                                         true);
+        const auto notes = addDocument("Notes", {"Ann Lee <b>owes</b> & pays."});
+        found(letters[0], {{"Ann Lee", "Person"}});
+        found(letters[1], {{"Mrs Ann Lee", "Person"}, {"Bob", "Person"}, {"Acme", "Organization"}},
+              {{"Mrs Ann Lee", "works_for", "Acme"}});
+        found(notes[0], {{"Ann Lee", "Person"}});
+        mapAll();
+        ann = idOf("Ann Lee");
+        bob = idOf("Bob");
+        acme = idOf("Acme");
+        ASSERT_GT(ann, 0);
+        ASSERT_GT(bob, 0);
+        ASSERT_GT(acme, 0);
+    }
+
+    static QStringList names(ThingsView &view, PondStore &store)
+    {
+        QStringList out;
+        for (qint64 id : view.listedIds())
+            out << store.entity(id)->name;
+        return out;
+    }
+};
+
+TEST_F(ThingsViewTest, AnEmptyGraphOrNoStoreShowsBothEmptyPanels)
+{
+    ThingsView empty(store);
+    ThingsView none(nullptr, qint64(1));
+    for (ThingsView *view : {&empty, &none}) {
+        QStringList titles;
+        for (QLabel *label : view->findChildren<QLabel *>(QStringLiteral("emptyTitle")))
+            if (label->isVisibleTo(view))
+                titles << label->text();
+        titles.sort();
+        EXPECT_EQ(titles, (QStringList{"No entities yet", "Pick something"}));
+        EXPECT_TRUE(view->listedIds().isEmpty());
+        auto *menu = view->findChild<QComboBox *>(QStringLiteral("kindMenu"));
+        EXPECT_EQ(menu->count(), 1);
+        EXPECT_EQ(menu->itemText(0), "Everything");
+    }
+}
+
+TEST_F(ThingsViewTest, TheListFollowsKindAndFilter)
+{
+    fill();
+    ThingsView view(store);
+    auto *menu = view.findChild<QComboBox *>(QStringLiteral("kindMenu"));
+    auto *filter = view.findChild<QLineEdit *>(QStringLiteral("filter"));
+    ASSERT_TRUE(menu && filter);
+    EXPECT_EQ(menu->count(), 4);
+    EXPECT_EQ(menu->itemText(1), "Person");
+
+    struct Case {
+        const char *kind; // nullptr: "Everything"
+        const char *filter;
+        QStringList expected;
+    };
+    const std::vector<Case> cases = {
+        {nullptr, "", {"Ann Lee", "Acme", "Bob"}}, // most mentioned first, then by name
+        {"Person", "", {"Ann Lee", "Bob"}},
+        {"Person", " \t ", {"Ann Lee", "Bob"}},
+        {"Person", "MRS", {"Ann Lee"}}, // only through an alias, regardless of case
+        {"Organization", "bob", {}},
+        {nullptr, "AC", {"Acme"}},
+        {nullptr, "", {"Ann Lee", "Acme", "Bob"}}, // "Everything" after a kind lists every kind again
+    };
+    for (const Case &c : cases) {
+        menu->setCurrentIndex(c.kind ? menu->findText(QLatin1String(c.kind)) : 0);
+        filter->setText(QLatin1String(c.filter));
+        EXPECT_EQ(names(view, *store), c.expected) << (c.kind ? c.kind : "Everything") << " / " << c.filter;
+        EXPECT_EQ(view.kind(), c.kind ? std::optional<QString>(QLatin1String(c.kind)) : std::nullopt);
+        QStringList titles;
+        for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("emptyTitle")))
+            if (label->isVisibleTo(&view))
+                titles << label->text();
+        EXPECT_EQ(titles.contains("No entities yet"), c.expected.isEmpty()) << c.filter;
+    }
+}
+
+TEST_F(ThingsViewTest, PickingARowReportsItAndShowsTheDetails)
+{
+    fill();
+    ThingsView view(store);
+    QSignalSpy picked(&view, &ThingsView::selectedChanged);
+    auto *list = view.findChild<QListWidget *>(QStringLiteral("things"));
+    list->setCurrentRow(view.listedIds().indexOf(ann));
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].toLongLong(), ann);
+    ASSERT_TRUE(view.detail());
+    EXPECT_EQ(view.detail()->entityId(), ann);
+
+    EntityDetailView &detail = *view.detail();
+    EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("entityName"))->text(), "Ann Lee");
+    EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("aliases"))->text(), "Also written Mrs Ann Lee");
+    EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("mentionsHeading"))->text(), "Mentioned in 2 documents");
+    const auto cards = detail.findChildren<QAbstractButton *>(QStringLiteral("passageCard"));
+    ASSERT_EQ(cards.size(), 3);
+    EXPECT_EQ(cards[0]->findChild<QLabel *>(QStringLiteral("passageTitle"))->text(), "Letters, page 1");
+    EXPECT_EQ(cards[2]->findChild<QLabel *>(QStringLiteral("passageTitle"))->text(), "Notes");
+
+    // Three spellings of the name in one passage are all bold; markup in a passage stays text.
+    const QString first = cards[0]->findChild<QLabel *>(QStringLiteral("passageText"))->text();
+    EXPECT_EQ(first.count(QStringLiteral("<b>")), 3) << first.toStdString();
+    const QString third = cards[2]->findChild<QLabel *>(QStringLiteral("passageText"))->text();
+    EXPECT_TRUE(third.contains(QStringLiteral("&lt;b&gt;owes&lt;/b&gt; &amp; pays."))) << third.toStdString();
+
+    QSignalSpy opened(&view, &ThingsView::openDocument);
+    QTest::mouseClick(cards[1], Qt::LeftButton);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), "/pond/Letters.txt");
+    EXPECT_EQ(opened[0][1].toString(), "Letters");
+    EXPECT_EQ(opened[0][2].value<std::optional<int>>(), std::optional<int>(2));
+    EXPECT_EQ(opened[0][3].value<std::optional<QString>>(), std::optional<QString>("Mrs Ann Lee met Bob at Acme."));
+}
+
+TEST_F(ThingsViewTest, AConnectedThingOpensOnClickAndAStatedRelationIsListedFirst)
+{
+    fill();
+    ThingsView view(store, ann);
+    const auto chips = view.detail()->findChildren<QAbstractButton *>(QStringLiteral("connectedChip"));
+    ASSERT_EQ(chips.size(), 2);
+    EXPECT_EQ(chips[0]->property("entityId").toLongLong(), acme);
+    EXPECT_EQ(chips[0]->findChild<QLabel *>(QStringLiteral("relation"))->text(), "works for");
+    EXPECT_EQ(chips[0]->toolTip(), "Stated in the documents");
+    EXPECT_EQ(chips[1]->property("entityId").toLongLong(), bob);
+    EXPECT_EQ(chips[1]->findChild<QLabel *>(QStringLiteral("relation")), nullptr);
+    EXPECT_EQ(chips[1]->toolTip(), "Mentioned together 1 time");
+
+    QSignalSpy picked(&view, &ThingsView::selectedChanged);
+    QTest::mouseClick(chips[1], Qt::LeftButton);
+    ASSERT_EQ(picked.count(), 1);
+    EXPECT_EQ(picked[0][0].toLongLong(), bob);
+    EXPECT_EQ(view.detail()->entityId(), bob);
+    EXPECT_EQ(view.detail()->findChild<QLabel *>(QStringLiteral("mentionsHeading"))->text(), "Mentioned in 1 document");
+    EXPECT_EQ(view.findChild<QListWidget *>(QStringLiteral("things"))->currentItem()->data(Qt::UserRole).toLongLong(), bob);
+}
+
+TEST_F(ThingsViewTest, AThingMergedAwayShowsGone)
+{
+    fill();
+    ThingsView view(store, bob);
+    store->mergeEntities(ann, bob);
+    view.reload();
+    ASSERT_TRUE(view.detail());
+    EXPECT_EQ(emptyTitle(view.detail()), "Gone");
+    EXPECT_FALSE(view.listedIds().contains(bob));
+}
+
+TEST(KindColourTest, NamedKindsThenThePaletteOfTheHash)
+{
+    struct Case {
+        QString kind;
+        int hash; // -1: not checked
+        QString badge;
+        QString payload;
+    };
+    const std::vector<Case> cases = {
+        {"Person", -1, "#ffadd0", "#ffadd0"},
+        {"Organization", -1, "#ffe27a", "#ffd23f"},
+        {"Company", -1, "#ffe27a", "#ffd23f"},
+        {"Money", -1, "#9fd36b", "#9fd36b"},
+        {"money", 1324, "#9fd36b", "#9fd36b"}, // the palette entry of its hash, by chance the colour of "Money"
+        {"Contract", 8207, "#c9f2a4", "#c9f2a4"},
+        {"Invoice", 2370, "#ffd3e6", "#ffd3e6"},
+        {"Team", 9641, "#ffd23f", "#ffe27a"},
+        {"", 0, "#ffd3e6", "#ffd3e6"},
+    };
+    for (const Case &c : cases) {
+        if (c.hash >= 0)
+            EXPECT_EQ(kindHash(c.kind), c.hash) << c.kind.toStdString();
+        EXPECT_EQ(kindColour(c.kind).name(), c.badge) << c.kind.toStdString();
+        if (!c.payload.isEmpty())
+            EXPECT_EQ(entityColour(c.kind), c.payload) << c.kind.toStdString();
+    }
+    EXPECT_EQ(kindHash("person"), 3686);
+    EXPECT_EQ(kindColour("person").name(), "#ffd23f"); // not the colour of "Person"
+}
+
+TEST(GraphTextTest, ListsAndHighlights)
+{
+    EXPECT_EQ(orList({"A"}), "A");
+    EXPECT_EQ(orList({"A", "B"}), "A or B");
+    EXPECT_EQ(orList({"A", "B", "C"}), "A, B, or C");
+    EXPECT_EQ(highlightedText("Bob & bobby", {"", "bob"}),
+              "<span style=\"white-space: pre-wrap\"><b>Bob</b> &amp; <b>bob</b>by</span>");
+    EXPECT_EQ(EntityDetailView::mentionsHeading(0), "Mentioned in 0 documents");
+}
+
+} // namespace

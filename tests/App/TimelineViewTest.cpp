@@ -1,0 +1,101 @@
+#include "GraphTabsFixture.h"
+
+#include "File_Veskaroon/Graph/TimelineView.h"
+
+#include <QLocale>
+#include <QSignalSpy>
+#include <QTest>
+
+namespace {
+
+using TimelineViewTest = GraphTabsFixture;
+
+QStringList monthHeaders(TimelineView &view)
+{
+    QStringList out;
+    for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("monthHeader")))
+        out << label->property("monthKey").toString();
+    return out;
+}
+
+TEST_F(TimelineViewTest, AnEmptyPondOrNoStoreShowsNoDatesYet)
+{
+    const auto p = addDocument("Doc", {"Nothing dated here."});
+    found(p[0], {{"Ann", "Person"}});
+    mapAll();
+    TimelineView empty(store);
+    TimelineView none(nullptr);
+    EXPECT_EQ(emptyTitle(&empty), "No dates yet");
+    EXPECT_EQ(emptyTitle(&none), "No dates yet");
+    EXPECT_TRUE(empty.findChildren<TimelineRow *>().isEmpty());
+}
+
+TEST_F(TimelineViewTest, MonthsRunOldestFirstAndEachRowSaysWhatItsPassageIsAbout)
+{
+    const auto beta = addDocument("Beta", {"On 2024-03-05 Ann and Bob met.", "Plans for 2024-01-20.",
+                                           "2024-03-05 names Ann, Bob, Cleo, Dan, Eve and Fay."});
+    const auto alpha = addDocument("Alpha", {"Also on 2024-03-05."});
+    found(beta[0], {{"2024-03-05", "Date"}, {"Bob", "Person"}, {"Ann", "Person"}});
+    found(beta[1], {{"2024-01-20", "Date"}});
+    found(beta[2], {{"2024-03-05", "Date"}, {"Fay", "Person"}, {"Eve", "Person"}, {"Dan", "Person"},
+                    {"Cleo", "Person"}, {"Bob", "Person"}, {"Ann", "Person"}});
+    found(alpha[0], {{"2024-03-05", "Date"}});
+    mapAll();
+
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    TimelineView view(store);
+    EXPECT_EQ(monthHeaders(view), (QStringList{"2024-01", "2024-03"}));
+    QStringList headers;
+    for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("monthHeader")))
+        headers << label->text();
+    EXPECT_EQ(headers, (QStringList{"January 2024", "March 2024"}));
+
+    const auto rows = view.findChildren<TimelineRow *>();
+    ASSERT_EQ(rows.size(), 4);
+    QStringList lines;
+    for (TimelineRow *row : rows)
+        lines << row->findChild<QLabel *>(QStringLiteral("dayDisc"))->text() + " | " +
+                     row->findChild<QLabel *>(QStringLiteral("headline"))->text() + " | " +
+                     row->findChild<QLabel *>(QStringLiteral("detailLine"))->text();
+    // One day's events run by document title; without other names the date stands on both lines.
+    EXPECT_EQ(lines, (QStringList{
+                         "20 | 2024-01-20 | 2024-01-20 · Beta",
+                         "05 | 2024-03-05 | 2024-03-05 · Alpha",
+                         "05 | Ann, Bob | 2024-03-05 · Beta",
+                         "05 | Ann, Bob, Cleo, Dan | 2024-03-05 · Beta",
+                     }))
+        << lines.join('\n').toStdString();
+
+    // A single click opens nothing; a double click opens the document without a page or passage.
+    QSignalSpy opened(&view, &TimelineView::openDocument);
+    QTest::mouseClick(rows[2], Qt::LeftButton);
+    EXPECT_EQ(opened.count(), 0);
+    QTest::mouseDClick(rows[2], Qt::LeftButton);
+    ASSERT_EQ(opened.count(), 1);
+    EXPECT_EQ(opened[0][0].toString(), "/pond/Beta.txt");
+    EXPECT_EQ(opened[0][1].toString(), "Beta");
+    EXPECT_EQ(opened[0][2].value<std::optional<int>>(), std::nullopt);
+    EXPECT_EQ(opened[0][3].value<std::optional<QString>>(), std::nullopt);
+    QLocale::setDefault(QLocale::system());
+}
+
+TEST(MonthLabelTest, AYearAndAMonthMakeTheHeaderAnythingElseStaysAsItIs)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const std::vector<std::pair<QString, QString>> cases = {
+        {"2024-03", "March 2024"},
+        {"2024-x-12", "December 2024"}, // pieces that are not numbers are dropped
+        {"+2024-+01", "January 2024"},
+        {"2024-13", "January 2025"}, // the calendar carries the month over
+        {"2024", "2024"},
+        {"2024-03-05", "2024-03-05"},
+        {"abcd-ef", "abcd-ef"},
+        {"", ""},
+        {"99999999999999999999-01", "99999999999999999999-01"},
+    };
+    for (const auto &[key, label] : cases)
+        EXPECT_EQ(TimelineView::monthLabel(key), label) << key.toStdString();
+    QLocale::setDefault(QLocale::system());
+}
+
+} // namespace
