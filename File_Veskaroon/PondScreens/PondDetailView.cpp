@@ -296,6 +296,16 @@ QAction *PondDetailView::menuAction(const QString &text) const
     return nullptr;
 }
 
+PondFoldersSheet *PondDetailView::foldersSheet() const
+{
+    return m_foldersSheet.data();
+}
+
+QDialog *PondDetailView::kindsSheet() const
+{
+    return m_kindsSheet.data();
+}
+
 bool PondDetailView::showsEmptyCard() const
 {
     return m_emptyHolder && !m_emptyHolder->isHidden() && !gated();

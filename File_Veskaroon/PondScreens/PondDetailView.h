@@ -87,8 +87,9 @@ public:
     // The "Pond" menu; none while the pond is locked.
     QMenu *pondMenu() const;
     QAction *menuAction(const QString &text) const;
-    PondFoldersSheet *foldersSheet() const { return m_foldersSheet; }
-    QDialog *kindsSheet() const { return m_kindsSheet; }
+    // The open sheets; none while closed.
+    PondFoldersSheet *foldersSheet() const;
+    QDialog *kindsSheet() const;
 
     // ---- commands ----------------------------------------------------------------------------------
     void pickDocuments();
