@@ -1,0 +1,72 @@
+#include "File_Veskaroon/PondScreens/PondTabs.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+
+PondTabs::PondTabs(PondTab selection, int reviews, QWidget *parent) : QWidget(parent), m_selection(selection)
+{
+    setObjectName(QStringLiteral("pondTabs"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(18, 12, 18, 12);
+    row->setSpacing(8);
+    for (PondTab tab : PondTabInfo::allCases) {
+        auto *button = new QPushButton(PondTabInfo::title(tab), this);
+        button->setObjectName(PondTabInfo::caseName(tab) + QStringLiteral("Tab"));
+        button->setProperty("symbol", PondTabInfo::symbol(tab));
+        button->setCheckable(true);
+        connect(button, &QPushButton::clicked, this, [this, tab] {
+            setSelection(tab);
+            emit selected(tab);
+        });
+        if (tab == PondTab::review) {
+            auto *inner = new QHBoxLayout(button);
+            inner->setContentsMargins(0, 0, 4, 0);
+            inner->addStretch(1);
+            m_badge = new QLabel(button);
+            m_badge->setObjectName(QStringLiteral("reviewBadge"));
+            m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
+            m_badge->setStyleSheet(QStringLiteral("QLabel { background: #FFADD0; color: #0A2A40; border-radius: 7px; "
+                                                  "padding: 0 6px; font-weight: bold; }"));
+            inner->addWidget(m_badge);
+        }
+        m_buttons[tab] = button;
+        row->addWidget(button);
+    }
+    row->addStretch(1);
+    setReviews(reviews);
+    restyle();
+}
+
+void PondTabs::setSelection(PondTab tab)
+{
+    m_selection = tab;
+    restyle();
+}
+
+void PondTabs::setReviews(int reviews)
+{
+    m_reviews = reviews;
+    m_badge->setText(reviews > 0 ? QString::number(reviews) : QString());
+    m_badge->setVisible(reviews > 0);
+    restyle();
+}
+
+QString PondTabs::badgeText() const
+{
+    return m_badge->isHidden() ? QString() : m_badge->text();
+}
+
+void PondTabs::restyle()
+{
+    for (const auto &[tab, button] : m_buttons) {
+        const bool chosen = tab == m_selection;
+        button->setChecked(chosen);
+        // Room for the badge to the right of the review tab's title.
+        const int right = tab == PondTab::review && m_reviews > 0 ? 12 + 8 * int(QString::number(m_reviews).size()) + 12 : 12;
+        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #0A2A40; border: 2px solid #0A2A40;"
+                                             " border-radius: 10px; padding: 5px %2px 5px 12px; font-weight: 600; }")
+                                  .arg(chosen ? QStringLiteral("#A6E66F") : QStringLiteral("#FFFFFF"))
+                                  .arg(right));
+    }
+}

@@ -1,0 +1,318 @@
+#include "PondScreenFixture.h"
+
+#include "Base/Async.h"
+#include "File_Veskaroon/PondScreens/EmptyPondCard.h"
+#include "File_Veskaroon/PondScreens/LockedPondView.h"
+#include "File_Veskaroon/PondScreens/PondDetailView.h"
+#include "File_Veskaroon/PondScreens/PondFoldersSheet.h"
+#include "File_Veskaroon/PondScreens/PondHeader.h"
+#include "File_Veskaroon/PondScreens/PondTabs.h"
+#include "VeskGraph/PondLibrary.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QDirIterator>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPushButton>
+
+namespace {
+
+using Tab = PondDetailView::Tab;
+
+class PondScreenTest : public PondScreenFixture {
+protected:
+    // A factory that records what it was asked for and builds a labelled page.
+    PondDetailView::TabFactory recordingFactory()
+    {
+        return [this](Tab tab, const PondInfo &pond, QWidget *parent) -> QWidget * {
+            asked << PondTabInfo::caseName(tab);
+            EXPECT_EQ(pond.id, askedFor);
+            if (tab == Tab::model)
+                return nullptr;
+            auto *page = new QLabel(PondTabInfo::title(tab), parent);
+            page->setObjectName(QStringLiteral("page"));
+            return page;
+        };
+    }
+
+    // Drops `urls` on the screen as a drag from outside would; returns whether it was accepted.
+    static bool drop(PondDetailView &view, const QList<QUrl> &urls)
+    {
+        QMimeData mime;
+        mime.setUrls(urls);
+        const QPoint at(20, 20);
+        QDragEnterEvent enter(at, Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &enter);
+        if (!enter.isAccepted())
+            return false;
+        EXPECT_TRUE(view.dropping());
+        QDropEvent dropped(QPointF(at), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(&view, &dropped);
+        EXPECT_FALSE(view.dropping());
+        return dropped.isAccepted();
+    }
+
+    QStringList asked;
+    QUuid askedFor;
+};
+
+TEST_F(PondScreenTest, TabsAreBuiltWhenShownAndAfreshWhenTheirIdentityChanges)
+{
+    const PondInfo pond = addPond("Research", {folderWith("Research")});
+    askedFor = pond.id;
+    PondDetailView view(*model, pond, recordingFactory(), actions);
+
+    // A new screen opens on Chat with nothing selected.
+    EXPECT_EQ(view.tab(), Tab::chat);
+    EXPECT_FALSE(view.entity());
+    EXPECT_EQ(asked, QStringList{"chat"});
+    EXPECT_EQ(view.tabIdentity(), "chat");
+    QStringList titles;
+    for (Tab tab : PondTabInfo::allCases)
+        titles << view.tabs()->button(tab)->text();
+    EXPECT_EQ(titles, (QStringList{"Chat", "Graph", "Things", "Timeline", "Review", "Documents", "Model"}));
+
+    // Pressing a tab builds its view; pressing it again changes nothing.
+    QTest::mouseClick(view.tabs()->button(Tab::graph), Qt::LeftButton);
+    EXPECT_EQ(view.tab(), Tab::graph);
+    EXPECT_EQ(view.tabIdentity(), "graph-0-0");
+    QTest::mouseClick(view.tabs()->button(Tab::graph), Qt::LeftButton);
+    EXPECT_EQ(asked, (QStringList{"chat", "graph"}));
+
+    // Rebuilding the graph reloads the graph tab at once and again once the pass has ended.
+    view.rebuildGraph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.refresh() == 2; }, patience));
+    EXPECT_EQ(view.tabIdentity(), "graph-2-0");
+    EXPECT_EQ(asked, (QStringList{"chat", "graph", "graph", "graph"}));
+
+    // The chat tab keeps its view however the screen is redrawn.
+    QTest::mouseClick(view.tabs()->button(Tab::chat), Qt::LeftButton);
+    QWidget *chatView = view.tabView();
+    model->setMappingPaused(true, pond);
+    view.rebuildGraph();
+    settle();
+    EXPECT_EQ(view.tabView(), chatView);
+    EXPECT_EQ(asked.count("chat"), 2);
+
+    // A thing clicked in the graph opens on Things with that thing selected.
+    QTest::mouseClick(view.tabs()->button(Tab::graph), Qt::LeftButton);
+    PondDetailView *screen = PondDetailView::containing(view.tabView());
+    ASSERT_EQ(screen, &view);
+    screen->showEntity(42);
+    EXPECT_EQ(view.tab(), Tab::things);
+    EXPECT_EQ(view.entity(), 42);
+    EXPECT_EQ(view.tabs()->selection(), Tab::things);
+    EXPECT_EQ(asked.last(), "things");
+
+    // A tab the factory builds nothing for shows an empty page.
+    QTest::mouseClick(view.tabs()->button(Tab::model), Qt::LeftButton);
+    ASSERT_NE(view.tabView(), nullptr);
+    EXPECT_EQ(view.tabView()->objectName(), "emptyTabPage");
+}
+
+TEST_F(PondScreenTest, TheReviewBadgeShowsOnlyForOpenProposals)
+{
+    for (const auto &[reviews, badge] : std::vector<std::pair<int, QString>>{{0, ""}, {1, "1"}, {3, "3"}}) {
+        PondTabs tabs(Tab::chat, reviews);
+        EXPECT_EQ(tabs.badgeText(), badge) << reviews;
+    }
+}
+
+TEST_F(PondScreenTest, TheEmptyCardShowsForAnEmptyPondAndGoesAfterAnIngest)
+{
+    const QUrl folder = folderWith("Case", {{"notes.txt", "The harbour opens at dawn."}});
+    const PondInfo pond = addPond("Research", {folder});
+    PondDetailView view(*model, pond, {}, actions);
+    ASSERT_TRUE(view.showsEmptyCard());
+    EXPECT_EQ(view.emptyCard()->text(),
+              "It reads whatever is in Case (" + PondFiles::displayPath(QUrl::fromLocalFile(dir.path()))
+                  + "). Add documents here, drop files on this window, or put them in that folder in Files.");
+    EXPECT_EQ(view.header()->chipTexts(), (QStringList{"On this computer only", "Case", "0 documents", "0 things"}));
+
+    Async::syncWait(model->ingest(pond));
+    settle();
+    EXPECT_FALSE(view.showsEmptyCard());
+    EXPECT_EQ(view.header()->chipTexts().at(2), "1 documents");
+}
+
+TEST_F(PondScreenTest, ADropOfFilesCopiesThemIntoThePondsFolderAndSaysSo)
+{
+    const QUrl folder = folderWith("Case", {{"inside.txt", "Already here."}});
+    const QUrl outside = folderWith("Elsewhere", {{"letter.txt", "Dear harbour master."}, {"memo.txt", "Tide tables."}});
+    const PondInfo pond = addPond("Research", {folder});
+    PondDetailView view(*model, pond, {}, actions);
+
+    // A web link is refused and nothing happens.
+    EXPECT_FALSE(drop(view, {QUrl("https://example.com/page")}));
+    EXPECT_FALSE(view.notice());
+
+    const QString inside = folder.toLocalFile() + "/inside.txt";
+    EXPECT_TRUE(drop(view, {QUrl::fromLocalFile(outside.toLocalFile() + "/letter.txt"), QUrl::fromLocalFile(inside),
+                            QUrl("https://example.com/page")}));
+    EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/letter.txt"));
+    EXPECT_TRUE(QFileInfo::exists(outside.toLocalFile() + "/letter.txt")); // the original stays
+    EXPECT_EQ(view.notice(), "Added 1 document to Research. 1 was already in it.");
+    EXPECT_TRUE(errors.isEmpty());
+    settle();
+
+    // The open dialog goes the same way; cancelling it does nothing.
+    int asked = 0;
+    actions.chooseDocuments = [&](const QString &prompt, const QString &message, QWidget *) -> std::optional<std::vector<QUrl>> {
+        ++asked;
+        EXPECT_EQ(prompt, "Add to Research");
+        EXPECT_EQ(message, PondDetailView::pickMessage);
+        if (asked == 1)
+            return std::nullopt;
+        return std::vector<QUrl>{QUrl::fromLocalFile(outside.toLocalFile() + "/memo.txt")};
+    };
+    PondDetailView again(*model, pond, {}, actions);
+    again.menuAction("Add Documents…")->trigger();
+    EXPECT_FALSE(again.notice());
+    again.menuAction("Add Documents…")->trigger();
+    EXPECT_EQ(again.notice(), "Added 1 document to Research.");
+    EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/memo.txt"));
+}
+
+TEST_F(PondScreenTest, AddingToAPondWithoutAFolderShowsTheErrorAndNoNotice)
+{
+    const QUrl outside = folderWith("Elsewhere", {{"letter.txt", "Dear harbour master."}});
+    const PondInfo pond = addPond("Research", {});
+    PondDetailView view(*model, pond, {}, actions);
+    EXPECT_EQ(view.emptyCard()->text(), "Its folder can't be found. Add a folder for it to watch.");
+    EXPECT_TRUE(view.emptyCard()->showFolderButton()->isHidden());
+    view.addFiles({QUrl::fromLocalFile(outside.toLocalFile() + "/letter.txt")});
+    EXPECT_EQ(errors, QStringList{PondsModel::noFolderMessage});
+    EXPECT_FALSE(view.notice());
+}
+
+TEST_F(PondScreenTest, TheNoticeCountsWhatWasAdded)
+{
+    auto urls = [](int n) {
+        std::vector<QUrl> out;
+        for (int i = 0; i < n; ++i)
+            out.push_back(QUrl::fromLocalFile(QStringLiteral("/p/f%1").arg(i)));
+        return out;
+    };
+    struct Case {
+        int copied;
+        int already;
+        QStringList unreadable;
+        QString text;
+    };
+    const std::vector<Case> cases{
+        {1, 0, {}, "Added 1 document to Research."},
+        {2, 1, {}, "Added 2 documents to Research. 1 was already in it."},
+        {0, 2, {}, "Added 0 documents to Research. 2 were already in it."},
+        {2, 0, {"Notes.ZIP"}, "Added 1 document to Research. Zip files can't be read: unzip them first."},
+        {2, 0, {"a.xyz", "b.xyz"}, "Added 0 documents to Research. 2 files can't be read and will be skipped."},
+        {2, 0, {"a.xyz"}, "Added 1 document to Research. 1 file can't be read and will be skipped."},
+    };
+    for (const Case &c : cases) {
+        const PondFiles::Added added{urls(c.copied), c.already, c.unreadable};
+        EXPECT_EQ(PondDetailView::addedMessage(added, "Research"), c.text);
+    }
+}
+
+TEST_F(PondScreenTest, TheMenuFollowsThePondsRecordAndRunsItsCommands)
+{
+    const QUrl first = folderWith("Case");
+    const QUrl second = folderWith("Notes");
+    const PondInfo pond = addPond("Research", {first, second});
+    PondDetailView view(*model, pond, {}, actions);
+
+    QStringList items;
+    for (QAction *action : view.pondMenu()->actions())
+        items << (action->isSeparator() ? "—" : action->text());
+    EXPECT_EQ(items, (QStringList{"Add Documents…", "Show Folder in Files", "Folders…", "—", "Update Now", "Pause Mapping",
+                                  "New Chat", "Kinds of Thing…", "Rebuild Graph", "Export"}));
+
+    view.menuAction("Pause Mapping")->trigger();
+    EXPECT_EQ(model->currentPond(pond).mappingPaused, true);
+    ASSERT_NE(view.menuAction("Resume Mapping"), nullptr);
+    view.menuAction("Resume Mapping")->trigger();
+    EXPECT_FALSE(model->currentPond(pond).mappingPaused);
+    settle();
+
+    // Two folders are shown selected; the folders sheet opens from the menu.
+    view.menuAction("Show Folder in Files")->trigger();
+    ASSERT_EQ(shown.size(), 1u);
+    EXPECT_EQ(shown.front(), (std::vector<QUrl>{first, second}));
+    view.menuAction("Folders…")->trigger();
+    ASSERT_NE(view.foldersSheet(), nullptr);
+    view.foldersSheet()->close();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.foldersSheet() == nullptr; }, patience));
+
+    // Export writes into "<name> (<format>)" inside the chosen folder and shows what it wrote.
+    nextFolder = folderWith("Out");
+    view.menuAction("JSON")->trigger();
+    EXPECT_EQ(prompts.last(), "Export Here");
+    ASSERT_EQ(shown.size(), 2u);
+    ASSERT_FALSE(shown.back().empty());
+    for (const QUrl &item : shown.back())
+        EXPECT_TRUE(item.toLocalFile().startsWith(dir.filePath("Out/Research (json)/"))) << item.toString().toStdString();
+    EXPECT_TRUE(errors.isEmpty());
+
+    // Cancelling the chooser exports nothing.
+    nextFolder.reset();
+    view.menuAction("GraphML (Gephi, yEd, Neo4j)")->trigger();
+    EXPECT_EQ(shown.size(), 2u);
+}
+
+TEST_F(PondScreenTest, ALockedPondShowsOnlyTheLockViewUntilUnlocked)
+{
+    const PondInfo open = addPond("Open", {folderWith("Open")}, false);
+    const PondInfo locked = addPond("Taxes", {folderWith("Taxes")}, true);
+    {
+        PondDetailView view(*model, open, {}, actions);
+        EXPECT_FALSE(view.gated());
+        EXPECT_EQ(view.lockedView(), nullptr);
+    }
+
+    QStringList reasons;
+    std::vector<std::pair<bool, std::optional<QString>>> replies{{false, QString("Authentication was cancelled.")},
+                                                                 {false, std::nullopt},
+                                                                 {true, std::nullopt}};
+    actions.authenticate = [&](const QString &reason, QWidget *, PondScreenActions::AuthReply reply) {
+        reasons << reason;
+        const auto [success, error] = replies.at(size_t(reasons.size() - 1));
+        reply(success, error);
+    };
+    int built = 0;
+    PondDetailView view(*model, locked, [&](Tab, const PondInfo &, QWidget *) -> QWidget * {
+        ++built;
+        return nullptr;
+    }, actions);
+    EXPECT_TRUE(view.gated());
+    ASSERT_NE(view.lockedView(), nullptr);
+    EXPECT_EQ(view.header(), nullptr);
+    EXPECT_EQ(view.pondMenu(), nullptr);
+    EXPECT_EQ(built, 0);
+    EXPECT_FALSE(drop(view, {QUrl::fromLocalFile(dir.filePath("Open"))}));
+
+    // Shown, it asks at once; a cancelled attempt shows its sentence in place of the hint.
+    view.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reasons.size() == 1; }, patience));
+    EXPECT_EQ(reasons.front(), "open the Taxes pond");
+    EXPECT_EQ(view.lockedView()->hintText(), "Authentication was cancelled.");
+    EXPECT_TRUE(view.gated());
+
+    // A refusal without a sentence changes nothing; a success opens the pond for the rest of the run.
+    QTest::mouseClick(view.lockedView()->unlockButton(), Qt::LeftButton);
+    EXPECT_EQ(view.lockedView()->hintText(), "Authentication was cancelled.");
+    QTest::mouseClick(view.lockedView()->unlockButton(), Qt::LeftButton);
+    EXPECT_TRUE(model->unlocked().contains(locked.id));
+    EXPECT_FALSE(view.gated());
+    EXPECT_EQ(view.lockedView(), nullptr);
+    ASSERT_NE(view.header(), nullptr);
+    EXPECT_EQ(built, 1);
+
+    PondDetailView later(*model, locked, {}, actions);
+    EXPECT_FALSE(later.gated());
+    EXPECT_EQ(reasons.size(), 3);
+}
+
+} // namespace
