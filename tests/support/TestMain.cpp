@@ -1,4 +1,6 @@
 #include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QThreadPool>
 #include <QStandardPaths>
 #if defined(VESK_TEST_WIDGETS_APP)
 #include <QApplication>
@@ -37,5 +39,17 @@ int main(int argc, char **argv)
         app = std::make_unique<QCoreApplication>(argc, argv);
 #endif
     }
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    if (app) {
+        // Work a test left running (a reply from a server that has gone, a job on the pool, a
+        // stream whose producer just closed) ends through the event loop, as it would in the
+        // application; let it end before the leak check at exit looks.
+        QDeadlineTimer deadline(300);
+        while (!deadline.hasExpired()) {
+            QThreadPool::globalInstance()->waitForDone(2000);
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        }
+    }
+    return result;
 }
