@@ -4,6 +4,7 @@
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/PondPages/PondSearchView.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Screens/AccountView.h"
 #include "File_Veskaroon/Screens/HistoryView.h"
@@ -41,6 +42,17 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     m_root = new RootView(model, this);
     setCentralWidget(m_root);
     m_root->setScreen(RootView::Destination::pond(), new PondView(*model.batch(), Screens::pondViewHooks(model, this)));
+    m_root->setPondScreenFactory([guarded = QPointer<AppModel>(&model)](const PondInfo &pond, QWidget *parent) -> QWidget * {
+        return guarded ? Screens::pondScreen(*guarded, pond, parent) : nullptr;
+    });
+    m_root->setScreen(RootView::Destination::allPonds(), new PondSearchView(*model.ponds()));
+    connect(m_root, &RootView::newPondRequested, this, [this] {
+        QPointer<RootView> root(m_root);
+        Screens::showNewPondSheet(m_model, this, [root](const PondInfo &pond) {
+            if (root)
+                root->setDestination(RootView::Destination::lake(pond.id));
+        });
+    });
     m_root->setScreen(RootView::Destination::history(), new HistoryView(*model.history(), model.service()));
     auto *jobs = new VideoJobList(model);
     auto *videos = new VideosView(*jobs);

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Shell/RootView.h"
 
+#include <utility>
+
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/SignInView.h"
 
@@ -258,15 +260,41 @@ QWidget *RootView::screenFor(const Destination &destination)
 void RootView::showDetail()
 {
     const Destination shown = m_destination.value_or(Destination::pond());
+    const std::optional<Destination> previous = std::exchange(m_lastShown, shown);
     if (shown.kind == Destination::Kind::lake) {
         const auto &ponds = m_model.ponds()->library()->ponds();
-        const bool exists = std::any_of(ponds.begin(), ponds.end(), [&](const PondInfo &p) { return p.id == shown.pondId; });
-        if (!exists) {
+        const auto pond = std::find_if(ponds.begin(), ponds.end(), [&](const PondInfo &p) { return p.id == shown.pondId; });
+        if (pond == ponds.end()) {
             m_detail->setCurrentWidget(m_empty);
+            return;
+        }
+        if (m_pondScreenFactory) {
+            if (!m_pondScreen || previous != shown) {
+                if (m_pondScreen) {
+                    m_detail->removeWidget(m_pondScreen);
+                    m_pondScreen->deleteLater();
+                }
+                m_pondScreen = m_pondScreenFactory(*pond, m_detail);
+                if (!m_pondScreen)
+                    m_pondScreen = new QWidget(m_detail);
+                m_detail->addWidget(m_pondScreen);
+            }
+            m_detail->setCurrentWidget(m_pondScreen);
             return;
         }
     }
     m_detail->setCurrentWidget(screenFor(shown));
+}
+
+void RootView::setPondScreenFactory(PondScreenFactory factory)
+{
+    m_pondScreenFactory = std::move(factory);
+    if (m_pondScreen) {
+        m_detail->removeWidget(m_pondScreen);
+        m_pondScreen->deleteLater();
+    }
+    m_lastShown.reset();
+    showDetail();
 }
 
 QWidget *RootView::currentScreen() const

@@ -8,14 +8,17 @@
 // Screens are handed in per destination with `setScreen`; a destination without a screen shows a
 // plain page carrying its title.
 
+#include <QPointer>
 #include <QUuid>
 #include <QWidget>
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
 
 class AppModel;
+struct PondInfo;
 class QListWidget;
 class QListWidgetItem;
 class QStackedWidget;
@@ -52,6 +55,10 @@ public:
     // The screen shown for `destination`; the view takes ownership. A screen set before replaces
     // the earlier one, which is deleted.
     void setScreen(const Destination &destination, QWidget *screen);
+    // Builds the screen of one pond (a `lake`). Choosing a pond, or coming back to it, builds a
+    // fresh screen, so its tab and selection start over.
+    using PondScreenFactory = std::function<QWidget *(const PondInfo &pond, QWidget *parent)>;
+    void setPondScreenFactory(PondScreenFactory factory);
     // The screen the detail area shows now.
     QWidget *currentScreen() const;
     // The title of a destination: the sidebar row's text (a pond's name for `lake`).
@@ -83,5 +90,8 @@ private:
     QWidget *m_empty = nullptr; // a `lake` whose pond has gone
     std::optional<Destination> m_destination = Destination::pond();
     std::vector<std::pair<Destination, QWidget *>> m_screens;
+    PondScreenFactory m_pondScreenFactory;
+    QPointer<QWidget> m_pondScreen; // the screen of the pond shown last
+    std::optional<Destination> m_lastShown;
     bool m_rebuilding = false;
 };

@@ -1,5 +1,13 @@
 #include "File_Veskaroon/Shell/Screens.h"
 
+#include "File_Veskaroon/Graph/MergeReviewView.h"
+#include "File_Veskaroon/Graph/OntologyEditor.h"
+#include "File_Veskaroon/Graph/ThingsView.h"
+#include "File_Veskaroon/Graph/TimelineView.h"
+#include "File_Veskaroon/PondPages/NewPondSheet.h"
+#include "File_Veskaroon/PondPages/PondDocumentsTab.h"
+#include "File_Veskaroon/PondScreens/PondDetailView.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Results/ResultsView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 
@@ -86,6 +94,78 @@ PondView::Hooks pondViewHooks(AppModel &model, QWidget *window)
         return new OverviewHost(batch, actions, parent);
     };
     return hooks;
+}
+
+namespace {
+
+std::shared_ptr<PondStore> storeOf(AppModel &model, const PondInfo &pond)
+{
+    try {
+        return model.ponds()->library()->store(pond);
+    } catch (const std::exception &) {
+        return nullptr; // the views show their empty state
+    }
+}
+
+QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QWidget *parent)
+{
+    if (!model)
+        return nullptr;
+    switch (tab) {
+    case PondTab::things: {
+        PondDetailView *screen = PondDetailView::containing(parent);
+        auto *view = new ThingsView(storeOf(*model, pond), screen ? screen->entity() : std::nullopt, parent);
+        if (screen) {
+            QPointer<PondDetailView> guarded(screen);
+            QObject::connect(view, &ThingsView::selectedChanged, view, [guarded](qint64 id) {
+                if (guarded)
+                    guarded->setEntity(id);
+            });
+        }
+        return view;
+    }
+    case PondTab::timeline:
+        return new TimelineView(storeOf(*model, pond), parent);
+    case PondTab::review:
+        return new MergeReviewView(storeOf(*model, pond), parent);
+    case PondTab::documents: {
+        DocumentsTabActions actions;
+        actions.refreshAccount = [model] { return refreshAfterRun(model); };
+        actions.results = resultActions(*model);
+        return new PondDocumentsTab(*model->ponds(), pond, actions, parent);
+    }
+    case PondTab::chat:
+    case PondTab::graph:
+    case PondTab::model:
+        return nullptr;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+QWidget *pondScreen(AppModel &model, const PondInfo &pond, QWidget *parent)
+{
+    QPointer<AppModel> guarded(&model);
+    auto tabs = [guarded](PondTab tab, const PondInfo &shown, QWidget *tabParent) {
+        return pondTab(guarded, tab, shown, tabParent);
+    };
+    auto *screen = new PondDetailView(model, pond, tabs, {}, parent);
+    screen->setKindsEditorFactory([](std::shared_ptr<PondStore> store, std::function<void()> changed, QWidget *dialogParent) {
+        auto *editor = new OntologyEditor(std::move(store), dialogParent);
+        QObject::connect(editor, &OntologyEditor::changed, editor, [changed] {
+            if (changed)
+                changed();
+        });
+        return static_cast<QDialog *>(editor);
+    });
+    return screen;
+}
+
+void showNewPondSheet(AppModel &model, QWidget *parent, std::function<void(const PondInfo &)> created)
+{
+    NewPondSheet sheet(*model.ponds(), std::move(created), {}, parent);
+    sheet.exec();
 }
 
 } // namespace Screens

@@ -6,7 +6,10 @@
 #include "File_Veskaroon/Operations/PondView.h"
 #include "File_Veskaroon/Results/ResultActions.h"
 
+#include <functional>
+
 class AppModel;
+struct PondInfo;
 class QWidget;
 
 namespace Screens {
@@ -18,5 +21,12 @@ ResultActions resultActions(const AppModel &model);
 // The drop screen's hooks: files chosen through the model, the account refreshed after a run,
 // each file's results and the overview followed as the batch changes.
 PondView::Hooks pondViewHooks(AppModel &model, QWidget *window);
+
+// The screen of one pond with its tabs: chat, things, timeline, review and documents (the graph
+// canvas and the model tab are not there yet and show an empty page).
+QWidget *pondScreen(AppModel &model, const PondInfo &pond, QWidget *parent);
+
+// The sheet that makes a new pond; `created` gets the new pond.
+void showNewPondSheet(AppModel &model, QWidget *parent, std::function<void(const PondInfo &)> created);
 
 } // namespace Screens

@@ -1,4 +1,6 @@
 #include "File_Veskaroon/Shell/MainWindow.h"
+
+#include <QPointer>
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
 
@@ -160,6 +162,38 @@ TEST_F(RootViewTest, TheSidebarSelectsTheScreen)
     Async::syncWait(model->start());
     EXPECT_EQ(root->gate(), RootView::Gate::navigation);
     EXPECT_EQ(root->destination(), RootView::Destination::history());
+}
+
+TEST_F(RootViewTest, EachVisitToAPondBuildsItsScreenAfresh)
+{
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    makeRoot();
+    std::vector<QString> built;
+    root->setPondScreenFactory([&built](const PondInfo &pond, QWidget *parent) -> QWidget * {
+        built.push_back(pond.name);
+        auto *screen = new QWidget(parent);
+        screen->setObjectName(pond.name);
+        return screen;
+    });
+    const PondInfo lake = model->ponds()->library()->add(PondInfo::make("Lake", {}, PondInfo::Mode::local, "general"));
+    const PondInfo tarn = model->ponds()->library()->add(PondInfo::make("Tarn", {}, PondInfo::Mode::local, "general"));
+
+    click("Lake");
+    EXPECT_EQ(root->currentScreen()->objectName(), "Lake");
+    QPointer<QWidget> first = root->currentScreen();
+    // Changes elsewhere (another pond added) keep the screen shown.
+    model->ponds()->library()->add(PondInfo::make("Mere", {}, PondInfo::Mode::local, "general"));
+    EXPECT_EQ(root->currentScreen(), first.data());
+
+    click("Tarn");
+    EXPECT_EQ(root->currentScreen()->objectName(), "Tarn");
+    click("Lake");
+    EXPECT_EQ(root->currentScreen()->objectName(), "Lake");
+    EXPECT_NE(root->currentScreen(), first.data()) << "coming back starts over";
+    EXPECT_EQ(built, (std::vector<QString>{"Lake", "Tarn", "Lake"}));
+    (void)tarn;
+    (void)lake;
 }
 
 TEST_F(RootViewTest, TheCommandsFollowTheBatch)
