@@ -310,6 +310,7 @@ void PondChatView::attach(PondChat *chat)
     }
     refreshWriter();
     syncTurns();
+    updateComposer();
 }
 
 std::optional<PondsModel::Answerer> PondChatView::writer() const
@@ -360,6 +361,7 @@ void PondChatView::updateCards()
         });
         m_column->insertWidget(0, m_welcome);
     } else if (!noTurns && m_welcome) {
+        m_column->removeWidget(m_welcome);
         m_welcome->hide();
         m_welcome->deleteLater();
         m_welcome = nullptr;
@@ -367,6 +369,7 @@ void PondChatView::updateCards()
 
     // The consent card is built anew: the model lists it offers may have changed.
     if (m_consent) {
+        m_column->removeWidget(m_consent);
         m_consent->hide();
         m_consent->deleteLater();
         m_consent = nullptr;

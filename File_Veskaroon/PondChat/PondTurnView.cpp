@@ -27,7 +27,7 @@ QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
     return label;
 }
 
-QString font(int size, int weight, const QString &colour)
+QString textStyle(int size, int weight, const QString &colour)
 {
     return QStringLiteral("font-size: %1pt; font-weight: %2; color: %3;").arg(size).arg(weight).arg(colour);
 }
@@ -48,11 +48,11 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *questionRow = new QHBoxLayout;
     questionRow->addSpacing(80);
     questionRow->addStretch(1);
-    m_question = plainLabel(m_turn.question, font(15, 500, ink), this);
+    m_question = plainLabel(m_turn.question, textStyle(15, 500, ink), this);
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_question->setContentsMargins(14, 10, 14, 10);
-    m_question->setStyleSheet(font(15, 500, ink)
+    m_question->setStyleSheet(textStyle(15, 500, ink)
                               + QStringLiteral("background: #FFE27A; border: 2px solid #0A2A40; border-radius: 18px;"));
     questionRow->addWidget(m_question);
     column->addLayout(questionRow);
@@ -79,7 +79,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_answer->setWordWrap(true);
     m_answer->setOpenExternalLinks(false);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_answer->setStyleSheet(font(15, 400, adaptiveInk));
+    m_answer->setStyleSheet(textStyle(15, 400, adaptiveInk));
     cardColumn->addWidget(m_answer);
 
     m_progress = new QWidget(card);
@@ -91,7 +91,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 8);
     progressRow->addWidget(spinner, 0, Qt::AlignVCenter);
-    m_progressLine = plainLabel({}, font(14, 400, secondaryInk), m_progress);
+    m_progressLine = plainLabel({}, textStyle(14, 400, secondaryInk), m_progress);
     m_progressLine->setObjectName(QStringLiteral("progressLine"));
     progressRow->addWidget(m_progressLine, 1, Qt::AlignVCenter);
     cardColumn->addWidget(m_progress);
@@ -105,7 +105,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *errorColumn = new QVBoxLayout(m_errorPart);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(10);
-    m_error = plainLabel({}, font(13, 500, ink) + QStringLiteral("background: #FFD3E6; border-radius: 10px; padding: 8px;"),
+    m_error = plainLabel({}, textStyle(13, 500, ink) + QStringLiteral("background: #FFD3E6; border-radius: 10px; padding: 8px;"),
                          m_errorPart);
     m_error->setObjectName(QStringLiteral("error"));
     errorColumn->addWidget(m_error);
@@ -119,7 +119,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_toggle = new QPushButton(m_sourcesPart);
     m_toggle->setObjectName(QStringLiteral("sourcesToggle"));
     m_toggle->setFlat(true);
-    m_toggle->setStyleSheet(font(12, 600, secondaryInk) + QStringLiteral("text-align: left; border: none;"));
+    m_toggle->setStyleSheet(textStyle(12, 600, secondaryInk) + QStringLiteral("text-align: left; border: none;"));
     connect(m_toggle, &QPushButton::clicked, this, [this] {
         m_showSources = !m_showSources;
         updateSources();
@@ -223,11 +223,11 @@ void PondTurnView::updateAnswer()
     } else if (!m_inputs.writer && !m_turn.sources.empty()) {
         shown = Shown::status;
         m_status->setText(QStringLiteral("Here's what the pond found:"));
-        m_status->setStyleSheet(font(15, 400, adaptiveInk));
+        m_status->setStyleSheet(textStyle(15, 400, adaptiveInk));
     } else if (m_turn.sources.empty() && m_turn.facts.empty() && !m_turn.error) {
         shown = Shown::status;
         m_status->setText(PondChat::nothingFound);
-        m_status->setStyleSheet(font(15, 400, secondaryInk));
+        m_status->setStyleSheet(textStyle(15, 400, secondaryInk));
     }
     m_answer->setVisible(shown == Shown::answer);
     m_progress->setVisible(shown == Shown::progress);
@@ -276,7 +276,7 @@ void PondTurnView::updateError()
     });
     row->addWidget(button, 0, Qt::AlignVCenter);
     if (m_inputs.fallbackSends) {
-        auto *note = plainLabel(QStringLiteral("Sends the passages it finds to File Veskaroon."), font(12, 400, secondaryInk),
+        auto *note = plainLabel(QStringLiteral("Sends the passages it finds to File Veskaroon."), textStyle(12, 400, secondaryInk),
                                 m_fallbackRow);
         note->setObjectName(QStringLiteral("fallbackNote"));
         row->addWidget(note, 0, Qt::AlignVCenter);
@@ -331,10 +331,10 @@ void PondTurnView::updateSources()
         layout->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = plainLabel(titleLine(hit), font(13, 600, adaptiveInk), row);
+        auto *title = plainLabel(titleLine(hit), textStyle(13, 600, adaptiveInk), row);
         title->setObjectName(QStringLiteral("passageTitle"));
         texts->addWidget(title);
-        auto *text = plainLabel(excerpt(hit), font(12, 400, secondaryInk), row);
+        auto *text = plainLabel(excerpt(hit), textStyle(12, 400, secondaryInk), row);
         text->setObjectName(QStringLiteral("passageExcerpt"));
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
         texts->addWidget(text);
