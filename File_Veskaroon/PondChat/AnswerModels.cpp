@@ -34,7 +34,7 @@ void ChatModelLists::setOllamaModels(std::optional<std::vector<QString>> models)
     emit changed();
 }
 
-std::vector<PondsModel::LocalModel> ChatModelLists::localModels(const QUuid &) const
+std::vector<PondsModel::LocalModel> ChatModelLists::localModels(const PondInfo &) const
 {
     std::vector<PondsModel::LocalModel> out;
     if (!m_ollamaModels)
@@ -49,7 +49,7 @@ std::vector<PondsModel::LocalModel> ChatModelLists::localModels(const QUuid &) c
     return out;
 }
 
-std::vector<PondsModel::HostedModel> ChatModelLists::hostedModels(const QUuid &) const
+std::vector<PondsModel::HostedModel> ChatModelLists::hostedModels(const PondInfo &) const
 {
     return m_hosted;
 }

@@ -11,6 +11,7 @@
 #include <QCoroTask>
 #include <QObject>
 #include <QUrl>
+#include <QPointer>
 #include <QUuid>
 
 #include <functional>
@@ -36,9 +37,9 @@ public:
     // Emits `changed` only when the value changes.
     virtual void setOllamaModels(std::optional<std::vector<QString>> models) = 0;
     // The trained models that Ollama holds, the pond's own first; empty while Ollama gives no list.
-    virtual std::vector<PondsModel::LocalModel> localModels(const QUuid &pond) const = 0;
+    virtual std::vector<PondsModel::LocalModel> localModels(const PondInfo &pond) const = 0;
     // The trained models hosted now, the pond's own first.
-    virtual std::vector<PondsModel::HostedModel> hostedModels(const QUuid &pond) const = 0;
+    virtual std::vector<PondsModel::HostedModel> hostedModels(const PondInfo &pond) const = 0;
     virtual OllamaState ollamaState() const = 0;
     // Fetches the account's trained models again; a failure is kept for the model tab, never thrown.
     virtual QCoro::Task<void> refreshTrainedModels(std::stop_token token) = 0;
@@ -66,8 +67,8 @@ public:
     const OllamaClient &ollama() const override { return m_ollama; }
     std::optional<std::vector<QString>> ollamaModels() const override { return m_ollamaModels; }
     void setOllamaModels(std::optional<std::vector<QString>> models) override;
-    std::vector<PondsModel::LocalModel> localModels(const QUuid &pond) const override;
-    std::vector<PondsModel::HostedModel> hostedModels(const QUuid &pond) const override;
+    std::vector<PondsModel::LocalModel> localModels(const PondInfo &pond) const override;
+    std::vector<PondsModel::HostedModel> hostedModels(const PondInfo &pond) const override;
     OllamaState ollamaState() const override;
     QCoro::Task<void> refreshTrainedModels(std::stop_token token) override;
     void openOllama() override;

@@ -142,7 +142,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
     });
     buttons->addWidget(cloud);
 
-    const auto hosted = models ? models->hostedModels(pond.id) : std::vector<PondsModel::HostedModel>{};
+    const auto hosted = models ? models->hostedModels(pond) : std::vector<PondsModel::HostedModel>{};
     if (!hosted.empty()) {
         const PondsModel::HostedModel first = hosted.front();
         auto *button = cartoonButton(QStringLiteral("Answer with ") + first.name, QStringLiteral("#A6E66F"), this);
@@ -154,7 +154,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
         });
         buttons->addWidget(button);
     }
-    const auto local = models ? models->localModels(pond.id) : std::vector<PondsModel::LocalModel>{};
+    const auto local = models ? models->localModels(pond) : std::vector<PondsModel::LocalModel>{};
     if (!local.empty()) {
         const PondsModel::LocalModel first = local.front();
         auto *button = cartoonButton(QStringLiteral("Use ") + first.trainedName + QStringLiteral(" on This Computer"),

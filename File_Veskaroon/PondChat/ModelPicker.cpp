@@ -78,7 +78,7 @@ std::vector<ModelPicker::Entry> ModelPicker::entries() const
                    m_choice == PondsModel::Answerer::vesk ? check : QStringLiteral("cloud"),
                    [ponds, pond] { ponds->useVeskAnswers(pond); }});
 
-    const auto hosted = m_models ? m_models->hostedModels(m_pond.id) : std::vector<PondsModel::HostedModel>{};
+    const auto hosted = m_models ? m_models->hostedModels(m_pond) : std::vector<PondsModel::HostedModel>{};
     const auto storedHosted = m_ponds->hostedModel(m_pond);
     if (!hosted.empty() || m_choice == PondsModel::Answerer::hosted) {
         out.push_back({Kind::section, QStringLiteral("Hosted by File Vesk"), {}, {}});
@@ -94,7 +94,7 @@ std::vector<ModelPicker::Entry> ModelPicker::entries() const
     }
 
     out.push_back({Kind::section, QStringLiteral("On this computer"), {}, {}});
-    const auto local = m_models ? m_models->localModels(m_pond.id) : std::vector<PondsModel::LocalModel>{};
+    const auto local = m_models ? m_models->localModels(m_pond) : std::vector<PondsModel::LocalModel>{};
     switch (m_models ? m_models->ollamaState() : AnswerModels::OllamaState::missing) {
     case AnswerModels::OllamaState::closed:
         out.push_back({Kind::button, QStringLiteral("Open Ollama"), {}, [models] {

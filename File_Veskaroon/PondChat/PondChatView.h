@@ -7,7 +7,7 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/PondChat/AnswerModels.h"
-#include "File_Veskaroon/PondChat/DocumentRef.h"
+#include "File_Veskaroon/PondPages/DocumentRef.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondInfo.h"
 

@@ -6,7 +6,7 @@
 // passage. Only reads the turn; `setTurn` updates just the parts that changed, so a streamed
 // answer does not rebuild the view.
 
-#include "File_Veskaroon/PondChat/DocumentRef.h"
+#include "File_Veskaroon/PondPages/DocumentRef.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondChat.h"
 
