@@ -1,0 +1,173 @@
+#include "File_Veskaroon/PondChat/ChatCards.h"
+
+#include "VeskGraph/PondStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    label->setStyleSheet(style);
+    return label;
+}
+
+QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
+{
+    auto *button = new QPushButton(text, parent);
+    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid #0A2A40; border-radius: 12px; "
+                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: #0A2A40; }")
+                              .arg(fill));
+    return button;
+}
+
+} // namespace
+
+// ---- welcome ------------------------------------------------------------------------------------
+
+ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(const QString &)> ask, QWidget *parent)
+    : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chatWelcome"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(14);
+    column->setAlignment(Qt::AlignHCenter);
+
+    auto *mascot = new QWidget(this);
+    mascot->setObjectName(QStringLiteral("peekingVesk"));
+    mascot->setFixedSize(110, 55);
+    column->addWidget(mascot, 0, Qt::AlignHCenter);
+
+    auto *title = plainLabel(QStringLiteral("Ask ") + pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: #13405E;"), this);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+
+    auto *blurb = plainLabel(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
+                                            "finds, with the passages it used."),
+                             QStringLiteral("font-size: 14pt; color: #0E5E8B;"), this);
+    blurb->setAlignment(Qt::AlignHCenter);
+    blurb->setMaximumWidth(440);
+    column->addWidget(blurb, 0, Qt::AlignHCenter);
+
+    const QStringList names = suggestions(ponds, pond);
+    if (!names.isEmpty()) {
+        auto *flow = new QWidget(this);
+        flow->setObjectName(QStringLiteral("suggestions"));
+        flow->setMaximumWidth(560);
+        auto *grid = new QVBoxLayout(flow);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setSpacing(8);
+        // Two to a row keeps the cluster within its width.
+        QHBoxLayout *row = nullptr;
+        for (int i = 0; i < names.size(); ++i) {
+            if (i % 2 == 0) {
+                row = new QHBoxLayout;
+                row->setSpacing(8);
+                row->setAlignment(Qt::AlignHCenter);
+                grid->addLayout(row);
+            }
+            const QString text = question(names[i]);
+            auto *button = cartoonButton(text, QStringLiteral("#D3F3FD"), flow);
+            button->setObjectName(QStringLiteral("suggestion"));
+            connect(button, &QPushButton::clicked, this, [ask, text] {
+                if (ask)
+                    ask(text);
+            });
+            row->addWidget(button);
+        }
+        column->addWidget(flow, 0, Qt::AlignHCenter);
+    }
+}
+
+QStringList ChatWelcome::suggestions(PondsModel *ponds, const PondInfo &pond)
+{
+    QStringList names;
+    try {
+        std::shared_ptr<PondStore> store = ponds->library()->store(pond);
+        if (!store)
+            return names;
+        for (const GraphEntity &entity : store->entities(std::nullopt, QString(), 6))
+            names << entity.name;
+    } catch (...) {
+        names.clear();
+    }
+    return names;
+}
+
+QString ChatWelcome::question(const QString &name)
+{
+    return QStringLiteral("What do my documents say about ") + name + QStringLiteral("?");
+}
+
+// ---- consent ------------------------------------------------------------------------------------
+
+AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("askConsent"));
+    setAttribute(Qt::WA_StyledBackground);
+    setStyleSheet(QStringLiteral("#askConsent { background: #FFE27A; border: 2px solid #0A2A40; border-radius: 18px; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+
+    auto *hand = new QLabel(QStringLiteral("✋"), this);
+    hand->setProperty("symbol", QStringLiteral("hand.raised.fill"));
+    hand->setStyleSheet(QStringLiteral("font-size: 22pt; color: #0A2A40;"));
+    row->addWidget(hand, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    column->addWidget(plainLabel(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."),
+                                 QStringLiteral("font-size: 14pt; font-weight: 600; color: #0A2A40;"), this));
+    column->addWidget(plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
+                                                "question finds. They're never stored and never used for training."),
+                                 QStringLiteral("font-size: 13pt; color: #0E5E8B;"), this));
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *cloud = cartoonButton(QStringLiteral("Answer with File Veskaroon"), QStringLiteral("#FFE27A"), this);
+    cloud->setObjectName(QStringLiteral("consentCloud"));
+    connect(cloud, &QPushButton::clicked, this, [this, ponds, pond] {
+        ponds->setCloudAnswers(true, pond);
+        emit chosen();
+    });
+    buttons->addWidget(cloud);
+
+    const auto hosted = models ? models->hostedModels(pond) : std::vector<PondsModel::HostedModel>{};
+    if (!hosted.empty()) {
+        const PondsModel::HostedModel first = hosted.front();
+        auto *button = cartoonButton(QStringLiteral("Answer with ") + first.name, QStringLiteral("#A6E66F"), this);
+        button->setObjectName(QStringLiteral("consentHosted"));
+        button->setToolTip(QStringLiteral("Your trained model, hosted by File Veskaroon: it reads the passages each question finds."));
+        connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {
+            ponds->setHostedModel(first, pond);
+            emit chosen();
+        });
+        buttons->addWidget(button);
+    }
+    const auto local = models ? models->localModels(pond) : std::vector<PondsModel::LocalModel>{};
+    if (!local.empty()) {
+        const PondsModel::LocalModel first = local.front();
+        auto *button = cartoonButton(QStringLiteral("Use ") + first.trainedName + QStringLiteral(" on This Computer"),
+                                     QStringLiteral("#A6E66F"), this);
+        button->setObjectName(QStringLiteral("consentLocal"));
+        button->setToolTip(QStringLiteral("Your trained model, running in Ollama: nothing leaves this computer and it's free."));
+        connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {
+            ponds->setLocalModel(first, pond);
+            emit chosen();
+        });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    row->addLayout(column, 1);
+}

@@ -1,0 +1,36 @@
+#pragma once
+
+// The two cards at the top of a pond chat: the welcome of a chat without turns (what the chat does
+// and ready questions about the things the pond mentions most) and the consent card of a pond that
+// nobody may answer yet (the writers the user can choose at once). Both are rebuilt by the chat
+// screen whenever what they show may have changed; they keep no state.
+
+#include "File_Veskaroon/PondChat/AnswerModels.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+#include "VeskGraph/PondInfo.h"
+
+#include <QWidget>
+
+#include <functional>
+
+class ChatWelcome final : public QWidget {
+    Q_OBJECT
+public:
+    ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(const QString &)> ask, QWidget *parent = nullptr);
+
+    // The names of the six things the pond mentions most (ties by name); none when the store or
+    // the query fails.
+    static QStringList suggestions(PondsModel *ponds, const PondInfo &pond);
+    // "What do my documents say about <name>?"
+    static QString question(const QString &name);
+};
+
+class AskConsent final : public QWidget {
+    Q_OBJECT
+public:
+    AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, QWidget *parent = nullptr);
+
+signals:
+    // A writer was chosen (the pond's stored choice has changed).
+    void chosen();
+};
