@@ -1,5 +1,9 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 
+#include "File_Veskaroon/Training/TrainingModel.h"
+#include "Platform/Paths.h"
+#include "VeskGraph/OllamaClient.h"
+
 #include "Base/Async.h"
 #include "Base/Error.h"
 #include "Platform/MediaDuration.h"
@@ -117,12 +121,22 @@ AppModel::AppModel(Parts parts, QObject *parent)
     pondParts.settings = m_settings;
     pondParts.network = m_http->manager;
     m_ponds = new PondsModel(std::move(pondParts), this);
-    // The training coordinator (TrainingModel) is built here, its finish hook notifying only while
-    // another application is active.
+    TrainingModel::Parts trainingParts;
+    trainingParts.service = m_service;
+    trainingParts.settings = m_settings;
+    trainingParts.library = m_ponds->library();
+    trainingParts.scratch = QDir(Paths::privateTemp()).filePath(QStringLiteral("Training"));
+    trainingParts.ollama = std::make_shared<OllamaClient>(OllamaClient::defaultBaseURL(), m_http->manager);
+    m_training = new TrainingModel(std::move(trainingParts), this);
 
     // The hooks hold the model weakly.
     QPointer<AppModel> self(this);
     m_ponds->setMakeBatch([self]() -> std::unique_ptr<Batch> { return self ? self->makePondBatch() : nullptr; });
+    // A finished training run is told only while another application is active.
+    m_training->onFinished = [self](const QString &title, const QString &body) {
+        if (self && !self->m_isActive())
+            self->postDetached(title, body);
+    };
     m_batch->setOnFinished([self](const std::vector<BatchItem> &items, const std::optional<OpState> &) {
         if (self)
             self->batchFinished(items);
@@ -244,7 +258,7 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
         co_return;
     self->m_hotFolders->restartWatching();
     self->m_ponds->syncWatchers();
-    // The training runs resume and the trained-model list is loaded here (TrainingModel).
+    self->resumeTraining();
 }
 
 // ---- sign-in ----------------------------------------------------------------------------------------
@@ -321,6 +335,7 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         co_return;
     self->m_hotFolders->restartWatching();
     self->m_ponds->syncWatchers();
+    self->resumeTraining();
 }
 
 // ---- sign-out -----------------------------------------------------------------------------------------
@@ -432,6 +447,12 @@ QCoro::Task<void> AppModel::postDropping(std::shared_ptr<Notifier> notifier, QSt
     } catch (...) {
         // Nobody waits for a notification; a failed one is dropped.
     }
+}
+
+void AppModel::resumeTraining()
+{
+    m_training->resumeTrainingRuns();
+    Async::detach(m_training->loadModels());
 }
 
 void AppModel::postDetached(QString title, QString body)

@@ -37,6 +37,8 @@
 #include <stop_token>
 #include <vector>
 
+class TrainingModel;
+
 class QWidget;
 
 class AppModel final : public QObject {
@@ -134,7 +136,8 @@ public:
     HotFolders *hotFolders() const { return m_hotFolders; }
     // The pond coordinator; it holds the pond library.
     PondsModel *ponds() const { return m_ponds; }
-    // The training coordinator (TrainingModel) goes here once it exists.
+    // Training runs, trained models, their downloads and the local Ollama.
+    TrainingModel *training() const { return m_training; }
     // The settings of work started outside the main window (AnywhereSettings) go here once they exist.
 
     // ---- operations --------------------------------------------------------------------------------
@@ -214,7 +217,11 @@ private:
     Batch *m_batch = nullptr;
     std::unique_ptr<QuickRunner> m_quick;
     HotFolders *m_hotFolders = nullptr;
+    // Training runs follow their jobs again and the trained models are listed (after a sign-in).
+    void resumeTraining();
+
     PondsModel *m_ponds = nullptr;
+    TrainingModel *m_training = nullptr;
 
     // Observed.
     Session m_session;

@@ -4,6 +4,9 @@
 #include "File_Veskaroon/Graph/OntologyEditor.h"
 #include "File_Veskaroon/Graph/ThingsView.h"
 #include "File_Veskaroon/Graph/TimelineView.h"
+#include "File_Veskaroon/PondChat/ChatCards.h"
+#include "File_Veskaroon/PondChat/PondChatView.h"
+#include "File_Veskaroon/PondChat/TrainingAnswerModels.h"
 #include "File_Veskaroon/PondPages/NewPondSheet.h"
 #include "File_Veskaroon/PondPages/PondDocumentsTab.h"
 #include "File_Veskaroon/PondScreens/PondDetailView.h"
@@ -98,6 +101,15 @@ PondView::Hooks pondViewHooks(AppModel &model, QWidget *window)
 
 namespace {
 
+// The trained models the chat can answer with: one list for the whole application.
+AnswerModels *answerModels(AppModel &model)
+{
+    auto *models = model.findChild<TrainingAnswerModels *>(QString(), Qt::FindDirectChildrenOnly);
+    if (!models)
+        models = new TrainingAnswerModels(model.training(), &model);
+    return models;
+}
+
 std::shared_ptr<PondStore> storeOf(AppModel &model, const PondInfo &pond)
 {
     try {
@@ -135,6 +147,7 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
         return new PondDocumentsTab(*model->ponds(), pond, actions, parent);
     }
     case PondTab::chat:
+        return new PondChatView(model->ponds(), answerModels(*model), pond, {}, parent);
     case PondTab::graph:
     case PondTab::model:
         return nullptr;
