@@ -31,6 +31,9 @@ Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::
     QNetworkRequest req = request.request;
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
 
+    // The session's manager has gone (its owner is being torn down): nothing can be sent.
+    if (!session.manager)
+        throw Async::Cancelled();
     if (m_bodyDevice) {
         m_reply = session.manager->sendCustomRequest(req, request.method, m_bodyDevice.get());
     } else if (!request.body.isEmpty() || request.method == "POST" || request.method == "PUT") {
@@ -62,6 +65,17 @@ Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::
     connect(m_reply, &QNetworkReply::metaDataChanged, this, &Transfer::touch);
     connect(m_reply, &QNetworkReply::redirected, this, &Transfer::onRedirected);
     connect(m_reply, &QNetworkReply::finished, this, [this] {
+        m_finished = true;
+        m_idle.stop();
+        m_total.stop();
+        emit done();
+    });
+    // The reply goes with its manager without finishing (the manager's owner is torn down): the
+    // transfer ends as cancelled rather than waiting for ever.
+    connect(m_reply, &QObject::destroyed, this, [this] {
+        if (m_finished)
+            return;
+        m_cancelled = true;
         m_finished = true;
         m_idle.stop();
         m_total.stop();

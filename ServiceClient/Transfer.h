@@ -19,7 +19,9 @@
 // The HTTP session every service request goes through: the access manager (main thread) and
 // the two time limits, time allowed between bytes and time for the whole transfer.
 struct HttpSession {
-    QNetworkAccessManager *manager = nullptr;
+    // Guarded: a request made after its owner deleted the manager fails as cancelled instead of
+    // reaching freed memory.
+    QPointer<QNetworkAccessManager> manager;
     std::chrono::milliseconds idleTimeout{std::chrono::seconds(900)};
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(3600)};
 };

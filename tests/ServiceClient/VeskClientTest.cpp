@@ -133,6 +133,26 @@ TEST_F(VeskClientTest, CancelDuringSendIsCancelledNotOffline)
     EXPECT_THROW(Async::syncWait(get(client(server.url()), "x", {}, source.get_token())), Async::Cancelled);
 }
 
+QCoro::Task<void> deleteSoon(QNetworkAccessManager *manager)
+{
+    co_await Async::sleep(100ms);
+    delete manager;
+}
+
+TEST_F(VeskClientTest, AManagerTornDownEndsItsTransfersAsCancelled)
+{
+    // The session outlives the manager its owner deleted: a transfer under way and a later one
+    // both end as cancelled instead of waiting for ever or reaching freed memory.
+    auto *owned = new QNetworkAccessManager;
+    auto s = std::make_shared<HttpSession>();
+    s->manager = owned;
+    session = s;
+    server.enqueue(ScriptedReply::stalled());
+    Async::detach(deleteSoon(owned));
+    EXPECT_THROW(Async::syncWait(get(client(server.url()), "x")), Async::Cancelled);
+    EXPECT_THROW(Async::syncWait(get(client(server.url()), "y")), Async::Cancelled);
+}
+
 TEST_F(VeskClientTest, TimeoutsAndDroppedConnectionsAreOffline)
 {
     // Replies by path: Qt sends a request again when its connection drops before the reply, and
