@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondScreens/PondScreenActions.h"
 
+#include "File_Veskaroon/PondScreens/UnlockDialog.h"
+
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
@@ -8,7 +10,6 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
-#include <QPushButton>
 
 std::optional<std::vector<QUrl>> PondScreenActions::documents(const QString &prompt, const QString &message, QWidget *parent) const
 {
@@ -84,14 +85,5 @@ void PondScreenActions::askOwner(const QString &reason, QWidget *parent, AuthRep
         authenticate(reason, parent, std::move(reply));
         return;
     }
-    QMessageBox box(QMessageBox::Question, QStringLiteral("Unlock"),
-                    QStringLiteral("File Veskaroon wants to %1.").arg(reason), QMessageBox::NoButton, parent);
-    QPushButton *unlock = box.addButton(QStringLiteral("Unlock"), QMessageBox::AcceptRole);
-    box.addButton(QMessageBox::Cancel);
-    box.setDefaultButton(unlock);
-    box.exec();
-    if (box.clickedButton() == unlock)
-        reply(true, std::nullopt);
-    else
-        reply(false, cancelledMessage);
+    UnlockDialog::ask(reason, parent, std::move(reply));
 }

@@ -33,7 +33,7 @@ struct PondScreenActions {
     // else the folder of the first item.
     std::function<void(const std::vector<QUrl> &items)> showItems;
     // Asks the owner to open a locked pond, with the reason ("open the Taxes pond"); calls `reply`
-    // exactly once. Default: a modal confirmation.
+    // once. Default: UnlockDialog, which checks the user's own password.
     std::function<void(const QString &reason, QWidget *parent, AuthReply reply)> authenticate;
 
     // ---- the behaviour, with the defaults filled in ------------------------------------------------
