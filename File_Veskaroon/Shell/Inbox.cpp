@@ -10,7 +10,6 @@
 #include <cerrno>
 #include <cstdio>
 #include <fcntl.h>
-#include <variant>
 
 namespace Inbox {
 
@@ -49,21 +48,26 @@ std::optional<OperationSet> operationsOf(const QString &option)
 }
 
 // The local path an argument names, or the reason it is refused.
-std::variant<QString, QString> localPathOf(const QString &argument)
+struct LocalPath {
+    QString path;
+    QString refusal;
+};
+
+LocalPath localPathOf(const QString &argument)
 {
     if (argument.contains(QChar(0)))
-        return QStringLiteral("not a file path");
+        return {{}, QStringLiteral("not a file path")};
     if (argument.startsWith(QLatin1String("file:"), Qt::CaseInsensitive)) {
         const QUrl url(argument, QUrl::StrictMode);
         if (!url.isValid() || !url.isLocalFile())
-            return QStringLiteral("not a valid file URL");
+            return {{}, QStringLiteral("not a valid file URL")};
         if (!url.host().isEmpty())
-            return QStringLiteral("a file URL on another host");
+            return {{}, QStringLiteral("a file URL on another host")};
         if (url.hasQuery() || url.hasFragment())
-            return QStringLiteral("not a plain file URL");
-        return url.toLocalFile();
+            return {{}, QStringLiteral("not a plain file URL")};
+        return {url.toLocalFile(), {}};
     }
-    return argument;
+    return {argument, {}};
 }
 
 } // namespace
@@ -157,11 +161,11 @@ LaunchRequest parseArguments(const QStringList &arguments)
             continue;
         }
         const auto path = localPathOf(argument);
-        if (const auto *reason = std::get_if<1>(&path)) {
-            request.refused << argument + QStringLiteral(": ") + *reason;
+        if (!path.refusal.isEmpty()) {
+            request.refused << argument + QStringLiteral(": ") + path.refusal;
             continue;
         }
-        const QString &local = std::get<0>(path);
+        const QString &local = path.path;
         if (local.isEmpty() || !QDir::isAbsolutePath(local)) {
             request.refused << argument + QStringLiteral(": not an absolute path");
             continue;

@@ -93,7 +93,6 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(30, 30, 30, 30);
     column->setSpacing(18);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     auto *logoRow = new QHBoxLayout;
     logoRow->addStretch(1);

@@ -1,6 +1,6 @@
 #include "File_Veskaroon/Shell/CrashReporter.h"
 
-#include "support/FakeHttpServer.h"
+#include "FakeHttpServer.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -127,8 +127,9 @@ TEST_F(CrashReporterTest, ReportsGoOnlyWithConsentAndAreRemovedEitherWay)
         const QJsonObject body = QJsonDocument::fromJson(request.body).object();
         EXPECT_EQ(body.keys(), (QStringList{QStringLiteral("message"), QStringLiteral("route"), QStringLiteral("stack")}));
         EXPECT_EQ(body.value(QStringLiteral("route")).toString(), CrashReporter::route);
-        if (body.value(QStringLiteral("message")).toString() == QStringLiteral("first"))
+        if (body.value(QStringLiteral("message")).toString() == QStringLiteral("first")) {
             EXPECT_EQ(body.value(QStringLiteral("stack")).toString().size(), 4000);
+        }
     }
     EXPECT_EQ(CrashReporter::request(*endpoint).transferTimeout(), 60000);
 }

@@ -83,8 +83,9 @@ TEST_F(InboxTest, ArgumentsTakeOnlyExistingRegularFilesByAbsolutePath)
         EXPECT_EQ(request.files.size(), c.accepted ? 1 : 0) << c.argument.toStdString();
         EXPECT_EQ(request.refused.size(), c.accepted ? 0 : 1) << c.argument.toStdString();
         EXPECT_EQ(request.inboxURLs, 0);
-        if (c.accepted)
+        if (c.accepted) {
             EXPECT_EQ(request.files.front(), QUrl::fromLocalFile(file));
+        }
     }
 
     const Inbox::LaunchRequest request = Inbox::parseArguments(
