@@ -14,6 +14,9 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
+#include <QMessageBox>
+#include <QPointer>
+#include <QPushButton>
 
 #include <condition_variable>
 #include <csignal>
@@ -322,6 +325,30 @@ int CrashReporter::postPendingReports(const QUrl &endpoint, const Consent &conse
     for (const QFileInfo &file : files)
         QFile::remove(file.absoluteFilePath());
     return sent;
+}
+
+CrashReporter::Consent CrashReporter::askUser(QWidget *parent)
+{
+    QPointer<QWidget> guarded(parent);
+    return [guarded](const std::vector<Report> &reports) {
+        QMessageBox box(guarded);
+        box.setIcon(QMessageBox::Question);
+        box.setWindowTitle(QStringLiteral("File Veskaroon"));
+        box.setTextFormat(Qt::PlainText);
+        box.setText(QStringLiteral("File Veskaroon stopped unexpectedly or stopped responding. Send a report to help "
+                                   "fix it?"));
+        box.setInformativeText(QStringLiteral("The report holds what happened and where in the program, nothing "
+                                              "from your files."));
+        QStringList details;
+        for (const Report &report : reports)
+            details << report.message + QLatin1Char('\n') + cutStack(report.stack);
+        box.setDetailedText(details.join(QStringLiteral("\n\n")));
+        QPushButton *send = box.addButton(QStringLiteral("Send Report"), QMessageBox::AcceptRole);
+        box.addButton(QStringLiteral("Don't Send"), QMessageBox::RejectRole);
+        box.setDefaultButton(send);
+        box.exec();
+        return box.clickedButton() == send;
+    };
 }
 
 std::optional<QUrl> CrashReporter::endpointFor(const QUrl &baseURL)

@@ -21,6 +21,7 @@
 
 class QNetworkAccessManager;
 class QNetworkRequest;
+class QWidget;
 
 class CrashReporter final : public QObject {
     Q_OBJECT
@@ -73,6 +74,10 @@ public:
     // When reports wait and `consent` agrees, posts each to `endpoint`; the files go either way.
     // Nothing is retried and the replies are ignored. Gives how many were sent.
     int postPendingReports(const QUrl &endpoint, const Consent &consent);
+
+    // The consent of the application: a question over `parent` listing the waiting reports,
+    // "Send Report" or "Don't Send".
+    static Consent askUser(QWidget *parent);
 
     // The error-report endpoint beside the service's versioned paths; none for an address that
     // is neither https nor plain http to a loopback host.
