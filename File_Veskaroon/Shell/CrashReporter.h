@@ -1,0 +1,120 @@
+#pragma once
+
+// Crash and hang reports. A start writes a "running" marker into the reports folder and a clean
+// exit removes it, so the next start knows when the last run ended abnormally. A fatal signal
+// leaves a record of the signal and the call stack beside the marker; a main thread that stops
+// answering for longer than the hang limit is noticed by a monitor thread. Each of these becomes
+// one small report file (written whole), and reports go to the service only after the user
+// agreed to send them; sent or declined, they are removed.
+
+#include <QObject>
+#include <QString>
+#include <QUrl>
+
+#include <atomic>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <thread>
+#include <vector>
+
+class QNetworkAccessManager;
+class QNetworkRequest;
+class QWidget;
+
+class CrashReporter final : public QObject {
+    Q_OBJECT
+public:
+    // One report as it goes to the service.
+    struct Report {
+        QString message;
+        QString stack;
+        bool operator==(const Report &) const = default;
+    };
+    // Asked with the reports that wait; true sends them.
+    using Consent = std::function<bool(const std::vector<Report> &)>;
+
+    // The wire values of a report.
+    static inline const QString route = QStringLiteral("linux");
+    static inline const QByteArray userAgent = "FileVeskaroon-Linux";
+    static constexpr qsizetype maxStackCharacters = 4000;
+
+    // The reports folder of the application: "<application data folder>/Reports".
+    static QString defaultFolder();
+
+    // The whole start for the application: begins a run in `folder` (finishing it when the
+    // application quits cleanly), installs the fatal-signal record and starts the hang monitor.
+    static CrashReporter *start(const QString &folder, QObject *parent = nullptr);
+
+    explicit CrashReporter(QString folder, QObject *parent = nullptr);
+    ~CrashReporter() override;
+
+    const QString &folder() const { return m_folder; }
+
+    // Turns what an earlier run left (its marker, a signal record, a hang record) into a report
+    // file, then writes this run's marker.
+    void begin();
+    // The clean end of this run: the marker goes.
+    void finish();
+    // Whether begin() found that the last run ended abnormally.
+    bool lastRunEndedAbnormally() const { return m_lastRunAbnormal; }
+
+    // Records fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) of the whole process into
+    // this folder. Once per process; later calls only move the record to this folder.
+    void installSignalHandlers();
+
+    // Watches the main thread: a monitor thread posts a beat every quarter of `limit`; a beat that
+    // comes more than `limit` late is a hang, recorded with its length. Main thread only.
+    void startWatchdog(std::chrono::milliseconds limit = std::chrono::seconds(2));
+    void stopWatchdog();
+
+    // The reports that wait in the folder, oldest first.
+    std::vector<Report> pendingReports() const;
+    // When reports wait and `consent` agrees, posts each to `endpoint`; the files go either way.
+    // Nothing is retried and the replies are ignored. Gives how many were sent.
+    int postPendingReports(const QUrl &endpoint, const Consent &consent);
+
+    // The consent of the application: a question over `parent` listing the waiting reports,
+    // "Send Report" or "Don't Send".
+    static Consent askUser(QWidget *parent);
+
+    // The error-report endpoint beside the service's versioned paths; none for an address that
+    // is neither https nor plain http to a loopback host.
+    static std::optional<QUrl> endpointFor(const QUrl &baseURL);
+    static QNetworkRequest request(const QUrl &endpoint);
+    static QByteArray body(const Report &report);
+    // The first `maxStackCharacters` user-perceived characters.
+    static QString cutStack(const QString &stack);
+    // The application version, or "?" when none is set.
+    static QString version();
+    // "Linux app 1.2 crashed: signal 11" / "... crashed: unknown".
+    static QString crashMessage(const QString &version, std::optional<int> signal);
+    // "Linux app 1.2 stopped responding for 3.2 s".
+    static QString hangMessage(const QString &version, std::chrono::milliseconds duration);
+
+    // Writes a report file (whole, under a free name). Thread-safe.
+    void writeReport(const Report &report) const;
+
+signals:
+    // A hang the main thread came back from, with its length in milliseconds.
+    void hangRecorded(qint64 milliseconds);
+
+private:
+    QString markerPath() const;
+    QString signalRecordPath() const;
+    QString hangRecordPath() const;
+    void beat();
+
+    QString m_folder;
+    bool m_lastRunAbnormal = false;
+    bool m_begun = false;
+
+    // The hang monitor.
+    std::chrono::milliseconds m_limit{0};
+    std::atomic<std::chrono::steady_clock::rep> m_lastBeat{0};
+    std::atomic<bool> m_hangRecorded{false};
+    std::atomic<bool> m_stop{false};
+    std::thread m_monitor;
+    QNetworkAccessManager *m_network = nullptr;
+};

@@ -1,0 +1,159 @@
+#include "File_Veskaroon/Shell/WelcomeSheet.h"
+
+#include "Base/Settings.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int sheetWidth = 580;
+
+QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, color);
+    label->setPalette(palette);
+    return label;
+}
+
+QWidget *featureRow(const WelcomeSheet::Feature &feature, QWidget *parent)
+{
+    auto *row = new QWidget(parent);
+    row->setObjectName(QStringLiteral("welcomeFeature"));
+    auto *layout = new QHBoxLayout(row);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(14);
+    layout->setAlignment(Qt::AlignTop);
+
+    auto *tile = new CartoonCard(feature.color, 14, 3, row);
+    tile->setObjectName(QStringLiteral("featureTile"));
+    tile->setFixedSize(44, 44 + 3);
+    auto *tileLayout = new QVBoxLayout(tile);
+    tileLayout->setContentsMargins(0, 0, 0, 3);
+    auto *symbol = new QLabel(tile);
+    symbol->setProperty("symbol", feature.symbol);
+    symbol->setAlignment(Qt::AlignCenter);
+    tileLayout->addWidget(symbol);
+    layout->addWidget(tile, 0, Qt::AlignTop);
+
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(4);
+    auto *title = plainLabel(feature.title, Brand::brandFont(17, QFont::DemiBold), Brand::ink(), row);
+    title->setObjectName(QStringLiteral("featureTitle"));
+    auto *text = plainLabel(feature.text, Brand::brandFont(14), Brand::softInk(), row);
+    text->setObjectName(QStringLiteral("featureText"));
+    text->setWordWrap(true);
+    texts->addWidget(title);
+    texts->addWidget(text);
+    layout->addLayout(texts, 1);
+    return row;
+}
+
+} // namespace
+
+const std::vector<WelcomeSheet::Feature> &WelcomeSheet::features()
+{
+    static const std::vector<Feature> rows = {
+        {QStringLiteral("hand.point.up.left.fill"), Brand::yellow50, QStringLiteral("Feed it from anywhere"),
+         QStringLiteral("Drop files on the window or the menu bar vesk, right-click them in Files, or press "
+                        "Ctrl+Alt+Super+R to redact whatever text you've copied.")},
+        {QStringLiteral("water.waves"), Brand::water100, QStringLiteral("Ponds: your documents, understood"),
+         QStringLiteral("Point a pond at a folder and the vesk reads everything in it, keeps it searchable, and "
+                        "maps who and what it's about so you can ask it questions.")},
+        {QStringLiteral("lock.fill"), Brand::green100, QStringLiteral("Private by design"),
+         QStringLiteral("Ponds live on this computer. Ponds kept on this computer never send anything anywhere; "
+                        "cloud-enhanced ones use our own GPUs, never stored, and never used for training unless "
+                        "you train your own model on a pond.")},
+    };
+    return rows;
+}
+
+WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
+    : QDialog(parent), m_makePondAction(std::move(makePond))
+{
+    setObjectName(QStringLiteral("welcomeSheet"));
+    setWindowTitle(QStringLiteral("Welcome to the pond"));
+    setModal(true);
+    setFixedWidth(sheetWidth);
+    setAutoFillBackground(true);
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Window, Brand::background());
+    setPalette(palette);
+
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(18);
+
+    auto *logoRow = new QHBoxLayout;
+    logoRow->addStretch(1);
+    logoRow->addWidget(new VeskLogo(36, this));
+    logoRow->addStretch(1);
+    column->addLayout(logoRow);
+
+    auto *title = plainLabel(QStringLiteral("Welcome to the pond"), Brand::brandFont(26, QFont::Bold), Brand::ink(), this);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    column->addWidget(title);
+
+    for (const Feature &feature : features())
+        column->addWidget(featureRow(feature, this));
+
+    auto *buttons = new QHBoxLayout;
+    m_lookAround = new CartoonButton(QStringLiteral("Look Around"), CartoonButtonStyle{Brand::Surface::blueCard, false}, this);
+    m_lookAround->setObjectName(QStringLiteral("lookAround"));
+    m_lookAround->setAutoDefault(false);
+    m_makePond = new CartoonButton(QStringLiteral("Make My First Pond"), CartoonButtonStyle{Brand::yellow50, true}, this);
+    m_makePond->setObjectName(QStringLiteral("makeFirstPond"));
+    m_makePond->setDefault(true);
+    buttons->addWidget(m_lookAround, 0, Qt::AlignVCenter);
+    buttons->addStretch(1);
+    buttons->addWidget(m_makePond, 0, Qt::AlignVCenter);
+    column->addLayout(buttons);
+
+    // The width is fixed, so long feature texts wrap instead of widening the sheet.
+    for (auto *label : findChildren<QLabel *>(QStringLiteral("featureText")))
+        label->setMaximumWidth(sheetWidth - 60 - 44 - 14);
+
+    connect(m_lookAround, &QPushButton::clicked, this, &WelcomeSheet::lookAround);
+    connect(m_makePond, &QPushButton::clicked, this, &WelcomeSheet::makeFirstPond);
+}
+
+void WelcomeSheet::lookAround()
+{
+    accept();
+}
+
+void WelcomeSheet::makeFirstPond()
+{
+    // The sheet closes first; the new-pond sheet then follows in its place.
+    auto action = m_makePondAction;
+    accept();
+    if (action)
+        action();
+}
+
+bool WelcomeSheet::shouldShow(const Settings &settings, bool accountKnown)
+{
+    return accountKnown && !settings.boolean(welcomedKey, false);
+}
+
+WelcomeSheet *WelcomeSheet::showIfNeeded(Settings &settings, bool accountKnown, QWidget *parent,
+                                         std::function<void()> makePond)
+{
+    if (!shouldShow(settings, accountKnown))
+        return nullptr;
+    settings.setBoolean(welcomedKey, true);
+    auto *sheet = new WelcomeSheet(std::move(makePond), parent);
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+    return sheet;
+}

@@ -1,0 +1,150 @@
+#include "File_Veskaroon/Shell/CrashReporter.h"
+
+#include "FakeHttpServer.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QNetworkRequest>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <csignal>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class CrashReporterTest : public ::testing::Test {
+protected:
+    QTemporaryDir dir;
+    QString folder = dir.filePath(QStringLiteral("Reports"));
+};
+
+TEST_F(CrashReporterTest, AMarkerLeftBehindReportsTheLastRunAsAbnormal)
+{
+    {
+        CrashReporter clean(folder);
+        clean.begin();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/running")));
+        clean.finish();
+    }
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/running")));
+    {
+        CrashReporter next(folder);
+        next.begin();
+        EXPECT_FALSE(next.lastRunEndedAbnormally());
+        EXPECT_TRUE(next.pendingReports().empty());
+        // No finish: the run ends abnormally.
+    }
+    CrashReporter after(folder);
+    after.begin();
+    EXPECT_TRUE(after.lastRunEndedAbnormally());
+    const auto reports = after.pendingReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_EQ(reports[0].message, CrashReporter::crashMessage(CrashReporter::version(), std::nullopt));
+    EXPECT_TRUE(reports[0].message.endsWith(QStringLiteral("crashed: unknown")));
+    after.finish();
+}
+
+TEST_F(CrashReporterTest, AFatalSignalLeavesItsNumberAndStackForTheNextStart)
+{
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        CrashReporter crashing(folder);
+        crashing.begin();
+        crashing.installSignalHandlers();
+        ::raise(SIGABRT);
+        ::_exit(0);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGABRT);
+
+    CrashReporter next(folder);
+    next.begin();
+    EXPECT_TRUE(next.lastRunEndedAbnormally());
+    const auto reports = next.pendingReports();
+    ASSERT_EQ(reports.size(), 1u);
+    EXPECT_TRUE(reports[0].message.endsWith(QStringLiteral("crashed: signal %1").arg(SIGABRT)))
+        << reports[0].message.toStdString();
+    EXPECT_FALSE(reports[0].stack.isEmpty());
+    EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/signal.txt")));
+    next.finish();
+}
+
+TEST_F(CrashReporterTest, AStalledMainThreadIsReportedAsAHang)
+{
+    CrashReporter reporter(folder);
+    reporter.begin();
+    QSignalSpy hangs(&reporter, &CrashReporter::hangRecorded);
+    reporter.startWatchdog(std::chrono::milliseconds(100));
+    QThread::msleep(600); // the main thread does not answer
+    ASSERT_TRUE(hangs.count() > 0 || hangs.wait(10000));
+    EXPECT_GE(hangs.at(0).at(0).toLongLong(), 100);
+    reporter.stopWatchdog();
+    ASSERT_FALSE(reporter.pendingReports().empty());
+    EXPECT_TRUE(reporter.pendingReports().front().message.contains(QStringLiteral("stopped responding for ")));
+    reporter.finish();
+}
+
+TEST_F(CrashReporterTest, ReportsGoOnlyWithConsentAndAreRemovedEitherWay)
+{
+    FakeHttpServer server;
+    const auto endpoint = CrashReporter::endpointFor(server.url());
+    ASSERT_TRUE(endpoint);
+    EXPECT_FALSE(CrashReporter::endpointFor(QUrl(QStringLiteral("http://example.com"))));
+
+    CrashReporter reporter(folder);
+    reporter.writeReport({QStringLiteral("declined"), QStringLiteral("stack")});
+    EXPECT_EQ(reporter.postPendingReports(*endpoint, [](const auto &) { return false; }), 0);
+    EXPECT_TRUE(reporter.pendingReports().empty());
+
+    reporter.writeReport({QStringLiteral("first"), QString(4001, QLatin1Char('s'))});
+    reporter.writeReport({QStringLiteral("second"), QStringLiteral("e\u0301")});
+    std::vector<CrashReporter::Report> asked;
+    EXPECT_EQ(reporter.postPendingReports(*endpoint, [&](const auto &reports) {
+        asked = reports;
+        return true;
+    }),
+              2);
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(reporter.pendingReports().empty());
+    ASSERT_TRUE(server.waitForRequests(2, 10000));
+    for (const RecordedRequest &request : server.requests()) {
+        EXPECT_EQ(request.method, "POST");
+        EXPECT_EQ(request.target, "/api/errors");
+        EXPECT_EQ(request.header("content-type"), "application/json");
+        EXPECT_EQ(request.header("user-agent"), CrashReporter::userAgent);
+        EXPECT_FALSE(request.hasHeader("authorization"));
+        const QJsonObject body = QJsonDocument::fromJson(request.body).object();
+        EXPECT_EQ(body.keys(), (QStringList{QStringLiteral("message"), QStringLiteral("route"), QStringLiteral("stack")}));
+        EXPECT_EQ(body.value(QStringLiteral("route")).toString(), CrashReporter::route);
+        if (body.value(QStringLiteral("message")).toString() == QStringLiteral("first")) {
+            EXPECT_EQ(body.value(QStringLiteral("stack")).toString().size(), 4000);
+        }
+    }
+    EXPECT_EQ(CrashReporter::request(*endpoint).transferTimeout(), 60000);
+}
+
+TEST_F(CrashReporterTest, StacksAreCutByUserPerceivedCharacters)
+{
+    const QString accented = QStringLiteral("e\u0301");
+    QString stack;
+    for (int i = 0; i < 4001; ++i)
+        stack += accented;
+    EXPECT_EQ(CrashReporter::cutStack(stack), stack.left(8000));
+    EXPECT_EQ(CrashReporter::cutStack(stack.left(8000)), stack.left(8000));
+    EXPECT_EQ(CrashReporter::hangMessage(QStringLiteral("1.2"), std::chrono::milliseconds(3200)),
+              QStringLiteral("Linux app 1.2 stopped responding for 3.2 s"));
+    EXPECT_EQ(CrashReporter::crashMessage(QStringLiteral("?"), 11), QStringLiteral("Linux app ? crashed: signal 11"));
+}
+
+} // namespace
