@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <cmath>
 
 namespace {
 
@@ -137,6 +138,28 @@ void ChatBubble::setText(const QString &text)
         return;
     m_text = text;
     m_label->setText(InlineMarkdown::toHtml(m_text));
+    fitWidth();
+}
+
+void ChatBubble::fitWidth()
+{
+    // As wide as the text wants on one line, at most the width left beside the free 40 points.
+    int wanted = 48 + 20;
+    if (!m_thinking) {
+        QTextDocument measure;
+        measure.setDefaultFont(m_label->font());
+        measure.setDocumentMargin(0);
+        measure.setHtml(m_label->text());
+        wanted = int(std::ceil(measure.idealWidth())) + 20 + 2;
+    }
+    const int room = std::max(60, width() - 40 - layout()->spacing());
+    m_content->setMaximumWidth(std::min(wanted, room));
+}
+
+void ChatBubble::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitWidth();
 }
 
 void ChatBubble::setThinking(bool thinking)
@@ -146,6 +169,7 @@ void ChatBubble::setThinking(bool thinking)
     m_thinking = thinking;
     m_label->setVisible(!thinking);
     m_busy->setVisible(thinking);
+    fitWidth();
 }
 
 // ---- ChatInputField -----------------------------------------------------------------------------
@@ -156,7 +180,7 @@ ChatInputField::ChatInputField(QWidget *parent) : QPlainTextEdit(parent)
     setPlaceholderText(ChatAboutFilesView::placeholder);
     setTabChangesFocus(true);
     setFrameShape(QFrame::NoFrame);
-    setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     connect(this, &QPlainTextEdit::textChanged, this, &ChatInputField::fitHeight);
@@ -167,7 +191,7 @@ int ChatInputField::heightForLines(int lines) const
 {
     const QMargins margins = contentsMargins();
     return fontMetrics().lineSpacing() * lines + int(2 * document()->documentMargin()) + margins.top() + margins.bottom()
-           + 2 * frameWidth();
+           + 2 * frameWidth() + 4;
 }
 
 void ChatInputField::fitHeight()
@@ -175,6 +199,8 @@ void ChatInputField::fitHeight()
     // The plain-text layout measures the document in lines.
     const int lines = std::clamp(int(document()->size().height()), 1, 5);
     setFixedHeight(heightForLines(lines));
+    // Beyond five lines the field scrolls.
+    setVerticalScrollBarPolicy(document()->size().height() > 5 ? Qt::ScrollBarAsNeeded : Qt::ScrollBarAlwaysOff);
 }
 
 QSize ChatInputField::sizeHint() const

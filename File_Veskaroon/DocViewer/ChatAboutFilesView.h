@@ -46,8 +46,12 @@ public:
     // URL handler.
     void setOpenLink(std::function<void(const QUrl &)> openLink) { m_openLink = std::move(openLink); }
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     class Content;
+    void fitWidth();
 
     QUuid m_id;
     ChatMessage::Role m_role;

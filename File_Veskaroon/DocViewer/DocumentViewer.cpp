@@ -76,6 +76,11 @@ TextDocumentView::TextDocumentView(const DocumentRef &ref, bool markdown, std::f
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
     setUndoRedoEnabled(false);
+    // The page lies on the brand background.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::Base, Brand::background());
+    setPalette(palette);
+    document()->setDocumentMargin(20);
     connect(this, &QTextBrowser::anchorClicked, this, &TextDocumentView::followLink);
 
     const QString text = readDocumentText(ref.path);
