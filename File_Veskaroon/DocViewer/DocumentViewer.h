@@ -1,0 +1,99 @@
+#pragma once
+
+// The content of a document window: the file of a DocumentRef shown inside the application, as
+// text (Markdown rendered, other text files as they are), as PDF pages opened at the page and the
+// passage, or as a preview (pictures, office documents as their text), chosen by the extension.
+// A file that is no longer where the reference says gets the "moved" notice instead.
+// Everything is decided once, when the viewer is made; it does not watch the disk.
+
+#include "File_Veskaroon/PondPages/DocumentRef.h"
+
+#include <QTextBrowser>
+#include <QUrl>
+#include <QWidget>
+
+#include <functional>
+
+enum class DocumentKind { markdown, text, pdf, quickLook };
+
+// By the lower-cased extension of `ref.path`: "md", "markdown" → markdown; "txt", "csv", "tsv",
+// "json", "log" → text; "pdf" → pdf; anything else or none → quickLook.
+DocumentKind documentKind(const DocumentRef &ref);
+
+namespace DocumentPassage {
+// What is searched for a passage: its first eight words (split at any white space) joined by single
+// spaces; empty when the passage holds no word.
+QString searchText(const QString &passage);
+} // namespace DocumentPassage
+
+// The whole file as text: UTF-8 when it is valid UTF-8, otherwise ISO Latin 1; empty when the file
+// cannot be read.
+QString readDocumentText(const QString &path);
+
+// Only web and mail addresses are handed on from a clicked link; anything else (local files,
+// programs, unknown schemes) is ignored.
+bool isOpenableLink(const QUrl &url);
+
+// Markdown or plain text, read-only. Text is inserted as text: plain files are never read as
+// markup, Markdown is rendered without its raw HTML, and nothing is ever loaded (no pictures, no
+// style sheets, local or remote). A clicked web link goes to the browser and the page stays.
+class TextDocumentView : public QTextBrowser {
+    Q_OBJECT
+public:
+    TextDocumentView(const DocumentRef &ref, bool markdown, std::function<void(const QUrl &)> openLink,
+                     QWidget *parent = nullptr);
+
+    bool markdown() const { return m_markdown; }
+    // Where the passage was found in the shown text (start, length); nothing when it was not.
+    std::optional<std::pair<int, int>> passageRange() const { return m_passage; }
+
+    QVariant loadResource(int type, const QUrl &name) override;
+
+    // A clicked link, as the view handles it.
+    void followLink(const QUrl &url);
+
+private:
+    void markPassage(const QString &passage);
+
+    bool m_markdown;
+    std::function<void(const QUrl &)> m_openLink;
+    std::optional<std::pair<int, int>> m_passage;
+};
+
+// Files that are neither text nor PDF: a picture is shown scaled to fit; a Word, PowerPoint,
+// OpenDocument, RTF or HTML document is shown as its plain text; anything else shows its name and
+// size with the hint to open it in its own application.
+class QuickLookView : public QWidget {
+    Q_OBJECT
+public:
+    enum class Shows { picture, text, summary };
+
+    explicit QuickLookView(const QString &path, QWidget *parent = nullptr);
+    Shows shows() const { return m_shows; }
+
+private:
+    Shows m_shows = Shows::summary;
+};
+
+class DocumentViewer : public QWidget {
+    Q_OBJECT
+public:
+    static inline const QString movedTitle = QStringLiteral("This document has moved");
+    static QString movedDescription(const QString &path);
+
+    // `openLink` opens web links clicked in a text document; default: the desktop's URL handler.
+    explicit DocumentViewer(DocumentRef ref, std::function<void(const QUrl &)> openLink = {}, QWidget *parent = nullptr);
+
+    const DocumentRef &ref() const { return m_ref; }
+    DocumentKind kind() const { return m_kind; }
+    bool moved() const { return m_moved; }
+    // What shows: the moved notice (an EmptyStateView), a TextDocumentView, a PdfDocumentView or a
+    // QuickLookView.
+    QWidget *content() const { return m_content; }
+
+private:
+    DocumentRef m_ref;
+    DocumentKind m_kind;
+    bool m_moved = false;
+    QWidget *m_content = nullptr;
+};

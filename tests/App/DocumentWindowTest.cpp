@@ -1,0 +1,260 @@
+#include "File_Veskaroon/DocViewer/DocumentViewer.h"
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
+#include "File_Veskaroon/DocViewer/PdfDocumentView.h"
+#include "File_Veskaroon/Screens/EmptyStateView.h"
+
+#include "DocumentFixtures.h"
+
+#include <QAction>
+#include <QFile>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+class DocumentWindowTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        for (DocumentWindow *window : DocumentWindow::openWindows())
+            window->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    QString path(const QString &name) const { return dir.filePath(name); }
+
+    QString write(const QString &name, const QByteArray &bytes) const
+    {
+        QFile file(path(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    }
+
+    // Six pages; the third reads "Page three", the fourth holds the passage.
+    QString writeBook() const
+    {
+        const QString file = path("book.pdf");
+        Fixtures::writePdf(file, {{{"Page one"}},
+                                  {{"Page two"}},
+                                  {{"Page three"}},
+                                  {{"Nothing here", "The Quick brown fox jumps over"}},
+                                  {{"Page five"}},
+                                  {{"Page six"}}});
+        return file;
+    }
+
+    // A window sized like a real one, shown, with its layout settled.
+    std::unique_ptr<DocumentWindow> show(const DocumentRef &ref, DocumentWindow::Actions actions = {})
+    {
+        auto window = std::make_unique<DocumentWindow>(ref, std::move(actions));
+        window->show();
+        EXPECT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        QCoreApplication::processEvents();
+        return window;
+    }
+
+    QTemporaryDir dir;
+};
+
+TEST_F(DocumentWindowTest, KindFollowsTheExtension)
+{
+    const std::pair<const char *, DocumentKind> cases[] = {
+        {"/x/notes.MD", DocumentKind::markdown}, {"/x/a.markdown", DocumentKind::markdown},
+        {"/x/data.JSON", DocumentKind::text},    {"/x/t.txt", DocumentKind::text},
+        {"/x/s.tsv", DocumentKind::text},        {"/x/run.log", DocumentKind::text},
+        {"/x/report.PDF", DocumentKind::pdf},    {"/x/photo.heic", DocumentKind::quickLook},
+        {"/x/README", DocumentKind::quickLook},  {"/x.md/plain", DocumentKind::quickLook},
+    };
+    for (const auto &[file, kind] : cases) {
+        SCOPED_TRACE(file);
+        EXPECT_EQ(documentKind(DocumentRef{file, "t", std::nullopt, std::nullopt}), kind);
+    }
+}
+
+TEST_F(DocumentWindowTest, PassageSearchTextIsItsFirstEightWords)
+{
+    const std::pair<QString, QString> cases[] = {
+        {"one two three four five six seven eight nine ten eleven twelve", "one two three four five six seven eight"},
+        {"  alpha \t\n beta\r\ngamma  ", "alpha beta gamma"},
+        {"   \t ", ""},
+        {"", ""},
+    };
+    for (const auto &[passage, expected] : cases)
+        EXPECT_EQ(DocumentPassage::searchText(passage), expected) << passage.toStdString();
+}
+
+TEST_F(DocumentWindowTest, PdfOpensAtTheGivenPage)
+{
+    const QString book = writeBook();
+    const std::pair<std::optional<int>, int> cases[] = {{3, 2}, {1, 0}, {0, 0}, {-4, 0}, {99, 0}, {std::nullopt, 0}};
+    for (const auto &[page, expected] : cases) {
+        SCOPED_TRACE(page.value_or(-100));
+        auto window = show(DocumentRef{book, "Book", page, std::nullopt});
+        auto *pdf = qobject_cast<PdfDocumentView *>(window->viewer()->content());
+        ASSERT_NE(pdf, nullptr);
+        ASSERT_TRUE(pdf->isOpen());
+        EXPECT_EQ(pdf->pageCount(), 6);
+        EXPECT_EQ(pdf->currentPage(), expected);
+        EXPECT_FALSE(pdf->selection().has_value());
+        // A resize keeps the same page at the top.
+        window->resize(900, 700);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(pdf->currentPage(), expected);
+        window->grab(); // draws the visible pages
+    }
+}
+
+TEST_F(DocumentWindowTest, PdfPassageIsFoundWhateverTheCaseAndDecidesThePage)
+{
+    const QString book = writeBook();
+    auto window = show(DocumentRef{book, "Book", 1, "the QUICK   brown\n fox"});
+    auto *pdf = qobject_cast<PdfDocumentView *>(window->viewer()->content());
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_TRUE(pdf->selection().has_value());
+    EXPECT_EQ(pdf->selection()->page, 3);
+    EXPECT_FALSE(pdf->selection()->areas.isEmpty());
+    EXPECT_EQ(pdf->currentPage(), 3);
+    EXPECT_FALSE(window->grab().isNull());
+
+    // Not found: the requested page, nothing marked.
+    auto other = show(DocumentRef{book, "Book", 2, "a slow green turtle"});
+    auto *plain = qobject_cast<PdfDocumentView *>(other->viewer()->content());
+    EXPECT_FALSE(plain->selection().has_value());
+    EXPECT_EQ(plain->currentPage(), 1);
+}
+
+TEST_F(DocumentWindowTest, AnUnreadablePdfLeavesAnEmptyView)
+{
+    const QString broken = write("broken.pdf", "%PDF-1.4 this is not really a PDF");
+    auto window = show(DocumentRef{broken, "Broken", 2, "x"});
+    auto *pdf = qobject_cast<PdfDocumentView *>(window->viewer()->content());
+    ASSERT_NE(pdf, nullptr);
+    EXPECT_FALSE(pdf->isOpen());
+    EXPECT_EQ(pdf->currentPage(), 0);
+    EXPECT_FALSE(window->grab().isNull());
+}
+
+TEST_F(DocumentWindowTest, TextFilesShowTheirTextWithMarkupAsText)
+{
+    const QByteArray content = "a\"b <b>bold</b> & <script>alert(1)</script>\n<img src=\"http://127.0.0.1:9/x.png\">\n";
+    const QString file = write("page.txt", content);
+    auto window = show(DocumentRef{file, "Page", std::nullopt, std::nullopt});
+    EXPECT_EQ(window->windowTitle(), "Page");
+    auto *text = qobject_cast<TextDocumentView *>(window->viewer()->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_FALSE(text->markdown());
+    EXPECT_EQ(text->toPlainText(), QString::fromUtf8(content));
+
+    // Not UTF-8: read as ISO Latin 1.
+    const QString latin = write("latin.log", "caf\xe9 cr\xe8me");
+    EXPECT_EQ(readDocumentText(latin), QString::fromUtf8("café crème"));
+    EXPECT_EQ(readDocumentText(path("none.txt")), "");
+}
+
+TEST_F(DocumentWindowTest, MarkdownIsRenderedWithoutRawHtmlAndLinksLeaveThePageInPlace)
+{
+    const QString file = write("notes.MD", "# Notes\n\nSome **strong** words and <b>raw</b> tags.\n\n"
+                                           "The passage   is HERE in the text.\n\n"
+                                           "[site](https://example.org/a) [local](file:///bin/sh) "
+                                           "![pic](http://127.0.0.1:9/p.png)\n");
+    std::vector<QUrl> opened;
+    auto window = show(DocumentRef{file, "Notes", std::nullopt, "the passage is here"},
+                       DocumentWindow::Actions{{}, {}, [&](const QUrl &url) { opened.push_back(url); }});
+    auto *text = qobject_cast<TextDocumentView *>(window->viewer()->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->markdown());
+    const QString shown = text->toPlainText();
+    EXPECT_TRUE(shown.contains("Some strong words")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("**"));
+    EXPECT_TRUE(shown.contains("<b>raw</b>")) << shown.toStdString();
+
+    ASSERT_TRUE(text->passageRange().has_value());
+    EXPECT_EQ(shown.mid(text->passageRange()->first, text->passageRange()->second), "The passage   is HERE");
+
+    EXPECT_TRUE(text->loadResource(QTextDocument::ImageResource, QUrl("http://127.0.0.1:9/p.png")).isNull());
+    const QString before = text->toPlainText();
+    text->followLink(QUrl("https://example.org/a"));
+    text->followLink(QUrl("file:///bin/sh"));
+    text->followLink(QUrl("javascript:alert(1)"));
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl("https://example.org/a")});
+    EXPECT_EQ(text->toPlainText(), before);
+}
+
+TEST_F(DocumentWindowTest, AMovedFileShowsTheNoticeAndTheToolbarStillActsOnItsPath)
+{
+    const QString gone = path("gone <b>x</b>.pdf");
+    std::vector<QUrl> revealed, opened;
+    auto window = show(DocumentRef{gone, "Gone", 2, std::nullopt},
+                       DocumentWindow::Actions{[&](const QUrl &url) { revealed.push_back(url); },
+                                               [&](const QUrl &url) { opened.push_back(url); }, {}});
+    EXPECT_TRUE(window->viewer()->moved());
+    auto *notice = qobject_cast<EmptyStateView *>(window->viewer()->content());
+    ASSERT_NE(notice, nullptr);
+    EXPECT_EQ(notice->title(), "This document has moved");
+    EXPECT_EQ(notice->symbol(), "doc.questionmark");
+    EXPECT_EQ(notice->description(), "It's no longer at " + gone + ". The pond will notice and update.");
+    auto *description = notice->findChild<QLabel *>("description");
+    ASSERT_NE(description, nullptr);
+    EXPECT_EQ(description->textFormat(), Qt::PlainText);
+
+    EXPECT_EQ(window->showInFilesAction()->text(), "Show in Files");
+    EXPECT_EQ(window->openInDefaultAppAction()->text(), "Open in Default App");
+    window->showInFilesAction()->trigger();
+    window->openInDefaultAppAction()->trigger();
+    EXPECT_EQ(revealed, std::vector<QUrl>{QUrl::fromLocalFile(gone)});
+    EXPECT_EQ(opened, std::vector<QUrl>{QUrl::fromLocalFile(gone)});
+}
+
+TEST_F(DocumentWindowTest, OtherFilesArePreviewed)
+{
+    QImage picture(40, 30, QImage::Format_RGB32);
+    picture.fill(Qt::green);
+    ASSERT_TRUE(picture.save(path("photo.png")));
+    Fixtures::writeDocx(path("letter.docx"), "<w:p><w:r><w:t>Dear reader</w:t></w:r></w:p>");
+    write("blob.bin", QByteArray(100, '\x01'));
+
+    const std::pair<QString, QuickLookView::Shows> cases[] = {
+        {path("photo.png"), QuickLookView::Shows::picture},
+        {path("letter.docx"), QuickLookView::Shows::text},
+        {path("blob.bin"), QuickLookView::Shows::summary},
+    };
+    for (const auto &[file, shows] : cases) {
+        SCOPED_TRACE(file.toStdString());
+        DocumentViewer viewer(DocumentRef{file, "f", std::nullopt, std::nullopt});
+        EXPECT_EQ(viewer.kind(), DocumentKind::quickLook);
+        auto *preview = qobject_cast<QuickLookView *>(viewer.content());
+        ASSERT_NE(preview, nullptr);
+        EXPECT_EQ(preview->shows(), shows);
+    }
+}
+
+TEST_F(DocumentWindowTest, OneWindowPerReference)
+{
+    const QString file = write("a.txt", "hello");
+    const DocumentRef first{file, "A", std::nullopt, std::nullopt};
+    const DocumentRef second{file, "A", 2, std::nullopt};
+    OpenDocument open = DocumentWindow::opener();
+    open(first);
+    open(first);
+    ASSERT_EQ(DocumentWindow::openWindows().size(), 1);
+    DocumentWindow *window = DocumentWindow::openWindows().front();
+    EXPECT_EQ(window->ref(), first);
+    EXPECT_EQ(window->size(), DocumentWindow::defaultSize);
+    EXPECT_EQ(DocumentWindow::open(first), window);
+
+    open(second);
+    EXPECT_EQ(DocumentWindow::openWindows().size(), 2);
+
+    // A closed window is gone; opening its reference again makes a new one.
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    ASSERT_EQ(DocumentWindow::openWindows().size(), 1);
+    open(first);
+    EXPECT_EQ(DocumentWindow::openWindows().size(), 2);
+}
+
+} // namespace
