@@ -1,0 +1,270 @@
+#include "File_Veskaroon/ModelTab/ModelCard.h"
+
+#include "Base/Async.h"
+#include "Base/Error.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/ModelTab/ModelFileRow.h"
+#include "File_Veskaroon/ModelTab/ModelTabText.h"
+#include "File_Veskaroon/PondScreens/Chip.h"
+#include "File_Veskaroon/Training/TrainingModel.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor lime(0xA6, 0xE6, 0x6F);
+
+QLabel *plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QString colourStyle(const QColor &colour)
+{
+    return QStringLiteral("color: %1;").arg(colour.name());
+}
+
+} // namespace
+
+// ---- ScoreRow ----------------------------------------------------------------------------------
+
+ScoreRow::ScoreRow(const QString &label, const TrainedModel::Tally &tally, const QString &help, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("scoreRow"));
+    setToolTip(help);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(8);
+    if (!ModelTabText::showsTally(tally)) {
+        hide();
+        return;
+    }
+    QLabel *title = plainLabel(label, this);
+    title->setObjectName(QStringLiteral("scoreLabel"));
+    title->setFixedWidth(130);
+    title->setFont(Brand::brandFont(13, QFont::DemiBold));
+    title->setStyleSheet(colourStyle(Brand::accent()));
+    row->addWidget(title);
+    const ModelTabText::Verdict result = ModelTabText::resultChip(tally);
+    auto *resultChip = new Chip(result.text, result.symbol, result.colour, this);
+    resultChip->setObjectName(QStringLiteral("resultChip"));
+    row->addWidget(resultChip);
+    auto *scoreChip = new Chip(ModelTabText::scoreText(tally), QStringLiteral("chart.bar.fill"), Chip::paleBlue(), this);
+    scoreChip->setObjectName(QStringLiteral("scoreChip"));
+    row->addWidget(scoreChip);
+    row->addStretch(1);
+}
+
+// ---- HostingRow --------------------------------------------------------------------------------
+
+HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &env, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("hostingRow"));
+    setAttribute(Qt::WA_StyledBackground);
+    QColor foam = Brand::blueCard();
+    foam.setAlphaF(0.5);
+    setStyleSheet(QStringLiteral("#hostingRow { background: %1; border-radius: 12px; }").arg(foam.name(QColor::HexArgb)));
+    const bool hosted = TrainingModel::isHosted(trained);
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(12, 10, 12, 10);
+    row->setSpacing(10);
+    QLabel *symbol = plainLabel(QString(), this);
+    symbol->setObjectName(QStringLiteral("hostingSymbol"));
+    symbol->setProperty("symbol", hosted ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud"));
+    symbol->setStyleSheet(colourStyle(hosted ? QColor(0x46, 0x93, 0x1B) : Brand::accent()));
+    symbol->setFixedSize(24, 24);
+    row->addWidget(symbol);
+    auto *texts = new QVBoxLayout;
+    texts->setSpacing(2);
+    QLabel *title = plainLabel(hosted ? QStringLiteral("Hosted by File Vesk") : QStringLiteral("Have File Vesk host it"), this);
+    title->setObjectName(QStringLiteral("hostingTitle"));
+    title->setFont(Brand::brandFont(13, QFont::DemiBold));
+    title->setStyleSheet(colourStyle(Brand::ink()));
+    QLabel *caption = plainLabel(
+        hosted ? QStringLiteral("Pick it in pond chat on any of your computers: no download, no Ollama.")
+               : QStringLiteral("Chat with it from any of your computers, with no download and no Ollama."),
+        this);
+    caption->setObjectName(QStringLiteral("hostingCaption"));
+    caption->setWordWrap(true);
+    caption->setFont(Brand::brandFont(11));
+    caption->setStyleSheet(colourStyle(Brand::softInk()));
+    texts->addWidget(title);
+    texts->addWidget(caption);
+    row->addLayout(texts, 1);
+    const QUrl base = env.baseURL;
+    const std::function<void(const QUrl &)> open = env.open;
+    if (hosted) {
+        auto *manage = new CartoonButton(QStringLiteral("Manage…"), CartoonButtonStyle{Brand::Surface::card, false}, this);
+        manage->setObjectName(QStringLiteral("manage"));
+        manage->setToolTip(QStringLiteral("Cancel or keep hosting from your account"));
+        connect(manage, &QPushButton::clicked, this, [base, open] { open(ModelTabText::accountPage(base)); });
+        row->addWidget(manage);
+    } else {
+        const bool hostable = trained.hostable.value_or(false);
+        auto *host = new CartoonButton(QStringLiteral("Host This Model…"), CartoonButtonStyle{lime, false}, this);
+        host->setObjectName(QStringLiteral("host"));
+        host->setEnabled(hostable);
+        host->setToolTip(hostable ? QStringLiteral("Sets up hosting in your browser")
+                                  : QStringLiteral("Only models trained on Qwen 3.5 9B can be hosted"));
+        const QString id = trained.id;
+        connect(host, &QPushButton::clicked, this, [base, open, id] { open(ModelTabText::hostPage(base, id)); });
+        row->addWidget(host);
+    }
+}
+
+// ---- ModelCard ---------------------------------------------------------------------------------
+
+namespace {
+
+QCoro::Task<void> deleteModel(QPointer<TrainingModel> training, QPointer<ModelCard> card, TrainedModel trained,
+                              std::function<void(const QString &)> failed)
+{
+    if (!training)
+        co_return;
+    std::optional<QString> failure;
+    try {
+        co_await training->deleteModel(std::move(trained));
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    if (failure && card)
+        failed(*failure);
+}
+
+} // namespace
+
+ModelCard::ModelCard(TrainingModel &training, ModelTabEnvironment env, TrainedModel trained, QWidget *parent)
+    : CartoonCard(Brand::Surface::card, 20, 4, parent), m_training(training), m_env(std::move(env)), m_trained(std::move(trained))
+{
+    setObjectName(QStringLiteral("modelCard-") + m_trained.id);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(18, 18, 18, 22);
+    m_deleteErrorLabel = plainLabel(QString(), this);
+    m_deleteErrorLabel->setObjectName(QStringLiteral("deleteError"));
+    m_deleteErrorLabel->setWordWrap(true);
+    m_deleteErrorLabel->setFont(Brand::brandFont(12, QFont::Medium));
+    m_deleteErrorLabel->setStyleSheet(QStringLiteral("color: #FF7FB4;"));
+    m_deleteErrorLabel->hide();
+    build();
+}
+
+void ModelCard::setTrained(const TrainedModel &trained)
+{
+    if (trained == m_trained)
+        return;
+    m_trained = trained;
+    build();
+}
+
+void ModelCard::build()
+{
+    if (m_content) {
+        m_layout->removeWidget(m_content);
+        m_content->hide();
+        m_content->setParent(nullptr);
+        m_content->deleteLater();
+    }
+    m_content = new QWidget(this);
+    auto *column = new QVBoxLayout(m_content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(10);
+
+    auto *header = new QHBoxLayout;
+    auto *titles = new QVBoxLayout;
+    titles->setSpacing(2);
+    QLabel *name = plainLabel(m_trained.name, m_content);
+    name->setObjectName(QStringLiteral("name"));
+    name->setFont(Brand::brandFont(17, QFont::DemiBold));
+    name->setStyleSheet(colourStyle(Brand::ink()));
+    name->setWordWrap(true);
+    QLabel *details = plainLabel(ModelTabText::detailsLine(m_trained), m_content);
+    details->setObjectName(QStringLiteral("details"));
+    details->setFont(Brand::brandFont(11));
+    details->setStyleSheet(colourStyle(Brand::accent()));
+    titles->addWidget(name);
+    titles->addWidget(details);
+    header->addLayout(titles, 1);
+    auto *trash = new QToolButton(m_content);
+    trash->setObjectName(QStringLiteral("delete"));
+    trash->setText(QStringLiteral("Delete…"));
+    trash->setAccessibleName(QStringLiteral("Delete…"));
+    trash->setProperty("symbol", QStringLiteral("trash"));
+    trash->setToolTip(QStringLiteral("Delete this model and its files"));
+    trash->setAutoRaise(true);
+    connect(trash, &QToolButton::clicked, this, &ModelCard::confirmDelete);
+    header->addWidget(trash, 0, Qt::AlignTop);
+    column->addLayout(header);
+
+    const TrainedModel::Scorecard &score = m_trained.scorecard;
+    if (!score.withPassages) {
+        column->addWidget(new ScoreRow(QStringLiteral("Test questions"), score.flat,
+                                       QStringLiteral("Questions it never saw, written from your documents and answered by "
+                                                      "your model and the model it started from, then marked against the "
+                                                      "right answer."),
+                                       m_content));
+    } else {
+        column->addWidget(new ScoreRow(QStringLiteral("With your documents"), *score.withPassages,
+                                       QStringLiteral("Test questions it never saw, asked the way pond chat asks them: with "
+                                                      "the passages it found. Marked on whether the facts are right, not on "
+                                                      "length."),
+                                       m_content));
+        if (score.fromMemory)
+            column->addWidget(new ScoreRow(QStringLiteral("From memory"), *score.fromMemory,
+                                           QStringLiteral("The same questions with no passages: what it has learned by heart."),
+                                           m_content));
+    }
+
+    column->addWidget(new HostingRow(m_trained, m_env, m_content));
+
+    bool learnedFrom = false;
+    for (TrainedModel::FileKind kind : allCases<TrainedModel::FileKind>())
+        if (isModelFile(kind)) {
+            if (const auto file = m_trained.file(kind))
+                column->addWidget(new ModelFileRow(m_training, m_env, m_trained, kind, *file, m_content));
+        } else if (m_trained.file(kind)) {
+            learnedFrom = true;
+        }
+    if (learnedFrom) {
+        column->addSpacing(4);
+        QLabel *heading = plainLabel(QStringLiteral("What it learned from"), m_content);
+        heading->setObjectName(QStringLiteral("learnedFrom"));
+        heading->setFont(Brand::brandFont(13, QFont::DemiBold));
+        heading->setStyleSheet(colourStyle(Brand::accent()));
+        column->addWidget(heading);
+        for (TrainedModel::FileKind kind : allCases<TrainedModel::FileKind>())
+            if (!isModelFile(kind))
+                if (const auto file = m_trained.file(kind))
+                    column->addWidget(new ModelFileRow(m_training, m_env, m_trained, kind, *file, m_content));
+    }
+    m_layout->insertWidget(0, m_content);
+    m_layout->removeWidget(m_deleteErrorLabel);
+    m_layout->addWidget(m_deleteErrorLabel);
+}
+
+void ModelCard::confirmDelete()
+{
+    if (!m_env.confirm(this, QStringLiteral("Delete ") + m_trained.name + QStringLiteral("?"),
+                       QStringLiteral("Its files are deleted from File Veskaroon now. Copies you've downloaded stay on your "
+                                      "computer."),
+                       QStringLiteral("Delete Model")))
+        return;
+    QPointer<ModelCard> self(this);
+    std::function<void(const QString &)> failed = [self](const QString &message) {
+        if (self)
+            self->showDeleteError(message);
+    };
+    Async::detach(deleteModel(QPointer<TrainingModel>(&m_training), self, m_trained, std::move(failed)));
+}
+
+void ModelCard::showDeleteError(const QString &message)
+{
+    m_deleteError = message;
+    m_deleteErrorLabel->setText(message);
+    m_deleteErrorLabel->show();
+}
