@@ -13,6 +13,24 @@
 #include <cstring>
 #include <memory>
 
+#if defined(VESK_TEST_WIDGETS_APP)
+// The system's web engine (its Chromium is not built with the sanitizer) frees some of its own
+// objects through a base of another size when a web page goes away; that check cannot tell its
+// code from ours, so it is off in the program that runs the web views (the graph page). Every other check stays,
+// and ASAN_OPTIONS set by the caller still wins.
+extern "C" const char *__asan_default_options()
+{
+    return "new_delete_type_mismatch=0";
+}
+
+// The web engine and fontconfig keep a few objects of their own to the end of the process.
+extern "C" const char *__lsan_default_suppressions()
+{
+    return "leak:libQt6WebEngineCore.so\n"
+           "leak:libfontconfig.so\n";
+}
+#endif
+
 // Listing tests needs no application object (and no display).
 int main(int argc, char **argv)
 {
@@ -29,6 +47,12 @@ int main(int argc, char **argv)
         // Tests of windows and views need a widgets application; no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
+        // The web engine's views share the application's OpenGL contexts; this must be set before
+        // the application object is made.
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // The web engine's sandbox cannot start as root (as in CI); the tests load only our page.
+        if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+            qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         app = std::make_unique<QApplication>(argc, argv);
 #elif defined(VESK_TEST_GUI_APP)
         // Tests that draw (fonts, PDF fixtures) need a GUI application; no display is needed.

@@ -1,0 +1,119 @@
+#pragma once
+
+// The one graph web page of the process. It owns the single web view that shows the page
+// (qrc:/graph/graph.html), carries scripts into it and takes the page's messages out of it.
+//
+// Scripts: "render(<payload JSON>)", "highlight(<JSON string>)", "fit()", "relayout()". Until the
+// page has said "ready" they wait in order, and only the newest render waits.
+// Messages arrive through the web channel object "pond" as {"kind": …, "id": …}: "ready" runs the
+// waiting scripts, "rendered" sets `rendered`, any other kind with a numeric id goes to the tap
+// handler of the graph view that showed the web view last.
+//
+// The web view refuses to navigate away from the page, refuses drops, opens no windows and its
+// page cannot reach remote addresses or local files. Graph views take the web view into their
+// own container (`GraphWebView`); it is moved between them, never rebuilt.
+
+#include <QJsonValue>
+#include <QObject>
+#include <QPointer>
+#include <QStringList>
+#include <QUrl>
+#include <QWebEnginePage>
+#include <QWebEngineView>
+
+#include <functional>
+#include <optional>
+
+class QWebChannel;
+
+
+// What the page offers the program through the web channel: one entry for its messages.
+class GraphMessages : public QObject {
+    Q_OBJECT
+public:
+    explicit GraphMessages(QObject *parent = nullptr) : QObject(parent) {}
+    // Called by the page with each message body.
+    Q_INVOKABLE void post(const QJsonValue &body) { emit received(body); }
+
+signals:
+    void received(const QJsonValue &body);
+};
+
+// The web page object of the graph view: stays on its own page.
+class GraphWebPage : public QWebEnginePage {
+    Q_OBJECT
+public:
+    explicit GraphWebPage(QObject *parent = nullptr);
+
+    // Only the graph page itself may be loaded into the view; every other navigation (a link, a
+    // dropped file, a script setting the location, a remote address) is refused.
+    static bool allowsNavigation(const QUrl &url, bool isMainFrame);
+
+    static inline const QUrl pageUrl = QUrl(QStringLiteral("qrc:/graph/graph.html"));
+
+protected:
+    bool acceptNavigationRequest(const QUrl &url, NavigationType type, bool isMainFrame) override;
+    QWebEnginePage *createWindow(WebWindowType type) override;
+};
+
+class GraphPage : public QObject {
+    Q_OBJECT
+public:
+    using Tapped = std::function<void(const QString &kind, qint64 id)>;
+    // Evaluates one script in the page; results and errors are ignored.
+    using Evaluate = std::function<void(const QString &script)>;
+
+    // The one page of the process, made with its web view on first use. Main thread, after the
+    // application object exists; it goes away before the web engine does.
+    static GraphPage &shared();
+    // Whether the shared page exists already.
+    static bool exists();
+
+    // A page without a web view whose scripts go to `evaluate` (for tests of the bridge alone).
+    explicit GraphPage(Evaluate evaluate, QObject *parent = nullptr);
+    ~GraphPage() override;
+
+    // The web view showing the page; null for a page made without one.
+    QWebEngineView *webView() const { return m_webView; }
+
+    bool ready() const { return m_ready; }
+    const QStringList &pending() const { return m_pending; }
+    // The page has drawn the latest render.
+    bool rendered() const { return m_rendered; }
+    void setRendered(bool rendered);
+    // The count of nodes the page reported with its latest "rendered"; none before one.
+    std::optional<int> renderedNodes() const { return m_renderedNodes; }
+
+    const Tapped &tapped() const { return m_tapped; }
+    void setTapped(Tapped tapped) { m_tapped = std::move(tapped); }
+
+    // Runs a script now when the page is ready, else queues it (a render replaces a waiting one).
+    void runGraphScript(const QString &script);
+    // "highlight(" + the text as a JSON string literal + ")".
+    void highlight(const QString &text);
+    // One message body from the page.
+    void handleGraphMessage(const QJsonValue &body);
+
+    // The script that draws a payload given as JSON text.
+    static QString renderScript(const QByteArray &payloadJson);
+
+signals:
+    void renderedChanged(bool rendered);
+    void readyChanged();
+
+private:
+    GraphPage();
+    void evaluate(const QString &script);
+
+    QPointer<QWebEngineView> m_webView;
+    GraphWebPage *m_page = nullptr;
+    QWebChannel *m_channel = nullptr;
+    GraphMessages *m_messages = nullptr;
+    Evaluate m_evaluate;
+
+    bool m_rendered = false;
+    std::optional<int> m_renderedNodes;
+    Tapped m_tapped;
+    bool m_ready = false;
+    QStringList m_pending;
+};

@@ -1,0 +1,318 @@
+#include "GraphTabsFixture.h"
+
+#include "File_Veskaroon/Graph/GraphWidgets.h"
+#include "File_Veskaroon/GraphCanvas/GraphCanvasView.h"
+#include "File_Veskaroon/GraphCanvas/GraphPage.h"
+#include "File_Veskaroon/GraphCanvas/GraphWebView.h"
+#include "VeskGraph/GraphPayload.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QWebEngineView>
+
+namespace {
+
+// A page without a web view that records the scripts it evaluates.
+struct RecordingPage {
+    QStringList evaluated;
+    GraphPage page{[this](const QString &script) { evaluated << script; }};
+
+    void say(const char *json) { page.handleGraphMessage(QJsonDocument::fromJson(json).object()); }
+};
+
+QJsonObject renderedPayload(const QString &script)
+{
+    EXPECT_TRUE(script.startsWith("render(") && script.endsWith(")")) << script.toStdString();
+    return QJsonDocument::fromJson(script.mid(7, script.size() - 8).toUtf8()).object();
+}
+
+QStringList nodeLabels(const QJsonObject &payload)
+{
+    QStringList labels;
+    for (const QJsonValue &node : payload["nodes"].toArray())
+        labels << node["kind"].toString() + ":" + node["label"].toString();
+    return labels;
+}
+
+// ---- the bridge ---------------------------------------------------------------------------------
+
+TEST(GraphPageTest, ScriptsWaitForTheReadyPageAndOnlyTheNewestRenderWaits)
+{
+    struct Case {
+        const char *name;
+        QStringList before;
+        QStringList atReady;
+    };
+    const std::vector<Case> cases = {
+        {"two renders", {"render({\"a\":1})", "render({\"b\":2})"}, {"render({\"b\":2})"}},
+        {"fit, render, relayout", {"fit()", "render({})", "relayout()"}, {"fit()", "render({})", "relayout()"}},
+        {"a newer render stands behind what was queued before it",
+         {"render({\"a\":1})", "fit()", "render({\"b\":2})"},
+         {"fit()", "render({\"b\":2})"}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        RecordingPage recording;
+        for (const QString &script : c.before)
+            recording.page.runGraphScript(script);
+        EXPECT_TRUE(recording.evaluated.isEmpty());
+        recording.say(R"({"kind":"ready"})");
+        EXPECT_EQ(recording.evaluated, c.atReady);
+        EXPECT_TRUE(recording.page.pending().isEmpty());
+
+        // Ready once and for all: a later script runs at once, a second "ready" changes nothing.
+        recording.page.runGraphScript("fit()");
+        recording.say(R"({"kind":"ready"})");
+        EXPECT_EQ(recording.evaluated.size(), c.atReady.size() + 1);
+        EXPECT_EQ(recording.evaluated.last(), "fit()");
+    }
+}
+
+TEST(GraphPageTest, MessagesOfTheRightShapeReachTheTapHandler)
+{
+    RecordingPage recording;
+    std::vector<std::pair<QString, qint64>> taps;
+
+    // Before any graph view installed a handler, a click goes nowhere.
+    recording.say(R"({"kind":"entity","id":3})");
+
+    recording.page.setTapped([&](const QString &kind, qint64 id) { taps.emplace_back(kind, id); });
+    recording.say(R"({"kind":"entity","id":12.9})");
+    recording.say(R"({"kind":"document","id":-4})");
+    recording.say(R"({"kind":"elsewhere","id":5})");
+    // Ignored: no id, an id that is a string, a body that is no object, no kind.
+    recording.say(R"({"kind":"entity"})");
+    recording.say(R"({"kind":"entity","id":"7"})");
+    recording.page.handleGraphMessage(QJsonValue(QStringLiteral("entity")));
+    recording.page.handleGraphMessage(QJsonArray{QStringLiteral("entity"), 7});
+    recording.say(R"({"id":8})");
+    // "rendered" with an id sets `rendered` and is no click.
+    QSignalSpy rendered(&recording.page, &GraphPage::renderedChanged);
+    recording.say(R"({"kind":"rendered","id":9,"nodes":4})");
+
+    const std::vector<std::pair<QString, qint64>> expected = {{"entity", 12}, {"document", -4}, {"elsewhere", 5}};
+    EXPECT_EQ(taps, expected);
+    EXPECT_TRUE(recording.page.rendered());
+    EXPECT_EQ(rendered.count(), 1);
+    EXPECT_EQ(recording.page.renderedNodes(), 4);
+    EXPECT_FALSE(recording.page.ready());
+}
+
+TEST(GraphPageTest, HighlightSendsTheTextAsOneStringLiteral)
+{
+    RecordingPage recording;
+    recording.say(R"({"kind":"ready"})");
+    const QString tricky = QStringLiteral("a\"b\\c'); alert(1); ('</script>\n\u2028é");
+    for (const QString &text : {QString(), QStringLiteral("Ann"), tricky})
+        recording.page.highlight(text);
+    ASSERT_EQ(recording.evaluated.size(), 3);
+    EXPECT_EQ(recording.evaluated[0], "highlight(\"\")");
+    EXPECT_EQ(recording.evaluated[1], "highlight(\"Ann\")");
+    // The argument reads back as exactly the text typed.
+    const QString script = recording.evaluated[2];
+    ASSERT_TRUE(script.startsWith("highlight(") && script.endsWith(")"));
+    const QJsonArray back = QJsonDocument::fromJson(("[" + script.mid(10, script.size() - 11) + "]").toUtf8()).array();
+    ASSERT_EQ(back.size(), 1);
+    EXPECT_EQ(back[0].toString(), tricky);
+}
+
+TEST(GraphPageTest, TheViewStaysOnItsOwnPage)
+{
+    struct Case {
+        const char *url;
+        bool mainFrame;
+        bool allowed;
+    };
+    const std::vector<Case> cases = {
+        {"qrc:/graph/graph.html", true, true},
+        {"qrc:/graph/graph.html#top", true, true},
+        {"https://example.com", true, false},
+        {"http://127.0.0.1:8080/", true, false},
+        {"file:///etc/passwd", true, false},
+        {"qrc:/graph/graph.js", true, false},
+        {"qrc:/graph/graph.html", false, false},
+        {"javascript:alert(1)", true, false},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(GraphWebPage::allowsNavigation(QUrl(c.url), c.mainFrame), c.allowed) << c.url;
+}
+
+// ---- the canvas over a real pond --------------------------------------------------------------------
+
+class GraphCanvasTest : public GraphTabsFixture {
+protected:
+    RecordingPage recording;
+    std::vector<DocumentRef> opened;
+    OpenDocument open = [this](const DocumentRef &ref) { opened.push_back(ref); };
+    qint64 ann = 0, acme = 0;
+
+    // Ann works for Acme; both in the letters, Ann also in the notes.
+    void fill()
+    {
+        store->saveOntology({{{"Person", "A human"}, {"Organization", "A company"}, {"Place", "A place"}}, {}});
+        const auto letters = addDocument("Letters", {"Ann Lee met <b>Acme</b>.", "Ann Lee again."});
+        const auto notes = addDocument("Notes", {"Ann Lee."});
+        found(letters[0], {{"Ann Lee", "Person"}, {"Acme", "Organization"}}, {{"Ann Lee", "works_for", "Acme"}});
+        found(letters[1], {{"Ann Lee", "Person"}});
+        found(notes[0], {{"Ann Lee", "Person"}});
+        mapAll();
+        ann = idOf("Ann Lee");
+        acme = idOf("Acme");
+        ASSERT_GT(ann, 0);
+        ASSERT_GT(acme, 0);
+    }
+
+    QStringList renders() const
+    {
+        QStringList out;
+        for (const QString &script : recording.evaluated)
+            if (script.startsWith("render("))
+                out << script;
+        return out;
+    }
+};
+
+TEST_F(GraphCanvasTest, DrawsThePondsGraphAndDrawsAgainWhenTheFilterChanges)
+{
+    fill();
+    recording.say(R"({"kind":"ready"})");
+    GraphCanvasView canvas(store, recording.page, open);
+
+    // The first drawing: the payload the store gives, unchanged, with every kind and documents.
+    ASSERT_EQ(renders().size(), 1);
+    const QByteArray expected =
+        GraphPayload::build(*store, std::nullopt, true, GraphCanvasView::nodeLimit, entityColour).json();
+    EXPECT_EQ(renders()[0], "render(" + QString::fromUtf8(expected) + ")");
+    const QJsonObject first = renderedPayload(renders()[0]);
+    EXPECT_EQ(nodeLabels(first),
+              (QStringList{"entity:Ann Lee", "entity:Acme", "document:Letters", "document:Notes"}));
+    EXPECT_FALSE(first.contains("emptyText"));
+    EXPECT_TRUE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+
+    // The picker offers the ontology's kinds after "Everything".
+    QStringList offered;
+    for (int i = 0; i < canvas.showPicker()->count(); ++i)
+        offered << canvas.showPicker()->itemText(i);
+    EXPECT_EQ(offered, (QStringList{"Everything", "Person", "Organization", "Place"}));
+
+    // Documents off: no document nodes and no edges to them.
+    canvas.documentsSwitch()->click();
+    ASSERT_EQ(renders().size(), 2);
+    const QJsonObject noDocuments = renderedPayload(renders()[1]);
+    EXPECT_EQ(nodeLabels(noDocuments), (QStringList{"entity:Ann Lee", "entity:Acme"}));
+    for (const QJsonValue &edge : noDocuments["edges"].toArray())
+        EXPECT_EQ(edge["kind"].toString(), "entity");
+
+    // A kind, then a kind without things, then everything again: one render each.
+    emit canvas.showPicker()->activated(1);
+    emit canvas.showPicker()->activated(3);
+    emit canvas.showPicker()->activated(0);
+    ASSERT_EQ(renders().size(), 5);
+    EXPECT_EQ(nodeLabels(renderedPayload(renders()[2])), (QStringList{"entity:Ann Lee"}));
+    EXPECT_EQ(renderedPayload(renders()[3])["emptyText"].toString(), GraphPayload::emptyKindText);
+    EXPECT_EQ(nodeLabels(renderedPayload(renders()[4])), (QStringList{"entity:Ann Lee", "entity:Acme"}));
+    EXPECT_EQ(canvas.type(), std::nullopt);
+
+    // The page's "rendered" lifts the waiting overlay.
+    recording.say(R"({"kind":"rendered"})");
+    EXPECT_FALSE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+}
+
+TEST_F(GraphCanvasTest, AnEmptyPondOrNoStore)
+{
+    {
+        GraphCanvasView canvas(store, recording.page, open);
+        ASSERT_EQ(recording.page.pending().size(), 1);
+        const QJsonObject payload = renderedPayload(recording.page.pending()[0]);
+        EXPECT_TRUE(payload["nodes"].toArray().isEmpty());
+        EXPECT_EQ(payload["emptyText"].toString(), GraphPayload::emptyGraphText);
+    }
+    RecordingPage other;
+    GraphCanvasView none(nullptr, other.page, open);
+    EXPECT_TRUE(other.page.pending().isEmpty());
+    EXPECT_EQ(none.showPicker()->count(), 1);
+    none.openTapped("document", 1);
+    EXPECT_TRUE(opened.empty());
+}
+
+TEST_F(GraphCanvasTest, FindFitAndShuffleGoToThePage)
+{
+    fill();
+    GraphCanvasView canvas(store, recording.page, open);
+    recording.say(R"({"kind":"ready"})");
+    recording.evaluated.clear();
+
+    QTest::keyClicks(canvas.findField(), "Ann");
+    canvas.findField()->clear();
+    canvas.fitButton()->click();
+    canvas.shuffleButton()->click();
+    EXPECT_EQ(recording.evaluated, (QStringList{"highlight(\"A\")", "highlight(\"An\")", "highlight(\"Ann\")",
+                                                "highlight(\"\")", "fit()", "relayout()"}));
+    EXPECT_EQ(canvas.shuffleButton()->toolTip(), "Lay the graph out again");
+    EXPECT_EQ(canvas.findField()->placeholderText(), "Find in the graph");
+}
+
+TEST_F(GraphCanvasTest, ClicksOpenThingsAndDocuments)
+{
+    fill();
+    GraphCanvasView canvas(store, recording.page, open);
+    QSignalSpy things(&canvas, &GraphCanvasView::entityOpened);
+
+    const std::optional<PondDocument> letters = store->document("/pond/Letters.txt");
+    ASSERT_TRUE(letters);
+    recording.page.handleGraphMessage(QJsonObject{{"kind", "entity"}, {"id", double(ann)}});
+    recording.page.handleGraphMessage(QJsonObject{{"kind", "document"}, {"id", double(*letters->id)}});
+    ASSERT_EQ(things.count(), 1);
+    EXPECT_EQ(things[0][0].toLongLong(), ann);
+    ASSERT_EQ(opened.size(), 1u);
+    EXPECT_EQ(opened[0], (DocumentRef{"/pond/Letters.txt", "Letters", std::nullopt, std::nullopt}));
+
+    // A document deleted meanwhile, or another kind: nothing.
+    store->removeDocuments({QStringLiteral("/pond/Letters.txt")});
+    recording.page.handleGraphMessage(QJsonObject{{"kind", "document"}, {"id", double(*letters->id)}});
+    recording.page.handleGraphMessage(QJsonObject{{"kind", "edge"}, {"id", 1}});
+    EXPECT_EQ(opened.size(), 1u);
+    EXPECT_EQ(things.count(), 1);
+}
+
+// ---- the real page in the web engine ------------------------------------------------------------------
+
+TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
+{
+    fill();
+    GraphPage &page = GraphPage::shared();
+    ASSERT_NE(page.webView(), nullptr);
+    EXPECT_FALSE(page.webView()->acceptDrops());
+
+    {
+        GraphCanvasView canvas(store, open);
+        canvas.resize(900, 600);
+        canvas.show();
+        EXPECT_TRUE(canvas.webArea()->holdsWebView());
+        // The render waits for the page, or goes at once when it is ready.
+        QTRY_VERIFY_WITH_TIMEOUT(page.ready(), 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(page.rendered(), 60000);
+        EXPECT_EQ(page.renderedNodes(), 4);
+        EXPECT_FALSE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+
+        // Documents off: the page draws the two things alone.
+        canvas.documentsSwitch()->click();
+        EXPECT_TRUE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+        QTRY_VERIFY_WITH_TIMEOUT(page.rendered(), 60000);
+        EXPECT_EQ(page.renderedNodes(), 2);
+    }
+    // The canvas has gone; the web view stays for the next one.
+    ASSERT_NE(page.webView(), nullptr);
+    EXPECT_EQ(page.webView()->parentWidget(), nullptr);
+    GraphCanvasView again(store, open);
+    EXPECT_TRUE(again.webArea()->holdsWebView());
+}
+
+} // namespace
