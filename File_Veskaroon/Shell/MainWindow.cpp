@@ -4,6 +4,7 @@
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
 #include "File_Veskaroon/PondPages/PondSearchView.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Screens/AccountView.h"
@@ -45,7 +46,7 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     m_root->setPondScreenFactory([guarded = QPointer<AppModel>(&model)](const PondInfo &pond, QWidget *parent) -> QWidget * {
         return guarded ? Screens::pondScreen(*guarded, pond, parent) : nullptr;
     });
-    m_root->setScreen(RootView::Destination::allPonds(), new PondSearchView(*model.ponds()));
+    m_root->setScreen(RootView::Destination::allPonds(), new PondSearchView(*model.ponds(), DocumentWindow::opener()));
     connect(m_root, &RootView::newPondRequested, this, [this] {
         QPointer<RootView> root(m_root);
         Screens::showNewPondSheet(m_model, this, [root](const PondInfo &pond) {

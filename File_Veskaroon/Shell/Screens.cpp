@@ -1,6 +1,10 @@
 #include "File_Veskaroon/Shell/Screens.h"
 
+#include "File_Veskaroon/DocViewer/ChatAboutFilesView.h"
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
 #include "File_Veskaroon/Graph/MergeReviewView.h"
+#include "File_Veskaroon/GraphCanvas/GraphCanvasView.h"
+#include "File_Veskaroon/ModelTab/PondModelView.h"
 #include "File_Veskaroon/Graph/OntologyEditor.h"
 #include "File_Veskaroon/Graph/ThingsView.h"
 #include "File_Veskaroon/Graph/TimelineView.h"
@@ -96,6 +100,9 @@ PondView::Hooks pondViewHooks(AppModel &model, QWidget *window)
     hooks.combinedSummaryView = [actions](Batch &batch, QWidget *parent) -> QWidget * {
         return new OverviewHost(batch, actions, parent);
     };
+    hooks.chatView = [](ChatSession &session, QWidget *parent) -> QWidget * {
+        return new ChatAboutFilesView(session, parent);
+    };
     return hooks;
 }
 
@@ -143,14 +150,20 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
     case PondTab::documents: {
         DocumentsTabActions actions;
         actions.refreshAccount = [model] { return refreshAfterRun(model); };
+        actions.openDocument = DocumentWindow::opener();
         actions.results = resultActions(*model);
         return new PondDocumentsTab(*model->ponds(), pond, actions, parent);
     }
     case PondTab::chat:
-        return new PondChatView(model->ponds(), answerModels(*model), pond, {}, parent);
+        return new PondChatView(model->ponds(), answerModels(*model), pond, DocumentWindow::opener(), parent);
     case PondTab::graph:
-    case PondTab::model:
-        return nullptr;
+        return new GraphCanvasView(storeOf(*model, pond), DocumentWindow::opener(), parent);
+    case PondTab::model: {
+        ModelTabEnvironment env;
+        env.ponds = model->ponds();
+        env.baseURL = model->baseURL();
+        return new PondModelView(*model->training(), pond, env, parent);
+    }
     }
     return nullptr;
 }
