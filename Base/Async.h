@@ -474,4 +474,37 @@ T syncWait(QCoro::Task<T> task)
         return std::move(*state.value);
 }
 
+// ---- a stream's next item, or a stop ----------------------------------------------------------
+namespace detail {
+template <typename T>
+QCoro::Task<void> forwardNext(CallbackAwaiter<std::optional<T>> pending, Completion<std::optional<T>> done)
+{
+    try {
+        std::optional<T> item = co_await pending;
+        done.resolve(std::move(item));
+    } catch (...) {
+        done.reject(std::current_exception());
+    }
+}
+} // namespace detail
+
+// The stream's next item (nothing at its end, its failure after the last item); throws
+// Cancelled as soon as `stop` is requested, even while the producer is silent. A wait
+// abandoned that way ends when the stream is dropped or ends.
+template <typename T>
+QCoro::Task<std::optional<T>> nextOrStop(Receiver<T> &receiver, std::stop_token stop)
+{
+    throwIfCancelled(stop);
+    auto pending = receiver.next();
+    std::optional<std::stop_callback<std::function<void()>>> onStop;
+    std::function<void(Completion<std::optional<T>>)> start = [&pending, &onStop,
+                                                                       stop](Completion<std::optional<T>> done) {
+        detach(detail::forwardNext<T>(std::move(pending), done));
+        std::function<void()> cancel = [done] { done.reject(std::make_exception_ptr(Cancelled())); };
+        onStop.emplace(stop, std::move(cancel));
+    };
+    std::optional<T> item = co_await awaitCallback<std::optional<T>>(std::move(start));
+    co_return item;
+}
+
 } // namespace Async

@@ -673,6 +673,19 @@ std::shared_ptr<const LanguageTagger> LanguageTagger::shared()
     return tagger;
 }
 
+namespace {
+class DeferredSharedTagger final : public NameTagger {
+public:
+    QList<Token> nameTokens(const QString &text) const override { return LanguageTagger::shared()->nameTokens(text); }
+};
+} // namespace
+
+std::shared_ptr<const NameTagger> LanguageTagger::deferredShared()
+{
+    static const std::shared_ptr<const NameTagger> tagger = std::make_shared<const DeferredSharedTagger>();
+    return tagger;
+}
+
 bool LanguageTagger::hasLexicon() const { return m_lexicon->loaded; }
 
 std::optional<QString> LanguageTagger::nounLemma(QStringView word) const

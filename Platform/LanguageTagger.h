@@ -37,6 +37,9 @@ public:
 
     // The process's tagger over the installed WordNet, made on first use.
     static std::shared_ptr<const LanguageTagger> shared();
+    // A name tagger over `shared()` that fetches it on its first text, so that putting a masker
+    // together never reads WordNet (on the main thread); the reading happens where masking does.
+    static std::shared_ptr<const NameTagger> deferredShared();
     static QString defaultWordNetFolder();
 
     // Whether WordNet's data could be read.

@@ -4,38 +4,6 @@
 #include "Base/Text.h"
 #include "VeskCore/VeskService.h"
 
-namespace {
-
-using EventWait = Async::Completion<std::optional<ChatEvent>>;
-
-// Hands the stream's next event (or its end, or its failure) to `done`.
-QCoro::Task<void> forwardNext(Async::CallbackAwaiter<std::optional<ChatEvent>> pending, EventWait done)
-{
-    try {
-        std::optional<ChatEvent> event = co_await pending;
-        done.resolve(std::move(event));
-    } catch (...) {
-        done.reject(std::current_exception());
-    }
-}
-
-// The stream's next event; throws Async::Cancelled as soon as `stop` is requested, even when the
-// producer has nothing to say. A wait abandoned that way ends when the stream is dropped.
-QCoro::Task<std::optional<ChatEvent>> nextEvent(Async::Receiver<ChatEvent> &events, std::stop_token stop)
-{
-    Async::throwIfCancelled(stop);
-    auto pending = events.next();
-    std::optional<std::stop_callback<std::function<void()>>> onStop;
-    std::function<void(EventWait)> start = [&pending, &onStop, stop](EventWait done) {
-        Async::detach(forwardNext(std::move(pending), done));
-        std::function<void()> cancel = [done] { done.reject(std::make_exception_ptr(Async::Cancelled())); };
-        onStop.emplace(stop, std::move(cancel));
-    };
-    std::optional<ChatEvent> event = co_await Async::awaitCallback<std::optional<ChatEvent>>(std::move(start));
-    co_return event;
-}
-
-} // namespace
 
 ChatSession::ChatSession(std::shared_ptr<VeskService> service, std::vector<ChatDocument> documents, QObject *parent)
     : QObject(parent), m_service(std::move(service)), m_documents(std::move(documents)), m_task(new Async::TaskHandle(this))
@@ -94,7 +62,7 @@ QCoro::Task<void> ChatSession::answer(QPointer<ChatSession> self, quint64 exchan
         Async::Receiver<ChatEvent> events =
             service->chat(std::move(documents), std::move(messages), std::move(summary), std::move(token), std::nullopt);
         while (true) {
-            std::optional<ChatEvent> event = co_await nextEvent(events, stop);
+            std::optional<ChatEvent> event = co_await Async::nextOrStop(events, stop);
             if (!current(self, exchange))
                 co_return;
             if (!event)

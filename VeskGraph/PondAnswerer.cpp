@@ -17,7 +17,7 @@ QCoro::Task<void> pumpEvents(std::shared_ptr<Async::Receiver<ChatEvent>> events,
                              std::stop_token stop)
 {
     while (true) {
-        std::optional<ChatEvent> event = co_await AsyncStreams::next(*events, stop);
+        std::optional<ChatEvent> event = co_await Async::nextOrStop(*events, stop);
         if (!event)
             break;
         if (const auto *delta = event->as<ChatEvent::Delta>())

@@ -128,38 +128,3 @@ Async::Receiver<QString> chatEventText(Async::Receiver<ChatEvent> events);
 // The last `count` items of the list (all of them when there are fewer), in their order.
 std::vector<ChatMessage> lastMessages(const std::vector<ChatMessage> &history, std::size_t count);
 
-namespace AsyncStreams {
-
-namespace detail {
-template <typename T>
-QCoro::Task<void> forwardNext(Async::CallbackAwaiter<std::optional<T>> pending, Async::Completion<std::optional<T>> done)
-{
-    try {
-        std::optional<T> item = co_await pending;
-        done.resolve(std::move(item));
-    } catch (...) {
-        done.reject(std::current_exception());
-    }
-}
-} // namespace detail
-
-// The stream's next item (nothing at its end, its failure after the last item); throws
-// Async::Cancelled as soon as `stop` is requested, even while the producer is silent. A wait
-// abandoned that way ends when the stream is dropped or ends.
-template <typename T>
-QCoro::Task<std::optional<T>> next(Async::Receiver<T> &receiver, std::stop_token stop)
-{
-    Async::throwIfCancelled(stop);
-    auto pending = receiver.next();
-    std::optional<std::stop_callback<std::function<void()>>> onStop;
-    std::function<void(Async::Completion<std::optional<T>>)> start = [&pending, &onStop,
-                                                                       stop](Async::Completion<std::optional<T>> done) {
-        Async::detach(detail::forwardNext<T>(std::move(pending), done));
-        std::function<void()> cancel = [done] { done.reject(std::make_exception_ptr(Async::Cancelled())); };
-        onStop.emplace(stop, std::move(cancel));
-    };
-    std::optional<T> item = co_await Async::awaitCallback<std::optional<T>>(std::move(start));
-    co_return item;
-}
-
-} // namespace AsyncStreams

@@ -315,7 +315,7 @@ QCoro::Task<void> PondChat::answerTask(QPointer<PondChat> self, QUuid turnId, QS
         while (!failure) {
             std::optional<QString> piece;
             try {
-                piece = co_await AsyncStreams::next(stream, stop);
+                piece = co_await Async::nextOrStop(stream, stop);
             } catch (const Async::Cancelled &) {
                 break;
             } catch (...) {

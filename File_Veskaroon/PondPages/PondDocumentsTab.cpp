@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondPages/PondDocumentsTab.h"
 
+#include "File_Veskaroon/Screens/RevealFiles.h"
+
 #include "Base/Async.h"
 #include "File_Veskaroon/Operations/FeedBar.h"
 #include "File_Veskaroon/Operations/FileRow.h"
@@ -38,33 +40,6 @@ QIcon fileIcon(const QString &path)
     static QFileIconProvider provider;
     const QFileInfo info(path);
     return info.exists() ? provider.icon(info) : provider.icon(QFileIconProvider::File);
-}
-
-// Shows the files selected in the desktop's file manager; without one on the session bus, opens
-// each folder that holds some of them once.
-void revealInFileManager(const QList<QUrl> &files)
-{
-    if (files.isEmpty())
-        return;
-    QStringList uris;
-    for (const QUrl &file : files)
-        uris << file.toString(QUrl::FullyEncoded);
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("ShowItems"));
-    call << uris << QString();
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected() && bus.send(call))
-        return;
-    QStringList folders;
-    for (const QUrl &file : files) {
-        const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
-        if (!folders.contains(folder))
-            folders << folder;
-    }
-    for (const QString &folder : folders)
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
 }
 
 QLabel *label(const QString &text, const QString &name, int size, QFont::Weight weight, QWidget *parent)
@@ -508,7 +483,7 @@ void PondDocumentsTab::showInFiles(const std::set<qint64> &ids)
     if (m_actions.revealFiles)
         m_actions.revealFiles(files);
     else
-        revealInFileManager(files);
+        revealFiles(files);
 }
 
 QCoro::Task<void> PondDocumentsTab::runPicked()

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondScreens/PondScreenActions.h"
 
+#include "File_Veskaroon/Screens/RevealFiles.h"
+
 #include "File_Veskaroon/PondScreens/UnlockDialog.h"
 
 #include <QDBusConnection>
@@ -61,22 +63,7 @@ void PondScreenActions::show(const std::vector<QUrl> &items) const
         showItems(items);
         return;
     }
-    if (items.empty())
-        return;
-    QStringList uris;
-    for (const QUrl &item : items)
-        uris << item.toString(QUrl::FullyEncoded);
-    QDBusMessage call = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.FileManager1"),
-                                                       QStringLiteral("/org/freedesktop/FileManager1"),
-                                                       QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-    call << uris << QString();
-    const QUrl first = items.front();
-    auto *watcher = new QDBusPendingCallWatcher(QDBusConnection::sessionBus().asyncCall(call));
-    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [first](QDBusPendingCallWatcher *self) {
-        if (self->isError() && first.isLocalFile())
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(first.toLocalFile()).absolutePath()));
-        self->deleteLater();
-    });
+    revealFiles(QList<QUrl>(items.begin(), items.end()));
 }
 
 void PondScreenActions::askOwner(const QString &reason, QWidget *parent, AuthReply reply) const

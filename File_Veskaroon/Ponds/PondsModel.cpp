@@ -22,20 +22,6 @@
 
 namespace {
 
-// The name tagger of masks that also hide people's names. The process's tagger reads WordNet
-// when first made, so it is fetched on the first text (during a pass, off the main thread), not
-// when the ingestor is put together.
-class SharedNameTagger final : public NameTagger {
-public:
-    QList<Token> nameTokens(const QString &text) const override { return LanguageTagger::shared()->nameTokens(text); }
-};
-
-const std::shared_ptr<const NameTagger> &sharedNameTagger()
-{
-    static const std::shared_ptr<const NameTagger> tagger = std::make_shared<SharedNameTagger>();
-    return tagger;
-}
-
 // A folder as compared here: its absolute, cleaned local path.
 QString standardPath(const QUrl &url)
 {
@@ -246,7 +232,7 @@ PondIngestor *PondsModel::ingestor(const PondInfo &pond)
     made->setGraphPaused(pond.mappingPaused.value_or(false));
     if (pond.masking) {
         if (*pond.masking == PondInfo::Masking::detailsAndNames)
-            made->setMasker(PersonalDataMasker(true, sharedNameTagger()));
+            made->setMasker(PersonalDataMasker(true, LanguageTagger::deferredShared()));
         else
             made->setMasker(PersonalDataMasker(false));
     }

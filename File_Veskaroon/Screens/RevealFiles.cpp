@@ -2,6 +2,7 @@
 
 #include <QDBusConnection>
 #include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QStringList>
@@ -13,15 +14,32 @@ void revealFiles(const QList<QUrl> &files)
     QStringList uris;
     for (const QUrl &file : files)
         uris << file.toString(QUrl::FullyEncoded);
+    // Asked without waiting: a slow or missing file manager never holds up the window.
+    QDBusMessage call = QDBusMessage::createMethodCall(
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
+        QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
+    call << uris << QString();
+    auto openFolders = [files] {
+        QStringList folders;
+        for (const QUrl &file : files) {
+            if (!file.isLocalFile())
+                continue;
+            const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
+            if (!folders.contains(folder))
+                folders << folder;
+        }
+        for (const QString &folder : folders)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
+    };
     QDBusConnection bus = QDBusConnection::sessionBus();
-    if (bus.isConnected()) {
-        QDBusMessage call = QDBusMessage::createMethodCall(
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("/org/freedesktop/FileManager1"),
-            QStringLiteral("org.freedesktop.FileManager1"), QStringLiteral("ShowItems"));
-        call << uris << QString();
-        QDBusMessage reply = bus.call(call, QDBus::Block, 2000);
-        if (reply.type() == QDBusMessage::ReplyMessage)
-            return;
+    if (!bus.isConnected()) {
+        openFolders();
+        return;
     }
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(files.first().toLocalFile()).absolutePath()));
+    auto *watcher = new QDBusPendingCallWatcher(bus.asyncCall(call));
+    QObject::connect(watcher, &QDBusPendingCallWatcher::finished, watcher, [openFolders](QDBusPendingCallWatcher *self) {
+        if (self->isError())
+            openFolders();
+        self->deleteLater();
+    });
 }

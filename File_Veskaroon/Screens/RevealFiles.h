@@ -7,8 +7,9 @@
 
 #include <functional>
 
-// Asks the file manager (org.freedesktop.FileManager1) to show the files selected; when no file
-// manager answers, opens the folder of the first file. An empty list does nothing.
+// Asks the file manager (org.freedesktop.FileManager1) to show the files selected, without
+// waiting for it; when no file manager answers, opens each folder that holds some of them once.
+// An empty list does nothing.
 void revealFiles(const QList<QUrl> &files);
 
 // How a screen reveals files; tests put a recorder in its place.

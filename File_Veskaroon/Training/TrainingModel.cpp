@@ -25,12 +25,6 @@ namespace {
 
 using namespace std::chrono_literals;
 
-// Masks people's names with the process's tagger, fetched on the first text (off the main thread).
-class SharedNameTagger final : public NameTagger {
-public:
-    QList<Token> nameTokens(const QString &text) const override { return LanguageTagger::shared()->nameTokens(text); }
-};
-
 std::optional<QUrl> findOllamaOnPath()
 {
     const QString program = QStandardPaths::findExecutable(QStringLiteral("ollama"));
@@ -275,7 +269,7 @@ QCoro::Task<void> TrainingModel::trainIn(QPointer<TrainingModel> self, PondInfo 
     // 1-2. The training set, off the main thread.
     std::optional<PersonalDataMasker> masker;
     if (options.mask)
-        masker = options.names ? PersonalDataMasker(true, std::make_shared<SharedNameTagger>()) : PersonalDataMasker(false);
+        masker = options.names ? PersonalDataMasker(true, LanguageTagger::deferredShared()) : PersonalDataMasker(false);
     std::optional<TrainingSet::Export> exported;
     QString failure;
     try {
