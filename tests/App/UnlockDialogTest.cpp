@@ -32,8 +32,10 @@ struct FakeChecker {
     static QCoro::Task<Result> answer(FakeChecker *fake, QString password)
     {
         fake->seen << password;
-        if (fake->hold)
-            co_return co_await Async::awaitCallback<Result>([fake](Async::Completion<Result> done) { fake->pending = done; });
+        if (fake->hold) {
+            auto park = [fake](Async::Completion<Result> done) { fake->pending = done; };
+            co_return co_await Async::awaitCallback<Result>(std::move(park));
+        }
         Result next = fake->answers.front();
         fake->answers.pop_front();
         co_return next;

@@ -165,7 +165,8 @@ TEST_F(VideosViewTest, ADownloadWritesAFreeNameRevealsItAndBlocksOtherDownloads)
     taken.close();
     std::optional<Async::Completion<QByteArray>> part;
     service->on_jobResultPart = [&](QString, qint64, std::stop_token) -> QCoro::Task<QByteArray> {
-        co_return co_await Async::awaitCallback<QByteArray>([&](Async::Completion<QByteArray> done) { part = done; });
+        auto park = [&part](Async::Completion<QByteArray> done) { part = done; };
+        co_return co_await Async::awaitCallback<QByteArray>(std::move(park));
     };
     VideosView view(list(), recordReveal);
     view.show();
