@@ -11,6 +11,7 @@
 #include <cctype>
 #include <cmath>
 #include <cstring>
+#include <sys/stat.h>
 
 namespace Db {
 
@@ -295,7 +296,13 @@ std::shared_ptr<Database> Database::open(const QString &path, const Options &opt
 {
     if (path.isEmpty())
         failWith(SQLITE_CANTOPEN, QStringLiteral("No database file was given."));
-    return openConnection(QFile::encodeName(path), false, options);
+    // Only a regular file (a link followed) is a database: opening a FIFO would block for ever
+    // and a device is never one.
+    const QByteArray fileName = QFile::encodeName(path);
+    struct stat info;
+    if (::stat(fileName.constData(), &info) == 0 && !S_ISREG(info.st_mode))
+        failWith(SQLITE_CANTOPEN, QStringLiteral("The database %1 is not a regular file.").arg(path));
+    return openConnection(fileName, false, options);
 }
 
 std::shared_ptr<Database> Database::openInMemory(const Options &options)

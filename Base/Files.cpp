@@ -36,12 +36,64 @@ void writeAtomically(const QString &path, const QByteArray &bytes)
         throw FileError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
 }
 
-QByteArray readAll(const QString &path)
+namespace {
+
+struct Descriptor {
+    int fd = -1;
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
+};
+
+[[noreturn]] void throwReadError(const QString &path, int error)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Could not read %1: %2").arg(path, file.errorString()));
-    return file.readAll();
+    throw FileError(QStringLiteral("Could not read %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
+}
+
+} // namespace
+
+QByteArray readAll(const QString &path, qint64 limit)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    Descriptor file;
+    do {
+        file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (file.fd < 0 && errno == EINTR);
+    if (file.fd < 0)
+        throwReadError(path, errno);
+    struct stat info;
+    if (::fstat(file.fd, &info) != 0)
+        throwReadError(path, errno);
+    if (!S_ISREG(info.st_mode))
+        throw FileError(QStringLiteral("Could not read %1: it is not a regular file").arg(path));
+    if (info.st_size > limit)
+        throw FileError(QStringLiteral("Could not read %1: it is larger than %2 bytes").arg(path).arg(limit));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(info.st_size));
+    char buffer[64 * 1024];
+    for (;;) {
+        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+        if (got < 0) {
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            throwReadError(path, errno);
+        }
+        if (got == 0)
+            break;
+        // The file may grow while it is read; the limit holds all the same.
+        if (bytes.size() + got > limit)
+            throw FileError(QStringLiteral("Could not read %1: it is larger than %2 bytes").arg(path).arg(limit));
+        bytes.append(buffer, qsizetype(got));
+    }
+    return bytes;
+}
+
+bool isRegularFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 std::pair<QString, QString> splitExtension(const QString &name)

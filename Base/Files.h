@@ -21,8 +21,17 @@ public:
 // temporary file in the same folder, which then replaces the file in one step.
 void writeAtomically(const QString &path, const QByteArray &bytes);
 
-// Reads a whole file; throws FileError when it cannot be read.
-QByteArray readAll(const QString &path);
+// The most a state file of the program (a list, a policy, a chat, the settings) may hold.
+constexpr qint64 maxStateFileSize = 64LL * 1024 * 1024;
+
+// Reads a whole file; throws FileError when it cannot be read. Only a regular file (a link is
+// followed) is read: a FIFO, a device or a folder is refused without blocking, and so is a file
+// larger than `limit` bytes, so that a special file put in a file's place can neither hang the
+// reader nor fill the memory.
+QByteArray readAll(const QString &path, qint64 limit = maxStateFileSize);
+
+// Whether `path` (a link followed) is a regular file.
+bool isRegularFile(const QString &path);
 
 // The name's stem and extension: the extension follows the last "." unless that "." is the
 // first character ("a.tar.gz" -> "a.tar", "gz"; ".env" -> ".env", "").

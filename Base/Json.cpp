@@ -146,12 +146,63 @@ QDateTime fromReferenceSeconds(double seconds)
     return referenceDate().addMSecs(qint64(std::llround(seconds * 1000.0)));
 }
 
-std::optional<Value> parse(const QByteArray &bytes)
+bool nestedDeeperThan(const char *begin, const char *end, int limit)
 {
-    Value v = Value::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
+    int depth = 0;
+    bool inString = false;
+    for (const char *p = begin; p < end; ++p) {
+        const char c = *p;
+        if (inString) {
+            if (c == '\\')
+                ++p; // the escaped character never ends the string
+            else if (c == '"')
+                inString = false;
+            continue;
+        }
+        switch (c) {
+        case '"':
+            inString = true;
+            break;
+        case '[':
+        case '{':
+            if (++depth > limit)
+                return true;
+            break;
+        case ']':
+        case '}':
+            --depth;
+            break;
+        default:
+            break;
+        }
+    }
+    return false;
+}
+
+std::optional<Value> parse(std::string_view bytes)
+{
+    if (nestedDeeperThan(bytes.data(), bytes.data() + bytes.size()))
+        return std::nullopt;
+    Value v = Value::parse(bytes.begin(), bytes.end(), nullptr, false);
     if (v.is_discarded())
         return std::nullopt;
     return v;
+}
+
+std::optional<Value> parse(const QByteArray &bytes)
+{
+    return parse(std::string_view(bytes.constData(), std::size_t(bytes.size())));
+}
+
+Value parseOrThrow(std::string_view bytes)
+{
+    if (nestedDeeperThan(bytes.data(), bytes.data() + bytes.size()))
+        throw DecodeError(QStringLiteral("The data nests more than %1 levels deep").arg(maxNesting), QString());
+    try {
+        return Value::parse(bytes.begin(), bytes.end());
+    } catch (const Value::exception &error) {
+        throw DecodeError(QString::fromUtf8(error.what()), QString());
+    }
 }
 
 QByteArray serialize(const Value &value, bool pretty)

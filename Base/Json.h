@@ -15,6 +15,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace Json {
@@ -68,8 +69,22 @@ QString formatISO8601Date(const QDateTime &date);
 double referenceSeconds(const QDateTime &date);
 QDateTime fromReferenceSeconds(double seconds);
 
-// Untyped reading: nothing when the bytes are not JSON.
+// The deepest nesting of arrays and objects a JSON text may have. Nothing this program reads
+// (service replies, the chat stream, MCP messages, state files) comes near it, and refusing
+// deeper texts before parsing means no value deep enough to exhaust the stack when copied or
+// destroyed is ever built.
+constexpr int maxNesting = 512;
+
+// Whether the text nests arrays and objects deeper than `limit` (brackets inside strings do not
+// count). Linear in the length of the text and stops at the first level beyond the limit.
+bool nestedDeeperThan(const char *begin, const char *end, int limit = maxNesting);
+
+// Untyped reading: nothing when the bytes are not JSON or nest deeper than maxNesting. Every
+// JSON text the program reads goes through here or through parseOrThrow.
 std::optional<Value> parse(const QByteArray &bytes);
+std::optional<Value> parse(std::string_view bytes);
+// As parse, throwing DecodeError with the parser's own description of the fault.
+Value parseOrThrow(std::string_view bytes);
 QByteArray serialize(const Value &value, bool pretty = false);
 
 QString typeName(const Value &value);

@@ -6,6 +6,8 @@
 #include <unicode/utext.h>
 #include <unicode/utf16.h>
 
+#include <algorithm>
+#include <limits>
 #include <memory>
 
 namespace Text {
@@ -195,6 +197,10 @@ QList<Regex::Match> Regex::matches(QStringView text) const
         return result;
     }
     matcher->reset(utext);
+    // In units of ten thousand backtracking steps: a linear expression takes a few steps per
+    // character, so a thousand per character is never reached unless the search goes quadratic.
+    const qint64 budget = 100 + qint64(text.size()) / 10;
+    matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
     while (matcher->find(status) && U_SUCCESS(status)) {
         const int64_t start = matcher->start64(status);
         const int64_t end = matcher->end64(status);
@@ -204,6 +210,8 @@ QList<Regex::Match> Regex::matches(QStringView text) const
     }
     matcher.reset();
     utext_close(utext);
+    if (status == U_REGEX_TIME_OUT)
+        throw RegexTimeout();
     return result;
 }
 

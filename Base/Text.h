@@ -4,6 +4,8 @@
 // sentence boundaries, the word splitter and the white-space trims the text code shares.
 // Positions are UTF-16 offsets into the QString, as everywhere else in the program.
 
+#include "Base/Error.h"
+
 #include <QList>
 #include <QString>
 #include <QStringList>
@@ -38,6 +40,12 @@ QString trimmedSpacesAndTabs(QStringView text);
 
 namespace Text {
 
+// A search that ran over its budget of work; the sentence says so.
+class RegexTimeout : public MessageError {
+public:
+    RegexTimeout() : MessageError(QStringLiteral("The text took too long to search.")) {}
+};
+
 // A regular expression in ICU syntax, compiled once and then usable from any thread.
 class Regex {
 public:
@@ -54,7 +62,10 @@ public:
     Regex &operator=(const Regex &) = delete;
 
     bool isValid() const;
-    // Every match over the whole text, left to right, none overlapping the one before.
+    // Every match over the whole text, left to right, none overlapping the one before. The search
+    // gets a budget of work in proportion to the text's length, far above what the program's
+    // expressions need; one that runs over it (an expression backtracking without bound) stops
+    // with RegexTimeout rather than running for minutes or hours.
     QList<Match> matches(QStringView text) const;
 
 private:

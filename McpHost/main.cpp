@@ -12,13 +12,14 @@
 #include "Platform/Paths.h"
 #include "VeskGraph/DeviceEmbedder.h"
 #include "VeskGraph/McpHandler.h"
+#include "VeskGraph/McpLines.h"
 
 #include <QCoreApplication>
 #include <QMetaObject>
 
+#include <cerrno>
 #include <cstdio>
 #include <deque>
-#include <iostream>
 #include <string>
 #include <thread>
 
@@ -66,7 +67,17 @@ public:
 
     void receive(QString line)
     {
-        m_queue.push_back(std::move(line));
+        m_queue.push_back(Item{std::move(line), false});
+        if (!m_busy) {
+            m_busy = true;
+            Async::detach(drain(this));
+        }
+    }
+
+    // A line refused before it reached the handler: its reply keeps its place in the order.
+    void answer(QString reply)
+    {
+        m_queue.push_back(Item{std::move(reply), true});
         if (!m_busy) {
             m_busy = true;
             Async::detach(drain(this));
@@ -84,9 +95,13 @@ private:
     static QCoro::Task<void> drain(Host *self)
     {
         while (!self->m_queue.empty()) {
-            QString message = std::move(self->m_queue.front());
+            Item item = std::move(self->m_queue.front());
             self->m_queue.pop_front();
-            std::optional<QString> reply = co_await self->m_server.handle(std::move(message));
+            std::optional<QString> reply;
+            if (item.isReply)
+                reply = std::move(item.text);
+            else
+                reply = co_await self->m_server.handle(std::move(item.text));
             // An empty text is a reply that could not be written; a blank line would only
             // confuse the client.
             if (reply && !reply->isEmpty())
@@ -97,8 +112,13 @@ private:
             QCoreApplication::quit();
     }
 
+    struct Item {
+        QString text; // a message to handle, or a reply ready to write
+        bool isReply;
+    };
+
     MCPServer &m_server;
-    std::deque<QString> m_queue;
+    std::deque<Item> m_queue;
     bool m_busy = false;
     bool m_ended = false;
 };
@@ -154,14 +174,26 @@ int main(int argc, char **argv)
     Host *target = &host;
     QCoreApplication *context = &app;
     std::thread reader([target, context] {
-        std::string line;
-        while (std::getline(std::cin, line)) {
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            QString message = QString::fromUtf8(line.data(), qsizetype(line.size()));
+        MCPLineReader lines;
+        const MCPLineReader::Sink post = [target, context](MCPLineReader::Line line) {
+            if (!line.reply.isEmpty()) {
+                QMetaObject::invokeMethod(
+                    context, [target, reply = std::move(line.reply)] { target->answer(reply); }, Qt::QueuedConnection);
+                return;
+            }
             QMetaObject::invokeMethod(
-                context, [target, message] { target->receive(message); }, Qt::QueuedConnection);
+                context, [target, message = std::move(line.message)] { target->receive(message); }, Qt::QueuedConnection);
+        };
+        char buffer[64 * 1024];
+        for (;;) {
+            const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                break;
+            lines.feed(buffer, qsizetype(got), post);
         }
+        lines.finish(post);
         QMetaObject::invokeMethod(context, [target] { target->endOfInput(); }, Qt::QueuedConnection);
     });
     reader.detach();

@@ -41,7 +41,9 @@ const QString linkPattern = QStringLiteral("\\b(?:https?://|ftp://|www\\.)[^\\s<
 
 // Street addresses: a house number, one to four capitalised words and a street kind, then an
 // optional flat, up to three comma-separated places, a state and ZIP code or a UK postcode; and
-// German street names followed by a number and an optional postcode and town.
+// German street names followed by a number and an optional postcode and town. The street name
+// is bounded: with "-" between letters every letter after one starts a new try, and an unbounded
+// name made each try scan the rest of the run.
 const QString addressPattern = [] {
     const QString word = QStringLiteral("\\p{Lu}[\\p{L}'\u2019\\-]*(?![\\p{L}\\p{N}])");
     const QString number = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013]\\d{1,5}[A-Za-z]?)?");
@@ -56,7 +58,7 @@ const QString addressPattern = [] {
         + "(?:,?[ \\t]+(?:\\p{Lu}{2}[ \\t]+)?\\d{5}(?:-\\d{4})?\\b"
         + "|,?[ \\t]+[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}\\b)?";
     const QString german = QStringLiteral(
-        "\\b\\p{Lu}[\\p{L}\\-]*(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|ring|damm)[ \\t]+\\d{1,4}[a-z]?\\b"
+        "\\b\\p{Lu}[\\p{L}\\-]{0,63}(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|ring|damm)[ \\t]+\\d{1,4}[a-z]?\\b"
         "(?:,[ \\t]*\\d{5}[ \\t]+\\p{Lu}[\\p{L}\\-]*)?");
     return english + "|" + german;
 }();

@@ -19,11 +19,13 @@ namespace {
 constexpr int legacyWordTimeoutMs = 120'000;
 // More text than this from the converter is not a document we take.
 constexpr qint64 legacyWordMaxOutput = 256LL * 1024 * 1024;
+// No text, RTF or HTML document we read is larger than this.
+constexpr qint64 maxDocumentSize = 256LL * 1024 * 1024;
 
 QByteArray readWhole(const QString &path)
 {
     try {
-        return Files::readAll(path);
+        return Files::readAll(path, maxDocumentSize);
     } catch (const Files::FileError &error) {
         throw DocumentReadError(error.description());
     }
@@ -33,7 +35,7 @@ QByteArray readWhole(const QString &path)
 
 QString readUtf8File(const QString &path)
 {
-    const QByteArray bytes = Files::readAll(path);
+    const QByteArray bytes = Files::readAll(path, maxDocumentSize);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {

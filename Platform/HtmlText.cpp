@@ -99,8 +99,14 @@ private:
     bool m_blockBreak = false;
 };
 
-void walk(xmlNode *node, TextWriter &out, bool preformatted)
+// Pages nest far less deeply than this; the walk stops here so that a crafted page cannot
+// exhaust the stack.
+constexpr int maxElementDepth = 1024;
+
+void walk(xmlNode *node, TextWriter &out, bool preformatted, int depth = 0)
 {
+    if (depth > maxElementDepth)
+        throw DocumentReadError(QStringLiteral("The document is nested too deeply to be read."));
     for (xmlNode *child = node->children; child; child = child->next) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {
             if (child->content)
@@ -119,7 +125,7 @@ void walk(xmlNode *node, TextWriter &out, bool preformatted)
         const bool block = isBlock(name);
         if (block)
             out.blockBoundary();
-        walk(child, out, preformatted || std::strcmp(name, "pre") == 0);
+        walk(child, out, preformatted || std::strcmp(name, "pre") == 0, depth + 1);
         if (block)
             out.blockBoundary();
     }

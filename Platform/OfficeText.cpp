@@ -22,6 +22,14 @@ namespace {
 // No text part of a document we read is larger than this when unpacked; a larger one is
 // refused, so that a small crafted archive cannot fill the memory.
 constexpr zip_uint64_t maxPartSize = 256ULL * 1024 * 1024;
+// Real documents nest their elements a few dozen levels deep (tables in tables included); the
+// walk goes no deeper than this, so a crafted document cannot exhaust the stack.
+constexpr int maxElementDepth = 256;
+
+[[noreturn]] void throwTooDeep()
+{
+    throw DocumentReadError(QStringLiteral("The document is nested too deeply to be read."));
+}
 
 QString notInFormat()
 {
@@ -122,8 +130,10 @@ private:
 };
 
 // WordprocessingML and DrawingML share their shape: text runs ("t"), tabs, breaks, paragraphs ("p").
-void walkOfficeXml(const pugi::xml_node &node, ParagraphWriter &out)
+void walkOfficeXml(const pugi::xml_node &node, ParagraphWriter &out, int depth = 0)
 {
+    if (depth > maxElementDepth)
+        throwTooDeep();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() != pugi::node_element)
             continue;
@@ -138,18 +148,20 @@ void walkOfficeXml(const pugi::xml_node &node, ParagraphWriter &out)
         } else if (is(child, "noBreakHyphen")) {
             out.append(QStringLiteral("\u2011"));
         } else if (is(child, "p")) {
-            walkOfficeXml(child, out);
+            walkOfficeXml(child, out, depth + 1);
             out.endParagraph();
         } else if (is(child, "delText") || is(child, "instrText") || is(child, "pPr") || is(child, "rPr")) {
             // Deleted text, field instructions and formatting carry no visible text.
         } else {
-            walkOfficeXml(child, out);
+            walkOfficeXml(child, out, depth + 1);
         }
     }
 }
 
-void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inParagraph)
+void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inParagraph, int depth = 0)
 {
+    if (depth > maxElementDepth)
+        throwTooDeep();
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata) {
             // Runs of white space in the markup count as one space; text:s gives more.
@@ -161,7 +173,7 @@ void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inP
         if (child.type() != pugi::node_element)
             continue;
         if (is(child, "p") || is(child, "h")) {
-            walkOpenDocument(child, out, true);
+            walkOpenDocument(child, out, true, depth + 1);
             out.endParagraph();
         } else if (is(child, "s")) {
             const int count = std::clamp(child.attribute("text:c").as_int(1), 1, 10'000);
@@ -173,7 +185,7 @@ void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inP
         } else if (is(child, "annotation") || is(child, "note-citation") || is(child, "tracked-changes")) {
             // Comments, note marks and change records are not part of the running text.
         } else {
-            walkOpenDocument(child, out, inParagraph);
+            walkOpenDocument(child, out, inParagraph, depth + 1);
         }
     }
 }

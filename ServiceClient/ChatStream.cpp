@@ -54,9 +54,9 @@ ChatEvent decodeChatEvent(const QByteArray &data)
 {
     Json::Value value;
     try {
-        value = Json::Value::parse(data.begin(), data.end());
-    } catch (const Json::Value::exception &error) {
-        throw ChatPayloadError(QString::fromUtf8(error.what()), QString());
+        value = Json::parseOrThrow(std::string_view(data.constData(), std::size_t(data.size())));
+    } catch (const Json::DecodeError &error) {
+        throw ChatPayloadError(error.message(), QString());
     }
     if (value.is_array())
         throw VeskError::badResponse(QStringLiteral("The vesk's answer was garbled"));

@@ -87,11 +87,12 @@ const QStringList topicCandidates{QStringLiteral("Topic"), QStringLiteral("Conce
                                   QStringLiteral("Theme")};
 
 // Longer words come first among the alternatives: the first alternative that matches wins, so
-// "$3 million" would otherwise end at "$3 m" and "450 euros" at "450 eur".
+// "$3 million" would otherwise end at "$3 m" and "450 euros" at "450 eur". Before a currency word
+// the number is bounded, so that a long run of digits is not scanned again from each digit.
 const Text::Regex &moneyPattern()
 {
     static const Text::Regex pattern(
-        QStringLiteral(R"((?:[£$€¥]\s?\d[\d,]*(?:\.\d+)?(?:\s?(?:million|billion|bn|k|m))?|\d[\d,]*(?:\.\d+)?\s?(?:pounds|dollars|euros|GBP|USD|EUR)))"),
+        QStringLiteral(R"((?:[£$€¥]\s?\d[\d,]*(?:\.\d+)?(?:\s?(?:million|billion|bn|k|m))?|\d[\d,]{0,40}(?:\.\d{1,10})?\s?(?:pounds|dollars|euros|GBP|USD|EUR)))"),
         true);
     return pattern;
 }

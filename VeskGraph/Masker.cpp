@@ -19,11 +19,16 @@ struct MaskPattern {
     Text::Regex regex;
 };
 
-// Built once per process on first use; every row ignores case.
+// Built once per process on first use; every row ignores case. Every row runs in time linear in
+// the text's length: runs are consumed possessively or are bounded.
 const std::array<MaskPattern, 7> &maskPatterns()
 {
     static const std::array<MaskPattern, 7> patterns{{
-        {QStringLiteral("Email"), Text::Regex(QStringLiteral(R"([A-Z0-9._%+-]+@[A-Z0-9.-]+\.[A-Z]{2,})"), true)},
+        // A match can start only where a run of address characters starts (or where the last
+        // match ended): every later start in the same run reaches the same "@" and the same
+        // outcome, and trying each of them made the search quadratic in the run's length.
+        {QStringLiteral("Email"),
+         Text::Regex(QStringLiteral(R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\.[A-Z]{2,})"), true)},
         {QStringLiteral("IBAN"), Text::Regex(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true)},
         {QStringLiteral("Card"), Text::Regex(QStringLiteral(R"(\b(?:\d[ -]?){13,19}\b)"), true)},
         {QStringLiteral("NationalInsurance"), Text::Regex(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true)},

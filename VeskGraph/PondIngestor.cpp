@@ -125,6 +125,7 @@ bool withoutVector(PondStore &store, qint64 chunkId)
 struct Prepared {
     QStringList pages;
     QList<PondChunk> chunks;
+    std::exception_ptr failure; // masking failed: the file fails, the pass goes on
 };
 
 } // namespace
@@ -419,6 +420,7 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
     }
 
     std::vector<PondChunk> chunks;
+    Prepared prepared;
     if (parsed) {
         // Masking (which may tag names) and chunking run off the main thread; the masker is the
         // one set now, after the parse.
@@ -429,15 +431,26 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
             Prepared prepared;
             prepared.pages = pages;
             if (masker) {
-                for (QString &page : prepared.pages)
-                    page = masker->mask(page);
+                try {
+                    for (QString &page : prepared.pages)
+                        page = masker->mask(page);
+                } catch (...) {
+                    prepared.failure = std::current_exception();
+                    return prepared;
+                }
             }
             prepared.chunks = chunker.chunk(prepared.pages);
             return prepared;
         };
-        const Prepared prepared = co_await Async::run(std::move(prepare));
+        prepared = co_await Async::run(std::move(prepare));
         if (!self)
             co_return;
+        if (prepared.failure) {
+            failure = prepared.failure;
+            parsed.reset();
+        }
+    }
+    if (parsed) {
         record.title = parsed->title;
         if (parsed->pages.size() >= 2)
             record.pages = int(parsed->pages.size());

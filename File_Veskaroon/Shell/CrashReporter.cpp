@@ -101,7 +101,10 @@ void copyPath(char *target, const QString &path)
 std::optional<CrashReporter::Report> readReport(const QString &path)
 {
     try {
-        const auto value = Json::Value::parse(Files::readAll(path).toStdString());
+        const auto parsed = Json::parse(Files::readAll(path));
+        if (!parsed)
+            return std::nullopt;
+        const Json::Value &value = *parsed;
         if (!value.is_object() || !value.contains("message") || !value["message"].is_string())
             return std::nullopt;
         CrashReporter::Report report;
