@@ -85,8 +85,14 @@ public:
                 ++m_pos;
                 flushBytes();
                 m_fallbackLeft = 0;
-                GroupState inner = m_stack.back();
-                m_stack.push_back(inner);
+                // Groups deeper than any real document share the state of the deepest kept
+                // one, so that a file of nothing but "{" cannot make the stack outgrow it.
+                if (m_stack.size() < maxGroupDepth) {
+                    GroupState inner = m_stack.back();
+                    m_stack.push_back(inner);
+                } else {
+                    ++m_excessDepth;
+                }
                 m_groupStart = true;
                 continue;
             }
@@ -94,7 +100,9 @@ public:
                 ++m_pos;
                 flushBytes();
                 m_fallbackLeft = 0;
-                if (m_stack.size() > 1)
+                if (m_excessDepth > 0)
+                    --m_excessDepth;
+                else if (m_stack.size() > 1)
                     m_stack.pop_back();
                 m_groupStart = false;
                 continue;
@@ -263,7 +271,9 @@ private:
 
     const QByteArray &m_rtf;
     qsizetype m_pos = 0;
+    static constexpr std::size_t maxGroupDepth = 4096;
     std::vector<GroupState> m_stack;
+    qsizetype m_excessDepth = 0;
     bool m_groupStart = false;
     int m_fallbackLeft = 0;
     QByteArray m_bytes;

@@ -65,7 +65,8 @@ TEST(HostileJson, TextsNestedBeyondTheLimitAreRefusedBeforeAnyValueIsBuilt)
     const Record record = Json::decode<Record>(QByteArray::fromStdString(brackets), Json::KeyStyle::asIs);
     EXPECT_EQ(record.name.size(), 100'003);
     EXPECT_EQ(record.extra, Json::Value::array({1}));
-    EXPECT_FALSE(Json::nestedDeeperThan(brackets.data(), brackets.data() + brackets.size(), 1));
+    EXPECT_FALSE(Json::nestedDeeperThan(brackets.data(), brackets.data() + brackets.size(), 2));
+    EXPECT_TRUE(Json::nestedDeeperThan(brackets.data(), brackets.data() + brackets.size(), 1));
 }
 
 class HostileFiles : public ::testing::Test {

@@ -10,6 +10,8 @@
 
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <memory>
 
 namespace {
@@ -25,6 +27,10 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
     // An empty Ponds folder: tool calls read the policy and the list and fail quickly.
     folder = new QTemporaryDir;
     server = new MCPServer(PondDirectory(folder->path()));
+    std::atexit([] {
+        delete server;
+        delete folder;
+    });
     return 0;
 }
 

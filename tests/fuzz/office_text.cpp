@@ -9,6 +9,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstdlib>
+
 #include <zip.h>
 
 namespace {
@@ -35,6 +37,7 @@ bool writeArchive(const QString &path, const char *partName, const QByteArray &x
 extern "C" int LLVMFuzzerInitialize(int *, char ***)
 {
     folder = new QTemporaryDir;
+    std::atexit([] { delete folder; });
     return 0;
 }
 
