@@ -65,24 +65,10 @@ class Host : public QObject {
 public:
     explicit Host(MCPServer &server) : m_server(server) {}
 
-    void receive(QString line)
-    {
-        m_queue.push_back(Item{std::move(line), false});
-        if (!m_busy) {
-            m_busy = true;
-            Async::detach(drain(this));
-        }
-    }
+    void receive(QString line) { enqueue(Item{std::move(line), false}); }
 
     // A line refused before it reached the handler: its reply keeps its place in the order.
-    void answer(QString reply)
-    {
-        m_queue.push_back(Item{std::move(reply), true});
-        if (!m_busy) {
-            m_busy = true;
-            Async::detach(drain(this));
-        }
-    }
+    void answer(QString reply) { enqueue(Item{std::move(reply), true}); }
 
     void endOfInput()
     {
@@ -92,6 +78,20 @@ public:
     }
 
 private:
+    struct Item {
+        QString text; // a message to handle, or a reply ready to write
+        bool isReply;
+    };
+
+    void enqueue(Item item)
+    {
+        m_queue.push_back(std::move(item));
+        if (!m_busy) {
+            m_busy = true;
+            Async::detach(drain(this));
+        }
+    }
+
     static QCoro::Task<void> drain(Host *self)
     {
         while (!self->m_queue.empty()) {
@@ -111,11 +111,6 @@ private:
         if (self->m_ended)
             QCoreApplication::quit();
     }
-
-    struct Item {
-        QString text; // a message to handle, or a reply ready to write
-        bool isReply;
-    };
 
     MCPServer &m_server;
     std::deque<Item> m_queue;
