@@ -622,8 +622,15 @@ struct Word {
     bool sentenceInitial = false;
 };
 
-// The pieces with their sentence starts: the first word of the text, of a line, and after a
-// sentence's closing mark (not after a title, an initial or a known abbreviation).
+// Whether the gap between two pieces separates table cells: a tab, or a run of two or more spaces.
+bool cellGap(QStringView between)
+{
+    return between.contains(u'\t') || between.contains(u"  ") || between.contains(u"\u00a0\u00a0");
+}
+
+// The pieces with their sentence starts: the first word of the text, of a line, of a table cell or
+// list item, and after a sentence's closing mark (not after a title, an initial or a known
+// abbreviation). A heading, a cell or an item starts with a capital whatever its first word is.
 QList<Word> words(const QString &text)
 {
     const QList<Piece> pieces = splitPieces(text);
@@ -633,13 +640,18 @@ QList<Word> words(const QString &text)
     for (qsizetype k = 0; k < pieces.size(); ++k) {
         const Piece &p = pieces[k];
         const qsizetype previousEnd = k > 0 ? pieces[k - 1].end : 0;
-        if (k > 0 && containsLineBreak(QStringView(text).sliced(previousEnd, p.start - previousEnd)))
+        const QStringView gap = QStringView(text).sliced(previousEnd, p.start - previousEnd);
+        if (k > 0 && (containsLineBreak(gap) || cellGap(gap)))
             atStart = true;
         Word w{p.start, p.end, p.kind, text.sliced(p.start, p.end - p.start), {}, false};
         w.lower = w.text.toLower();
         if (p.kind == PieceKind::word) {
             w.sentenceInitial = atStart;
             atStart = false;
+        } else if (p.kind == PieceKind::symbol
+                   && (w.text == u"|" || w.text == u"\u2022" || w.text == u"\u25aa" || w.text == u"\u2013"
+                       || w.text == u"\u2014" || w.text == u":" || w.text == u"*")) {
+            atStart = true; // a cell border, a bullet, a dash or colon that opens a clause
         } else if (p.kind == PieceKind::symbol && (w.text == u"." || w.text == u"!" || w.text == u"?" || w.text == u"\u2026")) {
             const bool abbreviation = w.text == u"." && k > 0 && pieces[k - 1].end == p.start
                                       && pieces[k - 1].kind == PieceKind::word
@@ -812,9 +824,63 @@ struct Unit {
     QString lower;
     bool sentenceInitial;
     bool isWord;
+    bool allCaps = false; // two or more letters, none lower case: "MAX", "LATIN", "IBM"
+    bool code = false;    // written like a program's identifier: "getItem", "os.path", "x2", "__init__"
 };
 
 enum class Gap { space, stop, ampersand, other };
+
+bool allCapitals(QStringView word)
+{
+    int letters = 0;
+    for (QChar c : word) {
+        if (c.isLower())
+            return false;
+        if (c.isLetter())
+            ++letters;
+    }
+    return letters >= 2;
+}
+
+// Names with a capital inside: "McDonald", "MacArthur", "DeVito", "O'Brien", "LeBlanc".
+bool innerCapitalName(QStringView word)
+{
+    for (const char16_t *prefix : {u"Mc", u"Mac", u"De", u"Di", u"Da", u"Le", u"La", u"Van", u"Von", u"Fitz"})
+        if (word.startsWith(QStringView(prefix)))
+            return true;
+    return word.size() > 2 && (word[1] == u'\'' || word[1] == u'\u2019');
+}
+
+// Whether a word in the text reads as code: letters and digits mixed, a capital after a small
+// letter (camel case), or glued to the punctuation of code (dots, underscores, brackets, slashes).
+bool codeLike(const QString &text, qsizetype start, qsizetype end)
+{
+    const QStringView word = QStringView(text).sliced(start, end - start);
+    bool letter = false, digit = false, lowerSeen = false, innerCapital = false;
+    for (QChar c : word) {
+        if (c.isDigit())
+            digit = true;
+        else if (c.isLetter()) {
+            letter = true;
+            if (c.isUpper() && lowerSeen)
+                innerCapital = true;
+            if (c.isLower())
+                lowerSeen = true;
+        }
+    }
+    if (letter && digit)
+        return true;
+    if (innerCapital && !innerCapitalName(word))
+        return true;
+    static const QString glue = QStringLiteral("._()[]{}<>/\\=:#@$`~");
+    const bool before = start > 0 && glue.contains(text[start - 1]) && !(text[start - 1] == u'(' || text[start - 1] == u'[');
+    const bool initial = word.size() == 1 && end < text.size() && text[end] == u'.';
+    const bool after = !initial && end < text.size() && glue.contains(text[end])
+                       && !(text[end] == u'.' && (end + 1 >= text.size() || text[end + 1].isSpace()))
+                       && !(text[end] == u':' && (end + 1 >= text.size() || text[end + 1].isSpace()))
+                       && text[end] != u')' && text[end] != u']';
+    return before || after;
+}
 
 } // namespace
 
@@ -837,6 +903,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         }
         u.text = text.sliced(u.start, u.end - u.start);
         u.lower = u.text.toLower();
+        u.allCaps = u.isWord && allCapitals(u.text);
+        u.code = u.isWord && codeLike(text, u.start, u.end);
         units.append(std::move(u));
     }
 
@@ -854,7 +922,7 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         return Gap::other;
     };
     auto nameWord = [&](const Unit &u) {
-        return u.isWord && startsUpper(u.text) && !closedWords().contains(u.lower)
+        return u.isWord && !u.code && startsUpper(u.text) && !closedWords().contains(u.lower)
                && !monthsAndWeekdays().contains(u.lower);
     };
     auto dictionary = [&](const QString &lower) { return isDictionaryWord(lower); };
@@ -900,9 +968,23 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             return std::nullopt;
         if (placed)
             return NameType::placeName;
-        if (n <= 3)
+        // Capitalised words the lexicon does not know, none of them ordinary: a person's name.
+        if (n <= 3 && std::none_of(ws.begin(), ws.end(), dictionary))
             return NameType::personalName;
         return std::nullopt;
+    };
+
+    // Whether the units of a run can be a person's name: no word in capitals only, every single
+    // letter an initial with its full stop, and a lone word not an ordinary word of the lexicon
+    // ("Python", "Set", "Key" are things, however they are capitalised).
+    auto canBePerson = [&](qsizetype from, qsizetype end) {
+        for (qsizetype k = from; k < end; ++k) {
+            if (units[k].allCaps)
+                return false;
+            if (units[k].text.size() == 1 && (k + 1 == end || gapBefore(k + 1) != Gap::stop))
+                return false;
+        }
+        return end - from > 1 || !dictionary(units[from].lower);
     };
 
     QList<NameTagger::Token> tokens;
@@ -984,6 +1066,13 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                 break;
             }
         }
+        if (kind == NameType::personalName && from < end && !(personCue && from == i) && !canBePerson(from, end))
+            kind.reset();
+        if (kind && from < end && end - from >= 3
+            && std::all_of(units.begin() + from, units.begin() + end, [](const Unit &u) { return u.allCaps; }))
+            kind.reset(); // a line in capitals ("LATIN SMALL LETTER") names nothing
+        if (kind && from < end && end - from == 1 && units[from].text.size() == 1)
+            kind.reset(); // a single letter is never a name
         emitPlain(i, from);
         if (kind && from < end)
             tokens.append({units[from].start, units[end - 1].end - units[from].start, kind});

@@ -123,6 +123,82 @@ double jaroWinkler(const QString &a, const QString &b)
     return jaro + double(prefix) * 0.1 * (1.0 - jaro);
 }
 
+namespace {
+
+QString leadingCharacters(const QString &word, int count)
+{
+    const QList<qsizetype> bounds = Text::characterBoundaries(word);
+    return word.left(bounds.size() > count ? bounds[count] : word.size());
+}
+
+} // namespace
+
+QStringList likenessKeys(const QString &normalized)
+{
+    const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty())
+        return {};
+    const QString whole = words.join(QLatin1Char(' '));
+    if (words.size() == 1)
+        return {QStringLiteral("n:") + whole, QStringLiteral("s:") + leadingCharacters(whole, 4)};
+    return {QStringLiteral("n:") + whole, QStringLiteral("fl:") + words.front() + u'|' + leadingCharacters(words.back(), 2),
+            QStringLiteral("lf:") + words.back() + u'|' + leadingCharacters(words.front(), 2)};
+}
+
+QStringList likenessLookups(const QString &normalized)
+{
+    QStringList lookups = likenessKeys(normalized);
+    const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (qsizetype k = 1; k < words.size(); ++k) {
+        lookups.append(QStringLiteral("n:") + words.first(k).join(QLatin1Char(' ')));
+        lookups.append(QStringLiteral("n:") + words.last(k).join(QLatin1Char(' ')));
+    }
+    lookups.removeDuplicates();
+    return lookups;
+}
+
+namespace {
+
+bool meets(const QStringList &lookups, const QStringList &keys)
+{
+    return std::any_of(lookups.begin(), lookups.end(), [&keys](const QString &key) { return keys.contains(key); });
+}
+
+bool sharesKey(const QString &a, const QString &b)
+{
+    return meets(likenessLookups(a), likenessKeys(b)) || meets(likenessLookups(b), likenessKeys(a));
+}
+
+// The words that carry a digit, in order: "python 3" and "python 2" name different things.
+QStringList numbers(const QStringList &words)
+{
+    QStringList out;
+    for (const QString &w : words)
+        if (std::any_of(w.begin(), w.end(), [](QChar c) { return c.isDigit(); }))
+            out.push_back(w);
+    return out;
+}
+
+bool startsWithWords(const QStringList &longer, const QStringList &shorter)
+{
+    return std::equal(shorter.begin(), shorter.end(), longer.begin());
+}
+
+bool endsWithWords(const QStringList &longer, const QStringList &shorter)
+{
+    return std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin());
+}
+
+bool personKind(const QString &type) { return type == QLatin1String("Person"); }
+
+bool namedKind(const QString &type)
+{
+    static const QSet<QString> kinds = {"Organization", "Company", "Place", "Location"};
+    return kinds.contains(type);
+}
+
+} // namespace
+
 bool likelySame(const QString &a, const QString &b, const QString &type)
 {
     if (a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C))
@@ -131,17 +207,31 @@ bool likelySame(const QString &a, const QString &b, const QString &type)
         return false;
     if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
         return false;
+    if (!sharesKey(a, b))
+        return false;
     const QStringList wordsA = a.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList wordsB = b.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    const QSet<QString> setA(wordsA.begin(), wordsA.end());
-    const QSet<QString> setB(wordsB.begin(), wordsB.end());
+    if (numbers(wordsA) != numbers(wordsB))
+        return false;
     const qsizetype lengthA = Text::characterCount(a);
     const qsizetype lengthB = Text::characterCount(b);
-    if (setA.contains(setB) || setB.contains(setA)) {
-        if (std::min(lengthA, lengthB) > 2)
-            return true;
+
+    const bool aShorter = wordsA.size() < wordsB.size();
+    const QStringList &shortWords = aShorter ? wordsA : wordsB;
+    const QStringList &longWords = aShorter ? wordsB : wordsA;
+    if (shortWords.size() < longWords.size() && std::min(lengthA, lengthB) > 2) {
+        if (personKind(type)) {
+            // "smith" ~ "john smith", "lee marvin" ~ "lee marvin jr", "john smith" ~ "john f smith".
+            if (startsWithWords(longWords, shortWords) || endsWithWords(longWords, shortWords))
+                return true;
+            if (shortWords.size() >= 2 && shortWords.front() == longWords.front()
+                && shortWords.back() == longWords.back())
+                return true;
+        } else if (namedKind(type) && startsWithWords(longWords, shortWords)) {
+            return true; // "acme" ~ "acme widgets"
+        }
     }
-    return lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
+    return wordsA.size() == wordsB.size() && lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
 }
 
 } // namespace EntityName

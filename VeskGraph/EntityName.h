@@ -2,6 +2,7 @@
 
 #include <QSet>
 #include <QString>
+#include <QStringList>
 
 #include <optional>
 
@@ -21,8 +22,24 @@ QString normalize(const QString &name, const QString &type);
 // The first date in the text as "yyyy-MM-dd", or nothing.
 std::optional<QString> isoDay(const QString &text);
 
-// Whether two normalised names of one kind should be proposed for merging.
+// Whether two normalised names of one kind should be proposed for merging. Only names whose
+// likeness keys meet (see below) can be alike; among those, a people's name that is the leading or trailing words of
+// the other (or the other with middle names) is alike, and so is an organisation's or a place's
+// name that starts the other; names that are spelt almost the same (Jaro-Winkler of at least 0.9,
+// five or more characters, as many words) are alike in any kind. Names that carry different numbers
+// are never alike, nor are dates and amounts, and containment alone never makes two topics alike.
 bool likelySame(const QString &a, const QString &b, const QString &type);
+
+// The keys that decide which stored names a new name is compared with. A name is stored under its
+// `likenessKeys` and looks for names stored under its `likenessLookups`; two names can be alike only
+// when one's lookups meet the other's keys. Keys are the whole name ("n:"); for several words, the
+// first word with the last word's first two characters ("fl:") and the last word with the first
+// word's first two characters ("lf:"); for one word, its first four characters ("s:"). Lookups are
+// the keys together with the whole-name keys of every leading and trailing run of the name's
+// words. Each key is narrow, so a store that looks up its candidates meets few names however many
+// it holds.
+QStringList likenessKeys(const QString &normalized);
+QStringList likenessLookups(const QString &normalized);
 
 // Jaro-Winkler similarity over user-perceived characters, from 0 to 1.
 double jaroWinkler(const QString &a, const QString &b);

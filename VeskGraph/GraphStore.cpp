@@ -8,6 +8,9 @@
 #include "Base/Text.h"
 
 #include <QHash>
+#include <QSet>
+
+#include <algorithm>
 
 using Db::Connection;
 using Db::Statement;
@@ -31,9 +34,128 @@ QString lookupKey(const QString &name)
     return GraphRows::canonical(name.toLower());
 }
 
+void propose(Connection &db, qint64 id, qint64 other, const QString &type)
+{
+    const QString reason = QStringLiteral("Similar ") + type.toLower() + QStringLiteral(" names");
+    db.execute("INSERT OR IGNORE INTO proposals(kind, a_id, b_id, reason) VALUES ('merge', ?, ?, ?)",
+               std::min(id, other), std::max(id, other), reason);
+}
+
+} // namespace
+
+struct PondStore::EntityIndex {
+    struct Kind {
+        QHash<QString, std::vector<qint64>> byKey;    // likeness key → ids, in the order stored
+        QHash<QString, std::vector<qint64>> byLookup; // likeness lookup → ids
+        QHash<qint64, QString> names;              // id → normalised name; ids of deleted entities linger
+        qint64 seen = 0;                           // the highest id read or stored
+    };
+    QHash<QString, Kind> kinds; // by entity kind
+
+    void clear() { kinds.clear(); }
+
+    static void add(Kind &kind, qint64 id, const QString &normalized)
+    {
+        kind.names.insert(id, normalized);
+        for (const QString &key : EntityName::likenessKeys(normalized))
+            kind.byKey[key].push_back(id);
+        for (const QString &key : EntityName::likenessLookups(normalized))
+            kind.byLookup[key].push_back(id);
+        kind.seen = std::max(kind.seen, id);
+    }
+
+    // The kind's entry, with the entities stored since it last looked (all of them the first time).
+    Kind &current(Connection &db, const QString &type)
+    {
+        Kind &kind = kinds[type];
+        Statement rows = db.prepare("SELECT id, normalized FROM entities WHERE id > ? AND type = ? ORDER BY id");
+        rows.bindAll(kind.seen, type);
+        while (rows.step())
+            add(kind, rows.value<qint64>(0), rows.value<QString>(1));
+        return kind;
+    }
+
+    // The ids of the entities of the kind whose keys meet the lookups of `normalized`, or whose
+    // lookups meet its keys; ascending.
+    static std::vector<qint64> candidates(const Kind &kind, const QString &normalized, qint64 self)
+    {
+        std::vector<qint64> ids;
+        auto collect = [&ids](const QHash<QString, std::vector<qint64>> &map, const QStringList &keys) {
+            for (const QString &key : keys) {
+                const auto bucket = map.constFind(key);
+                if (bucket != map.constEnd())
+                    ids.insert(ids.end(), bucket->begin(), bucket->end());
+            }
+        };
+        collect(kind.byKey, EntityName::likenessLookups(normalized));
+        collect(kind.byLookup, EntityName::likenessKeys(normalized));
+        std::sort(ids.begin(), ids.end());
+        ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
+        std::erase(ids, self);
+        return ids;
+    }
+};
+
+std::shared_ptr<PondStore::EntityIndex> PondStore::makeEntityIndex() { return std::make_shared<EntityIndex>(); }
+
+namespace {
+
+// Kinds of things a name is read as: a proper name (a person, an organisation, a place) is a
+// stronger reading than a topic. The same name is not kept under both in one pond.
+bool properKind(const QString &type)
+{
+    static const QSet<QString> kinds = {"Person", "Organization", "Company", "Place", "Location"};
+    return kinds.contains(type);
+}
+
+bool topicKind(const QString &type)
+{
+    static const QSet<QString> kinds = {"Topic", "Concept", "Subject", "Theme"};
+    return kinds.contains(type);
+}
+
+// The proper-name entity stored under `normalized`, if any (the first stored wins).
+std::optional<qint64> properEntity(Connection &db, const QString &normalized)
+{
+    Statement row = db.prepare("SELECT id FROM entities WHERE type IN ('Person', 'Organization', 'Company', 'Place', "
+                               "'Location') AND normalized = ? ORDER BY id LIMIT 1");
+    row.bindAll(normalized);
+    return row.step() ? std::optional<qint64>(row.value<qint64>(0)) : std::nullopt;
+}
+
+// Folds the topics stored under `normalized` into the proper-name entity `keep`: their mentions
+// and relations move to it and the topics go.
+void absorbTopics(Connection &db, qint64 keep, const QString &normalized)
+{
+    std::vector<qint64> topics;
+    Statement rows = db.prepare("SELECT id FROM entities WHERE type IN ('Topic', 'Concept', 'Subject', 'Theme') "
+                                "AND normalized = ?");
+    rows.bindAll(normalized);
+    while (rows.step())
+        topics.push_back(rows.value<qint64>(0));
+    for (const qint64 topic : topics) {
+        db.execute("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions WHERE entity_id = ?",
+                   keep, topic);
+        db.execute("UPDATE OR IGNORE relations SET source_id = ? WHERE source_id = ?", keep, topic);
+        db.execute("UPDATE OR IGNORE relations SET target_id = ? WHERE target_id = ?", keep, topic);
+        db.execute("DELETE FROM relations WHERE source_id = target_id");
+        db.execute("DELETE FROM entities WHERE id = ?", topic);
+    }
+}
+
+// Whether the entity `id` is still stored as `normalized` of kind `type` (the index keeps the ids
+// of entities a recount or a merge has since deleted).
+bool stillStored(Connection &db, qint64 id, const QString &type, const QString &normalized)
+{
+    Statement row = db.prepare("SELECT normalized FROM entities WHERE id = ? AND type = ?");
+    row.bindAll(id, type);
+    return row.step() && row.value<QString>(0) == normalized;
+}
+
 // The id of the entity of kind `type` stored under `normalized`, created when missing (with merge
 // proposals towards its look-alikes) or given `name` as a further alias when it exists.
-qint64 upsertEntity(Connection &db, const QString &type, const QString &name, const QString &normalized)
+qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString &type, const QString &name,
+                    const QString &normalized)
 {
     Statement existing = db.prepare("SELECT id FROM entities WHERE type = ? AND normalized = ?");
     existing.bindAll(type, normalized);
@@ -59,19 +181,28 @@ qint64 upsertEntity(Connection &db, const QString &type, const QString &name, co
         return id;
     }
 
+    // A topic whose name is already a person's, an organisation's or a place's is that entity.
+    if (topicKind(type)) {
+        if (const std::optional<qint64> proper = properEntity(db, normalized))
+            return *proper;
+    }
+
+    PondStore::EntityIndex::Kind &kind = index.current(db, type);
     db.execute("INSERT INTO entities(type, name, normalized) VALUES (?, ?, ?)", type, name, normalized);
     const qint64 id = db.lastInsertRowId();
-    const QString reason = QStringLiteral("Similar ") + type.toLower() + QStringLiteral(" names");
-    Statement others = db.prepare("SELECT id, normalized FROM entities WHERE type = ? AND id != ?");
-    others.bindAll(type, id);
-    Statement propose = db.prepare("INSERT OR IGNORE INTO proposals(kind, a_id, b_id, reason) VALUES ('merge', ?, ?, ?)");
-    while (others.step()) {
-        const qint64 other = others.value<qint64>(0);
-        if (!EntityName::likelySame(normalized, others.value<QString>(1), type))
+    if (properKind(type))
+        absorbTopics(db, id, normalized);
+    for (const qint64 other : PondStore::EntityIndex::candidates(kind, normalized, id)) {
+        const QString otherName = kind.names.value(other);
+        if (!EntityName::likelySame(normalized, otherName, type))
             continue;
-        propose.bindAll(std::min(id, other), std::max(id, other), reason);
-        propose.run();
+        if (!stillStored(db, other, type, otherName)) {
+            kind.names.remove(other);
+            continue;
+        }
+        propose(db, id, other, type);
     }
+    PondStore::EntityIndex::add(kind, id, normalized);
     return id;
 }
 
@@ -131,30 +262,37 @@ std::vector<std::pair<qint64, QString>> PondStore::chunkTexts(qint64 documentId)
 
 void PondStore::storeFindings(const Findings &findings, qint64 chunkId)
 {
-    db->write([&findings, chunkId](Connection &db) {
-        QHash<QString, qint64> ids;
-        Statement mention = db.prepare("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
-        for (const Findings::Entity &found : findings.entities) {
-            const QString name = Text::trimmedWhitespaceAndNewlines(found.name);
-            const QString normalized = EntityName::normalize(name, found.type);
-            if (normalized.isEmpty())
-                continue;
-            const qint64 id = upsertEntity(db, found.type, name, normalized);
-            mention.bindAll(id, chunkId);
-            mention.run();
-            ids.insert(lookupKey(name), id);
-        }
-        Statement relation =
-            db.prepare("INSERT OR IGNORE INTO relations(source_id, target_id, type, chunk_id) VALUES (?, ?, ?, ?)");
-        for (const Findings::Relation &found : findings.relations) {
-            const auto source = ids.constFind(lookupKey(found.source));
-            const auto target = ids.constFind(lookupKey(found.target));
-            if (source == ids.constEnd() || target == ids.constEnd() || *source == *target)
-                continue;
-            relation.bindAll(*source, *target, found.type, chunkId);
-            relation.run();
-        }
-    });
+    EntityIndex &index = *entityIndex;
+    try {
+        db->write([&index, &findings, chunkId](Connection &db) {
+            QHash<QString, qint64> ids;
+            Statement mention = db.prepare("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
+            for (const Findings::Entity &found : findings.entities) {
+                const QString name = Text::trimmedWhitespaceAndNewlines(found.name);
+                const QString normalized = EntityName::normalize(name, found.type);
+                if (normalized.isEmpty())
+                    continue;
+                const qint64 id = upsertEntity(db, index, found.type, name, normalized);
+                mention.bindAll(id, chunkId);
+                mention.run();
+                ids.insert(lookupKey(name), id);
+            }
+            Statement relation = db.prepare(
+                "INSERT OR IGNORE INTO relations(source_id, target_id, type, chunk_id) VALUES (?, ?, ?, ?)");
+            for (const Findings::Relation &found : findings.relations) {
+                const auto source = ids.constFind(lookupKey(found.source));
+                const auto target = ids.constFind(lookupKey(found.target));
+                if (source == ids.constEnd() || target == ids.constEnd() || *source == *target)
+                    continue;
+                relation.bindAll(*source, *target, found.type, chunkId);
+                relation.run();
+            }
+        });
+    } catch (...) {
+        // The write was rolled back: ids the index took from it may name nothing, or other things.
+        index.clear();
+        throw;
+    }
 }
 
 void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
@@ -167,9 +305,10 @@ void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
 
 void PondStore::resetGraph()
 {
-    db->write([](Connection &db) {
+    db->write([this](Connection &db) {
         db.execute("DELETE FROM entities");
         db.execute("UPDATE documents SET graph_at = NULL");
+        entityIndex->clear();
     });
 }
 

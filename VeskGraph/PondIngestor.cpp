@@ -619,42 +619,55 @@ QCoro::Task<void> PondIngestor::mapGraph()
     if (!extractor)
         co_return;
 
-    Ontology ontology;
-    try {
-        ontology = store->ontology();
-    } catch (const std::exception &) {
-        co_return;
-    }
-    if (ontology.entityTypes.empty())
-        co_return;
-
-    std::optional<QString> version;
-    try {
-        version = store->metaValue(extractorKey);
-    } catch (const std::exception &) {
-    }
+    // Every read and write of the pass runs on the worker pool, one transaction at a time on the
+    // store's queue; the main thread only follows the progress.
     const QString current = extractor->version();
-    if (version != current) {
+    // (Each worker function is a named value moved into `Async::run`: a temporary lambda in a
+    // co_await expression is destroyed twice by this compiler.)
+    auto start = [store, current]() -> std::optional<Ontology> {
+        Ontology ontology;
         try {
-            store->resetGraph();
+            ontology = store->ontology();
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+        if (ontology.entityTypes.empty())
+            return std::nullopt;
+        std::optional<QString> version;
+        try {
+            version = store->metaValue(extractorKey);
         } catch (const std::exception &) {
         }
-        try {
-            store->setMeta(extractorKey, current);
-        } catch (const std::exception &) {
+        if (version != current) {
+            try {
+                store->resetGraph();
+            } catch (const std::exception &) {
+            }
+            try {
+                store->setMeta(extractorKey, current);
+            } catch (const std::exception &) {
+            }
         }
-    }
+        return ontology;
+    };
+    const std::optional<Ontology> read = co_await Async::run(std::move(start));
+    if (!self || !read)
+        co_return;
+    const Ontology ontology = *read;
     if (m_graphPaused)
         co_return;
 
-    std::vector<PondDocument> pending;
-    try {
-        pending = store->pendingGraphDocuments();
-    } catch (const std::exception &) {
+    auto list = [store]() -> std::optional<std::vector<PondDocument>> {
+        try {
+            return store->pendingGraphDocuments();
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    const std::optional<std::vector<PondDocument>> listed = co_await Async::run(std::move(list));
+    if (!self || !listed || listed->empty())
         co_return;
-    }
-    if (pending.empty())
-        co_return;
+    const std::vector<PondDocument> &pending = *listed;
 
     IngestProgress progress;
     progress.total = int(pending.size());
@@ -672,10 +685,13 @@ QCoro::Task<void> PondIngestor::mapGraph()
         std::exception_ptr failure;
         std::vector<std::pair<qint64, QString>> passages;
         try {
-            passages = store->chunkTexts(documentId);
+            auto read = [store, documentId] { return store->chunkTexts(documentId); };
+            passages = co_await Async::run(std::move(read));
         } catch (...) {
             failure = std::current_exception();
         }
+        if (!self)
+            co_return;
         for (std::size_t start = 0; !failure && start < passages.size(); start += std::size_t(perCall)) {
             const std::size_t end = std::min(passages.size(), start + std::size_t(perCall));
             std::vector<QString> texts;
@@ -696,19 +712,30 @@ QCoro::Task<void> PondIngestor::mapGraph()
                 co_return;
             if (failure)
                 break;
+            const auto batch = std::make_shared<std::vector<std::pair<qint64, Findings>>>();
+            for (std::size_t i = 0; i < findings.size() && start + i < end; ++i)
+                batch->emplace_back(passages[start + i].first, std::move(findings[i]));
             try {
-                for (std::size_t i = 0; i < findings.size() && start + i < end; ++i)
-                    store->storeFindings(findings[i], passages[start + i].first);
+                auto write = [store, batch] {
+                    for (const auto &[chunkId, found] : *batch)
+                        store->storeFindings(found, chunkId);
+                };
+                co_await Async::run(std::move(write));
             } catch (...) {
                 failure = std::current_exception();
             }
+            if (!self)
+                co_return;
         }
         if (!failure) {
             try {
-                store->markGraphed(documentId, QDateTime::currentDateTimeUtc());
+                auto mark = [store, documentId] { store->markGraphed(documentId, QDateTime::currentDateTimeUtc()); };
+                co_await Async::run(std::move(mark));
             } catch (...) {
                 failure = std::current_exception();
             }
+            if (!self)
+                co_return;
         }
         IngestProgress counted = m_graphProgress;
         if (failure)

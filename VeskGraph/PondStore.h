@@ -87,6 +87,13 @@ public:
     void resetGraph();                                          // all entities go; documents unmapped
     void recountMentions(); // exact mention counts; unmentioned entities go
 
+    // The stored entities by kind under their likeness keys, so that a new entity meets only the
+    // entities it may be alike instead of every entity of its kind. Built from the database on
+    // first use of a kind and touched only inside write transactions (GraphStore.cpp).
+    struct EntityIndex;
+    static std::shared_ptr<EntityIndex> makeEntityIndex();
+    const std::shared_ptr<EntityIndex> entityIndex = makeEntityIndex();
+
     // Merge proposals (MergeProposals.cpp).
     std::vector<Proposal> openProposals(); // in the order they were made
     // Merges the proposal's other entity into `keep` (its a's or b's id).

@@ -68,6 +68,32 @@ TEST(LanguageTaggerTest, FindsNames)
         EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected) << c.text;
 }
 
+TEST(LanguageTaggerTest, FindsOnlyNamesAReaderWouldAccept)
+{
+    struct Case {
+        const char *rule;
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a heading's first word", "Set Types\nSets hold unique items.", {}},
+        {"table cells", "Key\tValue\tDefault\nSet  |  Option  |  Python", {}},
+        {"list items", "\u2022 Sphinx builds the pages.\n- Options are read once.\n* Key files are kept.", {}},
+        {"a cell after a bar", "| Module | Sphinx | Key |", {}},
+        {"capitals only", "See LATIN SMALL LETTER A and MAX, then DA and ANN replied.", {}},
+        {"single letters", "Options X and Y differ, as do B and C.", {}},
+        {"code identifiers", "Call getItem() or os.path and then Item2 or __Init__ with mkDir.", {}},
+        {"common nouns that WordNet knows", "The scripts use Python, and Sphinx and Key handle the rest.", {}},
+        {"capitalised ordinary words", "It covers Interprocess Communication and Internal Python Object Serialization.", {}},
+        {"a person among code", "The os.path module was written by David Carlisle in 1999.", {"person:David Carlisle"}},
+        {"a person in a list item", "- Contributed by: Raymond Hettinger.", {"person:Raymond Hettinger"}},
+        {"initials", "It was edited by J. Smith and Mary McDonald.", {"person:J. Smith", "person:Mary McDonald"}},
+        {"organisation in capitals", "The report went to NATO Headquarters and Acme Holdings Ltd.", {"organisation:Acme Holdings Ltd"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected) << c.rule << ": " << c.text;
+}
+
 TEST(LanguageTaggerTest, NameTokensCoverEveryWordOnce)
 {
     const QString text = QStringLiteral("Dr. Jane Smith, of Leeds, paid £40 to Rolls-Royce.");

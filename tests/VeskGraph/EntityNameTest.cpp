@@ -50,6 +50,22 @@ TEST(EntityName, LikelySameAndJaroWinkler)
         {"10 usd", "10 usd total", "Amount", false},
         {"acme", "acme", "Organization", false},
         {"", "acme", "Organization", false},
+        // Containment alone does not make two topics alike, nor a name that does not start the other.
+        {"internal python", "python", "Topic", false},
+        {"object", "internal python object serialization", "Topic", false},
+        {"option", "language option", "Topic", false},
+        {"widgets", "acme widgets", "Organization", false},
+        {"options", "option", "Topic", true},
+        // People: a surname or first name alone, a name with or without middle names or a suffix.
+        {"smith", "john smith", "Person", true},
+        {"lee", "lee marvin", "Person", true},
+        {"lee marvin", "lee marvin jr", "Person", true},
+        {"john smith", "john f smith", "Person", true},
+        {"john", "peter john smith", "Person", false},
+        // Different numbers name different things.
+        {"python 2", "python 3", "Topic", false},
+        {"section 4 1", "section 4 2", "Topic", false},
+        {"unit 4", "unit 4 north", "Place", true},
     };
     for (const auto &[a, b, type, expected] : cases)
         EXPECT_EQ(EntityName::likelySame(a, b, type), expected) << a << " ~ " << b;
@@ -61,6 +77,16 @@ TEST(EntityName, LikelySameAndJaroWinkler)
     EXPECT_EQ(EntityName::jaroWinkler("", "a"), 0.0);
     // Canonically equivalent characters are equal.
     EXPECT_EQ(EntityName::jaroWinkler(QString::fromUtf8("caf\u00e9"), QString::fromUtf8("cafe\u0301")), 1.0);
+}
+
+TEST(EntityName, LikenessKeysAndLookups)
+{
+    EXPECT_EQ(EntityName::likenessKeys("jon q smith"), (QStringList{"n:jon q smith", "fl:jon|sm", "lf:smith|jo"}));
+    EXPECT_EQ(EntityName::likenessLookups("jon q smith"),
+              (QStringList{"n:jon q smith", "fl:jon|sm", "lf:smith|jo", "n:jon", "n:smith", "n:jon q", "n:q smith"}));
+    EXPECT_EQ(EntityName::likenessKeys("python"), (QStringList{"n:python", "s:pyth"}));
+    EXPECT_EQ(EntityName::likenessLookups("ab"), (QStringList{"n:ab", "s:ab"}));
+    EXPECT_TRUE(EntityName::likenessKeys("").isEmpty());
 }
 
 } // namespace

@@ -1,5 +1,13 @@
 #include "IngestFixture.h"
 
+#include <QElapsedTimer>
+#include <QThread>
+#include <QTimer>
+
+#include <atomic>
+#include <cstdio>
+#include <ctime>
+
 using namespace IngestTesting;
 
 namespace {
@@ -131,6 +139,116 @@ TEST_F(GraphMappingTest, ASecondRequestWhileMappingStartsNoSecondPass)
     EXPECT_TRUE(mapped(id));
     EXPECT_FALSE(pond->mapping());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM mentions"), 20);
+}
+
+// A word of letters for a number: 0 gives "a", 27 gives "bb".
+QString letters(int n)
+{
+    QString word;
+    do {
+        word.prepend(QChar(u'a' + n % 26));
+        n /= 26;
+    } while (n > 0);
+    return word;
+}
+
+// Finds, in each text, twelve people whose names share first and last names with many others.
+class CrowdExtractor : public GraphExtractor {
+public:
+    QString version() const override { return QStringLiteral("crowd-1"); }
+    int chunksPerCall() const override { return 16; }
+    QCoro::Task<std::vector<Findings>> extract(std::vector<QString> texts, Ontology) override
+    {
+        std::vector<Findings> out;
+        for (const QString &text : texts) {
+            Findings found;
+            for (int k = 0; k < 12; ++k)
+                found.entities.push_back({"Given" + letters(k) + " " + letters(text.size() % 97) + " Family" + letters(counter++ % 400),
+                                          QStringLiteral("Person")});
+            out.push_back(std::move(found));
+        }
+        co_return out;
+    }
+
+private:
+    int counter = 0;
+};
+
+TEST_F(GraphMappingTest, TheMainThreadKeepsAnsweringWhileAPondOfTwentyThousandThingsIsMapped)
+{
+    // 20,000 people already in the graph, mentioned by a document that is mapped.
+    const qint64 held = seed("Held", 1);
+    store->markGraphed(held, QDateTime::currentDateTimeUtc());
+    store->db->write([&](Db::Connection &db) {
+        const qint64 chunk = [&] {
+            Db::Statement row = db.prepare("SELECT id FROM chunks WHERE document_id = ?");
+            row.bindAll(held);
+            row.step();
+            return row.value<qint64>(0);
+        }();
+        Db::Statement entity = db.prepare("INSERT INTO entities(type, name, normalized, mention_count) VALUES ('Person', ?, ?, 1)");
+        Db::Statement mention = db.prepare("INSERT INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
+        for (int i = 0; i < 20000; ++i) {
+            const QString name = "Given" + letters(i % 50) + " Family" + letters(i);
+            entity.bindAll(name, name.toLower());
+            entity.run();
+            mention.bindAll(db.lastInsertRowId(), chunk);
+            mention.run();
+        }
+    });
+    store->setMeta("extractor", "crowd-1"); // the graph was made by this extractor: no reset
+    for (int d = 0; d < 6; ++d)
+        seed(QStringLiteral("Report %1").arg(d), 24);
+
+    auto pond = ingestor(nullptr, std::make_shared<CrowdExtractor>());
+    // Every statement the store runs, with whether it ran on the main thread.
+    struct Trace {
+        std::atomic<int> onMain{0};
+        std::atomic<int> elsewhere{0};
+    } trace;
+    sqlite3 *handle = store->db->read([](Db::Connection &db) { return db.handle(); });
+    sqlite3_trace_v2(
+        handle, SQLITE_TRACE_STMT,
+        [](unsigned, void *context, void *, void *) {
+            auto *t = static_cast<Trace *>(context);
+            ++(QThread::currentThread() == QCoreApplication::instance()->thread() ? t->onMain : t->elsewhere);
+            return 0;
+        },
+        &trace);
+
+    // The main thread's own work between two ticks of a 5 ms timer: the processor time it spent
+    // (a shared machine may keep a ready thread waiting; that wait is not work of the pass).
+    auto threadTime = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000 + now.tv_nsec / 1000000;
+    };
+    QElapsedTimer clock;
+    qint64 lastWall = 0, lastWork = threadTime(), longestWall = 0, longestWork = 0;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        const qint64 wall = clock.elapsed(), work = threadTime();
+        longestWall = std::max(longestWall, wall - lastWall);
+        longestWork = std::max(longestWork, work - lastWork);
+        lastWall = wall;
+        lastWork = work;
+    });
+    clock.start();
+    ticker.start();
+    Async::syncWait(pond->mapGraph());
+    ticker.stop();
+    sqlite3_trace_v2(handle, 0, nullptr, nullptr);
+
+    EXPECT_EQ(pond->pendingGraphCount(), 0);
+    EXPECT_TRUE(pond->graphProgress().failed.empty());
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM entities"), 20000);
+    EXPECT_GT(scalar("SELECT COUNT(*) FROM proposals"), 0);
+    EXPECT_EQ(trace.onMain.load(), 0) << "the pass ran statements on the main thread";
+    EXPECT_GT(trace.elsewhere.load(), 1000);
+    // Times are shown, not judged: a shared, sanitised build is no clock.
+    std::printf("longest wait between ticks: %lld ms, longest stretch of main-thread work: %lld ms\n",
+                static_cast<long long>(longestWall), static_cast<long long>(longestWork));
 }
 
 } // namespace

@@ -167,6 +167,30 @@ TEST_F(GraphStoreTest, ANewLookAlikeIsProposedWithEachSimilarEntityOfItsKind)
     EXPECT_EQ(store->openProposals().size(), 3u);
 }
 
+TEST_F(GraphStoreTest, ANameIsAPersonOrATopicNeverBoth)
+{
+    const auto p = addDocument("Doc", 4);
+    // Found first as a topic, then as a person: the person takes over the topic's mentions.
+    store->storeFindings(findings({{"david carlisle", "Topic"}, {"Graphics", "Topic"}},
+                                  {{"david carlisle", "covers", "Graphics"}}),
+                         p[0]);
+    store->storeFindings(findings({{"David Carlisle", "Person"}}), p[1]);
+    // Found again as a topic, the name is the person's.
+    store->storeFindings(findings({{"David  Carlisle", "Topic"}}), p[2]);
+    markAllGraphed();
+
+    const auto all = allEntities();
+    ASSERT_EQ(all.size(), 2u);
+    EXPECT_EQ(all[0].name, "Graphics");
+    EXPECT_EQ(all[1].type, "Person");
+    EXPECT_EQ(all[1].name, "David Carlisle");
+    EXPECT_EQ(all[1].mentionCount, 3);
+    EXPECT_EQ(relations(), (std::vector<RelationRow>{{all[1].id, all[0].id, "covers", p[0]}}));
+    // Two proper readings stay apart.
+    store->storeFindings(findings({{"Carlisle", "Place"}, {"Carlisle", "Person"}}), p[3]);
+    EXPECT_EQ(allEntities().size(), 4u);
+}
+
 TEST_F(GraphStoreTest, PendingDocumentsFollowMappingAndReingest)
 {
     const auto passages = addDocument("Ready", 1);

@@ -1,0 +1,351 @@
+// The knowledge graph on real documents: how right the on-device extractor's names are, how many
+// merge proposals a real pond gets, and how the cost of storing a passage's findings changes
+// between a graph of 1,000 and one of 100,000 things.
+//
+// The documents are the reStructuredText sources of Python's documentation as the Debian package
+// python3-doc installs them (/usr/share/doc/python3.11/html/_sources; install the package before
+// running this benchmark, CI does not run it). The labelled sample is a fixed set of paragraphs of
+// those sources with every person, organisation and place name a reader finds in them, written
+// out below; a found name counts as right when its folded words equal those of one of the
+// accepted forms of a labelled name of the same kind.
+//
+// Run: build/release/bench/GraphNamesBench (set GRAPH_BENCH_SHOW=1 to list the names found and a
+// sample of the proposals on standard error).
+
+#include "VeskGraph/Chunker.h"
+#include "VeskGraph/EntityName.h"
+#include "VeskGraph/Extraction.h"
+#include "VeskGraph/Ontology.h"
+#include "VeskGraph/PondStore.h"
+
+#include <benchmark/benchmark.h>
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QRegularExpression>
+
+#include <cstdio>
+#include <future>
+#include <map>
+#include <random>
+#include <set>
+
+namespace {
+
+const QString sources = QStringLiteral("/usr/share/doc/python3.11/html/_sources/");
+bool show() { return qEnvironmentVariableIsSet("GRAPH_BENCH_SHOW"); }
+
+// The reST source as running text: roles, literals and emphasis markers removed.
+QString plain(QString text)
+{
+    static const QRegularExpression role(QStringLiteral(R"(:[a-z]+(?::[a-z]+)*:`([^`<]*)(?:<[^>]*>)?`)"));
+    text.replace(role, QStringLiteral("\\1"));
+    text.remove(QStringLiteral("``"));
+    text.remove(QLatin1Char('`'));
+    text.remove(QStringLiteral("**"));
+    return text;
+}
+
+QStringList paragraphsOf(const QString &relative)
+{
+    QFile file(sources + relative);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    static const QRegularExpression blank(QStringLiteral(R"(\n\s*\n)"));
+    QStringList out;
+    for (const QString &p : plain(QString::fromUtf8(file.readAll())).split(blank))
+        if (!p.trimmed().isEmpty())
+            out.append(p);
+    return out;
+}
+
+// The labelled sample: these paragraphs (first..last, counted from 0) of these files.
+struct Part {
+    const char *file;
+    int first;
+    int last;
+};
+const Part sampleParts[] = {
+    {"about.rst.txt", 0, 99},          {"copyright.rst.txt", 0, 99},      {"license.rst.txt", 0, 39},
+    {"whatsnew/2.0.rst.txt", 0, 39},   {"whatsnew/2.5.rst.txt", 0, 39},   {"whatsnew/3.8.rst.txt", 0, 39},
+    {"library/marshal.rst.txt", 0, 99}, {"library/ipc.rst.txt", 0, 99},   {"library/stdtypes.rst.txt", 0, 24},
+    {"howto/unicode.rst.txt", 0, 39},
+};
+
+QStringList samplePassages()
+{
+    QStringList out;
+    for (const Part &part : sampleParts) {
+        const QStringList paragraphs = paragraphsOf(QString::fromLatin1(part.file));
+        for (int i = part.first; i <= part.last && i < paragraphs.size(); ++i)
+            out.append(paragraphs[i]);
+    }
+    return out;
+}
+
+// Every person, organisation and place a reader names in the sample, each with its accepted forms.
+const std::map<QString, std::vector<QStringList>> &labels()
+{
+    static const std::map<QString, std::vector<QStringList>> all = {
+        {"Person",
+         {
+             {"Fred L. Drake", "Fred L. Drake, Jr.", "Fred Drake", "Drake"},
+             {"Fredrik Lundh", "Lundh"},
+             {"Guido van Rossum", "Guido", "van Rossum"},
+             {"A.M. Kuchling", "Kuchling", "A. M. Kuchling"},
+             {"Moshe Zadka", "Zadka"},
+             {"Peter Schneider-Kamp", "Schneider-Kamp"},
+             {"Ka-Ping Yee"},
+             {"Marc-André Lemburg", "Lemburg"},
+             {"Raymond D. Hettinger", "Raymond Hettinger", "Hettinger"},
+             {"Thomas Wouters", "Wouters"},
+             {"P.Y. Developer", "Developer"},
+             {"Emily Morehouse", "Morehouse"},
+             {"Larry Hastings", "Hastings"},
+             {"Tom Scott"},
+             {"Jukka Korpela", "Korpela"},
+             {"Joel Spolsky", "Spolsky"},
+         }},
+        {"Organization",
+         {
+             {"Python Software Foundation", "PSF"},
+             {"BeOpen.com", "BeOpen", "BeOpen PythonLabs", "PythonLabs"},
+             {"Corporation for National Research Initiatives", "National Research Initiatives", "CNRI"},
+             {"Stichting Mathematisch Centrum", "Mathematisch Centrum", "CWI"},
+             {"Digital Creations"},
+             {"Zope Corporation", "Zope"},
+             {"SourceForge"},
+             {"Apache"},
+             {"Unicode Consortium"},
+             {"Wikipedia"},
+             {"Youtube", "Computerphile Youtube", "Computerphile"},
+             {"Sun"},
+         }},
+        {"Place",
+         {
+             {"Netherlands", "the Netherlands"},
+             {"Reston"},
+             {"Virginia", "VA", "Reston, Virginia"},
+             {"Santa Clara"},
+             {"California", "CA", "State of California"},
+             {"Saratoga Avenue"},
+             {"Preston White Drive"},
+         }},
+    };
+    return all;
+}
+
+QString folded(const QString &name) { return EntityName::normalize(name, QString()); }
+
+const Ontology &general() { return Ontology::templateNamed(QStringLiteral("general")); }
+
+// The findings of each text, worked out on three threads.
+std::vector<Findings> findingsOf(const QStringList &texts)
+{
+    static const DeviceExtractor extractor;
+    std::vector<Findings> out(std::size_t(texts.size()));
+    std::vector<std::future<void>> workers;
+    for (int w = 0; w < 3; ++w)
+        workers.push_back(std::async(std::launch::async, [&, w] {
+            for (qsizetype i = w; i < texts.size(); i += 3)
+                out[std::size_t(i)] = extractor.findings(texts[i], general());
+        }));
+    for (auto &worker : workers)
+        worker.get();
+    return out;
+}
+
+void BM_NamePrecisionAndRecall(benchmark::State &state)
+{
+    const QStringList passages = samplePassages();
+    if (passages.isEmpty()) {
+        state.SkipWithError("python3-doc is not installed");
+        return;
+    }
+    std::vector<Findings> found;
+    for (auto _ : state)
+        found = findingsOf(passages);
+
+    int labelled = 0;
+    for (const auto &[kind, names] : labels()) {
+        // Each distinct name found under the kind, once.
+        std::set<QString> distinct;
+        for (const Findings &f : found)
+            for (const Findings::Entity &e : f.entities)
+                if (e.type == kind)
+                    distinct.insert(folded(e.name));
+        std::map<QString, std::size_t> formOf; // folded accepted form → label
+        for (std::size_t k = 0; k < names.size(); ++k)
+            for (const QString &form : names[k])
+                formOf[folded(form)] = k;
+        std::set<std::size_t> recalled;
+        int right = 0;
+        for (const QString &name : distinct) {
+            const auto hit = formOf.find(name);
+            if (hit != formOf.end()) {
+                ++right;
+                recalled.insert(hit->second);
+            } else if (show()) {
+                std::fprintf(stderr, "wrong %s: %s\n", qPrintable(kind), qPrintable(name));
+            }
+        }
+        if (show())
+            for (std::size_t k = 0; k < names.size(); ++k)
+                if (!recalled.contains(k))
+                    std::fprintf(stderr, "missed %s: %s\n", qPrintable(kind), qPrintable(names[k].front()));
+        labelled += int(names.size());
+        const std::string key = kind == QLatin1String("Organization") ? "organisation" : kind.toLower().toStdString();
+        state.counters[key + "_precision"] = distinct.empty() ? 0.0 : double(right) / double(distinct.size());
+        state.counters[key + "_recall"] = double(recalled.size()) / double(names.size());
+        state.counters[key + "_found"] = double(distinct.size());
+    }
+    state.counters["sample_passages"] = double(passages.size());
+    state.counters["labelled_names"] = labelled;
+}
+BENCHMARK(BM_NamePrecisionAndRecall)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A real-document pond: the whatsnew, howto, tutorial and library pages in passages of the
+// ingest's size, mapped into one store; counts things and open proposals.
+void BM_ProposalsOnRealDocuments(benchmark::State &state)
+{
+    QStringList passages;
+    const Chunker chunker;
+    for (const char *folder : {"whatsnew", "howto", "tutorial", "library"}) {
+        QDirIterator files(sources + QLatin1String(folder), {QStringLiteral("*.rst.txt")}, QDir::Files);
+        QStringList names;
+        while (files.hasNext())
+            names.append(files.next());
+        names.sort();
+        for (const QString &path : names) {
+            QFile file(path);
+            if (!file.open(QIODevice::ReadOnly))
+                continue;
+            for (const PondChunk &chunk : chunker.chunk({plain(QString::fromUtf8(file.readAll()))}))
+                passages.append(chunk.text);
+        }
+    }
+    if (passages.isEmpty()) {
+        state.SkipWithError("python3-doc is not installed");
+        return;
+    }
+    const std::vector<Findings> found = findingsOf(passages);
+
+    for (auto _ : state) {
+        state.PauseTiming();
+        const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
+        store->saveOntology(general());
+        PondDocument document;
+        document.path = QStringLiteral("/pond/python-docs");
+        document.folder = QStringLiteral("/pond");
+        document.title = QStringLiteral("Python documentation");
+        document.status = QStringLiteral("ready");
+        document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
+        std::vector<PondChunk> chunks;
+        for (qsizetype i = 0; i < passages.size(); ++i)
+            chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
+        const qint64 id = *store->saveDocument(document, chunks).id;
+        const auto texts = store->chunkTexts(id);
+        state.ResumeTiming();
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            store->storeFindings(found[i], texts[i].first);
+        store->markGraphed(id, QDateTime::currentDateTimeUtc());
+        state.PauseTiming();
+
+        const int things = store->entityCount();
+        const std::vector<Proposal> open = store->openProposals();
+        state.counters["passages"] = double(texts.size());
+        state.counters["things"] = things;
+        state.counters["open_proposals"] = double(open.size());
+        state.counters["proposals_per_1000_things"] = things ? 1000.0 * double(open.size()) / things : 0.0;
+        for (const QString kind : {"Person", "Organization", "Place", "Topic"}) {
+            const auto list = store->entities(kind, QString(), 100000);
+            state.counters[("things_" + kind.toLower()).toStdString()] = double(list.size());
+            if (show()) {
+                std::fprintf(stderr, "top %s:", qPrintable(kind));
+                for (std::size_t k = 0; k < list.size() && k < 15; ++k)
+                    std::fprintf(stderr, " %s (%d);", qPrintable(list[k].name), list[k].mentionCount);
+                std::fprintf(stderr, "\n");
+            }
+        }
+        if (show()) {
+            std::mt19937 random(29);
+            std::vector<Proposal> sample = open;
+            std::shuffle(sample.begin(), sample.end(), random);
+            for (std::size_t k = 0; k < sample.size() && k < 30; ++k)
+                std::fprintf(stderr, "proposal %s: %s = %s\n", qPrintable(sample[k].reason), qPrintable(sample[k].a.name),
+                             qPrintable(sample[k].b.name));
+        }
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_ProposalsOnRealDocuments)->Iterations(1)->Unit(benchmark::kSecond);
+
+// Generated names: people from common first names and many surnames, organisations, places and
+// topics from word pools; `n` gives the n-th name of a fixed pseudo-random sequence.
+Findings::Entity generatedName(std::mt19937 &random)
+{
+    static const QStringList first = {"James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda",
+                                      "David", "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph",
+                                      "Jessica", "Thomas", "Sarah", "Charles", "Karen", "Raymond", "Guido", "Fred",
+                                      "Anna", "Peter", "Emily", "Larry", "Tom", "Joel", "Moshe"};
+    static const QStringList syllables = {"ka", "lo", "mer", "tin", "ha", "son", "ber", "gen", "ro", "vi", "dal",
+                                          "stein", "wick", "ford", "ley", "ton", "ma", "ri", "sel", "bach"};
+    static const QStringList words = {"buffer", "protocol", "stream", "socket", "thread", "module", "codec", "parser",
+                                      "token", "frame", "queue", "index", "record", "schema", "archive", "cipher",
+                                      "vector", "matrix", "signal", "event", "lock", "cache", "tree", "graph"};
+    auto pick = [&random](const QStringList &pool) { return pool[qsizetype(random() % pool.size())]; };
+    auto surname = [&] {
+        QString s = pick(syllables) + pick(syllables) + pick(syllables);
+        s[0] = s[0].toUpper();
+        return s;
+    };
+    switch (random() % 10) {
+    case 0: case 1: case 2: case 3:
+        return {pick(first) + ' ' + surname(), QStringLiteral("Person")};
+    case 4:
+        return {surname() + ' ' + pick({"Holdings", "Foundation", "Labs", "Group"}), QStringLiteral("Organization")};
+    case 5:
+        return {surname() + ' ' + pick({"Street", "Road", "Park", "Lake"}), QStringLiteral("Place")};
+    default:
+        return {pick(words) + ' ' + pick(words) + ' ' + pick(words) + ' ' + surname().toLower(), QStringLiteral("Topic")};
+    }
+}
+
+// Storing one passage's findings (twelve names, most of them new) into a graph that already holds
+// `state.range(0)` things. The time per iteration is the time per passage.
+void BM_StorePassageFindings(benchmark::State &state)
+{
+    const int things = int(state.range(0));
+    const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
+    PondDocument document;
+    document.path = QStringLiteral("/pond/generated");
+    document.folder = QStringLiteral("/pond");
+    document.title = QStringLiteral("Generated");
+    document.status = QStringLiteral("ready");
+    document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
+    std::vector<PondChunk> chunks;
+    for (int i = 0; i < 64; ++i)
+        chunks.push_back({i, std::nullopt, QStringLiteral("passage %1").arg(i), 1, std::nullopt});
+    const auto texts = store->chunkTexts(*store->saveDocument(document, chunks).id);
+
+    std::mt19937 random(things);
+    int stored = 0;
+    for (std::size_t p = 0; stored < things; ++p) {
+        Findings batch;
+        for (int k = 0; k < 200 && stored < things; ++k, ++stored)
+            batch.entities.push_back(generatedName(random));
+        store->storeFindings(batch, texts[p % texts.size()].first);
+    }
+    std::size_t passage = 0;
+    for (auto _ : state) {
+        Findings findings;
+        for (int k = 0; k < 12; ++k)
+            findings.entities.push_back(generatedName(random));
+        store->storeFindings(findings, texts[passage++ % texts.size()].first);
+    }
+    state.counters["things"] = store->entityCount();
+}
+BENCHMARK(BM_StorePassageFindings)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+} // namespace
