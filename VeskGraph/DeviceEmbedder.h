@@ -29,9 +29,9 @@ public:
 
     static constexpr int maxCharacters = 2000;
     // The share of a word's vector that its meaning takes, against its spelling.
-    static constexpr double meaningWeight = 1.0;
+    static constexpr double meaningWeight = 1.5;
     // The weight of a function word ("the", "of") against other words.
-    static constexpr double functionWordWeight = 0.2;
+    static constexpr double functionWordWeight = 0.05;
 
 private:
     DeviceEmbedder();

@@ -187,9 +187,7 @@ void BM_IngestText(benchmark::State &state)
 {
     ensureApplication();
     static double firstPerDocument = 0;
-    state.PauseTiming();
     TextCorpus corpus(int(state.range(0)));
-    state.ResumeTiming();
     double seconds = 0, documents = 0, block = 0;
     for (auto _ : state) {
         const Pass pass = ingestOnce(corpus.folder);

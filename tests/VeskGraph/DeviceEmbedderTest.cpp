@@ -75,7 +75,7 @@ TEST(DeviceEmbedder, VectorsDoNotDependOnTheProcess)
     double signature = 0;
     for (std::size_t i = 0; i < v.size(); ++i)
         signature += double(v[i]) * double(i + 1);
-    EXPECT_NEAR(signature, -93.774114, 1e-3);
+    EXPECT_NEAR(signature, -121.870992, 1e-3);
 }
 
 TEST(DeviceEmbedder, WordsOfOneMeaningLieCloserThanUnrelatedOnes)
