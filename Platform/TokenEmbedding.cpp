@@ -61,6 +61,12 @@ std::vector<double> tokenVector(const QString &token)
 
 void TokenEmbedding::forEachTokenVector(QStringView text, const std::function<void(const std::vector<double> &)> &visit) const
 {
+    forEachToken(text, [&visit](QStringView, const std::vector<double> &vector) { visit(vector); });
+}
+
+void TokenEmbedding::forEachToken(QStringView text,
+                                  const std::function<void(QStringView token, const std::vector<double> &)> &visit) const
+{
     if (text.isEmpty())
         return;
     UErrorCode status = U_ZERO_ERROR;
@@ -74,6 +80,7 @@ void TokenEmbedding::forEachTokenVector(QStringView text, const std::function<vo
         // Only letters, numbers and ideographs are tokens; spaces and punctuation are not.
         if (words->getRuleStatus() == UBRK_WORD_NONE)
             continue;
-        visit(tokenVector(text.mid(start, end - start).toString()));
+        const QStringView token = text.mid(start, end - start);
+        visit(token, tokenVector(token.toString()));
     }
 }

@@ -19,4 +19,7 @@ public:
 
     // Calls `visit` with the vector of each token (a run of letters or digits), in text order.
     void forEachTokenVector(QStringView text, const std::function<void(const std::vector<double> &)> &visit) const;
+    // The same, with each token's text beside its vector.
+    void forEachToken(QStringView text,
+                      const std::function<void(QStringView token, const std::vector<double> &)> &visit) const;
 };

@@ -3,8 +3,76 @@
 #include "Base/Async.h"
 #include "Base/Text.h"
 #include "VeskGraph/VectorMath.h"
+#include "VeskGraph/WordSenses.h"
 
-DeviceEmbedder::DeviceEmbedder() : m_identifier(QStringLiteral("device-") + TokenEmbedding::modelIdentifier()) {}
+#include <cmath>
+#include <cstdint>
+#include <string_view>
+#include <unordered_set>
+
+namespace {
+
+bool isFunctionWord(const std::string &word)
+{
+    static const std::unordered_set<std::string_view> words = {
+        "a", "about", "after", "all", "also", "an", "and", "any", "are", "as", "at", "be", "been", "but", "by", "can",
+        "could", "do", "does", "for", "from", "had", "has", "have", "he", "her", "his", "how", "i", "if", "in", "into",
+        "is", "it", "its", "may", "more", "most", "must", "no", "not", "of", "on", "one", "or", "other", "our", "she",
+        "should", "so", "some", "such", "than", "that", "the", "their", "them", "then", "there", "these", "they",
+        "this", "those", "to", "up", "was", "we", "were", "what", "when", "where", "which", "while", "who", "will",
+        "with", "would", "you", "your"};
+    return words.count(word) > 0;
+}
+
+std::uint64_t fnv1a(const std::string &bytes)
+{
+    std::uint64_t h = 1469598103934665603ull;
+    for (const char c : bytes) {
+        h ^= static_cast<unsigned char>(c);
+        h *= 1099511628211ull;
+    }
+    return h;
+}
+
+std::uint64_t mix(std::uint64_t x)
+{
+    x += 0x9e3779b97f4a7c15ull;
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+// Each feature lands in two slots with a sign each, as the spelling features do.
+void addFeature(std::vector<double> &vector, const std::string &feature, double weight)
+{
+    const std::uint64_t h = fnv1a(feature);
+    for (std::uint64_t k = 0; k < 2; ++k) {
+        const std::uint64_t slot = mix(h + k);
+        const double sign = (slot >> 63) ? -1.0 : 1.0;
+        vector[slot % std::uint64_t(vector.size())] += sign * weight;
+    }
+}
+
+double norm(const std::vector<double> &vector)
+{
+    double squares = 0;
+    for (double x : vector)
+        squares += x * x;
+    return std::sqrt(squares);
+}
+
+} // namespace
+
+DeviceEmbedder::DeviceEmbedder()
+    : m_identifier(QStringLiteral("device-") + modelIdentifier(WordSenses::available())), m_withSenses(WordSenses::available())
+{
+}
+
+QString DeviceEmbedder::modelIdentifier(bool withSenses)
+{
+    return withSenses ? QStringLiteral("hashed-senses-%1-v2").arg(TokenEmbedding::dimension)
+                      : QStringLiteral("hashed-trigram-%1-v2").arg(TokenEmbedding::dimension);
+}
 
 std::shared_ptr<DeviceEmbedder> DeviceEmbedder::create(const QString &language)
 {
@@ -25,23 +93,51 @@ void DeviceEmbedder::makeReady()
     m_ready = true;
 }
 
+const WordSenses *DeviceEmbedder::senses() const
+{
+    // Read on first use, on whichever thread embeds first; shared by every embedder.
+    return m_withSenses ? WordSenses::shared().get() : nullptr;
+}
+
 std::vector<float> DeviceEmbedder::embedOne(const QString &text) const
 {
     const QList<qsizetype> boundaries = Text::characterBoundaries(text);
     const qsizetype cut = boundaries.size() > maxCharacters ? boundaries[maxCharacters] : text.size();
     const QStringView head = QStringView(text).left(cut);
 
+    const WordSenses *meanings = senses();
     std::vector<double> sum(TokenEmbedding::dimension, 0.0);
-    std::size_t count = 0;
-    m_model.forEachTokenVector(head, [&](const std::vector<double> &token) {
-        VectorMath::add(sum, token);
-        ++count;
+    double total = 0;
+    std::vector<WordSenses::Feature> features;
+    std::vector<double> meaning(TokenEmbedding::dimension);
+    m_model.forEachToken(head, [&](QStringView token, const std::vector<double> &spelling) {
+        const std::string word = token.toString().toCaseFolded().toStdString();
+        const bool function = isFunctionWord(word);
+        const double weight = function ? functionWordWeight : 1.0;
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            sum[i] += weight * spelling[i];
+        total += weight;
+        if (function || !meanings)
+            return;
+        features.clear();
+        meanings->features(word, features);
+        if (features.empty())
+            return;
+        std::fill(meaning.begin(), meaning.end(), 0.0);
+        for (const WordSenses::Feature &feature : features)
+            addFeature(meaning, feature.key, feature.weight);
+        const double meaningNorm = norm(meaning);
+        if (!(meaningNorm > 0))
+            return;
+        const double scale = meaningWeight * norm(spelling) / meaningNorm;
+        for (std::size_t i = 0; i < sum.size(); ++i)
+            sum[i] += scale * meaning[i];
     });
-    if (count == 0)
+    if (!(total > 0))
         return std::vector<float>(TokenEmbedding::dimension, 0.0f);
     std::vector<float> mean(sum.size());
     for (std::size_t i = 0; i < sum.size(); ++i)
-        mean[i] = float(sum[i] / double(count));
+        mean[i] = float(sum[i] / total);
     return VectorMath::normalise(mean);
 }
 

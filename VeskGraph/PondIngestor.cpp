@@ -14,9 +14,11 @@
 #include <QHash>
 #include <QPointer>
 #include <QSet>
+#include <QThread>
 
 #include <algorithm>
 #include <cstdlib>
+#include <deque>
 #include <exception>
 
 namespace {
@@ -121,6 +123,19 @@ bool withoutVector(PondStore &store, qint64 chunkId)
     }
 }
 
+// Stores the failed document for a file that could not be read or stored: no passages, the
+// reason in its error.
+void storeFailed(PondStore &store, const PondDocument &record, const QString &reason)
+{
+    PondDocument failed = record;
+    failed.status = failedStatus;
+    failed.error = reason;
+    try {
+        store.saveDocument(failed, {});
+    } catch (const std::exception &) {
+    }
+}
+
 // The masked pages and their passages, worked out off the main thread.
 struct Prepared {
     QStringList pages;
@@ -136,8 +151,13 @@ PondIngestor::PondIngestor(std::shared_ptr<PondStore> store, std::shared_ptr<con
                            Chunker chunker, QObject *parent)
     : QObject(parent), m_store(std::move(store)), m_parser(std::move(parser)), m_fallbackParser(std::move(fallbackParser)),
       m_embedder(std::move(embedder)), m_summariser(std::move(summariser)), m_graphExtractor(std::move(graphExtractor)),
-      m_chunker(chunker)
+      m_chunker(chunker), m_readers(std::max(1, QThread::idealThreadCount() - 1))
 {
+}
+
+void PondIngestor::setReaders(int readers)
+{
+    m_readers = std::max(1, readers);
 }
 
 PondIngestor::~PondIngestor() = default;
@@ -282,13 +302,20 @@ QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
         co_return;
     const std::vector<QUrl> &files = listed.listing.files;
 
-    bool haveDocuments = true;
-    std::vector<PondDocument> documents;
-    try {
-        documents = m_store->documents();
-    } catch (const std::exception &) {
-        haveDocuments = false;
-    }
+    // The stored documents, read off the main thread.
+    const std::shared_ptr<PondStore> store = m_store;
+    auto readDocuments = [store]() -> std::optional<std::vector<PondDocument>> {
+        try {
+            return store->documents();
+        } catch (const std::exception &) {
+            return std::nullopt;
+        }
+    };
+    std::optional<std::vector<PondDocument>> stored = co_await Async::run(std::move(readDocuments));
+    if (!self)
+        co_return;
+    const bool haveDocuments = stored.has_value();
+    std::vector<PondDocument> documents = std::move(stored).value_or(std::vector<PondDocument>{});
 
     // Forget documents whose files are gone, but only where the listing really looked: a folder
     // that could not be read (unmounted, no permission) keeps its documents.
@@ -301,10 +328,15 @@ QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
             if (!listedPaths.contains(document.path) && listed.listing.covers(document.path))
                 gone.push_back(document.path);
         }
-        try {
-            m_store->removeDocuments(gone);
-        } catch (const std::exception &) {
-        }
+        auto forget = [store, gone = std::move(gone)]() {
+            try {
+                store->removeDocuments(gone);
+            } catch (const std::exception &) {
+            }
+        };
+        co_await Async::run(std::move(forget));
+        if (!self)
+            co_return;
     }
 
     QHash<QString, PondDocument> byPath;
@@ -323,22 +355,53 @@ QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
     progress.total = int(queue.size());
     setProgress(progress);
 
-    for (const QUrl &file : queue) {
+    // Several files are read at once; their documents are stored in the order of the queue, a
+    // few to a write, while the next files are being read.
+    const std::size_t readers = std::size_t(std::max(1, m_readers));
+    const std::size_t perWrite = 16;
+    std::deque<QCoro::Task<FileOutcome>> reading;
+    std::deque<QString> names;
+    std::size_t next = 0;
+    const auto startReads = [&] {
+        while (reading.size() < readers && next < queue.size()) {
+            const QUrl &file = queue[next++];
+            const QString path = file.path();
+            const QUrl folder = QUrl::fromLocalFile(PondFolders::folderOf(path, folders));
+            std::optional<PondDocument> stored;
+            const auto found = byPath.constFind(path);
+            if (found != byPath.constEnd())
+                stored = *found;
+            names.push_back(file.fileName());
+            reading.push_back(readFile(file, folder, std::move(stored)));
+        }
+    };
+    startReads();
+    while (!reading.empty()) {
         IngestProgress current = m_progress;
-        current.current = file.fileName();
+        current.current = names.front();
         setProgress(std::move(current));
-        const QString path = file.path();
-        const QUrl folder = QUrl::fromLocalFile(PondFolders::folderOf(path, folders));
-        std::optional<PondDocument> stored;
-        const auto found = byPath.constFind(path);
-        if (found != byPath.constEnd())
-            stored = *found;
-        co_await ingestFile(file, folder, std::move(stored));
-        if (!self)
+        std::vector<FileOutcome> batch;
+        batch.push_back(co_await std::move(reading.front()));
+        reading.pop_front();
+        names.pop_front();
+        if (!self) {
+            // Gone: the reads under way end at their next step; nothing more is stored.
+            for (QCoro::Task<FileOutcome> &task : reading)
+                co_await std::move(task);
             co_return;
-        IngestProgress counted = m_progress;
-        counted.done += 1;
-        setProgress(std::move(counted));
+        }
+        while (!reading.empty() && reading.front().isReady() && batch.size() < perWrite) {
+            batch.push_back(co_await std::move(reading.front()));
+            reading.pop_front();
+            names.pop_front();
+        }
+        startReads();
+        co_await storeFiles(std::move(batch), true);
+        if (!self) {
+            for (QCoro::Task<FileOutcome> &task : reading)
+                co_await std::move(task);
+            co_return;
+        }
     }
     setReading(false);
 
@@ -359,17 +422,29 @@ QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
 QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
 {
     QPointer<PondIngestor> self(this);
-    const std::shared_ptr<PondStore> store = m_store;
+    FileOutcome outcome = co_await readFile(std::move(file), std::move(folder), std::move(stored));
+    if (!self || outcome.dropped)
+        co_return;
+    std::vector<FileOutcome> one;
+    one.push_back(std::move(outcome));
+    co_await storeFiles(std::move(one), false);
+}
+
+QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
+{
+    QPointer<PondIngestor> self(this);
     const QString path = file.path();
-    const QString fileName = file.fileName();
+    FileOutcome outcome;
+    outcome.fileName = file.fileName();
+    outcome.dropped = true; // until the reading ends
 
     // Size, date and content hash: reading and hashing the bytes happens off the main thread.
     auto readFacts = [path]() { return factsOf(path); };
     const FileFacts facts = co_await Async::run(std::move(readFacts));
     if (!self)
-        co_return;
+        co_return outcome;
 
-    PondDocument record;
+    PondDocument &record = outcome.record;
     record.path = path;
     record.folder = PondFolders::standardPath(folder);
     record.title = DocumentParsing::title(file);
@@ -381,11 +456,9 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
 
     if (stored && stored->contentHash == record.contentHash && stored->status == ready) {
         // Touched but not changed: only the size and date are brought up to date.
-        try {
-            store->updateModified(path, record.modifiedAt, record.size);
-        } catch (const std::exception &) {
-        }
-        co_return;
+        outcome.touchedOnly = true;
+        outcome.dropped = false;
+        co_return outcome;
     }
 
     // Parse with the pond's parser, falling back to the second one where that applies.
@@ -401,7 +474,7 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
             failure = std::current_exception();
         }
         if (!self)
-            co_return;
+            co_return outcome;
         tryFallback = failure && fallback && fallback->canRead(file);
     } else if (fallback) {
         tryFallback = true;
@@ -416,10 +489,10 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
             failure = std::current_exception();
         }
         if (!self)
-            co_return;
+            co_return outcome;
     }
 
-    std::vector<PondChunk> chunks;
+    std::vector<PondChunk> &chunks = outcome.chunks;
     Prepared prepared;
     if (parsed) {
         // Masking (which may tag names) and chunking run off the main thread; the masker is the
@@ -444,7 +517,7 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
         };
         prepared = co_await Async::run(std::move(prepare));
         if (!self)
-            co_return;
+            co_return outcome;
         if (prepared.failure) {
             failure = prepared.failure;
             parsed.reset();
@@ -470,7 +543,7 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
                 vectors.clear();
             }
             if (!self)
-                co_return;
+                co_return outcome;
             if (vectors.size() == chunks.size()) {
                 for (std::size_t i = 0; i < chunks.size(); ++i)
                     chunks[i].embedding = std::move(vectors[i]);
@@ -489,31 +562,82 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
                 record.summary.reset();
             }
             if (!self)
-                co_return;
+                co_return outcome;
         }
-
-        try {
-            store->saveDocument(record, chunks);
-        } catch (...) {
-            // The save reloads the vector index after its write has committed: a failing reload
-            // leaves the document saved, and it stays so.
-            if (!saved(*store, record))
-                failure = std::current_exception();
-        }
-        if (!failure)
-            co_return;
     }
 
-    const QString reason = describe(failure);
-    record.status = failedStatus;
-    record.error = reason;
+    if (failure) {
+        const QString reason = describe(failure);
+        record.status = failedStatus;
+        record.error = reason;
+        outcome.failure = reason;
+    }
+    outcome.dropped = false;
+    co_return outcome;
+}
+
+QCoro::Task<void> PondIngestor::storeFiles(std::vector<FileOutcome> outcomes, bool count)
+{
+    QPointer<PondIngestor> self(this);
+    const std::shared_ptr<PondStore> store = m_store;
+    // Everything read well goes in one write; when that fails, each document is stored on its
+    // own so that a failure stays with its file.
+    auto write = [store, outcomes = std::move(outcomes)]() mutable {
+        std::vector<std::pair<PondDocument, std::vector<PondChunk>>> documents;
+        for (FileOutcome &outcome : outcomes) {
+            if (outcome.dropped)
+                continue;
+            if (outcome.touchedOnly) {
+                try {
+                    store->updateModified(outcome.record.path, outcome.record.modifiedAt, outcome.record.size);
+                } catch (const std::exception &) {
+                }
+            } else if (!outcome.failure) {
+                documents.emplace_back(outcome.record, std::move(outcome.chunks));
+            }
+        }
+        bool together = documents.size() > 1;
+        if (together) {
+            try {
+                store->saveDocuments(documents);
+            } catch (const std::exception &) {
+                together = false;
+            }
+        }
+        std::size_t next = 0;
+        for (FileOutcome &outcome : outcomes) {
+            if (outcome.dropped || outcome.touchedOnly)
+                continue;
+            if (outcome.failure) {
+                storeFailed(*store, outcome.record, *outcome.failure);
+                continue;
+            }
+            const auto &[document, chunks] = documents[next++];
+            if (together)
+                continue;
+            try {
+                store->saveDocument(document, chunks);
+            } catch (...) {
+                // A save whose write committed but whose call failed afterwards stays saved.
+                if (!saved(*store, document)) {
+                    outcome.failure = describe(std::current_exception());
+                    storeFailed(*store, document, *outcome.failure);
+                }
+            }
+        }
+        return outcomes;
+    };
+    const std::vector<FileOutcome> stored = co_await Async::run(std::move(write));
+    if (!self)
+        co_return;
     IngestProgress progress = m_progress;
-    progress.failed[fileName] = reason;
-    setProgress(std::move(progress));
-    try {
-        store->saveDocument(record, {});
-    } catch (const std::exception &) {
+    for (const FileOutcome &outcome : stored) {
+        if (outcome.failure)
+            progress.failed[outcome.fileName] = *outcome.failure;
+        if (count && !outcome.dropped)
+            progress.done += 1;
     }
+    setProgress(std::move(progress));
 }
 
 // ---- Embedding backfill and search ----------------------------------------------------------
@@ -525,12 +649,18 @@ QCoro::Task<void> PondIngestor::backfillEmbeddings()
     if (!embedder)
         co_return;
     for (;;) {
-        std::vector<std::pair<qint64, QString>> batch;
-        try {
-            batch = store->unembeddedChunks(backfillBatch);
-        } catch (const std::exception &) {
+        // Finding the passages without a vector may scan a large table: off the main thread.
+        auto find = [store]() -> std::optional<std::vector<std::pair<qint64, QString>>> {
+            try {
+                return store->unembeddedChunks(backfillBatch);
+            } catch (const std::exception &) {
+                return std::nullopt;
+            }
+        };
+        const std::optional<std::vector<std::pair<qint64, QString>>> found = co_await Async::run(std::move(find));
+        if (!found)
             co_return;
-        }
+        const std::vector<std::pair<qint64, QString>> &batch = *found;
         if (batch.empty())
             co_return;
         std::vector<QString> texts;
@@ -550,13 +680,19 @@ QCoro::Task<void> PondIngestor::backfillEmbeddings()
         pairs.reserve(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i)
             pairs.emplace_back(batch[i].first, std::move(vectors[i]));
-        try {
-            store->setEmbeddings(pairs); // writes, then reloads the vector index
-        } catch (const std::exception &) {
-            // A failed reload after a committed write is no reason to stop; a failed write is.
-            if (withoutVector(*store, batch.front().first))
-                co_return;
-        }
+        auto write = [store, pairs = std::move(pairs)]() {
+            try {
+                store->setEmbeddings(pairs); // writes, then updates the vector index
+            } catch (const std::exception &) {
+                // A failed index update after a committed write is no reason to stop; a failed
+                // write is.
+                if (withoutVector(*store, pairs.front().first))
+                    return false;
+            }
+            return true;
+        };
+        if (!co_await Async::run(std::move(write)))
+            co_return;
     }
 }
 

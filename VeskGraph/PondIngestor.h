@@ -84,6 +84,11 @@ public:
     // Reads one file into the pond (`stored`: the document already stored for its path); never
     // throws: a failure becomes a failed document and an entry of `progress().failed`.
     QCoro::Task<void> ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
+
+    // How many files a pass reads at once: one less than the machine's cores (at least one). The
+    // documents are stored one after another in the order of the files all the same.
+    int readers() const { return m_readers; }
+    void setReaders(int readers);
     // Embeds the passages still without a vector, 64 at a time, until none is left or something
     // fails; never throws.
     QCoro::Task<void> backfillEmbeddings();
@@ -104,6 +109,21 @@ signals:
     void maskerChanged();
 
 private:
+    // What reading one file gave, before anything of it is stored.
+    struct FileOutcome {
+        QString fileName;
+        PondDocument record;
+        std::vector<PondChunk> chunks;
+        bool touchedOnly = false;       // the content is unchanged: only size and date are stored
+        std::optional<QString> failure; // why reading failed (`record` is then the failed document)
+        bool dropped = false;           // the ingestor went away while reading
+    };
+    // Reads, parses, masks, chunks, embeds and summarises one file; stores nothing.
+    QCoro::Task<FileOutcome> readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
+    // Stores what reading gave, in order, in one write where that works (off the main thread),
+    // and records the failures in the progress.
+    QCoro::Task<void> storeFiles(std::vector<FileOutcome> outcomes, bool count);
+
     QCoro::Task<void> pass(std::vector<QUrl> folders);
     void updateEmbedderMark();
     void setProgress(IngestProgress progress);
@@ -119,6 +139,7 @@ private:
     std::shared_ptr<GraphExtractor> m_graphExtractor;
     Chunker m_chunker;
     std::optional<PersonalDataMasker> m_masker;
+    int m_readers = 1;
 
     IngestProgress m_progress;
     IngestProgress m_graphProgress;

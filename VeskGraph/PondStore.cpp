@@ -6,6 +6,7 @@
 #include <QtEndian>
 
 #include <cstring>
+#include <utility>
 
 using Db::Connection;
 using Db::Statement;
@@ -100,47 +101,85 @@ std::optional<PondDocument> PondStore::document(const QString &path)
     });
 }
 
+PondDocument PondStore::writeDocument(Connection &db, const PondDocument &document, const std::vector<PondChunk> &chunks,
+                                      VectorChange &change)
+{
+    PondDocument result = document;
+    Statement existing = db.prepare("SELECT id FROM documents WHERE path = ?");
+    existing.bindAll(document.path);
+    if (existing.step()) {
+        result.id = existing.value<qint64>(0);
+        Statement old = db.prepare("SELECT id FROM chunks WHERE document_id = ?");
+        old.bindAll(*result.id);
+        while (old.step())
+            change.removed.push_back(old.value<qint64>(0));
+        db.execute("DELETE FROM chunks WHERE document_id = ?", *result.id);
+        db.execute("UPDATE documents SET path = ?, folder = ?, title = ?, content_hash = ?, size = ?, "
+                   "modified_at = ?, pages = ?, ingested_at = ?, summary = ?, status = ?, error = ?, "
+                   "graph_at = ? WHERE id = ?",
+                   result.path, result.folder, result.title, result.contentHash, result.size,
+                   result.modifiedAt, result.pages, result.ingestedAt, result.summary, result.status,
+                   result.error, result.graphAt, *result.id);
+    } else {
+        db.execute("INSERT INTO documents(path, folder, title, content_hash, size, modified_at, pages, "
+                   "ingested_at, summary, status, error, graph_at) "
+                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
+                   result.path, result.folder, result.title, result.contentHash, result.size,
+                   result.modifiedAt, result.pages, result.ingestedAt, result.summary, result.status,
+                   result.error, result.graphAt);
+        result.id = db.lastInsertRowId();
+    }
+    Statement insert = db.prepare("INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) "
+                                  "VALUES (?, ?, ?, ?, ?, ?)");
+    for (const PondChunk &chunk : chunks) {
+        insert.bindAll(*result.id, chunk.ord, chunk.page, chunk.text, chunk.tokenCount, embeddingBlob(chunk.embedding));
+        insert.run();
+        // Deleted passages' ids can come back for the new ones: the change removes before it adds.
+        if (chunk.embedding)
+            change.put.emplace_back(db.lastInsertRowId(), *chunk.embedding);
+    }
+    return result;
+}
+
 PondDocument PondStore::saveDocument(const PondDocument &document, const std::vector<PondChunk> &chunks)
 {
-    bool deletedPassages = false;
-    bool anyVector = false;
-    PondDocument stored = db->write([&](Connection &db) {
-        PondDocument result = document;
-        Statement existing = db.prepare("SELECT id FROM documents WHERE path = ?");
-        existing.bindAll(document.path);
-        if (existing.step()) {
-            result.id = existing.value<qint64>(0);
-            db.execute("DELETE FROM chunks WHERE document_id = ?", *result.id);
-            deletedPassages = db.changes() > 0;
-            db.execute("UPDATE documents SET path = ?, folder = ?, title = ?, content_hash = ?, size = ?, "
-                       "modified_at = ?, pages = ?, ingested_at = ?, summary = ?, status = ?, error = ?, "
-                       "graph_at = ? WHERE id = ?",
-                       result.path, result.folder, result.title, result.contentHash, result.size,
-                       result.modifiedAt, result.pages, result.ingestedAt, result.summary, result.status,
-                       result.error, result.graphAt, *result.id);
-        } else {
-            db.execute("INSERT INTO documents(path, folder, title, content_hash, size, modified_at, pages, "
-                       "ingested_at, summary, status, error, graph_at) "
-                       "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                       result.path, result.folder, result.title, result.contentHash, result.size,
-                       result.modifiedAt, result.pages, result.ingestedAt, result.summary, result.status,
-                       result.error, result.graphAt);
-            result.id = db.lastInsertRowId();
-        }
-        Statement insert = db.prepare("INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) "
-                                      "VALUES (?, ?, ?, ?, ?, ?)");
-        for (const PondChunk &chunk : chunks) {
-            insert.bindAll(*result.id, chunk.ord, chunk.page, chunk.text, chunk.tokenCount, embeddingBlob(chunk.embedding));
-            insert.run();
-            if (chunk.embedding)
-                anyVector = true;
-        }
-        return result;
-    });
-    // Deleted passages leave their vectors in the index, and their ids can come back for new
-    // passages: reload whenever passages went, besides when vectors were stored.
-    if (document.id || anyVector || deletedPassages)
-        reloadVectors();
+    return saveDocuments({{document, chunks}}).front();
+}
+
+std::vector<PondDocument> PondStore::saveDocuments(const std::vector<std::pair<PondDocument, std::vector<PondChunk>>> &documents)
+{
+    if (documents.empty())
+        return {};
+    bool noted = false;
+    std::vector<PondDocument> stored;
+    try {
+        stored = db->write([&](Connection &db) {
+            std::vector<PondDocument> results;
+            results.reserve(documents.size());
+            VectorChange change;
+            for (const auto &[document, chunks] : documents) {
+                VectorChange one;
+                results.push_back(writeDocument(db, document, chunks, one));
+                // Removals of a later document may hit ids put by an earlier one: each document's
+                // change keeps its own place in the order.
+                if (!one.removed.empty()) {
+                    if (!change.put.empty() || !change.removed.empty())
+                        noteVectorChange(std::exchange(change, VectorChange()), noted);
+                    change.removed = std::move(one.removed);
+                }
+                for (auto &row : one.put)
+                    change.put.push_back(std::move(row));
+            }
+            if (!change.removed.empty() || !change.put.empty())
+                noteVectorChange(std::move(change), noted);
+            return results;
+        });
+    } catch (...) {
+        // A write that failed after noting its change (at commit) must not leave the index ahead.
+        reloadVectorsAfterFailure(noted);
+        throw;
+    }
+    applyVectorChanges();
     return stored;
 }
 
@@ -160,16 +199,30 @@ void PondStore::removeDocuments(const std::vector<QString> &paths)
 {
     if (paths.empty())
         return;
-    db->write([&](Connection &db) {
-        Statement remove = db.prepare("DELETE FROM documents WHERE path = ?");
-        for (const QString &path : paths) {
-            remove.bindAll(path);
-            remove.run();
-        }
-        db.execute("UPDATE entities SET mention_count = (SELECT COUNT(*) FROM mentions WHERE entity_id = entities.id)");
-        db.execute("DELETE FROM entities WHERE mention_count = 0");
-    });
-    reloadVectors();
+    bool noted = false;
+    try {
+        db->write([&](Connection &db) {
+            VectorChange change;
+            Statement passages = db.prepare("SELECT c.id FROM chunks c JOIN documents d ON d.id = c.document_id WHERE d.path = ?");
+            Statement remove = db.prepare("DELETE FROM documents WHERE path = ?");
+            for (const QString &path : paths) {
+                passages.bindAll(path);
+                while (passages.step())
+                    change.removed.push_back(passages.value<qint64>(0));
+                passages.reset();
+                remove.bindAll(path);
+                remove.run();
+            }
+            db.execute("UPDATE entities SET mention_count = (SELECT COUNT(*) FROM mentions WHERE entity_id = entities.id)");
+            db.execute("DELETE FROM entities WHERE mention_count = 0");
+            if (!change.removed.empty())
+                noteVectorChange(std::move(change), noted);
+        });
+    } catch (...) {
+        reloadVectorsAfterFailure(noted);
+        throw;
+    }
+    applyVectorChanges();
 }
 
 std::vector<PondChunk> PondStore::chunks(qint64 documentId)
@@ -211,8 +264,19 @@ void PondStore::setMeta(const QString &key, const QString &value)
 
 void PondStore::clearEmbeddings()
 {
-    db->write([](Connection &db) { db.execute("UPDATE chunks SET embedding = NULL"); });
-    reloadVectors();
+    bool noted = false;
+    try {
+        db->write([&](Connection &db) {
+            db.execute("UPDATE chunks SET embedding = NULL");
+            VectorChange change;
+            change.whole = VectorIndex();
+            noteVectorChange(std::move(change), noted);
+        });
+    } catch (...) {
+        reloadVectorsAfterFailure(noted);
+        throw;
+    }
+    applyVectorChanges();
 }
 
 std::vector<std::pair<qint64, QString>> PondStore::unembeddedChunks(int limit)
@@ -229,21 +293,37 @@ std::vector<std::pair<qint64, QString>> PondStore::unembeddedChunks(int limit)
 
 void PondStore::setEmbeddings(const std::vector<std::pair<qint64, std::vector<float>>> &embeddings)
 {
-    db->write([&](Connection &db) {
-        Statement update = db.prepare("UPDATE chunks SET embedding = ? WHERE id = ?");
-        for (const auto &[id, vector] : embeddings) {
-            update.bindAll(encodeEmbedding(vector), id);
-            update.run();
-        }
-    });
-    reloadVectors();
+    bool noted = false;
+    try {
+        db->write([&](Connection &db) {
+            VectorChange change;
+            Statement update = db.prepare("UPDATE chunks SET embedding = ? WHERE id = ?");
+            for (const auto &[id, vector] : embeddings) {
+                update.bindAll(encodeEmbedding(vector), id);
+                update.run();
+                if (db.changes() > 0) {
+                    // A vector the index cannot hold (empty, or of another length) must not leave
+                    // the passage's old one behind.
+                    change.removed.push_back(id);
+                    change.put.emplace_back(id, vector);
+                }
+            }
+            if (!change.put.empty())
+                noteVectorChange(std::move(change), noted);
+        });
+    } catch (...) {
+        reloadVectorsAfterFailure(noted);
+        throw;
+    }
+    applyVectorChanges();
 }
 
 void PondStore::reloadVectors()
 {
-    VectorIndex index = db->read([](Connection &db) {
+    db->read([this](Connection &db) {
         VectorIndex index;
-        Statement rows = db.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL");
+        bool leftOut = false;
+        Statement rows = db.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL ORDER BY id");
         while (rows.step()) {
             const std::vector<float> vector = decodeEmbedding(rows.value<QByteArray>(1));
             // A vector of no floats cannot be compared with anything and would break the row
@@ -252,14 +332,78 @@ void PondStore::reloadVectors()
                 continue;
             if (index.dimension == 0)
                 index.dimension = int(vector.size());
-            if (vector.size() != std::size_t(index.dimension))
+            if (vector.size() != std::size_t(index.dimension)) {
+                leftOut = true;
                 continue;
+            }
             index.ids.push_back(rows.value<qint64>(0));
             index.matrix.insert(index.matrix.end(), vector.begin(), vector.end());
         }
-        return index;
+        VectorChange change;
+        change.whole = std::move(index);
+        change.mixed = leftOut;
+        bool noted = false;
+        noteVectorChange(std::move(change), noted);
     });
-    vectors.withLock([&index](VectorIndex &current) { current = std::move(index); });
+    applyVectorChanges();
+}
+
+void PondStore::reloadVectorsAfterFailure(bool noted)
+{
+    if (!noted)
+        return;
+    vectors.withLock([this](VectorIndex &) { m_vectorsStale = true; });
+    try {
+        reloadVectors();
+    } catch (const std::exception &) {
+        // Still stale: the next change reloads.
+    }
+}
+
+void PondStore::noteVectorChange(VectorChange change, bool &noted)
+{
+    std::lock_guard guard(m_changesLock);
+    m_changes.push_back(std::move(change));
+    noted = true;
+}
+
+void PondStore::applyVectorChanges()
+{
+    const bool stale = vectors.withLock([this](VectorIndex &index) {
+        std::vector<VectorChange> changes;
+        {
+            std::lock_guard guard(m_changesLock);
+            changes.swap(m_changes);
+        }
+        for (VectorChange &change : changes) {
+            if (change.whole) {
+                index = std::move(*change.whole);
+                m_vectorsStale = false;
+                m_vectorsMixed = change.mixed;
+                continue;
+            }
+            if (m_vectorsStale)
+                continue;
+            try {
+                index.remove(change.removed);
+                // A vector that does not fit the index may be one a whole read would keep (when
+                // it is the first of its length): only a whole read can tell.
+                for (const auto &[id, vector] : change.put) {
+                    if (!index.put(id, vector) && !vector.empty())
+                        m_vectorsStale = true;
+                }
+                // A whole read takes its dimension from the first stored vector; removing rows
+                // can change which one that is when the database holds vectors of other lengths.
+                if (m_vectorsMixed && !change.removed.empty())
+                    m_vectorsStale = true;
+            } catch (const std::exception &) {
+                m_vectorsStale = true;
+            }
+        }
+        return m_vectorsStale;
+    });
+    if (stale)
+        reloadVectors();
 }
 
 int PondStore::vectorCount()

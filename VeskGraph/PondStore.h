@@ -17,6 +17,7 @@
 #include <QUrl>
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -34,8 +35,9 @@ public:
 
     // The database queue; some users run reads of their own on it.
     const std::shared_ptr<Db::Database> db;
-    // The pond's vectors. Held only to swap in a reloaded index, to count it and to search it;
-    // never taken inside a database transaction.
+    // The pond's vectors. Held only to change the index, to count it and to search it; never
+    // taken inside a database transaction. Writes keep it up to date row by row; it is read whole
+    // from the database on opening, by `reloadVectors` and after a change it could not follow.
     Mutex<VectorIndex> vectors;
 
     std::vector<PondDocument> documents();        // ordered by title, case-insensitively
@@ -45,6 +47,8 @@ public:
     // Stores the document and its passages, replacing the passages of a document already stored
     // for the same path (which keeps its id). Returns the stored document with its id.
     PondDocument saveDocument(const PondDocument &document, const std::vector<PondChunk> &chunks);
+    // Stores several documents as `saveDocument` does, in order, in one write: all or none.
+    std::vector<PondDocument> saveDocuments(const std::vector<std::pair<PondDocument, std::vector<PondChunk>>> &documents);
     void updateModified(const QString &path, const QDateTime &modifiedAt, qint64 size);
     void setSummary(qint64 documentId, const std::optional<QString> &summary);
     void removeDocuments(const std::vector<QString> &paths);
@@ -54,6 +58,7 @@ public:
     void clearEmbeddings();
     std::vector<std::pair<qint64, QString>> unembeddedChunks(int limit);
     void setEmbeddings(const std::vector<std::pair<qint64, std::vector<float>>> &embeddings);
+    // Reads the whole vector index from the database.
     void reloadVectors();
     int vectorCount();
 
@@ -130,4 +135,28 @@ public:
 
 
     explicit PondStore(std::shared_ptr<Db::Database> database);
+
+private:
+    // One change of the vector index, noted inside the write (or read) that made it, so that
+    // changes reach the index in the order the database saw them.
+    struct VectorChange {
+        std::optional<VectorIndex> whole;                       // a reloaded index replaces the old one
+        bool mixed = false; // with `whole`: the database holds vectors of a length the index left out
+        std::vector<qint64> removed;                            // passages gone or re-embedded
+        std::vector<std::pair<qint64, std::vector<float>>> put; // passages with a new vector
+    };
+    static PondDocument writeDocument(Db::Connection &db, const PondDocument &document,
+                                      const std::vector<PondChunk> &chunks, VectorChange &change);
+    // Called inside a transaction: queues the change and sets `noted`.
+    void noteVectorChange(VectorChange change, bool &noted);
+    // After a failed write that had noted a change: the index is read whole again.
+    void reloadVectorsAfterFailure(bool noted);
+    // Brings the index up to date with the queued changes; reloads it whole when one of them
+    // could not be followed row by row.
+    void applyVectorChanges();
+
+    std::mutex m_changesLock; // guards m_changes only; taken last
+    std::vector<VectorChange> m_changes;
+    bool m_vectorsStale = false; // guarded by `vectors`: the index missed a change
+    bool m_vectorsMixed = false; // guarded by `vectors`: stored vectors of another length exist
 };

@@ -4,51 +4,146 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <thread>
+
+namespace {
+
+using Hit = std::pair<qint64, float>;
+
+// Hit a ranks before hit b when its score is higher, or equal and its id smaller. A score that is
+// not a number ranks after every other, so the order stays total.
+bool better(const Hit &a, const Hit &b)
+{
+    const bool nanA = std::isnan(a.second), nanB = std::isnan(b.second);
+    if (nanA != nanB)
+        return nanB;
+    if (!nanA && a.second != b.second)
+        return a.second > b.second;
+    return a.first < b.first;
+}
+
+// The k best of rows [begin, end), best first.
+std::vector<Hit> scan(const VectorIndex &index, const float *query, std::size_t begin, std::size_t end, std::size_t k)
+{
+    const std::size_t width = std::size_t(index.dimension);
+    std::vector<Hit> best;
+    best.reserve(k + 1);
+    if (k == 0)
+        return best;
+    const float *row = index.matrix.data() + begin * width;
+    for (std::size_t i = begin; i < end; ++i, row += width) {
+        const Hit hit(index.ids[i], VectorMath::dot(row, query, width));
+        // Keep a heap whose top is the worst of the best; a row replaces it only when it ranks
+        // before it.
+        if (best.size() < k) {
+            best.push_back(hit);
+            std::push_heap(best.begin(), best.end(), better);
+        } else if (better(hit, best.front())) {
+            std::pop_heap(best.begin(), best.end(), better);
+            best.back() = hit;
+            std::push_heap(best.begin(), best.end(), better);
+        }
+    }
+    std::sort(best.begin(), best.end(), better);
+    return best;
+}
+
+} // namespace
+
+std::vector<std::pair<qint64, float>> VectorIndex::searchOnOneThread(const std::vector<float> &query, int k) const
+{
+    if (dimension <= 0 || query.size() != std::size_t(dimension) || ids.empty() || k <= 0)
+        return {};
+    return scan(*this, query.data(), 0, ids.size(), std::min(ids.size(), std::size_t(k)));
+}
 
 std::vector<std::pair<qint64, float>> VectorIndex::search(const std::vector<float> &query, int k) const
 {
     if (dimension <= 0 || query.size() != std::size_t(dimension) || ids.empty() || k <= 0)
         return {};
     const std::size_t rows = ids.size();
-    const std::size_t width = std::size_t(dimension);
-
-    std::vector<float> scores(rows);
-    const float *row = matrix.data();
-    for (std::size_t i = 0; i < rows; ++i, row += width)
-        scores[i] = VectorMath::dot(row, query.data(), width);
-
-    // Row a ranks before row b when its score is higher, or equal and a comes first. A score that
-    // is not a number ranks after every other, so the order stays total.
-    const auto better = [&scores](std::size_t a, std::size_t b) {
-        const float sa = scores[a], sb = scores[b];
-        const bool nanA = std::isnan(sa), nanB = std::isnan(sb);
-        if (nanA != nanB)
-            return nanB;
-        if (!nanA && sa != sb)
-            return sa > sb;
-        return a < b;
-    };
-
-    // The k best rows, kept in a heap whose top is the worst of them; a later row replaces it only
-    // when it ranks before it, which for a later row means a strictly higher score.
     const std::size_t keep = std::min(rows, std::size_t(k));
-    std::vector<std::size_t> best;
-    best.reserve(keep);
-    for (std::size_t i = 0; i < rows; ++i) {
-        if (best.size() < keep) {
-            best.push_back(i);
-            std::push_heap(best.begin(), best.end(), better);
-        } else if (better(i, best.front())) {
-            std::pop_heap(best.begin(), best.end(), better);
-            best.back() = i;
-            std::push_heap(best.begin(), best.end(), better);
-        }
-    }
-    std::sort(best.begin(), best.end(), better);
+    const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t parts = std::min(cores, rows / parallelRows);
+    if (parts < 2)
+        return scan(*this, query.data(), 0, rows, keep);
 
-    std::vector<std::pair<qint64, float>> result;
-    result.reserve(best.size());
-    for (std::size_t position : best)
-        result.emplace_back(ids[position], scores[position]);
-    return result;
+    // Each thread finds the best of its slice; the best of all lie among theirs.
+    std::vector<std::vector<Hit>> found(parts);
+    std::vector<std::thread> threads;
+    threads.reserve(parts - 1);
+    const std::size_t slice = (rows + parts - 1) / parts;
+    for (std::size_t p = 1; p < parts; ++p) {
+        const std::size_t begin = std::min(rows, p * slice), end = std::min(rows, begin + slice);
+        threads.emplace_back([&, p, begin, end] { found[p] = scan(*this, query.data(), begin, end, keep); });
+    }
+    found[0] = scan(*this, query.data(), 0, std::min(rows, slice), keep);
+    for (std::thread &thread : threads)
+        thread.join();
+
+    std::vector<Hit> merged;
+    merged.reserve(parts * keep);
+    for (const std::vector<Hit> &part : found)
+        merged.insert(merged.end(), part.begin(), part.end());
+    std::partial_sort(merged.begin(), merged.begin() + std::ptrdiff_t(std::min(keep, merged.size())), merged.end(), better);
+    merged.resize(std::min(keep, merged.size()));
+    return merged;
+}
+
+void VectorIndex::indexRows()
+{
+    if (m_rows.size() == ids.size())
+        return;
+    m_rows.clear();
+    m_rows.reserve(ids.size());
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        m_rows.emplace(ids[i], i);
+}
+
+bool VectorIndex::put(qint64 id, const std::vector<float> &vector)
+{
+    if (vector.empty())
+        return false;
+    if (ids.empty())
+        dimension = int(vector.size());
+    if (vector.size() != std::size_t(dimension))
+        return false;
+    indexRows();
+    const auto found = m_rows.find(id);
+    if (found != m_rows.end()) {
+        std::copy(vector.begin(), vector.end(), matrix.begin() + std::ptrdiff_t(found->second * vector.size()));
+        return true;
+    }
+    m_rows.emplace(id, ids.size());
+    ids.push_back(id);
+    matrix.insert(matrix.end(), vector.begin(), vector.end());
+    return true;
+}
+
+void VectorIndex::remove(const std::vector<qint64> &removed)
+{
+    if (removed.empty() || ids.empty())
+        return;
+    indexRows();
+    const std::size_t width = std::size_t(dimension);
+    for (qint64 id : removed) {
+        const auto found = m_rows.find(id);
+        if (found == m_rows.end())
+            continue;
+        const std::size_t row = found->second, last = ids.size() - 1;
+        m_rows.erase(found);
+        if (row != last) {
+            ids[row] = ids[last];
+            std::memcpy(matrix.data() + row * width, matrix.data() + last * width, width * sizeof(float));
+            m_rows[ids[row]] = row;
+        }
+        ids.pop_back();
+        matrix.resize(last * width);
+    }
+    if (ids.empty()) {
+        dimension = 0;
+        matrix.clear();
+        m_rows.clear();
+    }
 }

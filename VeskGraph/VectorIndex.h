@@ -5,6 +5,8 @@
 
 #include <QtGlobal>
 
+#include <cstddef>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -13,7 +15,27 @@ struct VectorIndex {
     std::vector<float> matrix; // all rows one after the other, `dimension` floats each
     int dimension = 0;        // 0 while the index holds no row
 
-    // At most k pairs (passage id, score), best first: descending score, rows with equal scores in
-    // index order. Empty when the index is empty or the query's length is not the dimension.
+    // At most k pairs (passage id, score), best first: descending score, equal scores by ascending
+    // passage id (which is the row order of an index read from the database). Empty when the
+    // index is empty or the query's length is not the dimension. Large indexes are scanned by
+    // several threads; the result is the same.
     std::vector<std::pair<qint64, float>> search(const std::vector<float> &query, int k) const;
+    // The same search on the calling thread alone.
+    std::vector<std::pair<qint64, float>> searchOnOneThread(const std::vector<float> &query, int k) const;
+
+    // Adds the row of `id`, or replaces it when the index holds one. An empty index takes the
+    // vector's length as its dimension. False, changing nothing, when the vector is empty or its
+    // length is not the dimension.
+    bool put(qint64 id, const std::vector<float> &vector);
+    // Removes the rows of these ids (ids it does not hold are ignored); the last rows move into
+    // the gaps. The index forgets its dimension when its last row goes.
+    void remove(const std::vector<qint64> &removed);
+
+    // Rows above which a search splits its scan over threads.
+    static constexpr std::size_t parallelRows = 32768;
+
+private:
+    // Row of each id, built when a change first needs it.
+    std::unordered_map<qint64, std::size_t> m_rows;
+    void indexRows();
 };

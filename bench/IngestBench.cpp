@@ -16,22 +16,26 @@
 #include <QStandardPaths>
 #include <QStringList>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 
-// One ingest pass over a generated corpus (200 text files, 50 PDFs of text) into a fresh local
-// pond: listing, hashing, parsing, chunking, embedding and storing, without graph mapping. Each
-// run reports documents and passages per second, and beside them the time our parser takes for
-// the 50 PDFs ("pdf_parse_ms") and the time `pdftotext` takes for the same files in the same run
-// ("pdftotext_ms").
+// Ingest passes over generated corpora into fresh local ponds: listing, hashing, parsing,
+// chunking, embedding and storing, without graph mapping.
+// - BM_IngestText/N: N text documents. Reports ms per document ("ms_per_doc"), and at the larger
+//   sizes its ratio to that of the first size of the same run ("per_doc/first"), which stays near
+//   1 while the pass grows linearly with the pond. "main_block_ms" is the longest time the main
+//   thread's event loop was kept from running during the pass.
+// - BM_IngestPdf: PDFs of text. Reports the pass's time beside the time `pdftotext` takes for the
+//   same files one after another in the same run ("pdftotext_ms"), and their ratio.
 namespace {
 
-constexpr int textFiles = 200;
-constexpr int pdfFiles = 50;
-constexpr int pdfPages = 3;
+constexpr int pdfFiles = 120;
+constexpr int pdfPages = 4;
 
 struct Random {
     std::uint32_t state;
@@ -43,14 +47,35 @@ struct Random {
     int below(int n) { return int(next() % std::uint32_t(n)); }
 };
 
+// A vocabulary of a few hundred made-up words beside some real ones, so the full-text index
+// grows as it would on real prose.
+const QStringList &vocabulary()
+{
+    static const QStringList words = [] {
+        QStringList out = {"pond", "otter", "contract", "invoice", "meeting", "river", "budget", "report", "London",
+                           "Berlin", "Alice", "Bob", "quarter", "growth", "risk", "policy", "water", "heron", "survey",
+                           "review", "the", "of", "and", "a", "to", "in", "is", "for"};
+        static const char *const syllables[] = {"ka", "ro", "mi", "ten", "sul", "ba", "vor", "li", "que", "dra",
+                                                "ne", "pos", "hu", "gar", "te", "zim", "lo", "fa", "rin", "cho"};
+        Random random{3};
+        while (out.size() < 800) {
+            QString word;
+            const int length = 2 + random.below(3);
+            for (int i = 0; i < length; ++i)
+                word += QLatin1String(syllables[random.below(20)]);
+            out << word;
+        }
+        return out;
+    }();
+    return words;
+}
+
 QString sentence(Random &random, int words)
 {
-    static const char *const vocabulary[] = {"pond",   "otter",  "contract", "invoice", "meeting", "river",  "budget",
-                                             "report", "London", "Berlin",  "Alice",   "Bob",     "quarter", "growth",
-                                             "risk",   "policy", "water",   "heron",   "survey",  "review"};
+    const QStringList &vocabularyWords = vocabulary();
     QStringList out;
     for (int i = 0; i < words; ++i)
-        out << QLatin1String(vocabulary[random.below(20)]);
+        out << vocabularyWords[random.below(int(vocabularyWords.size()))];
     QString text = out.join(QLatin1Char(' '));
     text[0] = text[0].toUpper();
     return text + QLatin1Char('.');
@@ -68,19 +93,18 @@ void ensureApplication()
     }
 }
 
-// The corpus, made once per process.
-struct Corpus {
+// A folder of `count` text documents of about a thousand words each.
+struct TextCorpus {
     QTemporaryDir dir;
     QString folder;
-    QStringList pdfs;
 
-    Corpus()
+    explicit TextCorpus(int count)
     {
         folder = dir.filePath(QStringLiteral("Corpus"));
-        QDir().mkpath(folder + QStringLiteral("/text"));
-        QDir().mkpath(folder + QStringLiteral("/pdf"));
         Random random{42};
-        for (int i = 0; i < textFiles; ++i) {
+        for (int i = 0; i < count; ++i) {
+            const QString sub = QStringLiteral("%1/part-%2").arg(folder).arg(i / 500);
+            QDir().mkpath(sub);
             QStringList paragraphs;
             for (int p = 0; p < 12; ++p) {
                 QStringList sentences;
@@ -88,12 +112,25 @@ struct Corpus {
                     sentences << sentence(random, 8 + random.below(10));
                 paragraphs << sentences.join(QLatin1Char(' '));
             }
-            QFile file(QStringLiteral("%1/text/note-%2.txt").arg(folder).arg(i, 3, 10, QLatin1Char('0')));
+            QFile file(QStringLiteral("%1/note-%2.txt").arg(sub).arg(i, 5, 10, QLatin1Char('0')));
             if (file.open(QIODevice::WriteOnly))
                 file.write(paragraphs.join(QStringLiteral("\n\n")).toUtf8());
         }
+    }
+};
+
+struct PdfCorpus {
+    QTemporaryDir dir;
+    QString folder;
+    QStringList pdfs;
+
+    PdfCorpus()
+    {
+        folder = dir.filePath(QStringLiteral("Pdf"));
+        QDir().mkpath(folder);
+        Random random{7};
         for (int i = 0; i < pdfFiles; ++i) {
-            const QString path = QStringLiteral("%1/pdf/paper-%2.pdf").arg(folder).arg(i, 2, 10, QLatin1Char('0'));
+            const QString path = QStringLiteral("%1/paper-%2.pdf").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
             QPdfWriter writer(path);
             writer.setResolution(72);
             writer.setPageSize(QPageSize(QSizeF(420, 595), QPageSize::Point));
@@ -114,64 +151,90 @@ struct Corpus {
     }
 };
 
-Corpus &corpus()
+struct Pass {
+    double seconds = 0;
+    double longestBlockMs = 0;
+    int documents = 0;
+};
+
+// One pass over `folder` into a fresh pond, watching the main thread's event loop meanwhile.
+Pass ingestOnce(const QString &folder)
+{
+    QTemporaryDir pondDir;
+    auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
+    PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, DeviceEmbedder::create(), nullptr, nullptr,
+                          Chunker{});
+    Pass pass;
+    QElapsedTimer sinceTick;
+    QTimer ticker;
+    ticker.setInterval(5);
+    QObject::connect(&ticker, &QTimer::timeout, [&] {
+        pass.longestBlockMs = std::max(pass.longestBlockMs, double(sinceTick.nsecsElapsed()) / 1e6 - 5);
+        sinceTick.restart();
+    });
+    QElapsedTimer timer;
+    timer.start();
+    sinceTick.start();
+    ticker.start();
+    Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(folder)}));
+    ticker.stop();
+    pass.seconds = double(timer.nsecsElapsed()) / 1e9;
+    pass.documents = store->documentCount();
+    return pass;
+}
+
+void BM_IngestText(benchmark::State &state)
 {
     ensureApplication();
-    static Corpus made;
-    return made;
-}
-
-QCoro::Task<void> parseAll(std::shared_ptr<LocalParser> parser, QStringList paths)
-{
-    for (const QString &path : paths)
-        co_await parser->parse(QUrl::fromLocalFile(path));
-}
-
-void BM_IngestCorpus(benchmark::State &state)
-{
-    Corpus &files = corpus();
-    auto parser = std::make_shared<LocalParser>();
-    std::shared_ptr<Embedder> embedder = DeviceEmbedder::create();
-    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
-    double documents = 0, passages = 0, seconds = 0, pdfParse = 0, pdftotextTime = 0;
+    static double firstPerDocument = 0;
+    TextCorpus corpus(int(state.range(0)));
+    double seconds = 0, documents = 0, block = 0;
     for (auto _ : state) {
-        QTemporaryDir pondDir;
-        auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
-        PondIngestor ingestor(store, parser, nullptr, embedder, nullptr, nullptr, Chunker{});
-        QElapsedTimer timer;
-        timer.start();
-        Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(files.folder)}));
-        seconds += double(timer.nsecsElapsed()) / 1e9;
-        documents += double(store->documentCount());
-        passages += double(store->db->read([](Db::Connection &db) {
-            Db::Statement count = db.prepare("SELECT COUNT(*) FROM chunks");
-            return count.step() ? count.value<qint64>(0) : qint64(0);
-        }));
+        const Pass pass = ingestOnce(corpus.folder);
+        seconds += pass.seconds;
+        documents += pass.documents;
+        block = std::max(block, pass.longestBlockMs);
+    }
+    const double perDocument = documents > 0 ? seconds * 1000 / documents : 0;
+    if (firstPerDocument == 0)
+        firstPerDocument = perDocument;
+    state.counters["ms_per_doc"] = perDocument;
+    state.counters["per_doc/first"] = firstPerDocument > 0 ? perDocument / firstPerDocument : 0;
+    state.counters["documents"] = documents / double(state.iterations());
+    state.counters["main_block_ms"] = block;
+}
+BENCHMARK(BM_IngestText)->Arg(250)->Arg(1000)->Arg(4000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+void BM_IngestPdf(benchmark::State &state)
+{
+    ensureApplication();
+    static PdfCorpus corpus;
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    double seconds = 0, pdftotextTime = 0, block = 0;
+    for (auto _ : state) {
+        const Pass pass = ingestOnce(corpus.folder);
+        seconds += pass.seconds;
+        block = std::max(block, pass.longestBlockMs);
         state.PauseTiming();
-        timer.restart();
-        Async::syncWait(parseAll(parser, files.pdfs));
-        pdfParse += double(timer.nsecsElapsed()) / 1e6;
         if (!pdftotext.isEmpty()) {
-            timer.restart();
-            for (const QString &pdf : files.pdfs) {
+            QElapsedTimer timer;
+            timer.start();
+            for (const QString &pdf : corpus.pdfs) {
                 QProcess process;
                 process.start(pdftotext, {QStringLiteral("-q"), pdf, QStringLiteral("-")});
                 process.waitForFinished(-1);
                 process.readAllStandardOutput();
             }
-            pdftotextTime += double(timer.nsecsElapsed()) / 1e6;
+            pdftotextTime += double(timer.nsecsElapsed()) / 1e9;
         }
         state.ResumeTiming();
     }
     const double runs = double(state.iterations());
-    state.counters["documents_per_s"] = seconds > 0 ? documents / seconds : 0;
-    state.counters["passages_per_s"] = seconds > 0 ? passages / seconds : 0;
-    state.counters["documents"] = documents / runs;
-    state.counters["passages"] = passages / runs;
-    state.counters["pdf_parse_ms"] = pdfParse / runs;
-    state.counters["pdftotext_ms"] = pdftotext.isEmpty() ? -1 : pdftotextTime / runs;
+    state.counters["ingest_ms"] = seconds * 1000 / runs;
+    state.counters["pdftotext_ms"] = pdftotext.isEmpty() ? -1 : pdftotextTime * 1000 / runs;
+    state.counters["ingest/pdftotext"] = pdftotextTime > 0 ? seconds / pdftotextTime : 0;
+    state.counters["main_block_ms"] = block;
 }
-BENCHMARK(BM_IngestCorpus)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
+BENCHMARK(BM_IngestPdf)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

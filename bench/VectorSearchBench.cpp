@@ -7,10 +7,13 @@
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <thread>
+#include <vector>
 
 // A search compares the query with every stored vector, so it can be no faster than one pass
 // over the matrix. Each run reports the search time beside the time of one plain streaming read
-// of the same matrix ("read_ms"), and their ratio.
+// of the same matrix on one thread ("read_ms") and on every core ("mt_read_ms"), and the ratios.
+// BM_VectorSearchOneThread gives the single-thread search, to find where splitting pays.
 namespace {
 
 constexpr int dimension = 384;
@@ -63,6 +66,46 @@ float streamingRead(const std::vector<float> &matrix)
     return total;
 }
 
+// The same read split over every core, each thread summing its own slice.
+float parallelRead(const std::vector<float> &matrix)
+{
+    const std::size_t parts = std::max(1u, std::thread::hardware_concurrency());
+    const std::size_t slice = (matrix.size() / parts + 15) / 16 * 16;
+    std::vector<float> sums(parts);
+    std::vector<std::thread> threads;
+    for (std::size_t p = 0; p < parts; ++p) {
+        threads.emplace_back([&, p] {
+            const std::size_t begin = std::min(matrix.size(), p * slice);
+            const std::size_t end = p + 1 == parts ? matrix.size() : std::min(matrix.size(), begin + slice);
+            Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
+            const float *q = matrix.data();
+            std::size_t i = begin;
+            for (; i + 16 <= end; i += 16) {
+                Lanes a, b, c, d;
+                std::memcpy(&a, q + i, 16);
+                std::memcpy(&b, q + i + 4, 16);
+                std::memcpy(&c, q + i + 8, 16);
+                std::memcpy(&d, q + i + 12, 16);
+                s0 += a;
+                s1 += b;
+                s2 += c;
+                s3 += d;
+            }
+            Lanes s = (s0 + s1) + (s2 + s3);
+            float total = s[0] + s[1] + s[2] + s[3];
+            for (; i < end; ++i)
+                total += q[i];
+            sums[p] = total;
+        });
+    }
+    for (std::thread &thread : threads)
+        thread.join();
+    float total = 0;
+    for (float sum : sums)
+        total += sum;
+    return total;
+}
+
 template <typename Work>
 double bestSeconds(int repeats, Work work)
 {
@@ -89,11 +132,12 @@ static void BM_VectorSearch(benchmark::State &state)
     query = VectorMath::normalise(query);
 
     const double read = bestSeconds(3, [&] { benchmark::DoNotOptimize(streamingRead(index.matrix)); });
+    const double parallel = bestSeconds(5, [&] { benchmark::DoNotOptimize(parallelRead(index.matrix)); });
 
     double searchTotal = 0;
     for (auto _ : state) {
         const auto start = std::chrono::steady_clock::now();
-        auto hits = index.search(query, 50);
+        auto hits = state.range(1) ? index.searchOnOneThread(query, 50) : index.search(query, 50);
         benchmark::DoNotOptimize(hits);
         searchTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     }
@@ -101,5 +145,15 @@ static void BM_VectorSearch(benchmark::State &state)
     state.counters["search_ms"] = search * 1000;
     state.counters["read_ms"] = read * 1000;
     state.counters["search/read"] = search / read;
+    state.counters["mt_read_ms"] = parallel * 1000;
+    state.counters["search/mt_read"] = search / parallel;
 }
-BENCHMARK(BM_VectorSearch)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);
+// Second argument: 1 for the search on one thread.
+BENCHMARK(BM_VectorSearch)
+    ->ArgNames({"rows", "one_thread"})
+    ->Args({8'000, 0})->Args({8'000, 1})
+    ->Args({16'000, 0})->Args({16'000, 1})
+    ->Args({32'000, 0})->Args({32'000, 1})
+    ->Args({100'000, 0})->Args({100'000, 1})
+    ->Args({1'000'000, 0})->Args({1'000'000, 1})
+    ->Unit(benchmark::kMillisecond);

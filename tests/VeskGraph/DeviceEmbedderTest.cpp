@@ -30,7 +30,9 @@ TEST(DeviceEmbedder, VectorsAreUnitLengthOrZero)
 {
     auto embedder = DeviceEmbedder::create();
     ASSERT_TRUE(embedder);
-    EXPECT_EQ(embedder->identifier(), "device-" + TokenEmbedding::modelIdentifier());
+    // WordNet is installed here: the model with meanings.
+    EXPECT_EQ(embedder->identifier(), "device-hashed-senses-384-v2");
+    EXPECT_NE(DeviceEmbedder::modelIdentifier(false), DeviceEmbedder::modelIdentifier(true));
 
     auto vectors = Async::syncWait(embedder->embed({"The lease ends in March.", "", " ... ", "Ünïcödé wörds"}));
     ASSERT_EQ(vectors.size(), 4u);
@@ -73,7 +75,27 @@ TEST(DeviceEmbedder, VectorsDoNotDependOnTheProcess)
     double signature = 0;
     for (std::size_t i = 0; i < v.size(); ++i)
         signature += double(v[i]) * double(i + 1);
-    EXPECT_NEAR(signature, 55.853456, 1e-3);
+    EXPECT_NEAR(signature, -121.870992, 1e-3);
+}
+
+TEST(DeviceEmbedder, WordsOfOneMeaningLieCloserThanUnrelatedOnes)
+{
+    // Each row: a text, one that says the same in other words, and one about something else.
+    const struct {
+        const char *text, *sameMeaning, *unrelated;
+    } rows[] = {
+        {"duplicate the directory", "copy the folder", "bake the bread"},
+        {"the car would not start", "the automobile failed to begin", "the lemon was not ripe"},
+        {"she ran home", "she runs to her house", "she paints walls"},
+        {"purchase a ticket", "buy a ticket", "lose a ticket"},
+        {"children playing", "a child plays", "engines rusting"},
+    };
+    auto embedder = DeviceEmbedder::create();
+    for (const auto &row : rows) {
+        const auto text = embedder->embedOne(row.text);
+        EXPECT_GT(dot(text, embedder->embedOne(row.sameMeaning)), dot(text, embedder->embedOne(row.unrelated)) + 0.05)
+            << row.text;
+    }
 }
 
 } // namespace
