@@ -22,6 +22,8 @@
 #include <QSystemTrayIcon>
 #include <QTimer>
 
+#include <cstdio>
+
 int main(int argc, char **argv)
 {
     // The graph page's web engine shares its GL contexts with the widgets.
@@ -34,15 +36,24 @@ int main(int argc, char **argv)
     // One instance per user: a second start hands its files and commands over and ends.
     const QStringList launchArguments = Inbox::absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
-    if (instance.claim(SingleInstance::defaultSocketPath(), launchArguments) == SingleInstance::Role::handedOver)
+    switch (instance.claim(SingleInstance::defaultSocketPath(), launchArguments)) {
+    case SingleInstance::Role::handedOver:
         return 0;
+    case SingleInstance::Role::failed:
+        // Never a second instance beside the first: it would write the same files.
+        std::fprintf(stderr, "%s\n", qUtf8Printable(SingleInstance::unreachableMessage));
+        return 1;
+    case SingleInstance::Role::primary:
+        break;
+    }
     CrashReporter *crashes = CrashReporter::start(CrashReporter::defaultFolder());
 
     // The one root model of the process, made before any window and kept until the end.
     if (!AppModel::shared())
         AppModel::setShared(new AppModel(AppModel::applicationParts(), &app));
     AppModel &model = *AppModel::shared();
-    Brand::showAppearance(Brand::storedAppearance(*model.settings()));
+    // The stored look, written back as it is applied (a missing or unknown value becomes "light").
+    Brand::applyAppearance(Brand::storedAppearance(*model.settings()), *model.settings());
 
     // Work started outside the main window: the tray icon, the D-Bus interface the desktop calls
     // and clipboard redaction.
@@ -100,6 +111,8 @@ int main(int argc, char **argv)
     });
 
     window.show();
+    // The hang monitor starts once the window is up: a slow start is not a hang.
+    QTimer::singleShot(0, crashes, [crashes] { crashes->startWatchdog(); });
     Inbox::handle(Inbox::parseArguments(launchArguments), launch);
     // The graph page loads once launching is over, so the Graph tab usually finds it ready.
     QTimer::singleShot(0, &app, [] { GraphPage::shared(); });

@@ -7,7 +7,9 @@
 #include "Base/Files.h"
 #include "VeskCore/FileKinds.h"
 #include "VeskCore/JobTransfer.h"
+#include "VeskCore/OutputWriter.h"
 
+#include <QDir>
 #include <QPointer>
 
 namespace {
@@ -49,9 +51,14 @@ QString copyName(const FileUpload &file)
     return FileKinds::redactedName(QStringLiteral("file"));
 }
 
-QUrl writeCopy(const QUrl &folder, const QString &name, const QByteArray &data)
+// Each copy gets a folder of its own inside the outputs folder, so it keeps exactly its name:
+// copies of earlier runs never give it a counter.
+QUrl writeCopy(const QUrl &outputs, const QString &name, const QByteArray &data)
 {
-    return QUrl::fromLocalFile(Files::writeUnderFreeName(folder.toLocalFile(), name, data));
+    const QString folder = OutputWriter::copyFolder(outputs).toLocalFile();
+    if (!QDir().mkpath(folder))
+        throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
+    return QUrl::fromLocalFile(Files::writeUnderFreeName(folder, name, data));
 }
 
 // What became of one returned copy, worked out off the main thread.
@@ -186,7 +193,7 @@ QCoro::Task<void> Batch::redactVideo(QUuid id)
     showRedactProgress(QStringLiteral("Measuring the video…"), id);
     const std::shared_ptr<VeskService> service = m_service;
     const VideoJobRunner jobs = m_jobs;
-    const QUrl folder = m_outputs;
+    const QUrl folder = OutputWriter::copyFolder(m_outputs);
 
     std::optional<double> duration = video.duration;
     if (!duration) {

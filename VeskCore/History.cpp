@@ -209,6 +209,21 @@ void History::markRevoked(const QUuid &id)
     save();
 }
 
+void History::markShareRevoked(const QString &shareId)
+{
+    bool changed = false;
+    for (HistoryEntry &entry : m_entries) {
+        if (entry.link && entry.link->shareId == shareId && !entry.link->revoked) {
+            entry.link->revoked = true;
+            changed = true;
+        }
+    }
+    if (!changed)
+        return;
+    emit entriesChanged();
+    save();
+}
+
 void History::remove(const QUuid &id)
 {
     std::erase_if(m_entries, [&](const HistoryEntry &e) { return e.id == id; });

@@ -81,6 +81,8 @@ public:
     // Marks the link of the first entry with `id` as revoked and saves; nothing at all happens
     // when no entry has that id.
     void markRevoked(const QUuid &id);
+    // Marks every entry whose link is the share `shareId` as sunk (a link sunk from its result card).
+    void markShareRevoked(const QString &shareId);
     // Takes out every entry with `id` and saves.
     void remove(const QUuid &id);
     // Empties the history and saves.

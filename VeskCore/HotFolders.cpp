@@ -108,7 +108,7 @@ bool HotFolders::add(const HotFolderRule &rule)
     m_rules.push_back(rule);
     emit rulesChanged();
     save();
-    restartWatching();
+    restartUnlessWaiting();
     return true;
 }
 
@@ -122,7 +122,7 @@ bool HotFolders::update(const HotFolderRule &rule)
         emit rulesChanged();
     }
     save();
-    restartWatching();
+    restartUnlessWaiting();
     return true;
 }
 
@@ -186,9 +186,33 @@ void HotFolders::stopAll()
     }
 }
 
+void HotFolders::waitForSignIn()
+{
+    stopAll();
+    m_waitingForSignIn = true;
+    const std::vector<HotFolderRule> rules = m_rules;
+    for (const HotFolderRule &rule : rules) {
+        if (rule.enabled)
+            setLastActivity(rule.id, waitingForSignIn);
+    }
+}
+
+void HotFolders::restartUnlessWaiting()
+{
+    if (m_waitingForSignIn)
+        waitForSignIn(); // a new or changed rule says so too
+    else
+        restartWatching();
+}
+
 void HotFolders::restartWatching()
 {
     stopAll();
+    if (m_waitingForSignIn) {
+        m_waitingForSignIn = false;
+        if (std::erase_if(m_lastActivity, [](const auto &entry) { return entry.second == waitingForSignIn; }) > 0)
+            emit lastActivityChanged();
+    }
     // A copy: a task starts at once, and a status line it sets may reach code that edits the list.
     const std::vector<HotFolderRule> rules = m_rules;
     for (const HotFolderRule &rule : rules) {
@@ -212,11 +236,17 @@ QCoro::Task<void> HotFolders::watch(QPointer<HotFolders> self, HotFolderRule rul
     const QString path = folder->toLocalFile();
     const bool granted = Bookmarks::startAccess(path);
 
-    // Files already there are never handed over.
+    // Files already there when the folder is first watched are never handed over. A watch that
+    // resumes on the same folder (after a sign-in, an edit) keeps its earlier stock instead, so
+    // the files that settled while it was stopped are run now.
     HotFolderScanner::Scan previous = self->m_scanner.scan(path);
     auto &baseline = self->m_handled[rule.id];
-    for (const auto &[url, fingerprint] : previous)
-        baseline.insert(fingerprint);
+    const auto stock = self->m_baselined.find(rule.id);
+    if (stock == self->m_baselined.end() || stock->second != rule.watchBookmark) {
+        for (const auto &[url, fingerprint] : previous)
+            baseline.insert(fingerprint);
+        self->m_baselined[rule.id] = rule.watchBookmark;
+    }
 
     const std::chrono::milliseconds interval = self->m_interval;
     const Sleep sleep = self->m_sleep;

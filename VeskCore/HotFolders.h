@@ -35,6 +35,7 @@ public:
 
     static inline const QString watchedFolderGone = QStringLiteral("Can't open the watched folder any more: pick it again");
     static inline const QString outputFolderGone = QStringLiteral("Can't open the output folder any more: pick it again");
+    static inline const QString waitingForSignIn = QStringLiteral("Waiting for sign-in: new files run once you sign in");
     static inline const QString outputInsideWatched =
         QStringLiteral("The results can't go into the watched folder or a folder inside it: pick another output folder");
 
@@ -57,6 +58,11 @@ public:
     void restartWatching();
     // Cancels every watch task; handled files and status lines are kept.
     void stopAll();
+    // Signed out: stops watching, and every enabled rule's status line says it waits for sign-in.
+    // Files that arrive meanwhile are run by the next `restartWatching` (at sign-in); adding or
+    // changing a rule starts nothing until then.
+    void waitForSignIn();
+    bool isWaitingForSignIn() const { return m_waitingForSignIn; }
 
     // Appends the rule, saves and restarts watching. Refuses (false, nothing changes) a rule whose
     // output folder is its watched folder or lies inside it.
@@ -89,6 +95,7 @@ signals:
     void lastActivityChanged();
 
 private:
+    void restartUnlessWaiting();
     void load();
     void setLastActivity(const QUuid &id, const QString &line);
     void cancel(const QUuid &id);
@@ -105,6 +112,10 @@ private:
     std::chrono::milliseconds m_interval;
     Sleep m_sleep;
     std::map<QUuid, QSet<HotFolderScanner::Fingerprint>> m_handled;
+    // The watched folder each rule's files were first taken stock of; a watch that resumes on the
+    // same folder takes no new stock, so files that came while it was stopped are run.
+    std::map<QUuid, QByteArray> m_baselined;
+    bool m_waitingForSignIn = false;
     // Every task started for a rule id by the latest restart (two rules may share an id).
     std::map<QUuid, std::vector<std::stop_source>> m_watching;
     RunHook m_onRun;

@@ -3,6 +3,8 @@
 #include "Base/Json.h"
 
 #include <QDir>
+#include <QDirIterator>
+#include <QUuid>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryFile>
@@ -64,6 +66,47 @@ QString baseName(const QString &filename) { return Files::splitExtension(filenam
 QUrl freeURL(const QString &name, const QUrl &folder)
 {
     return QUrl::fromLocalFile(Files::freeName(folder.toLocalFile(), name));
+}
+
+QUrl copyFolder(const QUrl &outputs)
+{
+    return QUrl::fromLocalFile(QDir(outputs.toLocalFile()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)));
+}
+
+QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced)
+{
+    QStringList found;
+    const QString root = outputs.toLocalFile();
+    if (root.isEmpty())
+        return found;
+    QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = QDir::cleanPath(it.next());
+        if (it.fileName().startsWith(QStringLiteral(".vesk-")) || referenced.contains(path))
+            continue;
+        found << path;
+    }
+    found.sort();
+    return found;
+}
+
+void removeCopies(const QUrl &outputs, const QStringList &paths)
+{
+    const QString root = QDir::cleanPath(outputs.toLocalFile());
+    if (root.isEmpty() || root == QStringLiteral("/"))
+        return;
+    for (const QString &given : paths) {
+        const QString path = QDir::cleanPath(given);
+        if (!path.startsWith(root + QLatin1Char('/')))
+            continue;
+        const QFileInfo info(path);
+        if (info.isSymLink() || info.isFile())
+            QFile::remove(path);
+        // The copy's own folder goes with it once it is empty (rmdir leaves a folder with files).
+        const QString folder = info.absolutePath();
+        if (QDir::cleanPath(folder) != root && folder.startsWith(root + QLatin1Char('/')))
+            QDir().rmdir(folder);
+    }
 }
 
 QByteArray chunksJson(const OpResult::Chunk &chunk)

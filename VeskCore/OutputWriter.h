@@ -13,6 +13,8 @@
 
 #include <QByteArray>
 #include <QList>
+#include <QSet>
+#include <QStringList>
 #include <QString>
 #include <QUrl>
 
@@ -38,6 +40,18 @@ QString baseName(const QString &filename);
 // "report.chunks 2.json", "Notes 2"). Only a guess while other writers are at work: `write`
 // claims its names exclusively.
 QUrl freeURL(const QString &name, const QUrl &folder);
+
+// A new folder of its own for one private copy inside the working folder `outputs` (not created
+// here), so the copy keeps the name it is given.
+QUrl copyFolder(const QUrl &outputs);
+
+// The files inside `outputs` (at any depth) that `referenced` does not name; working files of
+// writes in progress (names starting with ".vesk-") are not listed.
+QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced);
+
+// Removes each of `paths` that lies inside `outputs`, then its folder when that is left empty
+// (never `outputs` itself). Files that are already gone are passed over.
+void removeCopies(const QUrl &outputs, const QStringList &paths);
 
 // The chunks as a pretty-printed JSON array of {"index", "text"} objects, with "context" where
 // the result holds one for that position.

@@ -64,7 +64,12 @@ QCoro::Task<QuickResult> QuickRunner::run(OperationSet operations, QList<QUrl> f
     batch->setShareSource(ShareSource::redacted);
     batch->setCombineSummaries(false);
 
-    batch->setSelected(operations);
+    // A link is only ever made to a redacted copy: sharing without redacting redacts first. The copy
+    // made only for the link is not written as a result.
+    OperationSet run = operations;
+    if (operations.contains(Operation::share))
+        run.insert(Operation::piiRedact);
+    batch->setSelected(run);
     batch->add(files);
     co_await batch->run(false);
 
@@ -109,14 +114,17 @@ QuickResult QuickRunner::collect(const OperationSet &operations, std::vector<Bat
 
         // A folder that cannot be written fails every item; only an item that had results to save
         // reports it, so nothing produced is ever lost without a word.
+        // Only the results of the operations asked for are written.
+        BatchItem asked = item;
+        std::erase_if(asked.ops, [&operations](const auto &entry) { return !operations.contains(entry.first); });
         try {
-            result.written += OutputWriter::write(item, folder);
+            result.written += OutputWriter::write(asked, folder);
         } catch (const OutputWriter::WriteError &error) {
             result.written += error.written();
-            if (OutputWriter::hasResultFiles(item))
+            if (OutputWriter::hasResultFiles(asked))
                 result.failures.push_back(name + QStringLiteral(": couldn't save the results: ") + error.description());
         } catch (const std::exception &error) {
-            if (OutputWriter::hasResultFiles(item))
+            if (OutputWriter::hasResultFiles(asked))
                 result.failures.push_back(name + QStringLiteral(": couldn't save the results: ") + describeError(error));
         }
     }

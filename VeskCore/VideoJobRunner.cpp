@@ -114,8 +114,13 @@ void appendPart(QFile &file, const QByteArray &bytes)
 
 } // namespace
 
+QCoro::Task<QUrl> VideoJobRunner::downloadFraction(VideoJob job, QUrl folder, Fraction progress, std::stop_token token) const
+{
+    return downloadIn(*this, std::move(job), std::move(folder), {}, std::nullopt, std::move(token), std::move(progress));
+}
+
 QCoro::Task<QUrl> VideoJobRunner::downloadIn(VideoJobRunner self, VideoJob job, QUrl folder, Progress progress,
-                                             std::optional<QString> localName, std::stop_token token)
+                                             std::optional<QString> localName, std::stop_token token, Fraction fraction)
 {
     JobTransfer::checkPartCount(job.resultParts);
     const QString folderPath = folder.toLocalFile();
@@ -142,6 +147,8 @@ QCoro::Task<QUrl> VideoJobRunner::downloadIn(VideoJobRunner self, VideoJob job, 
             co_await Async::run(std::move(write));
             if (progress)
                 progress(QStringLiteral("Downloading… %1%").arg(JobTransfer::percentDone(index + 1, parts)));
+            if (fraction)
+                co_await fraction(double(index + 1) / double(parts));
         }
         if (!working->flush())
             throw Files::FileError(

@@ -30,6 +30,8 @@ class VideoJobRunner {
 public:
     using Sleep = JobTransfer::Sleep;
     using Progress = std::function<void(const QString &)>;
+    // The fraction of a download done (above 0, at most 1), awaited after each part.
+    using Fraction = std::function<QCoro::Task<void>(double)>;
 
     // The result of a full run.
     struct Output {
@@ -78,6 +80,10 @@ public:
     QCoro::Task<QUrl> download(VideoJob job, QUrl folder, Progress progress, std::optional<QString> localName = std::nullopt,
                                std::stop_token token = {}) const;
 
+    // `download` with the fraction done reported after each part (the videos screen's form); the
+    // result is named as there, with no local name to fall back on.
+    QCoro::Task<QUrl> downloadFraction(VideoJob job, QUrl folder, Fraction progress, std::stop_token token = {}) const;
+
     // The whole road for one video: create the job, upload (the job is cancelled when the upload or
     // the start fails), start, wait, download, captions. A job that ends failed or cancelled throws
     // Failure with its error text, else "The video could not be redacted."
@@ -98,7 +104,7 @@ private:
                                         std::function<QCoro::Task<void>(VideoJob)> update, Progress progress,
                                         std::stop_token token);
     static QCoro::Task<QUrl> downloadIn(VideoJobRunner self, VideoJob job, QUrl folder, Progress progress,
-                                        std::optional<QString> localName, std::stop_token token);
+                                        std::optional<QString> localName, std::stop_token token, Fraction fraction = {});
     static QCoro::Task<Output> runIn(VideoJobRunner self, FileUpload file, double duration, VideoJobOptions options,
                                      QUrl folder, Progress progress, std::stop_token token);
 

@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -34,8 +35,8 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
     : QWidget(parent), m_batch(&batch), m_runAction(std::move(run)), m_openChat(std::move(openChat))
 {
     setObjectName(QStringLiteral("feedBar"));
-    auto *row = new QHBoxLayout(this);
-    row->setContentsMargins(0, 0, 0, 0);
+    // The buttons go under the count when the column is narrow.
+    auto *row = new WrapLayout(this, 6);
 
     m_idle = new QWidget(this);
     auto *idleRow = new QHBoxLayout(m_idle);
@@ -76,7 +77,6 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
     chewRow->addLayout(texts);
     row->addWidget(m_chewing);
 
-    row->addStretch(1);
 
     m_chat = new QPushButton(QStringLiteral("Chat"), this);
     m_chat->setObjectName(QStringLiteral("chat"));
@@ -86,7 +86,7 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
         if (m_openChat)
             m_openChat();
     });
-    row->addWidget(m_chat);
+    row->addTrailing(m_chat);
 
     m_run = new QPushButton(QStringLiteral("Feed the Vesk!"), this);
     m_run->setObjectName(QStringLiteral("feed"));
@@ -99,7 +99,7 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
         if (m_batch && m_batch->canRun() && m_runAction)
             Async::detach(m_runAction());
     });
-    row->addWidget(m_run);
+    row->addTrailing(m_run);
 
     m_ticker = new QTimer(this);
     m_ticker->setInterval(250);

@@ -151,6 +151,7 @@ FileList::FileList(Batch &batch, QWidget *parent) : QScrollArea(parent), m_batch
     connect(&batch, &Batch::itemRemoved, this, &FileList::dropCard);
     connect(&batch, &Batch::itemChanged, this, &FileList::refreshCard);
     connect(&batch, &Batch::itemsChanged, this, &FileList::scheduleReconcile);
+    connect(&batch, &Batch::selectedChanged, this, &FileList::refreshAllCards);
     for (const BatchItem &item : batch.items())
         insertCard(item.id);
 }
@@ -241,7 +242,7 @@ void FileList::insertCard(const QUuid &id)
     const std::optional<qsizetype> at = m_batch->index(id);
     if (!item || !at)
         return;
-    auto *card = new FileCard(this, *item);
+    auto *card = new FileCard(this, shown(*item, m_batch->selected()));
     card->setSelected(m_selection == id);
     // Cards stand in the batch's order: after the cards of the items before this one.
     int position = 0;
@@ -271,7 +272,25 @@ void FileList::refreshCard(const QUuid &id)
     FileRow *shown = row(id);
     const BatchItem *item = m_batch ? m_batch->item(id) : nullptr;
     if (shown && item)
-        shown->setItem(*item);
+        shown->setItem(FileList::shown(*item, m_batch->selected()));
+}
+
+void FileList::refreshAllCards()
+{
+    for (const auto &[id, card] : m_cardsById)
+        refreshCard(id);
+}
+
+BatchItem FileList::shown(const BatchItem &item, const OperationSet &selected)
+{
+    if (!item.ops.empty())
+        return item;
+    BatchItem marked = item;
+    for (Operation op : selected) {
+        if (!op.accepts(item.file.url))
+            marked.ops[op] = OpState(OpState::Status::skipped, Batch::unacceptedMessage());
+    }
+    return marked;
 }
 
 void FileList::scheduleReconcile()

@@ -58,8 +58,13 @@ signals:
 protected:
     void keyPressEvent(QKeyEvent *event) override;
 
+    // What a card shows of an item: before its first run, the selected operations that cannot take
+    // the file's kind already show as skipped, with the reason.
+    static BatchItem shown(const BatchItem &item, const OperationSet &selected);
+
 private:
     void insertCard(const QUuid &id);
+    void refreshAllCards();
     void dropCard(const QUuid &id);
     void refreshCard(const QUuid &id);
     void scheduleReconcile();

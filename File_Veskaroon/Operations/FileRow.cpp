@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Operations/FileRow.h"
 
 #include "File_Veskaroon/Operations/OperationColours.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "VeskCore/FileKinds.h"
 
 #include <QFileIconProvider>
@@ -117,13 +118,12 @@ FileRow::FileRow(const BatchItem &item, QWidget *parent) : QWidget(parent), m_id
     m_name->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink)));
     column->addWidget(m_name);
 
-    m_chipRow = new QHBoxLayout;
-    m_chipRow->setSpacing(4);
+    // The chips go onto further lines in a narrow column.
+    m_chipRow = new WrapLayout(nullptr, 4);
     m_size = new QLabel(this);
     m_size->setObjectName(QStringLiteral("size"));
     m_size->setForegroundRole(QPalette::PlaceholderText);
     m_chipRow->addWidget(m_size);
-    m_chipRow->addStretch(1);
     column->addLayout(m_chipRow);
 
     m_note = new QLabel(this);

@@ -19,7 +19,7 @@
 #include <optional>
 #include <vector>
 
-class QHBoxLayout;
+class WrapLayout;
 
 // One operation's state on a file: a status mark and the operation's title on a capsule whose
 // fill follows the status; the state's message (else the title) as its tooltip. It has no action:
@@ -96,6 +96,6 @@ private:
     QLabel *m_icon;
     MiddleElidedLabel *m_name;
     QLabel *m_size;
-    QHBoxLayout *m_chipRow;
+    WrapLayout *m_chipRow;
     QLabel *m_note;
 };

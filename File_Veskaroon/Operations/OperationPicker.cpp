@@ -26,6 +26,8 @@ OperationPicker::OperationPicker(Batch &batch, std::vector<Operation> operations
     m_grid->setHorizontalSpacing(columnSpacing);
     m_grid->setVerticalSpacing(rowSpacing);
     column->addLayout(m_grid);
+    // Never wider than one tile needs: the grid takes fewer columns as the column narrows.
+    setMinimumWidth(minimumTileWidth);
 
     for (Operation op : m_operations) {
         auto *tile = new QToolButton(this);

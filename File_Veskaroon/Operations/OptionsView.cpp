@@ -1,5 +1,8 @@
 #include "File_Veskaroon/Operations/OptionsView.h"
 
+#include "File_Veskaroon/Results/WrapLayout.h"
+#include "File_Veskaroon/Settings/WheelGuard.h"
+
 #include "File_Veskaroon/Settings/WordListEditor.h"
 
 #include <QCheckBox>
@@ -15,19 +18,17 @@
 
 namespace {
 
-// A labelled picker on one line.
+// A labelled picker on one line; in a narrow column the picker goes under its label.
 QWidget *pickerRow(const QString &label, QComboBox *picker, QWidget *parent)
 {
     auto *row = new QWidget(parent);
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(0, 0, 0, 0);
+    auto *layout = new WrapLayout(row, 6);
     auto *text = new QLabel(label, row);
     text->setBuddy(picker);
     picker->setParent(row);
     picker->setAccessibleName(label);
     layout->addWidget(text);
-    layout->addStretch(1);
-    layout->addWidget(picker);
+    layout->addTrailing(picker);
     return row;
 }
 
@@ -48,6 +49,7 @@ std::vector<QString> toVector(const QStringList &words) { return {words.begin(),
 OptionsView::OptionsView(Batch &batch, QWidget *parent) : QWidget(parent), m_batch(&batch)
 {
     setObjectName(QStringLiteral("optionsView"));
+    WheelGuard::install();
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *scroll = new QScrollArea(this);

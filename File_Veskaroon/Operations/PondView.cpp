@@ -23,12 +23,14 @@
 
 namespace {
 
-// One run of the batch, then the caller's follow-up. The screen keeps no handle on it.
+// One run of the batch, then the caller's follow-up. The screen keeps no handle on it. What is
+// already done with these operations stays done: feeding again after adding a file runs only the
+// new work, and makes no second link or history entry for the files before it.
 QCoro::Task<void> runBatch(QPointer<Batch> batch, std::function<QCoro::Task<void>()> after)
 {
     if (!batch)
         co_return;
-    co_await batch->run(false);
+    co_await batch->run(true);
     if (after)
         co_await after();
 }
@@ -112,6 +114,9 @@ PondView::PondView(Batch &batch, Hooks hooks, QWidget *parent) : QWidget(parent)
     // Right column: results, overview or options.
     m_right = new QStackedWidget(this);
     m_right->setObjectName(QStringLiteral("rightColumn"));
+    // Its share of the width, but never so little that a card's buttons cannot stand in it.
+    m_right->setMinimumWidth(rightColumnMinimum);
+    m_right->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     m_options = new OptionsView(batch, m_right);
     m_resultHost = new QWidget(m_right);
     m_resultHost->setObjectName(QStringLiteral("resultSlot"));

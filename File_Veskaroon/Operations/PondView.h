@@ -47,6 +47,9 @@ public:
         std::function<QWidget *(ChatSession &session, QWidget *parent)> chatView;
     };
 
+    // The right column's least width: what a result card's widest button needs.
+    static constexpr int rightColumnMinimum = 240;
+
     // What the right column shows.
     enum class Column { results, combinedSummary, options };
 

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Results/ResultText.h"
 #include "File_Veskaroon/Results/SaveButton.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
@@ -37,6 +38,7 @@ ChunksResult::ChunksResult(const std::vector<QString> &chunks, const std::option
             inner->addWidget(context);
         }
         QLabel *text = ResultText::label(chunks[i], ResultText::Role::body, true, preview);
+        ResultText::letNarrow(text);
         text->setObjectName(QStringLiteral("text"));
         text->setAlignment(Qt::AlignLeft | Qt::AlignTop);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * previewLines);
@@ -44,11 +46,10 @@ ChunksResult::ChunksResult(const std::vector<QString> &chunks, const std::option
         layout->addWidget(preview);
     }
 
-    auto *bar = new QHBoxLayout;
-    bar->addStretch(1);
+    auto *bar = new WrapLayout(nullptr, 8);
     auto *save = new SaveButton(ResultSaving::chunksJSON(chunks, contexts), std::nullopt, std::move(filename), QStringLiteral("Save…"),
                                 actions, this);
     save->setObjectName(QStringLiteral("save"));
-    bar->addWidget(save);
+    bar->addTrailing(save);
     layout->addLayout(bar);
 }

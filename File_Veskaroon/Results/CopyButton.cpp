@@ -15,8 +15,10 @@ void CopyButton::copyToClipboard()
 {
     QClipboard *clipboard = QGuiApplication::clipboard();
     clipboard->clear();
-    auto *mime = new QMimeData; // plain text only, whatever the text looks like
+    auto *mime = new QMimeData; // never as HTML, whatever the text looks like
     mime->setText(m_text);
+    if (m_markdown)
+        mime->setData(QStringLiteral("text/markdown"), m_markdown->toUtf8());
     clipboard->setMimeData(mime);
     setCopied(true);
     QTimer::singleShot(confirmationMs, this, [this] { setCopied(false); });

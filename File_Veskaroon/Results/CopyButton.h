@@ -6,12 +6,17 @@
 #include <QPushButton>
 #include <QString>
 
+#include <optional>
+
 class CopyButton final : public QPushButton {
     Q_OBJECT
 public:
     explicit CopyButton(QString text, QWidget *parent = nullptr);
 
     const QString &copyText() const { return m_text; }
+    void setCopyText(QString text) { m_text = std::move(text); }
+    // Also put on the clipboard as "text/markdown" (the plain text stays "text/plain").
+    void setMarkdown(std::optional<QString> markdown) { m_markdown = std::move(markdown); }
     bool copied() const { return m_copied; }
 
     // What a press does.
@@ -24,5 +29,6 @@ private:
     void setCopied(bool copied);
 
     QString m_text;
+    std::optional<QString> m_markdown;
     bool m_copied = false;
 };

@@ -74,6 +74,7 @@ PiiResultView::PiiResultView(const std::vector<PiiEntity> &entities, std::option
         for (const QString &text : group.texts) {
             QLabel *line = ResultText::label(text, ResultText::Role::body, true, list);
             line->setObjectName(QStringLiteral("entity"));
+            ResultText::letNarrow(line);
             lines->addWidget(line);
         }
         list->setVisible(false);

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Results/ResultText.h"
 #include "File_Veskaroon/Results/SaveButton.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "VeskCore/OutputWriter.h"
 
 #include <QApplication>
@@ -91,10 +92,8 @@ RedactedResult::RedactedResult(OpResult::Redacted redacted, const ResultActions 
     fileRow->addWidget(new FileIcon(m_redacted.file, this));
     auto *words = new QVBoxLayout;
     words->setSpacing(2);
-    QLabel *nameLabel = ResultText::label(name, ResultText::Role::body, false, this);
+    QLabel *nameLabel = new FitLabel(name, 1, this);
     nameLabel->setObjectName(QStringLiteral("name"));
-    nameLabel->setWordWrap(false);
-    nameLabel->setToolTip(name);
     words->addWidget(nameLabel);
     QLabel *summary = ResultText::label(redactionSummary(m_redacted), ResultText::Role::caption, false, this);
     summary->setObjectName(QStringLiteral("summary"));
@@ -102,26 +101,24 @@ RedactedResult::RedactedResult(OpResult::Redacted redacted, const ResultActions 
     fileRow->addLayout(words, 1);
     layout->addLayout(fileRow);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setSpacing(8);
+    auto *buttons = new WrapLayout(nullptr, 8);
     const auto addButton = [&](const QString &title, const QString &objectName, auto action) {
         auto *button = new QPushButton(title, this);
         button->setObjectName(objectName);
         connect(button, &QPushButton::clicked, this, action);
         buttons->addWidget(button);
     };
-    addButton(QStringLiteral("Quick Look"), QStringLiteral("quickLook"), [this] { quickLook(); });
+    addButton(QStringLiteral("Preview"), QStringLiteral("quickLook"), [this] { quickLook(); });
     addButton(QStringLiteral("Open"), QStringLiteral("open"), [this] { m_actions.open(m_redacted.file); });
     addButton(QStringLiteral("Show in Files"), QStringLiteral("reveal"), [this] { m_actions.reveal(m_redacted.file); });
-    buttons->addStretch(1);
     auto *saveCopy = new SaveButton(std::nullopt, m_redacted.file, name, QStringLiteral("Save As…"), m_actions, this);
     saveCopy->setObjectName(QStringLiteral("saveCopy"));
-    buttons->addWidget(saveCopy);
+    buttons->addTrailing(saveCopy);
     if (m_redacted.captions) {
         auto *saveCaptions = new SaveButton(m_redacted.captions->toUtf8(), std::nullopt, captionsName(m_redacted),
                                             QStringLiteral("Save Captions"), m_actions, this);
         saveCaptions->setObjectName(QStringLiteral("saveCaptions"));
-        buttons->addWidget(saveCaptions);
+        buttons->addTrailing(saveCaptions);
     }
     layout->addLayout(buttons);
 }

@@ -30,6 +30,8 @@ struct ResultActions {
     std::function<void(const QUrl &url)> openURL;
     // Revokes share links; none: "Sink It Now" reports that the vesk is not reachable.
     std::shared_ptr<const VeskClient> client;
+    // Told of every link the user sank, by its share id (the history marks its entry); may be empty.
+    std::function<void(const QString &shareId)> revoked;
     // The moment expiry lines are written against; default: the system clock.
     std::function<QDateTime()> now;
 

@@ -39,7 +39,7 @@ QWidget *make(const OpResult &result, const BatchItem &item, const ResultActions
     if (const auto *chunk = std::get_if<OpResult::Chunk>(&value))
         return new ChunksResult(chunk->chunks, chunk->contexts, base + QStringLiteral(".chunks.json"), actions, parent);
     if (const auto *summary = std::get_if<OpResult::Summarise>(&value))
-        return new TextResult(summary->summary, base + QStringLiteral(".summary.md"), std::nullopt, actions, parent);
+        return new TextResult(summary->summary, base + QStringLiteral(".summary.md"), std::nullopt, actions, parent, true);
     if (const auto *chat = std::get_if<OpResult::Chat>(&value)) {
         QLabel *line = ResultText::label(chatLine(chat->tokens), ResultText::Role::secondary, false, parent);
         line->setObjectName(QStringLiteral("chatReady"));

@@ -69,6 +69,13 @@ QWidget *symbolLabel(const QString &text, const QString &symbol, Role role, QWid
     return row;
 }
 
+void letNarrow(QLabel *label)
+{
+    QSizePolicy policy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    policy.setHeightForWidth(label->wordWrap());
+    label->setSizePolicy(policy);
+}
+
 QString counted(qint64 count, const QString &noun)
 {
     return QString::number(count) + QLatin1Char(' ') + noun + (count == 1 ? QString() : QStringLiteral("s"));

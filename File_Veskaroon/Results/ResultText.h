@@ -19,6 +19,10 @@ QLabel *label(const QString &text, Role role = Role::body, bool selectable = fal
 // A label with a leading symbol (its name is kept as the "symbol" property for the icon table).
 QWidget *symbolLabel(const QString &text, const QString &symbol, Role role, QWidget *parent = nullptr);
 
+// Lets a wrapped label be narrower than its longest word (a long address, a file name): it takes
+// the width its column gives and wraps there, so it never widens the results pane.
+void letNarrow(QLabel *label);
+
 // `count` in plain digits, a space and `noun`, with "s" unless the count is exactly 1.
 QString counted(qint64 count, const QString &noun);
 

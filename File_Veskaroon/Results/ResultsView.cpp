@@ -3,6 +3,7 @@
 #include "File_Veskaroon/Results/ResultCard.h"
 #include "File_Veskaroon/Results/ResultText.h"
 #include "File_Veskaroon/Results/TextResult.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,6 +17,8 @@ QWidget *scrollContent(QScrollArea *area, int spacing, QVBoxLayout **layout)
     area->setWidgetResizable(true);
     area->setFrameShape(QFrame::NoFrame);
     area->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The content follows the column's width and wraps; it never scrolls sideways.
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *content = new QWidget;
     *layout = new QVBoxLayout(content);
     (*layout)->setSpacing(spacing);
@@ -33,13 +36,13 @@ ResultsView::ResultsView(BatchItem item, ResultActions actions, QWidget *parent)
     QVBoxLayout *layout = nullptr;
     QWidget *content = scrollContent(this, 16, &layout);
 
-    m_name = ResultText::label(QString(), ResultText::Role::body, false, content);
+    // At most two lines; a long name wraps inside itself rather than widening the column.
+    m_name = new FitLabel(QString(), 2, content);
     m_name->setObjectName(QStringLiteral("filename"));
     QFont font = m_name->font();
     font.setPixelSize(24);
     font.setBold(true);
     m_name->setFont(font);
-    m_name->setMaximumHeight(m_name->fontMetrics().lineSpacing() * 2);
     layout->addWidget(m_name);
 
     m_empty = ResultText::label(QStringLiteral("Pick what to do and feed the vesk."), ResultText::Role::secondary, false, content);
@@ -71,6 +74,7 @@ QList<ResultCard *> ResultsView::cards() const
 void ResultsView::update(bool rebuildAll)
 {
     m_name->setText(m_item.file.filename);
+    m_name->setToolTip(m_item.file.filename);
     m_empty->setVisible(m_item.ops.empty());
 
     // Cards of operations no longer in the item go; cards of a new file start afresh.
@@ -127,7 +131,7 @@ CombinedSummaryView::CombinedSummaryView(OpState state, const ResultActions &act
         row->addWidget(line, 1);
         layout->addLayout(row);
     } else if (state.status == OpState::Status::done && summary) {
-        auto *text = new TextResult(summary->summary, QStringLiteral("Overview.md"), std::nullopt, actions, content);
+        auto *text = new TextResult(summary->summary, QStringLiteral("Overview.md"), std::nullopt, actions, content, true);
         layout->addWidget(text);
     } else {
         QLabel *line = ResultText::label(state.message ? *state.message : QStringLiteral("The overview failed"), ResultText::Role::red,

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Results/ResultText.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "ServiceClient/VeskClient.h"
 
 #include <QFontDatabase>
@@ -38,10 +39,14 @@ QString ShareResult::relativeDate(const QDateTime &target, const QDateTime &now)
         {60, "minute", nullptr, nullptr},
         {1, "second", nullptr, nullptr},
     }};
-    for (const Unit &unit : units) {
-        if (size < unit.seconds)
+    // The nearest whole unit: a link made a moment ago for 24 hours sinks "tomorrow", not "in 23
+    // hours". A unit is taken from half a step of the next smaller unit below it.
+    for (std::size_t i = 0; i < units.size(); ++i) {
+        const Unit &unit = units[i];
+        const qint64 halfStep = i + 1 < units.size() ? units[i + 1].seconds / 2 : 0;
+        if (size < unit.seconds - halfStep)
             continue;
-        const qint64 count = size / unit.seconds;
+        const qint64 count = qMax<qint64>(1, (size + unit.seconds / 2) / unit.seconds);
         if (count == 1 && unit.next)
             return QString::fromLatin1(future ? unit.next : unit.last);
         const QString amount = ResultText::counted(count, QString::fromLatin1(unit.name));
@@ -77,12 +82,12 @@ ShareResult::ShareResult(OpResult::Shared shared, const ResultActions &actions, 
     const QString link = m_shared.url.toString(QUrl::FullyEncoded);
     auto *linkRow = new QHBoxLayout;
     linkRow->setSpacing(8);
-    m_link = ResultText::label(link, ResultText::Role::callout, true, this);
+    // One line, cut short in the middle when the card is narrow; Copy always takes the whole link.
+    m_link = new FitLabel(link, 1, this);
     m_link->setObjectName(QStringLiteral("link"));
-    m_link->setWordWrap(false);
-    m_link->setToolTip(link);
+    m_link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    mono.setPointSizeF(m_link->font().pointSizeF());
+    mono.setPointSizeF(m_link->font().pointSizeF() * 0.95);
     m_link->setFont(mono);
     linkRow->addWidget(m_link, 1);
     auto *copy = new CopyButton(link, this);
@@ -106,16 +111,15 @@ ShareResult::ShareResult(OpResult::Shared shared, const ResultActions &actions, 
     linkRow->addWidget(share);
     layout->addLayout(linkRow);
 
-    auto *expiryRow = new QHBoxLayout;
+    auto *expiryRow = new WrapLayout(nullptr, 8);
     m_expiry = ResultText::label(expiryLine(m_shared, false, m_actions.currentTime()), ResultText::Role::caption, false, this);
     m_expiry->setObjectName(QStringLiteral("expiry"));
     expiryRow->addWidget(m_expiry);
-    expiryRow->addStretch(1);
     m_sink = new QPushButton(QStringLiteral("Sink It Now"), this);
     m_sink->setObjectName(QStringLiteral("sink"));
     m_sink->setProperty("role", QStringLiteral("destructive"));
     connect(m_sink, &QPushButton::clicked, this, &ShareResult::revoke);
-    expiryRow->addWidget(m_sink);
+    expiryRow->addTrailing(m_sink);
     layout->addLayout(expiryRow);
 
     m_errorLabel = ResultText::label(QString(), ResultText::Role::red, false, this);
@@ -150,8 +154,11 @@ QCoro::Task<void> ShareResult::revokeIn(QPointer<ShareResult> self, std::shared_
     }
     if (!self)
         co_return;
-    if (!failure)
+    if (!failure) {
         self->setRevoked();
+        if (self->m_actions.revoked)
+            self->m_actions.revoked(shareId);
+    }
     else if (!failure->isEmpty())
         self->setError(*failure);
     emit self->revokeFinished();

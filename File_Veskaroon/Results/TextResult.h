@@ -17,7 +17,15 @@ class QPushButton;
 class TextResult final : public QWidget {
     Q_OBJECT
 public:
-    TextResult(QString text, QString filename, std::optional<QString> note, const ResultActions &actions, QWidget *parent = nullptr);
+    // With `markdown` the text is shown rendered (raw HTML in it stays text) and Copy puts both
+    // the rendered plain text and the Markdown on the clipboard.
+    TextResult(QString text, QString filename, std::optional<QString> note, const ResultActions &actions, QWidget *parent = nullptr,
+               bool markdown = false);
+
+    // The Markdown `text` as rich text for a label, with any HTML in it kept as text, and as the
+    // plain text it reads as.
+    static QString markdownHtml(const QString &text);
+    static QString markdownPlainText(const QString &text);
 
     bool expanded() const { return m_expanded; }
     void setExpanded(bool expanded);

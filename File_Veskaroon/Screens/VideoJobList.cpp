@@ -84,7 +84,7 @@ QCoro::Task<void> VideoJobList::cancelIn(QPointer<VideoJobList> self, std::share
         co_await self->refresh();
 }
 
-QCoro::Task<QUrl> VideoJobList::download(VideoJob job) const
+QCoro::Task<QUrl> VideoJobList::download(VideoJob job, VideoJobRunner::Fraction progress) const
 {
-    return m_runner.download(std::move(job), m_outputs, {});
+    return m_runner.downloadFraction(std::move(job), m_outputs, std::move(progress));
 }

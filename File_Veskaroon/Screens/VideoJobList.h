@@ -43,8 +43,9 @@ public:
     QCoro::Task<void> refresh();
     // Asks the service to cancel the job, ignoring the answer and any failure, then refreshes.
     QCoro::Task<void> cancel(QString jobId);
-    // Downloads the finished job's video into the outputs folder and returns the written file.
-    QCoro::Task<QUrl> download(VideoJob job) const;
+    // Downloads the finished job's video into the outputs folder and returns the written file;
+    // `progress` hears the fraction done after each part.
+    QCoro::Task<QUrl> download(VideoJob job, VideoJobRunner::Fraction progress = {}) const;
 
     // Whether a job of the list is still under way (uploading, queued or running).
     bool anyUnderWay() const;

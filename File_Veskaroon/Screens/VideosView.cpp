@@ -15,6 +15,8 @@
 #include <QToolBar>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 // Red text, whichever role the widget draws its text with (inside an item view a label draws
@@ -184,8 +186,9 @@ QWidget *VideosView::row(const VideoJob &job)
     switch (job.status) {
     case JobStatus::done: {
         const bool mine = m_busy == id;
-        auto *button = new QPushButton(mine ? QStringLiteral("Downloading…") : QStringLiteral("Download"), cell);
+        auto *button = new QPushButton(mine ? downloadingText(m_fraction) : QStringLiteral("Download"), cell);
         button->setObjectName(QStringLiteral("download"));
+        button->setProperty("jobId", id);
         button->setEnabled(!m_busy);
         // Queued: the action redraws the rows, this button among them.
         connect(button, &QPushButton::clicked, this, [this, id] { download(id); }, Qt::QueuedConnection);
@@ -233,6 +236,7 @@ void VideosView::download(const QString &jobId)
         if (job.id != jobId || job.status != JobStatus::done)
             continue;
         setError(std::nullopt);
+        m_fraction = 0;
         setBusy(jobId);
         Async::detach(downloadIn(QPointer<VideosView>(this), m_jobs, job, m_reveal, m_visit));
         return;
@@ -247,7 +251,13 @@ QCoro::Task<void> VideosView::downloadIn(QPointer<VideosView> view, QPointer<Vid
     std::optional<QString> failure;
     QUrl file;
     try {
-        file = co_await jobs->download(std::move(job));
+        // Each part moves the button's percentage; the view may be gone by then.
+        VideoJobRunner::Fraction progress = [view, visit](double fraction) -> QCoro::Task<void> {
+            if (view)
+                view->showDownloadFraction(visit, fraction);
+            co_return;
+        };
+        file = co_await jobs->download(std::move(job), std::move(progress));
     } catch (...) {
         failure = describeCurrentException();
     }
@@ -255,6 +265,24 @@ QCoro::Task<void> VideosView::downloadIn(QPointer<VideosView> view, QPointer<Vid
         reveal({file});
     if (view)
         view->downloadEnded(visit, std::move(failure));
+}
+
+QString VideosView::downloadingText(double fraction)
+{
+    if (fraction <= 0)
+        return QStringLiteral("Downloading…");
+    return QStringLiteral("Downloading… %1%").arg(int(std::clamp(fraction, 0.0, 1.0) * 100));
+}
+
+void VideosView::showDownloadFraction(quint64 visit, double fraction)
+{
+    if (visit != m_visit || !m_busy)
+        return;
+    m_fraction = fraction;
+    for (QPushButton *button : findChildren<QPushButton *>(QStringLiteral("download"))) {
+        if (button->property("jobId").toString() == *m_busy)
+            button->setText(downloadingText(fraction));
+    }
 }
 
 void VideosView::downloadEnded(quint64 visit, std::optional<QString> error)

@@ -40,6 +40,10 @@ public:
     bool showsList() const;
     // The job whose video is being downloaded, if any.
     const std::optional<QString> &busy() const { return m_busy; }
+    // How far the download under way is (0 to 1), as its button shows it.
+    double downloadFraction() const { return m_fraction; }
+    // "Downloading…", then "Downloading… 42%" once parts have come.
+    static QString downloadingText(double fraction);
     // The description of the last failed download, if any.
     const std::optional<QString> &error() const { return m_error; }
     QLabel *errorLabel() const { return m_errorLabel; }
@@ -62,6 +66,7 @@ private:
     void setBusy(std::optional<QString> busy);
     void setError(std::optional<QString> error);
     void downloadEnded(quint64 visit, std::optional<QString> error);
+    void showDownloadFraction(quint64 visit, double fraction);
 
     static QCoro::Task<void> refreshLoop(QPointer<VideoJobList> jobs, std::stop_token token);
     static QCoro::Task<void> downloadIn(QPointer<VideosView> view, QPointer<VideoJobList> jobs, VideoJob job,
@@ -77,6 +82,7 @@ private:
     QLabel *m_errorLabel = nullptr;
     Async::TaskHandle *m_loop = nullptr;
     std::optional<QString> m_busy;
+    double m_fraction = 0;
     std::optional<QString> m_error;
     bool m_restartLoop = false;
     quint64 m_visit = 0; // counts the times the screen was shown or left

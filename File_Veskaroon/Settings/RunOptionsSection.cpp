@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Settings/RunOptionsSection.h"
 
+#include "File_Veskaroon/Settings/WheelGuard.h"
+
 #include "File_Veskaroon/Settings/WordListEditor.h"
 
 #include <QCheckBox>
@@ -59,6 +61,7 @@ std::vector<QString> toVector(const QStringList &words)
 
 RunOptionsSection::RunOptionsSection(const RunOptions &options, QWidget *parent) : QWidget(parent), m_options(options)
 {
+    WheelGuard::install();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
 

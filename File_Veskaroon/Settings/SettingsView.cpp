@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Settings/SettingsView.h"
+#include "File_Veskaroon/Settings/WheelGuard.h"
 
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 #include "File_Veskaroon/Settings/RunOptionsSection.h"
@@ -360,11 +361,23 @@ PondSettingsView::PondSettingsView(Settings &settings, PondLibrary &library, QSt
 
 QString PondSettingsView::defaultHostExecutable()
 {
-    const QString beside = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("vesk-mcp"));
-    if (QFileInfo(beside).isExecutable())
-        return beside;
+    return hostExecutableFor(QCoreApplication::applicationDirPath());
+}
+
+QString PondSettingsView::hostExecutableFor(const QString &applicationFolder)
+{
+    // Beside the application (where the build and the install step put it), then in a build
+    // tree's own folder for it, then on the PATH. The path shown is the program's real one.
+    const QDir folder(applicationFolder);
+    for (const QString &candidate : {folder.filePath(QStringLiteral("vesk-mcp")), folder.filePath(QStringLiteral("../McpHost/vesk-mcp"))}) {
+        const QFileInfo info(candidate);
+        if (info.isFile() && info.isExecutable())
+            return info.canonicalFilePath();
+    }
     const QString onPath = QStandardPaths::findExecutable(QStringLiteral("vesk-mcp"));
-    return onPath.isEmpty() ? beside : onPath;
+    if (!onPath.isEmpty())
+        return QFileInfo(onPath).canonicalFilePath();
+    return QDir::cleanPath(folder.filePath(QStringLiteral("vesk-mcp")));
 }
 
 QString PondSettingsView::commandLine(const QString &executable)
@@ -408,6 +421,7 @@ SettingsView::SettingsView(Settings &settings, HotFolders &hotFolders, PondLibra
     : QWidget(parent)
 {
     setWindowTitle(QStringLiteral("Settings"));
+    WheelGuard::install();
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     m_tabs = new QTabWidget(this);

@@ -139,6 +139,9 @@ public:
 
     // The MCP host "vesk-mcp" beside the application's program (or on the PATH).
     static QString defaultHostExecutable();
+    // The MCP host program for an application in `applicationFolder`: the real path of the
+    // first one found; the path beside the application when there is none.
+    static QString hostExecutableFor(const QString &applicationFolder);
     // `claude mcp add file-veskaroon -- "<path>"`.
     static QString commandLine(const QString &executable);
     // The "mcpServers" entry for the host, two-space indented, without a final line feed.

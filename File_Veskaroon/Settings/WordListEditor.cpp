@@ -2,6 +2,8 @@
 
 #include "Base/Text.h"
 
+#include <algorithm>
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLayout>
@@ -127,7 +129,12 @@ void WordListEditor::setWords(const QStringList &words)
 bool WordListEditor::addTyped()
 {
     const QString word = firstCharacters(Text::trimmedWhitespaceAndNewlines(m_field->text()), maxCharacters);
-    if (word.isEmpty() || m_words.contains(word) || m_words.size() >= maxWords)
+    // Compared composed: "é" typed as one character or as "e" and an accent is the same word.
+    const QString composed = word.normalized(QString::NormalizationForm_C);
+    const bool known = std::any_of(m_words.cbegin(), m_words.cend(), [&composed](const QString &listed) {
+        return listed.normalized(QString::NormalizationForm_C) == composed;
+    });
+    if (word.isEmpty() || known || m_words.size() >= maxWords)
         return false;
     m_words.append(word);
     m_field->clear();

@@ -11,10 +11,12 @@
 #include "ServiceClient/KeychainKeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "ServiceClient/VeskError.h"
+#include "VeskCore/OutputWriter.h"
 
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+#include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
 #include <QSysInfo>
@@ -100,8 +102,12 @@ AppModel::AppModel(Parts parts, QObject *parent)
       m_http(parts.http ? std::move(parts.http) : VeskClient::sharedSession()),
       m_notifier(std::move(parts.notifier)),
       m_isActive(parts.isActive ? std::move(parts.isActive) : std::function<bool()>(applicationIsActive)),
-      m_openURL(parts.openURL ? std::move(parts.openURL)
-                              : std::function<void(const QUrl &)>([](const QUrl &url) { QDesktopServices::openUrl(url); })),
+      m_openURL(parts.openBrowser ? std::move(parts.openBrowser)
+                : parts.openURL     ? std::function<bool(const QUrl &)>([open = std::move(parts.openURL)](const QUrl &url) {
+                                          open(url);
+                                          return true;
+                                      })
+                                    : std::function<bool(const QUrl &)>([](const QUrl &url) { return QDesktopServices::openUrl(url); })),
       m_signInWait(parts.signInWait.sleep ? std::move(parts.signInWait) : DeviceSignIn::WaitPolicy::standard()),
       m_deviceName(parts.deviceName ? std::move(parts.deviceName) : std::function<QString()>(hostDeviceName)),
       m_client(std::make_shared<const VeskClient>(m_baseURL, m_http, KeyStores::credentials(m_keyStore))),
@@ -146,6 +152,11 @@ AppModel::AppModel(Parts parts, QObject *parent)
         if (history)
             history->record(items, QDateTime::currentDateTimeUtc());
     });
+    // Private copies no entry refers to (left when entries were removed while the application was
+    // not running) go now; later ones go as their entries are removed.
+    m_referencedOutputs = referencedOutputs();
+    OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs));
+    connect(m_history, &History::entriesChanged, this, &AppModel::forgetOutputs);
     m_hotFolders->setOnRun([self](const HotFolderRule &rule, const QuickResult &result) {
         // Failures of a hot folder are told whether or not the application is active.
         if (self && !result.failures.empty())
@@ -244,6 +255,7 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
     if (!self)
         co_return;
     if (!key) {
+        self->m_hotFolders->waitForSignIn();
         self->setSession(Session::signedOut());
         co_return;
     }
@@ -297,10 +309,12 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         const DeviceCode code = co_await device.requestCode(name, DeviceSignIn::Platform::linux, token);
         if (!self || !self->isCurrentSignIn(generation))
             co_return;
-        self->setSession(Session::signingIn(code));
-        // Only a web page goes to the browser; any other address stays on the screen as text.
-        if (code.opensInBrowser())
-            self->m_openURL(code.verificationUriComplete);
+        // Only a web page goes to the browser; any other address stays on the screen as text, as
+        // does the page when no browser took it.
+        const bool opened = code.opensInBrowser() && self->m_openURL(code.verificationUriComplete);
+        if (!self || !self->isCurrentSignIn(generation))
+            co_return;
+        self->setSession(Session::signingIn(code, opened));
 
         const DeviceToken granted = co_await device.waitForToken(code, token);
         // A task cancelled while the last answer was on its way keeps nothing.
@@ -347,6 +361,11 @@ QCoro::Task<void> AppModel::signOut()
 
 QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
 {
+    // One sign-out at a time: a second press (or the tray's entry) while one is under way asks the
+    // service nothing more.
+    if (!self || self->m_signingOut)
+        co_return;
+    self->m_signingOut = true;
     const std::shared_ptr<const VeskClient> client = self->m_client;
     const std::shared_ptr<KeyStore> store = self->m_keyStore;
     const std::stop_token lifetime = self->m_lifetime.get_token();
@@ -355,13 +374,20 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     } catch (...) {
         // The service may be out of reach: this computer forgets its key all the same.
     }
-    co_await KeyStores::deleteKey(store);
+    try {
+        co_await KeyStores::deleteKey(store);
+    } catch (...) {
+        if (self)
+            self->m_signingOut = false; // a later press may try again
+        throw;
+    }
     if (!self)
         co_return;
+    self->m_signingOut = false;
     self->setAccount(std::nullopt);
     self->setVideoJobs({});
     self->m_batch->clear();
-    self->m_hotFolders->stopAll();
+    self->m_hotFolders->waitForSignIn();
     self->m_ponds->stopAllWatchers();
     self->setSession(Session::signedOut());
 }
@@ -400,7 +426,7 @@ QCoro::Task<void> AppModel::refreshAccountIn(QPointer<AppModel> self)
     if (!self)
         co_return;
     self->setAccount(std::nullopt);
-    self->m_hotFolders->stopAll();
+    self->m_hotFolders->waitForSignIn();
     self->setSession(Session::signedOut());
     self->setSignInError(VeskError::unauthorized().description());
 }
@@ -474,6 +500,28 @@ void AppModel::batchFinished(const std::vector<BatchItem> &items)
     if (done == 0 || m_isActive())
         return;
     postDetached(QStringLiteral("The vesk is done"), readyBody(done));
+}
+
+QSet<QString> AppModel::referencedOutputs() const
+{
+    QSet<QString> paths;
+    for (const HistoryEntry &entry : m_history->entries())
+        for (const QUrl &file : entry.outputs)
+            paths.insert(QDir::cleanPath(file.toLocalFile()));
+    for (const BatchItem &item : m_batch->items())
+        for (const auto &[op, state] : item.ops)
+            if (const OpResult::Redacted *copy = state.result ? state.result->as<OpResult::Redacted>() : nullptr)
+                paths.insert(QDir::cleanPath(copy->file.toLocalFile()));
+    return paths;
+}
+
+void AppModel::forgetOutputs()
+{
+    const QSet<QString> now = referencedOutputs();
+    const QSet<QString> gone = m_referencedOutputs - now;
+    m_referencedOutputs = now;
+    if (!gone.isEmpty())
+        OutputWriter::removeCopies(m_outputs, QStringList(gone.begin(), gone.end()));
 }
 
 std::unique_ptr<Batch> AppModel::makePondBatch()

@@ -26,6 +26,7 @@
 #include "VeskCore/VideoJobRunner.h"
 
 #include <QObject>
+#include <QSet>
 #include <QPointer>
 #include <QString>
 #include <QUrl>
@@ -54,11 +55,15 @@ public:
         };
         State state = State::checking;
         std::optional<DeviceCode> code; // set only while signing in
+        bool browserOpened = false;     // while signing in: the approval page went to the browser
 
         static Session checking() { return {State::checking, std::nullopt}; }
         static Session signedOut() { return {State::signedOut, std::nullopt}; }
         static Session signedIn() { return {State::signedIn, std::nullopt}; }
-        static Session signingIn(DeviceCode code) { return {State::signingIn, std::move(code)}; }
+        static Session signingIn(DeviceCode code, bool browserOpened = false)
+        {
+            return {State::signingIn, std::move(code), browserOpened};
+        }
 
         bool operator==(const Session &) const = default;
     };
@@ -76,6 +81,8 @@ public:
         std::function<bool()> isActive;
         // Opens the approval page in the browser; default: the desktop's URL handler.
         std::function<void(const QUrl &)> openURL;
+        // Opens a web page and says whether a browser took it; when set, used instead of `openURL`.
+        std::function<bool(const QUrl &)> openBrowser;
         // How the sign-in waits between polls; default: the steady clock.
         DeviceSignIn::WaitPolicy signInWait;
         // The name this computer signs in with; default: its host name, else "My computer".
@@ -164,6 +171,10 @@ public:
     // The finish hook of the main batch and of every pond batch: records the items in the history
     // and, when some file is ready and another application is active, says so.
     void batchFinished(const std::vector<BatchItem> &items);
+    // The private copies that history entries or the window's batch refer to.
+    QSet<QString> referencedOutputs() const;
+    // Removes the private copies that were referred to and no longer are.
+    void forgetOutputs();
     // A new pond batch: same service, Outputs folder, job runner and finish hook as the main batch.
     std::unique_ptr<Batch> makePondBatch();
 
@@ -203,7 +214,7 @@ private:
     const std::shared_ptr<const HttpSession> m_http;
     const std::shared_ptr<Notifier> m_notifier;
     const std::function<bool()> m_isActive;
-    const std::function<void(const QUrl &)> m_openURL;
+    const std::function<bool(const QUrl &)> m_openURL;
     const DeviceSignIn::WaitPolicy m_signInWait;
     const std::function<QString()> m_deviceName;
 
@@ -214,6 +225,8 @@ private:
     VideoJobRunner m_jobs;
     Batch::Measure m_measure;
     History *m_history = nullptr;
+    QSet<QString> m_referencedOutputs;
+    bool m_signingOut = false;
     Batch *m_batch = nullptr;
     std::unique_ptr<QuickRunner> m_quick;
     HotFolders *m_hotFolders = nullptr;

@@ -18,6 +18,7 @@
 #include <QPointer>
 #include <QPushButton>
 
+#include <algorithm>
 #include <condition_variable>
 #include <csignal>
 #include <cstring>
@@ -31,6 +32,9 @@ namespace {
 const QString markerName = QStringLiteral("running");
 const QString signalRecordName = QStringLiteral("signal.txt");
 const QString hangRecordName = QStringLiteral("hang.txt");
+// The one report of all hangs not yet sent, and the day's count of sent reports.
+const QString hangReportName = QStringLiteral("report-hangs.json");
+const QString sentLogName = QStringLiteral("sent.json");
 const QString reportPrefix = QStringLiteral("report");
 const QString reportSuffix = QStringLiteral(".json");
 
@@ -139,7 +143,6 @@ CrashReporter *CrashReporter::start(const QString &folder, QObject *parent)
     auto *reporter = new CrashReporter(folder, parent ? parent : QCoreApplication::instance());
     reporter->begin();
     reporter->installSignalHandlers();
-    reporter->startWatchdog();
     if (auto *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, reporter, &CrashReporter::finish);
     return reporter;
@@ -187,7 +190,7 @@ void CrashReporter::begin()
             milliseconds = QString::fromUtf8(Files::readAll(hangRecordPath())).trimmed().toLongLong(&ok);
         } catch (const Files::FileError &) {
         }
-        writeReport({hangMessage(version, std::chrono::milliseconds(ok ? milliseconds : 0)), QString()});
+        recordHang(std::chrono::milliseconds(ok ? milliseconds : 0));
         m_lastRunAbnormal = true;
     } else if (m_lastRunAbnormal) {
         writeReport({crashMessage(version, std::nullopt), QString()});
@@ -281,11 +284,36 @@ void CrashReporter::beat()
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
     if (gap <= m_limit)
         return;
+    recordHang(gap);
+    emit hangRecorded(qint64(gap.count()));
+}
+
+void CrashReporter::recordHang(std::chrono::milliseconds duration)
+{
+    const QString path = QDir(m_folder).filePath(hangReportName);
+    qint64 count = 0;
+    qint64 longest = 0;
+    if (QFileInfo::exists(path)) {
+        try {
+            const Json::Value earlier = Json::Value::parse(Files::readAll(path).toStdString());
+            count = earlier.value("count", qint64(0));
+            longest = earlier.value("longest", qint64(0));
+        } catch (...) {
+            // An unreadable summary starts again.
+        }
+    }
+    count = std::max<qint64>(count, 0) + 1;
+    longest = std::max<qint64>(longest, duration.count());
+    Json::Value value = Json::Value::object();
+    value["message"] = hangsMessage(version(), std::chrono::milliseconds(longest), count).toStdString();
+    value["stack"] = std::string();
+    value["count"] = count;
+    value["longest"] = longest;
     try {
-        writeReport({hangMessage(version(), gap), QString()});
+        QDir().mkpath(m_folder);
+        Files::writeAtomically(path, QByteArray::fromStdString(value.dump()));
     } catch (const Files::FileError &) {
     }
-    emit hangRecorded(qint64(gap.count()));
 }
 
 void CrashReporter::writeReport(const Report &report) const
@@ -312,7 +340,22 @@ int CrashReporter::postPendingReports(const QUrl &endpoint, const Consent &conse
     const QFileInfoList files = reportFiles(m_folder);
     if (files.isEmpty())
         return 0;
-    const std::vector<Report> reports = pendingReports();
+    std::vector<Report> reports = pendingReports();
+    // A few a day at most: the oldest go, the rest are dropped without asking.
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    const QString logPath = QDir(m_folder).filePath(sentLogName);
+    qint64 sentToday = 0;
+    try {
+        if (QFileInfo::exists(logPath)) {
+            const Json::Value log = Json::Value::parse(Files::readAll(logPath).toStdString());
+            if (QString::fromStdString(log.value("day", std::string())) == today)
+                sentToday = log.value("count", qint64(0));
+        }
+    } catch (...) {
+    }
+    const auto allowed = std::size_t(std::clamp<qint64>(maxReportsPerDay - sentToday, 0, maxReportsPerDay));
+    if (reports.size() > allowed)
+        reports.resize(allowed);
     const bool agreed = !reports.empty() && consent && consent(reports);
     int sent = 0;
     if (agreed && endpoint.isValid()) {
@@ -323,6 +366,13 @@ int CrashReporter::postPendingReports(const QUrl &endpoint, const Consent &conse
             // Fired and forgotten: the reply and any failure are ignored.
             QObject::connect(reply, &QNetworkReply::finished, reply, &QObject::deleteLater);
             ++sent;
+        }
+        Json::Value log = Json::Value::object();
+        log["day"] = today.toStdString();
+        log["count"] = sentToday + sent;
+        try {
+            Files::writeAtomically(logPath, QByteArray::fromStdString(log.dump()));
+        } catch (const Files::FileError &) {
         }
     }
     for (const QFileInfo &file : files)
@@ -406,6 +456,15 @@ QString CrashReporter::crashMessage(const QString &version, std::optional<int> s
 {
     const QString details = signal ? QStringLiteral("signal ") + QString::number(*signal) : QStringLiteral("unknown");
     return QStringLiteral("Linux app ") + version + QStringLiteral(" crashed: ") + details;
+}
+
+QString CrashReporter::hangsMessage(const QString &version, std::chrono::milliseconds longest, qint64 count)
+{
+    if (count <= 1)
+        return hangMessage(version, longest);
+    const QString seconds = QString::number(double(longest.count()) / 1000.0, 'g', 6);
+    return QStringLiteral("Linux app ") + version + QStringLiteral(" stopped responding ") + QString::number(count)
+        + QStringLiteral(" times, for up to ") + seconds + QStringLiteral(" s");
 }
 
 QString CrashReporter::hangMessage(const QString &version, std::chrono::milliseconds duration)

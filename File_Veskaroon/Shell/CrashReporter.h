@@ -39,12 +39,15 @@ public:
     static inline const QString route = QStringLiteral("linux");
     static inline const QByteArray userAgent = "FileVeskaroon-Linux";
     static constexpr qsizetype maxStackCharacters = 4000;
+    // At most this many reports go to the service in one day; the others are dropped unasked.
+    static constexpr int maxReportsPerDay = 5;
 
     // The reports folder of the application: "<application data folder>/Reports".
     static QString defaultFolder();
 
     // The whole start for the application: begins a run in `folder` (finishing it when the
-    // application quits cleanly), installs the fatal-signal record and starts the hang monitor.
+    // application quits cleanly) and installs the fatal-signal record. The hang monitor is started
+    // by the application once its window is shown, so a slow start is not taken for a hang.
     static CrashReporter *start(const QString &folder, QObject *parent = nullptr);
 
     explicit CrashReporter(QString folder, QObject *parent = nullptr);
@@ -95,6 +98,12 @@ public:
 
     // Writes a report file (whole, under a free name). Thread-safe.
     void writeReport(const Report &report) const;
+    // Adds one hang to the single hang report that waits: all hangs not yet sent make one report,
+    // with their number and the longest. Main thread.
+    void recordHang(std::chrono::milliseconds duration);
+    // "Linux app 1.2 stopped responding for 3.2 s" for one hang; "Linux app 1.2 stopped
+    // responding 148 times, for up to 3.2 s" for more.
+    static QString hangsMessage(const QString &version, std::chrono::milliseconds longest, qint64 count);
 
 signals:
     // A hang the main thread came back from, with its length in milliseconds.

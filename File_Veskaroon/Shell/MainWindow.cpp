@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Shell/MainWindow.h"
 
 #include "Base/Async.h"
+#include "Base/Settings.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Brand/Brand.h"
@@ -18,16 +19,21 @@
 #include <QAction>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
+#include <QShortcut>
 #include <QShowEvent>
+
+#include <algorithm>
 
 namespace {
 
-// "Feed the Vesk": one run of the main batch, then the account again (the run used credit).
+// "Feed the Vesk": one run of the main batch, keeping what is already done, then the account
+// again (the run used credit).
 QCoro::Task<void> feed(QPointer<AppModel> model)
 {
     if (!model)
         co_return;
-    co_await model->batch()->run(false);
+    co_await model->batch()->run(true);
     if (!model)
         co_return;
     co_await model->refreshAccount();
@@ -40,6 +46,10 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     setObjectName(QStringLiteral("pond"));
     setWindowTitle(AppInfo::name);
     resize(1100, 720);
+    // The size and place the user left it at; a stored value that does not restore is passed over.
+    if (const std::shared_ptr<Settings> &settings = model.settings(); settings && settings->contains(geometryKey))
+        restoreGeometry(settings->data(geometryKey));
+    connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveGeometryNow);
     m_root = new RootView(model, this);
     setCentralWidget(m_root);
     m_root->setScreen(RootView::Destination::pond(), new PondView(*model.batch(), Screens::pondViewHooks(model, this)));
@@ -77,12 +87,7 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     m_settingsAction = file->addAction(QStringLiteral("Settings…"));
     m_settingsAction->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Comma));
     m_settingsAction->setMenuRole(QAction::PreferencesRole);
-    connect(m_settingsAction, &QAction::triggered, this, [this] {
-        QWidget *window = settingsWindow();
-        window->show();
-        window->raise();
-        window->activateWindow();
-    });
+    connect(m_settingsAction, &QAction::triggered, this, &MainWindow::showSettings);
 
     file->addSeparator();
     // "Redact Clipboard Text" joins here with the clipboard redaction, and "Check for Updates…"
@@ -135,9 +140,47 @@ QWidget *MainWindow::settingsWindow()
         view->setWindowTitle(QStringLiteral("Settings"));
         // Owned by the main window so it goes with it, but a window of its own.
         view->setParent(this, Qt::Window);
+        // Escape closes it, as it does a dialog.
+        auto *close = new QShortcut(QKeySequence(Qt::Key_Escape), view);
+        close->setContext(Qt::WindowShortcut);
+        connect(close, &QShortcut::activated, view, &QWidget::close);
         m_settingsWindow = view;
     }
     return m_settingsWindow;
+}
+
+void MainWindow::showSettings()
+{
+    QWidget *window = settingsWindow();
+    if (!window->isVisible()) {
+        window->adjustSize();
+        QRect frame(QPoint(0, 0), window->size());
+        frame.moveCenter(frameGeometry().center());
+        // Kept on the screen the main window is on.
+        if (QScreen *shown = screen()) {
+            const QRect area = shown->availableGeometry();
+            frame.setSize(frame.size().boundedTo(area.size()));
+            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
+            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
+        }
+        window->resize(frame.size());
+        window->move(frame.topLeft());
+    }
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+void MainWindow::saveGeometryNow()
+{
+    if (const std::shared_ptr<Settings> &settings = m_model.settings())
+        settings->setData(geometryKey, saveGeometry());
+}
+
+void MainWindow::closeEvent(QCloseEvent *event)
+{
+    saveGeometryNow();
+    QMainWindow::closeEvent(event);
 }
 
 void MainWindow::updateCommands()

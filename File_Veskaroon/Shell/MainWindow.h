@@ -6,6 +6,7 @@
 
 #include <QMainWindow>
 #include <QPointer>
+#include <QString>
 
 #include <functional>
 
@@ -31,9 +32,17 @@ public:
 
     // Shows the window, raised and activated (the reopening the root model asks for).
     void bringForward();
+    // Shows the settings window: centred on this window (and kept on its screen) when it opens.
+    void showSettings();
+
+    // Where the window's size and position are kept between runs.
+    static inline const QString geometryKey = QStringLiteral("mainWindowGeometry");
+    // Keeps the window's size and position for the next start.
+    void saveGeometryNow();
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
 
 private:
     void updateCommands();

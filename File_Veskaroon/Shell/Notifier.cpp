@@ -11,6 +11,24 @@
 #include <QStringList>
 #include <QVariantMap>
 
+QString DBusNotifier::escapedBody(const QString &body)
+{
+    // Servers that read the body as markup show these three as typed; file names may hold them.
+    QString escaped;
+    escaped.reserve(body.size());
+    for (const QChar c : body) {
+        if (c == QLatin1Char('&'))
+            escaped += QStringLiteral("&amp;");
+        else if (c == QLatin1Char('<'))
+            escaped += QStringLiteral("&lt;");
+        else if (c == QLatin1Char('>'))
+            escaped += QStringLiteral("&gt;");
+        else
+            escaped += c;
+    }
+    return escaped;
+}
+
 QCoro::Task<void> DBusNotifier::post(QString title, QString body)
 {
     QDBusConnection bus = QDBusConnection::sessionBus();
@@ -24,7 +42,7 @@ QCoro::Task<void> DBusNotifier::post(QString title, QString body)
     hints.insert(QStringLiteral("desktop-entry"), AppInfo::desktopFileName);
     // app_name, replaces_id (0: a new notification), app_icon, summary, body, actions, hints,
     // expire_timeout (-1: the server's default).
-    message << AppInfo::name << uint(0) << AppInfo::desktopFileName << title << body << QStringList() << hints
+    message << AppInfo::name << uint(0) << AppInfo::desktopFileName << title << escapedBody(body) << QStringList() << hints
             << int(-1);
     const QDBusPendingCall call = bus.asyncCall(message);
 

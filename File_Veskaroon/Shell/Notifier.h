@@ -19,4 +19,6 @@ public:
 class DBusNotifier final : public Notifier {
 public:
     QCoro::Task<void> post(QString title, QString body) override;
+    // The body as sent: "&", "<" and ">" escaped for servers that read markup in it.
+    static QString escapedBody(const QString &body);
 };

@@ -69,6 +69,11 @@ ResultActions resultActions(const AppModel &model)
 {
     ResultActions actions;
     actions.client = model.client();
+    // A link sunk from its card is sunk in the history too.
+    actions.revoked = [history = QPointer<History>(model.history())](const QString &shareId) {
+        if (history)
+            history->markShareRevoked(shareId);
+    };
     return actions;
 }
 
@@ -191,6 +196,8 @@ QWidget *pondScreen(AppModel &model, const PondInfo &pond, QWidget *parent)
 void showNewPondSheet(AppModel &model, QWidget *parent, std::function<void(const PondInfo &)> created)
 {
     NewPondSheet sheet(*model.ponds(), std::move(created), {}, parent);
+    if (sheet.windowTitle().isEmpty())
+        sheet.setWindowTitle(newPondTitle); // its own title, not the application's name
     sheet.exec();
 }
 

@@ -26,6 +26,9 @@ PondView::Hooks pondViewHooks(AppModel &model, QWidget *window);
 // canvas and the model tab are not there yet and show an empty page).
 QWidget *pondScreen(AppModel &model, const PondInfo &pond, QWidget *parent);
 
+// The new-pond sheet's window title.
+inline const QString newPondTitle = QStringLiteral("New Pond");
+
 // The sheet that makes a new pond; `created` gets the new pond.
 void showNewPondSheet(AppModel &model, QWidget *parent, std::function<void(const PondInfo &)> created);
 

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Shell/SignInView.h"
 
+#include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 
 #include <QDesktopServices>
@@ -94,6 +95,18 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
         m_code->setContentsMargins(0, 12, 0, 12);
         layout->addWidget(m_code);
 
+        // The approval page's address, to open by hand when no browser came up.
+        auto *addressRow = new QHBoxLayout();
+        addressRow->setSpacing(8);
+        m_address = makeLabel(QString(), "address", m_signingIn);
+        m_address->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+        m_address->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        addressRow->addWidget(m_address, 1);
+        m_copyAddress = new CopyButton(QString(), m_signingIn);
+        m_copyAddress->setObjectName(QStringLiteral("copyAddress"));
+        addressRow->addWidget(m_copyAddress, 0, Qt::AlignTop);
+        layout->addLayout(addressRow);
+
         auto *waiting = new QHBoxLayout();
         waiting->setSpacing(8);
         auto *spinner = new QProgressBar(m_signingIn);
@@ -145,9 +158,17 @@ void SignInView::update()
         // The web site the approval page is on; a page that is not a web page is named whole.
         const QString site = code.verificationUri.host().isEmpty() ? code.verificationUri.toString()
                                                                    : code.verificationUri.host();
-        m_sentence->setText(QStringLiteral("Your browser is open at ") + site
-                            + QStringLiteral(". Approve this computer there if the code matches:"));
+        if (session.browserOpened)
+            m_sentence->setText(QStringLiteral("Your browser is open at ") + site
+                                + QStringLiteral(". Approve this computer there if the code matches:"));
+        else
+            m_sentence->setText(QStringLiteral("Open the address below in your browser and approve this computer "
+                                               "there if the code matches:"));
         m_code->setText(code.userCode);
+        const QUrl page = code.opensInBrowser() ? code.verificationUriComplete : code.verificationUri;
+        const QString address = page.toString(QUrl::FullyEncoded);
+        m_address->setText(address);
+        m_copyAddress->setCopyText(address);
         m_content->setCurrentWidget(m_signingIn);
     } else {
         m_content->setCurrentWidget(m_signedOut);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 class AppModel;
+class CopyButton;
 class QLabel;
 class QPushButton;
 class QStackedWidget;
@@ -21,6 +22,9 @@ public:
     QWidget *signingInContent() const { return m_signingIn; }
     bool showsSigningIn() const;
     QLabel *codeLabel() const { return m_code; }
+    // The approval page's address, selectable, and its Copy button.
+    QLabel *addressLabel() const { return m_address; }
+    CopyButton *copyAddressButton() const { return m_copyAddress; }
     QLabel *errorLine() const { return m_error; }
     QPushButton *signInButton() const { return m_signInButton; }
     QPushButton *openAgainButton() const { return m_openAgain; }
@@ -36,6 +40,8 @@ private:
     QPushButton *m_signInButton = nullptr;
     QLabel *m_sentence = nullptr;
     QLabel *m_code = nullptr;
+    QLabel *m_address = nullptr;
+    CopyButton *m_copyAddress = nullptr;
     QPushButton *m_openAgain = nullptr;
     QPushButton *m_cancel = nullptr;
     QLabel *m_error = nullptr;

@@ -52,6 +52,12 @@ SingleInstance::Role SingleInstance::claim(const QString &socketPath, const QStr
     if (!lock.tryLock(int(limit.count())))
         return handOver(socketPath, arguments, limit) == HandOver::confirmed ? Role::handedOver : Role::failed;
 
+    // The running instance holds this lock until it ends; whoever cannot take it is not alone.
+    auto instanceLock = std::make_unique<QLockFile>(socketPath + QStringLiteral(".instance"));
+    instanceLock->setStaleLockTime(0);
+    if (!instanceLock->tryLock(0))
+        return handOver(socketPath, arguments, limit) == HandOver::confirmed ? Role::handedOver : Role::failed;
+
     if (QFileInfo::exists(socketPath)) {
         switch (handOver(socketPath, arguments, limit)) {
         case HandOver::confirmed:
@@ -72,6 +78,7 @@ SingleInstance::Role SingleInstance::claim(const QString &socketPath, const QStr
         return Role::failed;
     }
     m_server = server;
+    m_instanceLock = std::move(instanceLock);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return Role::primary;
 }

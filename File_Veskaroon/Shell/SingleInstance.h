@@ -9,8 +9,10 @@
 #include <QStringList>
 
 #include <chrono>
+#include <memory>
 
 class QLocalServer;
+class QLockFile;
 class QLocalSocket;
 
 class SingleInstance final : public QObject {
@@ -19,7 +21,7 @@ public:
     enum class Role {
         primary,    // this process listens now and is the running instance
         handedOver, // the running instance took the arguments; this process should end
-        failed,     // neither: no socket could be made and no instance answered
+        failed,     // another instance runs (it holds the instance lock) but took nothing: this one must end
     };
 
     explicit SingleInstance(QObject *parent = nullptr);
@@ -30,10 +32,17 @@ public:
     static QString defaultSocketPath();
 
     // Becomes the running instance on `socketPath`, or hands `arguments` to the one that is.
-    // A socket left behind by an instance that ended is replaced. Waits (running the event loop)
-    // at most `limit` for the running instance to confirm.
+    // The running instance holds a lock file beside the socket ("….instance") for as long as it
+    // runs, so a second full instance never starts, even when the first does not answer in time.
+    // A socket or lock left behind by an instance that ended is replaced. Waits (running the
+    // event loop) at most `limit` for the running instance to confirm.
     Role claim(const QString &socketPath, const QStringList &arguments,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
+
+    // What a start that could not reach the running instance says before it ends.
+    static inline const QString unreachableMessage =
+        QStringLiteral("File Veskaroon is already running but did not answer. Try again in a moment, or quit the "
+                       "running one first.");
 
     // The largest hand-over accepted, in bytes.
     static constexpr qint64 maxMessageBytes = 1 << 20;
@@ -49,4 +58,5 @@ private:
     void readFrom(QLocalSocket *socket);
 
     QLocalServer *m_server = nullptr;
+    std::unique_ptr<QLockFile> m_instanceLock;
 };

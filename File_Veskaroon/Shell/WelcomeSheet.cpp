@@ -50,6 +50,7 @@ QWidget *featureRow(const WelcomeSheet::Feature &feature, QWidget *parent)
     texts->setSpacing(4);
     auto *title = plainLabel(feature.title, Brand::brandFont(17, QFont::DemiBold), Brand::ink(), row);
     title->setObjectName(QStringLiteral("featureTitle"));
+    title->setWordWrap(true);
     auto *text = plainLabel(feature.text, Brand::brandFont(14), Brand::softInk(), row);
     text->setObjectName(QStringLiteral("featureText"));
     text->setWordWrap(true);
@@ -65,7 +66,7 @@ const std::vector<WelcomeSheet::Feature> &WelcomeSheet::features()
 {
     static const std::vector<Feature> rows = {
         {QStringLiteral("hand.point.up.left.fill"), Brand::yellow50, QStringLiteral("Feed it from anywhere"),
-         QStringLiteral("Drop files on the window or the menu bar vesk, right-click them in Files, or press "
+         QStringLiteral("Drop files on the window or the tray vesk, right-click them in your file manager, or press "
                         "Ctrl+Alt+Super+R to redact whatever text you've copied.")},
         {QStringLiteral("water.waves"), Brand::water100, QStringLiteral("Ponds: your documents, understood"),
          QStringLiteral("Point a pond at a folder and the vesk reads everything in it, keeps it searchable, and "
@@ -102,6 +103,7 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
 
     auto *title = plainLabel(QStringLiteral("Welcome to the pond"), Brand::brandFont(26, QFont::Bold), Brand::ink(), this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
+    title->setWordWrap(true);
     column->addWidget(title);
 
     for (const Feature &feature : features())
@@ -119,12 +121,24 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     buttons->addWidget(m_makePond, 0, Qt::AlignVCenter);
     column->addLayout(buttons);
 
-    // The width is fixed, so long feature texts wrap instead of widening the sheet.
-    for (auto *label : findChildren<QLabel *>(QStringLiteral("featureText")))
-        label->setMaximumWidth(sheetWidth - 60 - 44 - 14);
+    // The width is fixed: texts wrap, and the sheet is as tall as its wrapped texts need.
+    fitHeight();
 
     connect(m_lookAround, &QPushButton::clicked, this, &WelcomeSheet::lookAround);
     connect(m_makePond, &QPushButton::clicked, this, &WelcomeSheet::makeFirstPond);
+}
+
+void WelcomeSheet::fitHeight()
+{
+    layout()->activate();
+    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+}
+
+void WelcomeSheet::showEvent(QShowEvent *event)
+{
+    // The style may have changed the fonts since the sheet was made.
+    fitHeight();
+    QDialog::showEvent(event);
 }
 
 void WelcomeSheet::lookAround()

@@ -42,7 +42,11 @@ public:
     QPushButton *lookAroundButton() const { return m_lookAround; }
     QPushButton *makePondButton() const { return m_makePond; }
 
+protected:
+    void showEvent(QShowEvent *event) override;
+
 private:
+    void fitHeight();
     void lookAround();
     void makeFirstPond();
 

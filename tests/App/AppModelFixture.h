@@ -134,6 +134,10 @@ protected:
         parts.notifier = notifier;
         parts.isActive = [this] { return active; };
         parts.openURL = [this](const QUrl &url) { opened.push_back(url); };
+        parts.openBrowser = [this](const QUrl &url) {
+            opened.push_back(url);
+            return browserStarts;
+        };
         parts.signInWait.sleep = [this](std::chrono::seconds, std::stop_token token) {
             return pollsWait ? sleepUntilCancelled(waiting, std::move(token)) : noWait(std::move(token));
         };
@@ -160,6 +164,7 @@ protected:
     int deleteStatus = 200;
     std::deque<ScriptedReply> tokenReplies;
     bool pollsWait = false;
+    bool browserStarts = true; // whether a browser takes the approval page
     std::shared_ptr<int> waiting = std::make_shared<int>(0);
     bool active = false;
     std::vector<QUrl> opened;

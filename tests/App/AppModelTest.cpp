@@ -149,9 +149,16 @@ TEST_F(AppModelTest, SigningOutForgetsTheDeviceAndStopsTheBackgroundWork)
         ASSERT_EQ(model->batch()->items().size(), 1u);
         const std::size_t before = requestsTo("DELETE /api/v1/device");
 
-        Async::syncWait(model->signOut());
+        // A second press while the first sign-out is under way asks the service nothing more.
+        QCoro::Task<void> first = model->signOut();
+        QCoro::Task<void> second = model->signOut();
+        Async::syncWait(std::move(first));
+        Async::syncWait(std::move(second));
         EXPECT_EQ(requestsTo("DELETE /api/v1/device"), before + 1);
         EXPECT_TRUE(signedOut());
+        for (const auto &[rule, line] : model->hotFolders()->lastActivity())
+            EXPECT_EQ(line, HotFolders::waitingForSignIn);
+        EXPECT_EQ(model->hotFolders()->lastActivity().size(), 1u);
         EXPECT_FALSE(keyStore->load());
         EXPECT_FALSE(model->account());
         EXPECT_TRUE(model->videoJobs().empty());

@@ -134,6 +134,50 @@ TEST_F(CrashReporterTest, ReportsGoOnlyWithConsentAndAreRemovedEitherWay)
     EXPECT_EQ(CrashReporter::request(*endpoint).transferTimeout(), 60000);
 }
 
+TEST_F(CrashReporterTest, HangsMakeOneReportAndFewReportsGoInADay)
+{
+    FakeHttpServer server;
+    const auto endpoint = CrashReporter::endpointFor(server.url());
+    ASSERT_TRUE(endpoint);
+    {
+        // A run with a slow start and a long freeze: 148 hangs.
+        CrashReporter run(folder);
+        run.begin();
+        for (int i = 0; i < 148; ++i)
+            run.recordHang(std::chrono::milliseconds(i == 100 ? 9500 : 2100));
+        run.finish();
+    }
+    CrashReporter next(folder);
+    next.begin();
+    std::vector<CrashReporter::Report> asked;
+    const auto agree = [&](const auto &reports) {
+        asked = reports;
+        return true;
+    };
+    ASSERT_EQ(next.pendingReports().size(), 1u);
+    EXPECT_EQ(next.pendingReports()[0].message,
+              CrashReporter::hangsMessage(CrashReporter::version(), std::chrono::milliseconds(9500), 148));
+    EXPECT_TRUE(next.pendingReports()[0].message.contains(QStringLiteral("148 times, for up to 9.5 s")));
+    EXPECT_EQ(next.postPendingReports(*endpoint, agree), 1);
+    ASSERT_TRUE(server.waitForRequests(1, 10000));
+
+    // The day's cap: of seven more reports four go (five in all today), the others are dropped.
+    for (int i = 0; i < 7; ++i)
+        next.writeReport({QStringLiteral("crash %1").arg(i), QString()});
+    EXPECT_EQ(next.postPendingReports(*endpoint, agree), CrashReporter::maxReportsPerDay - 1);
+    EXPECT_EQ(asked.size(), std::size_t(CrashReporter::maxReportsPerDay - 1));
+    EXPECT_TRUE(next.pendingReports().empty());
+    // Past the cap nothing is asked and nothing goes.
+    asked.clear();
+    next.writeReport({QStringLiteral("one more"), QString()});
+    EXPECT_EQ(next.postPendingReports(*endpoint, agree), 0);
+    EXPECT_TRUE(asked.empty());
+    EXPECT_TRUE(next.pendingReports().empty());
+    ASSERT_TRUE(server.waitForRequests(CrashReporter::maxReportsPerDay, 10000));
+    EXPECT_EQ(server.requests().size(), std::size_t(CrashReporter::maxReportsPerDay));
+    next.finish();
+}
+
 TEST_F(CrashReporterTest, StacksAreCutByUserPerceivedCharacters)
 {
     const QString accented = QStringLiteral("e\u0301");

@@ -192,6 +192,38 @@ TEST_F(DropScreenTest, FeedingRunsTheBatchThenTheFollowUp)
     EXPECT_EQ(fake->calls.count("extractDocuments"), 1);
 }
 
+TEST_F(DropScreenTest, FeedingAgainRunsOnlyWhatIsNotDoneYet)
+{
+    int followUps = 0;
+    PondView::Hooks hooks;
+    hooks.afterRun = [&followUps] { return countCall(&followUps); };
+    PondView view(*batch, hooks);
+    std::vector<QStringList> sent;
+    fake->on_extractDocuments = [&sent](std::vector<FileUpload> files, VeskClient::ExtractOptions options, std::stop_token token) {
+        QStringList names;
+        for (const FileUpload &f : files)
+            names << f.filename;
+        sent.push_back(names);
+        return extractAll(std::move(files), std::move(options), std::move(token));
+    };
+    batch->add({file("a.pdf")});
+    view.feedBar()->runButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps == 1; }, 20000));
+    batch->add({file("b.pdf")});
+    view.feedBar()->runButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps == 2; }, 20000));
+    EXPECT_EQ(sent, (std::vector<QStringList>{{"a.pdf"}, {"b.pdf"}}));
+    for (const BatchItem &item : batch->items())
+        EXPECT_EQ(item.state(Operation::extract)->status, Status::done) << item.file.filename.toStdString();
+
+    // Clearing starts afresh.
+    batch->clear();
+    batch->add({file("a.pdf")});
+    view.feedBar()->runButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return followUps == 3; }, 20000));
+    EXPECT_EQ(sent.back(), QStringList{"a.pdf"});
+}
+
 TEST_F(DropScreenTest, TheRightColumnShowsResultsThenTheOverviewThenTheOptions)
 {
     std::vector<QUuid> made;

@@ -167,6 +167,29 @@ TEST_F(FileListTest, ClicksSelectAndDeleteRemovesTheSelectedFileUnlessRunning)
     EXPECT_TRUE(list.rows().empty());
 }
 
+TEST_F(FileListTest, FilesTheSelectedOperationsCannotChewShowAsSkippedBeforeTheRun)
+{
+    FileList list(*batch);
+    batch->setSelected({Operation::extract, Operation::piiRedact, Operation::share});
+    batch->add({file("logs.gz"), file("a.pdf")});
+    const std::vector<FileRow *> rows = list.rows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(chipTitles(rows[0]), (QStringList{"Extract", "Redact"}));
+    for (OpChip *chip : rows[0]->chips()) {
+        EXPECT_EQ(chip->status(), Status::skipped);
+        EXPECT_EQ(chip->toolTip(), "The vesk can't chew this file type");
+    }
+    EXPECT_TRUE(rows[1]->chips().empty());
+
+    // The marks follow the picked operations.
+    batch->setSelected({Operation::share});
+    EXPECT_TRUE(list.rows()[0]->chips().empty());
+    batch->setSelected({Operation::summarise});
+    EXPECT_EQ(chipTitles(list.rows()[0]), QStringList{"Summarise"});
+    // The batch itself is unchanged until it runs.
+    EXPECT_TRUE(batch->items()[0].ops.empty());
+}
+
 TEST_F(FileListTest, ShowInFilesRevealsTheDroppedFileAndTheAddTileAsksForFiles)
 {
     FileList list(*batch);

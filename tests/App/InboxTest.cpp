@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -163,6 +164,27 @@ TEST_F(InboxTest, ASocketLeftByAnEndedInstanceIsTakenOver)
     touch(socket);
     SingleInstance next;
     EXPECT_EQ(next.claim(socket, {QStringLiteral("x")}), SingleInstance::Role::primary);
+}
+
+TEST_F(InboxTest, AnInstanceThatCannotReachTheRunningOneNeverRunsBesideIt)
+{
+    const QString socket = dir.filePath(QStringLiteral("instance.socket"));
+    // A running instance holds its lock, but its socket takes nothing (it is hung, or gone from
+    // the folder): the next start does not become a second instance.
+    QLockFile running(socket + QStringLiteral(".instance"));
+    ASSERT_TRUE(running.tryLock(0));
+    touch(socket);
+    SingleInstance next;
+    EXPECT_EQ(next.claim(socket, {QStringLiteral("x")}, std::chrono::milliseconds(200)), SingleInstance::Role::failed);
+    EXPECT_TRUE(SingleInstance::unreachableMessage.contains(QStringLiteral("already running")));
+
+    // Once it has ended, the next start runs.
+    running.unlock();
+    SingleInstance after;
+    EXPECT_EQ(after.claim(socket, {}), SingleInstance::Role::primary);
+    // And holds the lock for as long as it runs.
+    QLockFile other(socket + QStringLiteral(".instance"));
+    EXPECT_FALSE(other.tryLock(0));
 }
 
 } // namespace

@@ -7,14 +7,19 @@
 #include "File_Veskaroon/Results/ShareResult.h"
 #include "File_Veskaroon/Results/TextResult.h"
 #include "ServiceClient/VeskClient.h"
+#include "VeskCore/History.h"
 
 #include "FakeHttpServer.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QMimeData>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
 
@@ -137,6 +142,24 @@ TEST(ResultCard, EachStateShowsItsMessageOrItsOwnWords)
     EXPECT_EQ(ResultCard::cardFill(Status::skipped, false), QColor("#EEFBFF"));
 }
 
+TEST(ResultCard, SummariesShowTheirMarkdownRenderedAndCopyBothForms)
+{
+    const QString summary = "**letter.pdf** asks for *payment*.";
+    ResultCard card(itemNamed("letter.pdf", {{Operation::summarise, done(OpResult::summarise(summary))}}), Operation::summarise, {});
+    const QLabel *text = card.findChild<QLabel *>("text");
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->textFormat(), Qt::RichText);
+    EXPECT_FALSE(text->text().contains("**"));
+    EXPECT_TRUE(text->text().contains("letter.pdf"));
+
+    card.findChild<QPushButton *>("copy")->click();
+    const QMimeData *copied = QGuiApplication::clipboard()->mimeData();
+    ASSERT_NE(copied, nullptr);
+    EXPECT_EQ(copied->text().trimmed(), "letter.pdf asks for payment.");
+    EXPECT_EQ(copied->data("text/markdown"), summary.toUtf8());
+    EXPECT_FALSE(copied->hasHtml());
+}
+
 TEST(ResultCard, DocumentTextIsShownAsPlainTextWithItsNoteAndSuggestedNames)
 {
     const QString markup = "<b>bold</b> <img src=x onerror=alert(1)> &amp; <a href='http://x'>link</a>";
@@ -156,7 +179,9 @@ TEST(ResultCard, DocumentTextIsShownAsPlainTextWithItsNoteAndSuggestedNames)
     EXPECT_EQ(cards[0]->findChild<SaveButton *>("save")->text(), "Save…");
 
     EXPECT_EQ(cards[1]->findChild<SaveButton *>("save")->filename(), "notes.tar.chunks.json");
-    EXPECT_EQ(cards[2]->findChild<QLabel *>("text")->textFormat(), Qt::PlainText);
+    // A summary's Markdown is rendered; HTML in it stays text.
+    EXPECT_EQ(cards[2]->findChild<QLabel *>("text")->textFormat(), Qt::RichText);
+    EXPECT_EQ(TextResult::markdownPlainText("<h1>Gist</h1>").trimmed(), "<h1>Gist</h1>");
     EXPECT_TRUE(texts(cards[2], "note").isEmpty());
     EXPECT_EQ(cards[2]->findChild<SaveButton *>("save")->filename(), "notes.tar.summary.md");
 
@@ -294,7 +319,7 @@ TEST(RedactedResult, SummaryLineButtonsAndCaptionsName)
     RedactedResult view(plain, actions);
     EXPECT_EQ(texts(&view, "name"), QStringList{"letter_redacted.pdf"});
     EXPECT_EQ(texts(&view, "summary"), QStringList{"2 redactions"});
-    EXPECT_EQ(buttonTitles(&view), (QStringList{"Quick Look", "Open", "Show in Files", "Save As…"}));
+    EXPECT_EQ(buttonTitles(&view), (QStringList{"Preview", "Open", "Show in Files", "Save As…"}));
     EXPECT_EQ(view.findChild<SaveButton *>("saveCopy")->file(), plain.file);
     EXPECT_EQ(view.findChild<SaveButton *>("saveCopy")->filename(), "letter_redacted.pdf");
     view.findChild<QPushButton *>("open")->click();
@@ -325,6 +350,8 @@ TEST(ShareResult, ExpiryLineAndRelativeDates)
     const std::vector<std::pair<qint64, QString>> cases = {
         {0, "now"}, {30, "in 30 seconds"}, {900, "in 15 minutes"}, {3600, "in 1 hour"}, {86400, "tomorrow"},
         {604800, "next week"}, {3 * 86400, "in 3 days"}, {-7200, "2 hours ago"}, {-86400, "yesterday"},
+        // Rounded to the nearest unit: a fresh 24-hour link seen a few seconds later.
+        {86400 - 5, "tomorrow"}, {3600 - 10, "in 1 hour"}, {5400, "in 2 hours"}, {23 * 3600 + 100, "in 23 hours"},
     };
     for (const auto &[seconds, words] : cases)
         EXPECT_EQ(ShareResult::relativeDate(now.addSecs(seconds), now), words) << seconds;
@@ -385,6 +412,24 @@ TEST_F(ShareRevoke, APastLinkStillOffersSinkingAndASuccessStrikesItThrough)
     ShareResult again(link(), actions);
     EXPECT_FALSE(again.revoked());
     EXPECT_EQ(again.findChild<QWidget *>("warning"), nullptr);
+}
+
+TEST_F(ShareRevoke, SinkingFromTheCardSinksTheLinkInTheHistory)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("history.json");
+    History history(file);
+    BatchItem item = itemNamed("letter.pdf", {{Operation::share, done(OpResult::share(link()))}});
+    history.record({item}, now);
+    ASSERT_EQ(history.entries().size(), 1u);
+    ASSERT_FALSE(history.entries()[0].link->revoked);
+    actions.revoked = [&history](const QString &shareId) { history.markShareRevoked(shareId); };
+
+    ShareResult view(link(), actions);
+    server.enqueue(ScriptedReply::json(200, "{}"));
+    pressAndWait(view);
+    EXPECT_TRUE(history.entries()[0].link->revoked);
+    EXPECT_TRUE(History(file).entries()[0].link->revoked) << "the mark is saved";
 }
 
 TEST_F(ShareRevoke, AFailedRevocationShowsTheErrorAndKeepsTheLinkLive)

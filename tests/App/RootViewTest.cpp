@@ -1,15 +1,20 @@
 #include "File_Veskaroon/Shell/MainWindow.h"
 
 #include <QPointer>
+#include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
 
 #include "AppModelFixture.h"
 
+#include <QClipboard>
+#include <QGuiApplication>
+#include <QApplication>
 #include <QAction>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QScreen>
 #include <QSignalSpy>
 
 namespace {
@@ -95,6 +100,22 @@ TEST_F(RootViewTest, TheGateFollowsTheSignInState)
     EXPECT_NE(signIn->signingInContent()->findChild<QLabel *>("sentence"), nullptr);
     EXPECT_EQ(signIn->signingInContent()->findChild<QLabel *>("sentence")->text(),
               QStringLiteral("Your browser is open at vesk.test. Approve this computer there if the code matches:"));
+    // The approval page's address stays at hand, selectable and with its Copy button.
+    EXPECT_EQ(signIn->addressLabel()->text(), QStringLiteral("https://vesk.test/device?code=ABCD"));
+    EXPECT_TRUE(signIn->addressLabel()->textInteractionFlags() & Qt::TextSelectableByMouse);
+    QTest::mouseClick(signIn->copyAddressButton(), Qt::LeftButton);
+    EXPECT_EQ(QGuiApplication::clipboard()->text(), QStringLiteral("https://vesk.test/device?code=ABCD"));
+    QTest::mouseClick(signIn->cancelButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->signInRunning(); }, patience));
+
+    // No browser came up: the text says to open the address.
+    browserStarts = false;
+    QTest::mouseClick(signIn->signInButton(), Qt::LeftButton);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signIn->showsSigningIn(); }, patience));
+    EXPECT_EQ(signIn->signingInContent()->findChild<QLabel *>("sentence")->text(),
+              QStringLiteral("Open the address below in your browser and approve this computer there if the code matches:"));
+    EXPECT_EQ(signIn->addressLabel()->text(), QStringLiteral("https://vesk.test/device?code=ABCD"));
+    browserStarts = true;
     QTest::mouseClick(signIn->cancelButton(), Qt::LeftButton);
     EXPECT_FALSE(signIn->showsSigningIn());
     EXPECT_TRUE(signIn->errorLine()->isHidden());
@@ -232,6 +253,35 @@ TEST_F(RootViewTest, TheCommandsFollowTheBatch)
     EXPECT_TRUE(settings->isVisible());
     window.settingsAction()->trigger();
     EXPECT_EQ(window.settingsWindow(), settings);
+}
+
+TEST_F(RootViewTest, SettingsOpenCentredAndEscapeClosesThemAndTheWindowKeepsItsPlace)
+{
+    makeModel(std::nullopt);
+    {
+        MainWindow window(*model);
+        window.resize(1024, 700);
+        window.move(40, 30);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        window.settingsAction()->trigger();
+        QWidget *settings = window.settingsWindow();
+        ASSERT_TRUE(settings->isVisible());
+        const QPoint off = settings->frameGeometry().center() - window.frameGeometry().center();
+        EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
+        if (QScreen *screen = window.screen())
+            EXPECT_TRUE(screen->availableGeometry().contains(settings->frameGeometry()));
+
+        QApplication::setActiveWindow(settings);
+        QTest::keyClick(settings, Qt::Key_Escape);
+        EXPECT_FALSE(settings->isVisible());
+
+        window.resize(1100, 760);
+        window.close();
+    }
+    // The next window comes back at the size the last one had.
+    MainWindow again(*model);
+    EXPECT_EQ(again.size(), QSize(1100, 760));
 }
 
 } // namespace

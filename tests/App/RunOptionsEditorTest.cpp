@@ -156,6 +156,11 @@ TEST(RunOptionsEditor, WordListKeepsItsLimits)
     type(&list, " twice ");
     EXPECT_EQ(list.words().count("twice"), 1);
     EXPECT_EQ(list.field()->text(), " twice ");
+    // The same word in another Unicode form is the same word.
+    type(&list, QStringLiteral("caf\u00E9"));
+    type(&list, QStringLiteral("cafe\u0301"));
+    EXPECT_EQ(list.words().size(), 3);
+    EXPECT_EQ(list.field()->text(), QStringLiteral("cafe\u0301"));
 
     // Spaces and tabs alone leave "Add" disabled.
     list.field()->setText(" \t ");

@@ -15,6 +15,8 @@
 #include <QClipboard>
 #include <QComboBox>
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -215,4 +217,34 @@ TEST(PondSettingsView, TheConnectionTextsKeepThePathWholeAndCopyExactly)
     EXPECT_EQ(QGuiApplication::clipboard()->text(), PondSettingsView::configSnippet(path));
     EXPECT_TRUE(row.copied());
     EXPECT_TRUE(QTest::qWaitFor([&] { return !row.copied(); }, 30000));
+}
+
+TEST(PondSettingsHost, TheMcpHostShownIsTheRealProgramBesideTheApplication)
+{
+    QTemporaryDir dir;
+    const auto program = [&](const QString &path) {
+        QDir().mkpath(QFileInfo(path).absolutePath());
+        QFile f(path);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("#!/bin/sh\n");
+        f.close();
+        f.setPermissions(f.permissions() | QFileDevice::ExeOwner);
+    };
+    const QString bin = dir.filePath("build/File_Veskaroon");
+    QDir().mkpath(bin);
+    // In a build tree whose host sits in its own folder.
+    program(dir.filePath("build/McpHost/vesk-mcp"));
+    EXPECT_EQ(PondSettingsView::hostExecutableFor(bin), QFileInfo(dir.filePath("build/McpHost/vesk-mcp")).canonicalFilePath());
+    // Beside the application wins.
+    program(dir.filePath("build/File_Veskaroon/vesk-mcp"));
+    EXPECT_EQ(PondSettingsView::hostExecutableFor(bin), QFileInfo(dir.filePath("build/File_Veskaroon/vesk-mcp")).canonicalFilePath());
+    // A file that is not a program is passed over.
+    const QString other = dir.filePath("elsewhere");
+    QDir().mkpath(other);
+    QFile plain(other + "/vesk-mcp");
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    plain.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+    const QString found = PondSettingsView::hostExecutableFor(other);
+    EXPECT_NE(found, QFileInfo(plain).canonicalFilePath());
 }

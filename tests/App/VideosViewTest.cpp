@@ -193,6 +193,37 @@ TEST_F(VideosViewTest, ADownloadWritesAFreeNameRevealsItAndBlocksOtherDownloads)
     EXPECT_FALSE(view.error());
 }
 
+TEST_F(VideosViewTest, TheDownloadButtonShowsHowFarTheDownloadIs)
+{
+    VideoJob four = job("a", JobStatus::done);
+    four.resultParts = 4;
+    served = {four};
+    std::vector<Async::Completion<QByteArray>> parts;
+    service->on_jobResultPart = [&](QString, qint64, std::stop_token) -> QCoro::Task<QByteArray> {
+        auto park = [&parts](Async::Completion<QByteArray> done) { parts.push_back(done); };
+        co_return co_await Async::awaitCallback<QByteArray>(std::move(park));
+    };
+    VideosView view(list(), recordReveal);
+    view.show();
+    ASSERT_TRUE(waitUntil([&] { return view.list()->topLevelItemCount() == 1; }));
+    find<QPushButton>(view, 0, "download")->click();
+    ASSERT_TRUE(waitUntil([&] { return parts.size() == 1; }));
+    EXPECT_EQ(find<QPushButton>(view, 0, "download")->text(), "Downloading…");
+    parts[0].resolve(QByteArray("p0"));
+    ASSERT_TRUE(waitUntil([&] { return parts.size() == 2; }));
+    EXPECT_DOUBLE_EQ(view.downloadFraction(), 0.25);
+    EXPECT_EQ(find<QPushButton>(view, 0, "download")->text(), "Downloading… 25%");
+    parts[1].resolve(QByteArray("p1"));
+    ASSERT_TRUE(waitUntil([&] { return parts.size() == 3; }));
+    EXPECT_EQ(find<QPushButton>(view, 0, "download")->text(), "Downloading… 50%");
+    parts[2].resolve(QByteArray("p2"));
+    ASSERT_TRUE(waitUntil([&] { return parts.size() == 4; }));
+    parts[3].resolve(QByteArray("p3"));
+    ASSERT_TRUE(waitUntil([&] { return !view.busy(); }));
+    EXPECT_EQ(find<QPushButton>(view, 0, "download")->text(), "Download");
+    ASSERT_EQ(revealed.size(), 1);
+}
+
 TEST_F(VideosViewTest, AFailedDownloadShowsItsSentenceUntilTheNextDownloadStarts)
 {
     served = {job("a", JobStatus::done)};

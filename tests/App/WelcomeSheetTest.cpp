@@ -2,6 +2,7 @@
 
 #include "Base/Settings.h"
 
+#include <QApplication>
 #include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -104,3 +105,46 @@ TEST_F(WelcomeSheetTest, ShowsItsTextsAsPlainTextAndWrapsThem)
 }
 
 } // namespace
+
+namespace {
+
+// Every label of `root` shows all of its text: wrapped labels are as tall as their text needs at
+// their width, one-line labels as wide, and each lies inside `root`.
+void expectNothingCut(QWidget *root)
+{
+    for (QLabel *label : root->findChildren<QLabel *>()) {
+        if (!label->isVisibleTo(root) || label->text().isEmpty())
+            continue;
+        const QString name = label->objectName() + ": " + label->text();
+        if (label->wordWrap())
+            EXPECT_GE(label->height(), label->heightForWidth(label->width())) << name.toStdString();
+        else
+            EXPECT_GE(label->width(), label->sizeHint().width()) << name.toStdString();
+        const QRect shown(label->mapTo(root, QPoint(0, 0)), label->size());
+        EXPECT_TRUE(root->rect().contains(shown)) << name.toStdString();
+    }
+}
+
+} // namespace
+
+TEST_F(WelcomeSheetTest, TextsWrapAndTheSheetGrowsToHoldThem)
+{
+    // A larger text size than the brand's, as a user's desktop may set.
+    const QFont before = QApplication::font();
+    QFont larger = before;
+    larger.setPointSizeF(before.pointSizeF() * 1.6);
+    QApplication::setFont(larger);
+    WelcomeSheet sheet({});
+    for (QLabel *label : sheet.findChildren<QLabel *>())
+        label->setFont([&] { QFont f = label->font(); f.setPointSizeF(f.pointSizeF() * 1.6); return f; }());
+    sheet.show();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(sheet.width(), 580);
+    expectNothingCut(&sheet);
+    for (const char *name : {"welcomeTitle", "featureTitle", "featureText"})
+        EXPECT_TRUE(sheet.findChild<QLabel *>(name)->wordWrap()) << name;
+    // The buttons sit inside the sheet, under the texts.
+    const QRect makePond(sheet.makePondButton()->mapTo(&sheet, QPoint(0, 0)), sheet.makePondButton()->size());
+    EXPECT_TRUE(sheet.rect().contains(makePond));
+    QApplication::setFont(before);
+}

@@ -264,6 +264,31 @@ TEST_F(HotFoldersTest, StopAllThenRestartKeepsStatusLinesAndHandledFiles)
     EXPECT_EQ(names(recorder->calls[1].files), QStringList{"y.pdf"});
 }
 
+TEST_F(HotFoldersTest, AFileThatArrivesWhileSignedOutRunsAfterTheNextSignIn)
+{
+    makeHot();
+    const HotFolderRule rule = makeRule(in(), out());
+    write(in("before.pdf"), "there before the rule");
+    ASSERT_TRUE(hot->add(rule));
+    pass();
+
+    hot->waitForSignIn();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 0; }, patience));
+    EXPECT_EQ(line(rule), HotFolders::waitingForSignIn);
+    write(in("while-out.pdf"), "arrived while signed out");
+    // Changing a rule while signed out starts nothing either.
+    ASSERT_TRUE(hot->update(rule));
+    EXPECT_EQ(hot->liveTasks(), 0);
+    EXPECT_EQ(line(rule), HotFolders::waitingForSignIn);
+    EXPECT_TRUE(recorder->calls.empty());
+
+    hot->restartWatching(); // signed in again
+    EXPECT_NE(line(rule), HotFolders::waitingForSignIn);
+    pass();
+    ASSERT_EQ(recorder->calls.size(), 1u);
+    EXPECT_EQ(names(recorder->calls[0].files), QStringList{"while-out.pdf"}) << "before.pdf was there when watching first started";
+}
+
 TEST_F(HotFoldersTest, ARuleNeverFeedsOnItsOwnResults)
 {
     makeHot();

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "Base/Files.h"
 #include "FakeVeskService.h"
+#include "PrivateCopies.h"
 #include "ServiceClient/VeskError.h"
 
 #include <QDir>
@@ -214,7 +215,21 @@ TEST_F(QuickRunnerPhasesTest, ExtractAndShareOnePdf)
             response.results.push_back(extracted(upload.filename, {"# Report", "Body"}));
         co_return response;
     };
-    fake->on_storeDocument = [](FileUpload file, std::stop_token) -> QCoro::Task<StoredDocument> {
+    fake->on_redact = [](std::vector<FileUpload> files, VeskClient::PiiOptions, std::stop_token) -> QCoro::Task<RedactionResponse> {
+        RedactionResponse response;
+        for (const FileUpload &upload : files) {
+            RedactionResult redacted;
+            redacted.filename = upload.filename;
+            redacted.success = true;
+            redacted.redactedContent = QString::fromLatin1(QByteArray("REDACTED").toBase64());
+            response.results.push_back(redacted);
+        }
+        co_return response;
+    };
+    // What went up for the link: the name and the bytes.
+    std::vector<std::pair<QString, QByteArray>> uploaded;
+    fake->on_storeDocument = [&uploaded](FileUpload file, std::stop_token) -> QCoro::Task<StoredDocument> {
+        uploaded.emplace_back(file.filename, Files::readAll(file.url.toLocalFile()));
         StoredDocument stored;
         stored.id = "doc-1";
         stored.filename = file.filename;
@@ -242,6 +257,36 @@ TEST_F(QuickRunnerPhasesTest, ExtractAndShareOnePdf)
     EXPECT_EQ(Files::readAll(result.written.value(0).toLocalFile()), "# Report\n\nBody");
     EXPECT_EQ(result.links, QList<QUrl>({QUrl("https://vesk.example/s/share-1")}));
     EXPECT_EQ(shares, (std::vector<std::pair<qint64, std::optional<qint64>>>{{3600, 3}}));
+    // Sharing without redacting redacts first: the link is to the redacted copy, under the source's
+    // own name; the copy made for it is not written as a result.
+    ASSERT_EQ(uploaded.size(), 1u);
+    EXPECT_EQ(uploaded[0], (std::pair<QString, QByteArray>{"report_redacted.pdf", "REDACTED"}));
+    EXPECT_EQ(QDir(folder.toLocalFile()).entryList(QDir::Files | QDir::Hidden), QStringList{"report.md"});
+}
+
+TEST_F(QuickRunnerPhasesTest, RedactedNamesComeFromTheSourceWhateverTheWorkingFolderHolds)
+{
+    fake->on_redact = [](std::vector<FileUpload> files, VeskClient::PiiOptions, std::stop_token) -> QCoro::Task<RedactionResponse> {
+        RedactionResponse response;
+        for (const FileUpload &upload : files) {
+            RedactionResult redacted;
+            redacted.filename = upload.filename;
+            redacted.success = true;
+            redacted.redactedContent = QString::fromLatin1(QByteArray("REDACTED").toBase64());
+            response.results.push_back(redacted);
+        }
+        co_return response;
+    };
+    runner->setOnFinished({}); // the third run writes into a folder that is already there
+    const QUrl source = file("meeting-notes.txt");
+    // Two runs into two empty folders, and a third into a folder that already holds the name.
+    const QuickResult first = run({Operation::piiRedact}, {source});
+    folder = QUrl::fromLocalFile(dir.filePath("Elsewhere"));
+    const QuickResult second = run({Operation::piiRedact}, {source});
+    const QuickResult third = run({Operation::piiRedact}, {source});
+    EXPECT_EQ(writtenNames(first), QStringList{"meeting-notes_redacted.txt"});
+    EXPECT_EQ(writtenNames(second), QStringList{"meeting-notes_redacted.txt"});
+    EXPECT_EQ(writtenNames(third), QStringList{"meeting-notes_redacted 2.txt"});
 }
 
 TEST_F(QuickRunnerPhasesTest, SummariesAreNeverCombined)
@@ -297,7 +342,7 @@ TEST_F(QuickRunnerPhasesTest, RedactsWithTheRunOptions)
     EXPECT_EQ(seen[0].words, std::vector<QString>({"Acme"}));
     EXPECT_EQ(seen[0].keepWords, std::vector<QString>({"Ann"}));
     // The batch's own copy stays in its working folder.
-    EXPECT_TRUE(QFileInfo::exists(dir.filePath("Outputs/letter_redacted.pdf")));
+    EXPECT_EQ(PrivateCopies::namesUnder(dir.filePath("Outputs")), QStringList{"letter_redacted.pdf"});
 }
 
 } // namespace

@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "PhaseHelpers.h"
+#include "PrivateCopies.h"
 
 #include "ServiceClient/VeskError.h"
 #include "VeskCore/FileKinds.h"
@@ -111,7 +112,7 @@ TEST_F(RedactionPhaseTest, OnlyCleanBase64BecomesACopy)
         }
         const OpResult::Redacted *made = redacted(id[i]);
         ASSERT_TRUE(made) << cases[i].name;
-        EXPECT_EQ(made->file, QUrl::fromLocalFile(QDir(outputs()).filePath("clean_redacted.txt")));
+        EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), made->file, "clean_redacted.txt")) << made->file.toString().toStdString();
         EXPECT_EQ(contents(made->file), "hello");
         EXPECT_EQ(made->count, 2);
         EXPECT_EQ(made->audio, std::nullopt);
@@ -119,10 +120,10 @@ TEST_F(RedactionPhaseTest, OnlyCleanBase64BecomesACopy)
         EXPECT_FALSE(made->facesCovered);
     }
     // Only the one copy was written, and no working file stays behind.
-    EXPECT_EQ(QDir(outputs()).entryList(QDir::Files | QDir::Hidden), QStringList{"clean_redacted.txt"});
+    EXPECT_EQ(PrivateCopies::namesUnder(outputs()), QStringList{"clean_redacted.txt"});
 }
 
-TEST_F(RedactionPhaseTest, TakenNamesGetTheNextNumber)
+TEST_F(RedactionPhaseTest, EarlierCopiesNeverGiveANewCopyACounter)
 {
     ASSERT_TRUE(QDir().mkpath(outputs()));
     for (const char *taken : {"report_redacted.pdf", "report_redacted 2.pdf", "notes_redacted"}) {
@@ -137,12 +138,15 @@ TEST_F(RedactionPhaseTest, TakenNamesGetTheNextNumber)
 
     const OpResult::Redacted *made = redacted(ids()[0]);
     ASSERT_TRUE(made);
-    EXPECT_EQ(made->file.fileName(), "report_redacted 3.pdf");
+    // The copy is named after its source alone: what it is shared or saved as starts from this name.
+    EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), made->file, "report_redacted.pdf")) << made->file.toString().toStdString();
     EXPECT_EQ(contents(made->file), "new");
-    // A name without an extension gets its number at the end.
     const QUrl notes = batch->saveRedactedCopy("new", FileKinds::redactedName("notes"));
-    EXPECT_EQ(notes.fileName(), "notes_redacted 2");
-    EXPECT_EQ(batch->saveRedactedCopy("new", "notes_redacted").fileName(), "notes_redacted 3");
+    EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), notes, "notes_redacted"));
+    const QUrl again = batch->saveRedactedCopy("newer", "notes_redacted");
+    EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), again, "notes_redacted"));
+    EXPECT_NE(again, notes);
+    EXPECT_EQ(contents(notes), "new");
     for (const char *earlier : {"report_redacted.pdf", "report_redacted 2.pdf", "notes_redacted"})
         EXPECT_EQ(contents(QUrl::fromLocalFile(QDir(outputs()).filePath(earlier))), "earlier");
 }
@@ -222,7 +226,7 @@ TEST_F(RedactionPhaseTest, RemovedItemsDoNotShiftResults)
         const QString name = QString("f%1.txt").arg(i, 2, 10, QChar('0'));
         EXPECT_EQ(contents(made->file), name.toLatin1()) << i;
     }
-    EXPECT_FALSE(QFileInfo::exists(QDir(outputs()).filePath("f03_redacted.txt"))) << "nothing is written for a removed item";
+    EXPECT_FALSE(PrivateCopies::namesUnder(outputs()).contains("f03_redacted.txt")) << "nothing is written for a removed item";
 }
 
 } // namespace

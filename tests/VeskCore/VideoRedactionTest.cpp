@@ -1,5 +1,6 @@
 #include "BatchFixture.h"
 #include "PhaseHelpers.h"
+#include "PrivateCopies.h"
 
 #include "ServiceClient/VeskError.h"
 #include "VeskCore/FileKinds.h"
@@ -160,7 +161,7 @@ TEST_F(VideoRedactionTest, EveryVideoKindIsRedactedOneAfterAnother)
         const BatchItem &it = batch->items()[v];
         const OpResult::Redacted *made = redacted(it.id);
         ASSERT_TRUE(made) << v;
-        EXPECT_EQ(made->file, QUrl::fromLocalFile(QDir(outputs()).filePath(FileKinds::redactedName(names[v]))));
+        EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), made->file, FileKinds::redactedName(names[v]))) << v;
         EXPECT_EQ(contents(made->file), "part0part1");
         EXPECT_EQ(made->count, std::nullopt);
         EXPECT_EQ(made->captions, v == 0 ? std::optional<QString>("WEBVTT\n") : std::nullopt);
@@ -242,7 +243,7 @@ TEST_F(VideoRedactionTest, AJobThatEndsBadlyShowsItsErrorOrTheFallback)
     }
     EXPECT_EQ(callsOf("jobResultPart"), 0);
     EXPECT_TRUE(cancelled.empty());
-    EXPECT_FALSE(QFileInfo::exists(dir.filePath("Outputs/clip_redacted.mp4")));
+    EXPECT_EQ(PrivateCopies::namesUnder(outputs()), QStringList());
 }
 
 TEST_F(VideoRedactionTest, CaptionsThatFailLeaveADoneVideo)
@@ -287,7 +288,7 @@ TEST_F(VideoRedactionTest, ResultNamesStayInsideTheOutputsFolder)
         {"../evil.mp4", "evil.mp4"},
         {"/tmp/elsewhere/abs.mp4", "abs.mp4"},
         {"..", "clip_redacted.mp4"},
-        {"bad\nname.mp4", "clip_redacted 2.mp4"},
+        {"bad\nname.mp4", "clip_redacted.mp4"},
     };
     for (const auto &c : cases) {
         batch = makeBatch();
@@ -298,11 +299,11 @@ TEST_F(VideoRedactionTest, ResultNamesStayInsideTheOutputsFolder)
         Async::syncWait(batch->run(false));
         const OpResult::Redacted *made = redacted(batch->items()[0].id);
         ASSERT_TRUE(made) << c.resultName.toStdString();
-        EXPECT_EQ(made->file, QUrl::fromLocalFile(QDir(outputs()).filePath(c.written)));
+        EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), made->file, c.written)) << made->file.toString().toStdString();
         EXPECT_EQ(contents(made->file), "part0part1");
     }
     EXPECT_FALSE(QFileInfo::exists(dir.filePath("evil.mp4")));
-    EXPECT_EQ(QDir(outputs()).entryList(QDir::Files | QDir::Hidden).size(), 4);
+    EXPECT_EQ(PrivateCopies::namesUnder(outputs()).size(), 4);
 }
 
 } // namespace
