@@ -3,7 +3,8 @@
 // "All Ponds": one query searched in every pond the user may open (locked ponds only once opened
 // in this run), the best passages listed under their ponds' names. A search runs 0.3 s after the
 // last change of the query, pond after pond; a blank query shows the starting view and finds
-// nothing. A double click on a row opens the passage's document at the passage.
+// nothing. A row opens the passage's document at the passage the way the desktop opens items
+// (a double click, or a single click where the desktop is set so). Leaving the view clears it.
 //
 //     auto *view = new PondSearchView(appModel.ponds(), openDocument);
 
@@ -97,8 +98,12 @@ signals:
     // A search ended and replaced the hits.
     void searched();
 
+    // The tooltip of a row: how the desktop opens items (a click or a double click).
+    static QString openHint(const QWidget *list);
+
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     static QCoro::Task<void> searchIn(QPointer<PondSearchView> self, QPointer<PondsModel> ponds, QString query,

@@ -179,8 +179,14 @@ void PondHeader::redraw()
             text = QStringLiteral("Mapping ") + shown.current.value_or(QStringLiteral("…"));
         m_statusText->setText(text);
         m_bar->setRange(0, 1000);
-        m_bar->setValue(int(shown.fraction() * 1000));
-        m_count->setText(QStringLiteral("%1 of %2").arg(shown.done).arg(shown.total));
+        if (mapping) {
+            const auto [mapped, whole] = mappingCount(shown, ingestor->pendingGraphCount());
+            m_bar->setValue(whole == 0 ? 1000 : int(1000.0 * mapped / whole));
+            m_count->setText(QStringLiteral("%1 of %2").arg(mapped).arg(whole));
+        } else {
+            m_bar->setValue(int(shown.fraction() * 1000));
+            m_count->setText(QStringLiteral("%1 of %2").arg(shown.done).arg(shown.total));
+        }
         m_bar->show();
         m_count->show();
         m_pause->setVisible(mapping && !ingestor->graphPaused());
@@ -236,6 +242,12 @@ QString PondHeader::progressCount() const
 QString PondHeader::pausedText(int unmapped)
 {
     return QStringLiteral("Mapping paused: %1 document%2 not mapped yet.").arg(unmapped).arg(unmapped == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::pair<int, int> PondHeader::mappingCount(const IngestProgress &progress, int pending)
+{
+    const int mapped = std::max(progress.done - int(progress.failed.size()), 0);
+    return {mapped, mapped + std::max(pending, 0)};
 }
 
 void PondHeader::pressFolders()

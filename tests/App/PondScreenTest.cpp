@@ -10,6 +10,7 @@
 #include "VeskGraph/PondLibrary.h"
 
 #include <QAction>
+#include <QFileInfo>
 #include <QApplication>
 #include <QDirIterator>
 #include <QDropEvent>
@@ -246,15 +247,43 @@ TEST_F(PondScreenTest, TheMenuFollowsThePondsRecordAndRunsItsCommands)
     view.foldersSheet()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.foldersSheet() == nullptr; }, patience));
 
-    // Export writes into "<name> (<format>)" inside the chosen folder and shows what it wrote.
+    // Export writes into "<name> (<format>)" inside the chosen folder in the background, says so
+    // when done and shows what it wrote.
     nextFolder = folderWith("Out");
     view.menuAction("JSON")->trigger();
     EXPECT_EQ(prompts.last(), "Export Here");
-    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(view.notice(), QStringLiteral("Exporting the graph of Research…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2u; }, patience));
     ASSERT_FALSE(shown.back().empty());
     for (const QUrl &item : shown.back())
         EXPECT_TRUE(item.toLocalFile().startsWith(dir.filePath("Out/Research (json)/"))) << item.toString().toStdString();
+    EXPECT_EQ(view.notice(), QStringLiteral("Exported the graph of Research to “Research (json)”."));
     EXPECT_TRUE(errors.isEmpty());
+
+    // A vault is many files in several folders: the file manager is asked once, for the items
+    // directly inside the export folder.
+    view.menuAction("Obsidian Vault (Markdown)")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3u; }, patience));
+    for (const QUrl &item : shown.back())
+        EXPECT_EQ(QFileInfo(item.toLocalFile()).absolutePath(), dir.filePath("Out/Research (obsidian)")) << item.toString().toStdString();
+    const std::vector<QUrl> vault = PondDetailView::exportedItems(
+        {QUrl::fromLocalFile("/x/V/People/Ann.md"), QUrl::fromLocalFile("/x/V/People/Bob.md"),
+         QUrl::fromLocalFile("/x/V/Places/Oslo.md"), QUrl::fromLocalFile("/x/V/Index.md")},
+        "/x/V");
+    EXPECT_EQ(vault, (std::vector<QUrl>{QUrl::fromLocalFile("/x/V/People"), QUrl::fromLocalFile("/x/V/Places"),
+                                        QUrl::fromLocalFile("/x/V/Index.md")}));
+
+    // A folder that cannot be made: the failure is said, nothing is shown.
+    const size_t before = shown.size();
+    QFile blocker(dir.filePath("Blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    nextFolder = QUrl::fromLocalFile(dir.filePath("Blocked"));
+    view.menuAction("JSON")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, patience));
+    EXPECT_TRUE(view.notice()->startsWith("The export failed: "));
+    EXPECT_EQ(shown.size(), before);
+    errors.clear();
 
     // Cancelling the chooser exports nothing.
     nextFolder.reset();
