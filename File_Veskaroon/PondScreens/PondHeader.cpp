@@ -155,9 +155,13 @@ void PondHeader::redraw()
     const PondInfo current = m_ponds.currentPond(m_pond);
     const std::vector<QUrl> folders = m_ponds.library()->folders(current);
     if (folders.size() == 1)
-        m_folders->setText(lastComponent(folders.front()));
+        m_folders->setText(m_folders->fontMetrics().elidedText(lastComponent(folders.front()), Qt::ElideMiddle, 220));
     else
         m_folders->setText(QStringLiteral("%1 folders").arg(folders.size()));
+    // The chip lies inside a flat button, whose own size knows nothing of it: the button takes the
+    // chip's size, so the chip is never squeezed.
+    m_folders->adjustSize();
+    m_foldersButton->setFixedSize(m_folders->sizeHint());
     m_foldersButton->setToolTip(foldersHelp());
 
     const std::shared_ptr<PondStore> store = storeOf(m_ponds, m_pond);
