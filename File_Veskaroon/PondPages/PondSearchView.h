@@ -93,13 +93,12 @@ public:
     QListWidget *list() const { return m_list; }
     // Calls the open action for the row, as a double click does.
     void openRow(int row);
+    // The tooltip of a row: how the desktop opens items (a click or a double click).
+    static QString openHint(const QWidget *list);
 
 signals:
     // A search ended and replaced the hits.
     void searched();
-
-    // The tooltip of a row: how the desktop opens items (a click or a double click).
-    static QString openHint(const QWidget *list);
 
 protected:
     void showEvent(QShowEvent *event) override;

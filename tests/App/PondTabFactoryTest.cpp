@@ -126,6 +126,7 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const auto passages = store->chunkTexts(*stored.id);
     store->storeFindings({{{"John Smith", "Person"}, {"Adelaide Smith", "Person"}}, {}}, passages[0].first);
     store->storeFindings({{{"Smith", "Person"}}, {}}, passages[1].first);
+    store->markGraphed(*stored.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
     ASSERT_EQ(store->openProposals().size(), 2u);
 
     screen.reset(Screens::pondScreen(*model, pond, nullptr));
