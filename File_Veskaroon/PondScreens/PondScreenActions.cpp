@@ -15,6 +15,7 @@
 #include <QLineEdit>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 
 std::optional<std::vector<QUrl>> PondScreenActions::documents(const QString &prompt, const QString &message, QWidget *parent) const
 {
@@ -36,6 +37,14 @@ std::optional<std::vector<QUrl>> PondScreenActions::documents(const QString &pro
     std::vector<QUrl> urls;
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
+        // In folder mode the dialog enables its button only for a folder; a file counts as well.
+        if (QPushButton *accept = box->button(QDialogButtonBox::Open); accept && name) {
+            // Queued, so that it comes after the dialog's own update.
+            const auto enable = [accept, name] { accept->setEnabled(!name->text().trimmed().isEmpty()); };
+            QObject::connect(name, &QLineEdit::textChanged, accept, enable, Qt::QueuedConnection);
+            QObject::connect(&dialog, &QFileDialog::currentChanged, accept, enable, Qt::QueuedConnection);
+            QObject::connect(&dialog, &QFileDialog::directoryEntered, accept, enable, Qt::QueuedConnection);
+        }
         QObject::disconnect(box, SIGNAL(accepted()), &dialog, SLOT(accept()));
         QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, &urls, name] {
             // Nothing selected or typed: the folder shown is not taken for a choice.

@@ -10,6 +10,13 @@
 #include "VeskGraph/PondLibrary.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
 #include <QFileInfo>
 #include <QApplication>
 #include <QDirIterator>
@@ -176,6 +183,44 @@ TEST_F(PondScreenTest, ADropOfFilesCopiesThemIntoThePondsFolderAndSaysSo)
     again.menuAction("Add Documents…")->trigger();
     EXPECT_EQ(again.notice(), "Added 1 document to Research.");
     EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/memo.txt"));
+}
+
+TEST_F(PondScreenTest, TheOpenDialogTakesFilesAndFoldersSeveralAtATime)
+{
+    const QUrl folder = folderWith("Case", {{"inside.txt", "Already here."}});
+    const QUrl outside = folderWith("Elsewhere", {{"letter.txt", "Dear harbour master."}});
+    folderWith("Elsewhere/Minutes", {{"june.txt", "The June minutes."}, {"july.txt", "The July minutes."}});
+    const PondInfo pond = addPond("Research", {folder});
+    PondScreenActions desktop = actions;
+    desktop.chooseDocuments = nullptr; // the dialog itself
+    PondDetailView view(*model, pond, {}, desktop);
+
+    // The user picks a file and a folder in the dialog's list and presses "Add to Research".
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answered = true;
+        auto *list = dialog->findChild<QListView *>("listView");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        dialog->setDirectory(outside.toLocalFile());
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText("\"letter.txt\" \"Minutes\"");
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(box, nullptr);
+        QPushButton *add = box->button(QDialogButtonBox::Open);
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->text(), "Add to Research");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, patience)) << "a file counts as a choice";
+        add->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    view.menuAction("Add Documents…")->trigger();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(view.notice(), "Added 3 documents to Research.");
+    EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/letter.txt"));
+    EXPECT_TRUE(errors.isEmpty());
 }
 
 TEST_F(PondScreenTest, AddingToAPondWithoutAFolderShowsTheErrorAndNoNotice)
