@@ -43,6 +43,47 @@ QString DocumentPassage::searchText(const QString &passage)
     return words.join(QLatin1Char(' '));
 }
 
+QStringList DocumentPassage::searchTexts(const QString &passage)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    const QStringList words = passage.split(space, Qt::SkipEmptyParts);
+    QStringList out;
+    const auto add = [&out](const QStringList &run) {
+        const QString text = run.join(QLatin1Char(' '));
+        if (!text.isEmpty() && !out.contains(text))
+            out << text;
+    };
+    add(words.mid(0, 8));
+    if (words.size() > 1)
+        add(words.mid(1, 8));
+    constexpr qsizetype run = 5, reach = 40;
+    for (qsizetype start = 0; start + run <= std::min<qsizetype>(words.size(), reach); start += 2)
+        add(words.mid(start, run));
+    return out;
+}
+
+std::optional<std::pair<int, int>> DocumentPassage::markIn(QTextEdit &view, const QString &passage)
+{
+    for (const QString &wanted : searchTexts(passage)) {
+        QStringList words = wanted.split(QLatin1Char(' '));
+        for (QString &word : words)
+            word = QRegularExpression::escape(word);
+        const QRegularExpression pattern(words.join(QStringLiteral("\\s+")), QRegularExpression::CaseInsensitiveOption);
+        const QTextCursor found = view.document()->find(pattern);
+        if (found.isNull())
+            continue;
+        QTextEdit::ExtraSelection mark;
+        mark.cursor = found;
+        mark.format.setBackground(Brand::yellow100);
+        mark.format.setForeground(QColor(Qt::black));
+        view.setExtraSelections({mark});
+        view.setTextCursor(found);
+        view.ensureCursorVisible();
+        return std::pair{found.selectionStart(), found.selectionEnd() - found.selectionStart()};
+    }
+    return std::nullopt;
+}
+
 QString readDocumentText(const QString &path)
 {
     QFile file(path);
@@ -114,25 +155,7 @@ void TextDocumentView::followLink(const QUrl &url)
 
 void TextDocumentView::markPassage(const QString &passage)
 {
-    const QString wanted = DocumentPassage::searchText(passage);
-    if (wanted.isEmpty())
-        return;
-    QStringList words = wanted.split(QLatin1Char(' '));
-    for (QString &word : words)
-        word = QRegularExpression::escape(word);
-    const QRegularExpression pattern(words.join(QStringLiteral("\\s+")), QRegularExpression::CaseInsensitiveOption);
-    const QTextCursor found = document()->find(pattern);
-    if (found.isNull())
-        return;
-    m_passage = std::pair{found.selectionStart(), found.selectionEnd() - found.selectionStart()};
-
-    QTextEdit::ExtraSelection mark;
-    mark.cursor = found;
-    mark.format.setBackground(Brand::yellow100);
-    mark.format.setForeground(QColor(Qt::black));
-    setExtraSelections({mark});
-    setTextCursor(found);
-    ensureCursorVisible();
+    m_passage = DocumentPassage::markIn(*this, passage);
 }
 
 // ---- QuickLookView ------------------------------------------------------------------------------
@@ -148,7 +171,7 @@ bool isRichDocument(const QString &extension)
 
 } // namespace
 
-QuickLookView::QuickLookView(const QString &path, QWidget *parent) : QWidget(parent)
+QuickLookView::QuickLookView(const QString &path, QWidget *parent, const std::optional<QString> &passage) : QWidget(parent)
 {
     setObjectName(QStringLiteral("quickLook"));
     auto *layout = new QVBoxLayout(this);
@@ -188,6 +211,8 @@ QuickLookView::QuickLookView(const QString &path, QWidget *parent) : QWidget(par
             view->setPlainText(text);
             layout->addWidget(view);
             m_shows = Shows::text;
+            if (passage)
+                m_passage = DocumentPassage::markIn(*view, *passage);
             return;
         } catch (const std::exception &) {
             // Falls through to the summary.
@@ -254,7 +279,7 @@ DocumentViewer::DocumentViewer(DocumentRef ref, std::function<void(const QUrl &)
             m_content = new PdfDocumentView(m_ref, this);
             break;
         case DocumentKind::quickLook:
-            m_content = new QuickLookView(m_ref.path, this);
+            m_content = new QuickLookView(m_ref.path, this, m_ref.passage);
             break;
         }
     }

@@ -13,6 +13,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
+#include <utility>
 
 enum class DocumentKind { markdown, text, pdf, quickLook };
 
@@ -24,6 +26,13 @@ namespace DocumentPassage {
 // What is searched for a passage: its first eight words (split at any white space) joined by single
 // spaces; empty when the passage holds no word.
 QString searchText(const QString &passage);
+// What is tried, in order, until one is found: `searchText`, then the same without the first word
+// (a passage may start inside a word), then runs of five words from the start onwards (the text
+// of the file may break, hyphenate or space the passage differently from the stored passage).
+QStringList searchTexts(const QString &passage);
+// Finds the passage in a text document, marks it and scrolls to it; the found range (start,
+// length), or nothing.
+std::optional<std::pair<int, int>> markIn(QTextEdit &view, const QString &passage);
 } // namespace DocumentPassage
 
 // The whole file as text: UTF-8 when it is valid UTF-8, otherwise ISO Latin 1; empty when the file
@@ -68,11 +77,15 @@ class QuickLookView : public QWidget {
 public:
     enum class Shows { picture, text, summary };
 
-    explicit QuickLookView(const QString &path, QWidget *parent = nullptr);
+    // A document shown as its text marks `passage` in it, as a text document does.
+    explicit QuickLookView(const QString &path, QWidget *parent = nullptr, const std::optional<QString> &passage = std::nullopt);
     Shows shows() const { return m_shows; }
+    // Where the passage was found in the shown text; nothing when it was not (or nothing shows text).
+    std::optional<std::pair<int, int>> passageRange() const { return m_passage; }
 
 private:
     Shows m_shows = Shows::summary;
+    std::optional<std::pair<int, int>> m_passage;
 };
 
 class DocumentViewer : public QWidget {

@@ -7,6 +7,7 @@
 #include <poppler/qt6/poppler-qt6.h>
 
 #include <QPaintEvent>
+#include <QRegularExpression>
 #include <QPainter>
 #include <QScrollBar>
 
@@ -75,23 +76,38 @@ PdfDocumentView::PdfDocumentView(const DocumentRef &ref, QWidget *parent) : QAbs
             m_anchorPage = index;
     }
 
-    // A found passage decides over the page.
+    // A found passage decides over the page. The page's text is read once and the tries are
+    // looked for in it; only a page that holds one is searched for the areas to mark. The page
+    // asked for goes first.
     if (ref.passage) {
-        const QString wanted = DocumentPassage::searchText(*ref.passage);
-        for (int i = 0; i < count && !wanted.isEmpty(); ++i) {
+        const QStringList tries = DocumentPassage::searchTexts(*ref.passage);
+        static const QRegularExpression space(QStringLiteral("\\s+"));
+        std::vector<int> order;
+        order.reserve(size_t(count));
+        order.push_back(m_anchorPage);
+        for (int i = 0; i < count; ++i)
+            if (i != m_anchorPage)
+                order.push_back(i);
+        for (int i : order) {
+            if (tries.isEmpty() || i >= count || m_selection)
+                break;
             std::unique_ptr<Poppler::Page> page = m_document->page(i);
             if (!page)
                 continue;
-            // Matches may run over a line break; a match over two lines gives two areas, so all
-            // the areas of the first page with a match are marked.
-            const QList<QRectF> areas =
-                page->search(wanted, Poppler::Page::IgnoreCase | Poppler::Page::AcrossLines);
-            if (areas.isEmpty())
-                continue;
-            m_selection = Selection{i, areas};
-            m_anchorPage = i;
-            m_anchorPoints = std::max<qreal>(0, areas.first().top() - 24);
-            break;
+            const QString text = page->text(QRectF()).replace(space, QStringLiteral(" "));
+            for (const QString &wanted : tries) {
+                if (!text.contains(wanted, Qt::CaseInsensitive))
+                    continue;
+                // Matches may run over a line break; a match over two lines gives two areas, so
+                // all the areas of the match are marked.
+                const QList<QRectF> areas = page->search(wanted, Poppler::Page::IgnoreCase | Poppler::Page::AcrossLines);
+                if (areas.isEmpty())
+                    continue;
+                m_selection = Selection{i, areas};
+                m_anchorPage = i;
+                m_anchorPoints = std::max<qreal>(0, areas.first().top() - 24);
+                break;
+            }
         }
     }
     relayout();

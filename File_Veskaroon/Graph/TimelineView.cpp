@@ -20,7 +20,8 @@ TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(p
     row->setContentsMargins(4, 4, 4, 4);
     row->setSpacing(12);
 
-    QLabel *disc = plainLabel(event.day.right(2), 16, QFont::Bold, this);
+    const bool wholeMonth = !namesDay(event);
+    QLabel *disc = plainLabel(discText(event), wholeMonth ? 11 : 16, QFont::Bold, this);
     disc->setObjectName(QStringLiteral("dayDisc"));
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(36, 36);
@@ -41,6 +42,34 @@ TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(p
     text->addWidget(first);
     text->addWidget(second);
     row->addLayout(text, 1);
+}
+
+bool TimelineRow::namesDay(const TimelineEvent &event)
+{
+    // The store keeps the first of the month for a date written without its day.
+    if (!event.day.endsWith(QLatin1String("-01")))
+        return true;
+    static const QRegularExpression numbers(QStringLiteral("\\d+"));
+    static const QRegularExpression letters(QStringLiteral("[^\\W\\d_]"));
+    const int month = event.day.mid(5, 2).toInt();
+    // With the month in figures, a January date needs a second 1 for its day ("2024-01-01").
+    const int onesNeeded = month == 1 && !event.label.contains(letters) ? 2 : 1;
+    int ones = 0;
+    for (auto match = numbers.globalMatch(event.label); match.hasNext();) {
+        const QString number = match.next().captured();
+        if (number.size() <= 2 && number.toInt() == 1)
+            ++ones;
+    }
+    return ones >= onesNeeded;
+}
+
+QString TimelineRow::discText(const TimelineEvent &event)
+{
+    if (namesDay(event))
+        return event.day.right(2);
+    // Known only to the month: its short name, not a made-up first day.
+    const int month = event.day.mid(5, 2).toInt();
+    return month >= 1 && month <= 12 ? QLocale().monthName(month, QLocale::ShortFormat) : event.day.right(2);
 }
 
 QString TimelineRow::headline(const TimelineEvent &event)

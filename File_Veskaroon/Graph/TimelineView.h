@@ -23,6 +23,10 @@ public:
     explicit TimelineRow(const TimelineEvent &event, QWidget *parent = nullptr);
     const TimelineEvent &event() const { return m_event; }
 
+    // Whether the date as written names its day; a date known only to the month does not.
+    static bool namesDay(const TimelineEvent &event);
+    // The disc: the day of the month ("05"), or the month's short name for a date without a day.
+    static QString discText(const TimelineEvent &event);
     // The first line: up to four of the other names joined with ", ", else the date as written.
     static QString headline(const TimelineEvent &event);
     // The second line: the date as written, " · " and the document's title.

@@ -30,6 +30,7 @@ GraphCanvasView::GraphCanvasView(std::shared_ptr<PondStore> store, GraphPage &pa
     setAcceptDrops(false);
     build();
     reloadKinds();
+    m_page.retryAfterFailure();
     renderGraph();
 }
 
@@ -109,8 +110,9 @@ void GraphCanvasView::build()
     auto *waiting = new QVBoxLayout(m_overlay);
     waiting->setSpacing(10);
     waiting->addStretch(1);
-    auto *text = new QLabel(waitingText, m_overlay);
+    auto *text = m_waitingText = new QLabel(waitingText, m_overlay);
     text->setObjectName(QStringLiteral("waitingText"));
+    text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setFont(Brand::brandFont(14, QFont::Medium));
@@ -122,6 +124,7 @@ void GraphCanvasView::build()
 
     showWaiting();
     connect(&m_page, &GraphPage::renderedChanged, this, &GraphCanvasView::showWaiting);
+    connect(&m_page, &GraphPage::failedChanged, this, &GraphCanvasView::showWaiting);
 
     connect(m_show, &QComboBox::activated, this, [this](int index) {
         const QVariant data = m_show->itemData(index);
@@ -253,7 +256,9 @@ void GraphCanvasView::openTapped(const QString &kind, qint64 id)
 
 void GraphCanvasView::showWaiting()
 {
-    m_overlay->setVisible(!m_page.rendered());
+    // A page that gave up says so in place of the waiting text.
+    m_waitingText->setText(m_page.failed() ? failedText : waitingText);
+    m_overlay->setVisible(!m_page.rendered() || m_page.failed());
     if (m_overlay->isVisible())
         m_overlay->raise();
 }

@@ -35,6 +35,8 @@ public:
     // At most this many things per drawing, the most mentioned first.
     static constexpr int nodeLimit = 120;
     static inline const QString waitingText = QStringLiteral("Mapping the pond…");
+    static inline const QString failedText =
+        QStringLiteral("The graph could not be drawn. Open the Graph tab again to try once more.");
 
     // `store` is the pond's open store, or null when it could not be opened. Uses the shared page.
     explicit GraphCanvasView(std::shared_ptr<PondStore> store, OpenDocument openDocument = {}, QWidget *parent = nullptr);
@@ -70,6 +72,7 @@ public:
     QPushButton *shuffleButton() const { return m_shuffle; }
     GraphWebView *webArea() const { return m_web; }
     QWidget *waitingOverlay() const { return m_overlay; }
+    QLabel *waitingLabel() const { return m_waitingText; }
 
 signals:
     // A thing was clicked in the graph.
@@ -96,4 +99,5 @@ private:
     QPushButton *m_shuffle = nullptr;
     GraphWebView *m_web = nullptr;
     QWidget *m_overlay = nullptr;
+    QLabel *m_waitingText = nullptr;
 };

@@ -112,7 +112,43 @@ GraphPage::GraphPage()
     m_webView->setAcceptDrops(false);
     m_webView->setContextMenuPolicy(Qt::NoContextMenu);
     m_webView->resize(800, 600);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus, int) { rendererEnded(); });
     m_page->load(GraphWebPage::pageUrl);
+}
+
+void GraphPage::rendererEnded()
+{
+    m_ready = false;
+    setRendered(false);
+    emit readyChanged();
+    if (m_restarted) {
+        // Gone again before it drew anything: the page stays down until a graph view asks again.
+        m_pending.clear();
+        m_failed = true;
+        emit failedChanged(true);
+        return;
+    }
+    m_restarted = true;
+    m_pending.clear();
+    if (!m_lastRender.isEmpty())
+        m_pending.append(m_lastRender);
+    if (!m_lastHighlight.isEmpty())
+        m_pending.append(m_lastHighlight);
+    if (m_page)
+        m_page->load(GraphWebPage::pageUrl);
+}
+
+void GraphPage::retryAfterFailure()
+{
+    if (!m_failed)
+        return;
+    m_failed = false;
+    m_restarted = true;
+    emit failedChanged(false);
+    m_pending.clear();
+    if (m_page)
+        m_page->load(GraphWebPage::pageUrl);
 }
 
 GraphPage::GraphPage(Evaluate evaluate, QObject *parent) : QObject(parent), m_evaluate(std::move(evaluate)) {}
@@ -143,6 +179,12 @@ void GraphPage::evaluate(const QString &script)
 
 void GraphPage::runGraphScript(const QString &script)
 {
+    if (script.startsWith(QLatin1String("render(")))
+        m_lastRender = script;
+    else if (script.startsWith(QLatin1String("highlight(")))
+        m_lastHighlight = script;
+    if (m_failed)
+        return;
     if (m_ready) {
         evaluate(script);
         return;
@@ -198,6 +240,7 @@ void GraphPage::handleGraphMessage(const QJsonValue &body)
         const QJsonValue nodes = message.value(QLatin1String("nodes"));
         if (nodes.isDouble())
             m_renderedNodes = nodes.toInt();
+        m_restarted = false; // drawing again: a later crash gets its own restart
         setRendered(true);
         return;
     }

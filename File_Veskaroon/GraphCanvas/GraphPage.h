@@ -97,9 +97,19 @@ public:
     // The script that draws a payload given as JSON text.
     static QString renderScript(const QByteArray &payloadJson);
 
+    // The page's renderer went away (a crash, or killed). The first time, the page loads again
+    // and, once ready, gets the latest render and highlight again; when it goes away again before
+    // it has drawn, the page gives up (`failed`).
+    void rendererEnded();
+    // The page gave up drawing; graph views show so.
+    bool failed() const { return m_failed; }
+    // A graph view coming on screen tries a page that gave up once more.
+    void retryAfterFailure();
+
 signals:
     void renderedChanged(bool rendered);
     void readyChanged();
+    void failedChanged(bool failed);
 
 private:
     GraphPage();
@@ -116,4 +126,8 @@ private:
     Tapped m_tapped;
     bool m_ready = false;
     QStringList m_pending;
+    QString m_lastRender;    // the latest render script, sent again after a restart
+    QString m_lastHighlight; // likewise the latest highlight
+    bool m_restarted = false; // the page was loaded again and has not drawn since
+    bool m_failed = false;
 };

@@ -249,17 +249,22 @@ void ModelCard::build()
 
 void ModelCard::confirmDelete()
 {
-    if (!m_env.confirm(this, QStringLiteral("Delete ") + m_trained.name + QStringLiteral("?"),
-                       QStringLiteral("Its files are deleted from File Veskaroon now. Copies you've downloaded stay on your "
-                                      "computer."),
-                       QStringLiteral("Delete Model")))
-        return;
+    // A refresh may replace this card while the question is open: the question belongs to the
+    // window, and the answer works from copies.
+    const auto confirm = m_env.confirm;
+    const TrainedModel trained = m_trained;
+    QPointer<TrainingModel> training(&m_training);
     QPointer<ModelCard> self(this);
+    if (!confirm || !confirm(window(), QStringLiteral("Delete ") + trained.name + QStringLiteral("?"),
+                             QStringLiteral("Its files are deleted from File Veskaroon now. Copies you've downloaded stay on "
+                                            "your computer."),
+                             QStringLiteral("Delete Model")))
+        return;
     std::function<void(const QString &)> failed = [self](const QString &message) {
         if (self)
             self->showDeleteError(message);
     };
-    Async::detach(deleteModel(QPointer<TrainingModel>(&m_training), self, m_trained, std::move(failed)));
+    Async::detach(deleteModel(training, self, trained, std::move(failed)));
 }
 
 void ModelCard::showDeleteError(const QString &message)

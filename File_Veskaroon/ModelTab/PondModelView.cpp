@@ -479,7 +479,9 @@ void PondModelView::refreshTrainingCard()
     m_duration->setText(m_estimate ? QStringLiteral("about ") + QString::number(m_estimate->minutes) + QStringLiteral(" minutes")
                                    : QString());
     m_trainButton->setEnabled(ModelTabText::canTrain(reading(), m_estimate, tokens));
-    const std::optional<QString> message = ModelTabText::trainMessage(reading(), m_estimate, m_summary);
+    // No verdict on the price while it is being worked out.
+    const std::optional<QString> message =
+        m_estimating && !reading() ? std::nullopt : ModelTabText::trainMessage(reading(), m_estimate, m_summary);
     m_message->setVisible(message.has_value());
     m_message->setText(message.value_or(QString()));
 }
@@ -489,6 +491,9 @@ void PondModelView::setRecordings(bool on)
     if (on == m_recordings)
         return;
     m_recordings = on;
+    // What was worked out for the other choice no longer holds.
+    m_estimate.reset();
+    m_estimating = true;
     refreshTrainingCard();
     startTrainingSetTask();
 }
@@ -510,6 +515,9 @@ QCoro::Task<void> PondModelView::trainingSetTask(QPointer<PondModelView> self, Q
     if (!self || self->m_generation != generation || !training)
         co_return;
     self->m_summary = summary;
+    // The estimate belongs to the summary before: "Train" waits for the new one.
+    self->m_estimate.reset();
+    self->m_estimating = summary && summary->chunks > 0;
     if (summary && summary->chunks > 0) {
         self->refreshTrainingCard();
         std::optional<FinetuneEstimate> estimate;
@@ -520,6 +528,7 @@ QCoro::Task<void> PondModelView::trainingSetTask(QPointer<PondModelView> self, Q
         if (!self || self->m_generation != generation || !training)
             co_return;
         self->m_estimate = estimate;
+        self->m_estimating = false;
     } else {
         self->m_estimate.reset();
     }

@@ -77,6 +77,7 @@ private:
     bool m_recordings = false;
     std::optional<TrainingSet::Summary> m_summary;
     std::optional<FinetuneEstimate> m_estimate;
+    bool m_estimating = false; // an estimate for the current summary is on its way
     bool m_confirming = false;
     quint64 m_generation = 0;
     std::stop_source m_stop;

@@ -157,9 +157,14 @@ void RunCard::refresh()
 
 void RunCard::confirmStop()
 {
-    if (!m_env.confirm(this, QStringLiteral("Stop training this model?"), QString(), QStringLiteral("Stop Training")))
+    // A refresh may replace this card while the question is open: the question belongs to the
+    // window, and the answer works from copies.
+    const auto confirm = m_env.confirm;
+    QPointer<TrainingModel> training(&m_training);
+    const auto pond = m_pond;
+    if (!confirm || !confirm(window(), QStringLiteral("Stop training this model?"), QString(), QStringLiteral("Stop Training")))
         return;
-    Async::detach(stopRun(QPointer<TrainingModel>(&m_training), m_pond));
+    Async::detach(stopRun(training, pond));
 }
 
 // ---- ElsewhereCard -----------------------------------------------------------------------------

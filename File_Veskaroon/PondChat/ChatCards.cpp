@@ -1,5 +1,6 @@
 #include "File_Veskaroon/PondChat/ChatCards.h"
 
+#include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QHBoxLayout>
@@ -21,7 +22,8 @@ QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
 
 QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
+    // Names of things, ponds and models go on these buttons: an "&" is shown, not a shortcut mark.
+    auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
     button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid #0A2A40; border-radius: 12px; "
                                          "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: #0A2A40; }")
                               .arg(fill));
@@ -33,7 +35,7 @@ QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *pa
 // ---- welcome ------------------------------------------------------------------------------------
 
 ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(const QString &)> ask, QWidget *parent)
-    : QWidget(parent)
+    : QWidget(parent), m_ponds(ponds), m_pond(std::move(pond)), m_ask(std::move(ask))
 {
     setObjectName(QStringLiteral("chatWelcome"));
     auto *column = new QVBoxLayout(this);
@@ -46,7 +48,7 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     mascot->setFixedSize(110, 55);
     column->addWidget(mascot, 0, Qt::AlignHCenter);
 
-    auto *title = plainLabel(QStringLiteral("Ask ") + pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: #13405E;"), this);
+    auto *title = plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: #13405E;"), this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
@@ -58,34 +60,81 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     blurb->setMaximumWidth(440);
     column->addWidget(blurb, 0, Qt::AlignHCenter);
 
-    const QStringList names = suggestions(ponds, pond);
-    if (!names.isEmpty()) {
-        auto *flow = new QWidget(this);
-        flow->setObjectName(QStringLiteral("suggestions"));
-        flow->setMaximumWidth(560);
-        auto *grid = new QVBoxLayout(flow);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setSpacing(8);
-        // Two to a row keeps the cluster within its width.
-        QHBoxLayout *row = nullptr;
-        for (int i = 0; i < names.size(); ++i) {
-            if (i % 2 == 0) {
-                row = new QHBoxLayout;
-                row->setSpacing(8);
-                row->setAlignment(Qt::AlignHCenter);
-                grid->addLayout(row);
-            }
-            const QString text = question(names[i]);
-            auto *button = cartoonButton(text, QStringLiteral("#D3F3FD"), flow);
-            button->setObjectName(QStringLiteral("suggestion"));
-            connect(button, &QPushButton::clicked, this, [ask, text] {
-                if (ask)
-                    ask(text);
-            });
-            row->addWidget(button);
-        }
-        column->addWidget(flow, 0, Qt::AlignHCenter);
+    m_suggestionsHolder = new QWidget(this);
+    m_suggestionsHolder->setObjectName(QStringLiteral("suggestionsHolder"));
+    m_suggestionsHolder->setMaximumWidth(640);
+    m_suggestionsHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto *holder = new QVBoxLayout(m_suggestionsHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_suggestionsHolder);
+    refreshSuggestions();
+
+    // The suggestions follow the graph while it grows.
+    if (m_ponds) {
+        connect(m_ponds, &PondsModel::ingestorsChanged, this, &ChatWelcome::watchIngestor);
+        watchIngestor();
     }
+}
+
+void ChatWelcome::watchIngestor()
+{
+    if (!m_ponds)
+        return;
+    const auto found = m_ponds->ingestors().find(m_pond.id);
+    if (found == m_ponds->ingestors().end())
+        return;
+    connect(found->second, &PondIngestor::graphProgressChanged, this, &ChatWelcome::refreshSuggestions, Qt::UniqueConnection);
+}
+
+void ChatWelcome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshSuggestions();
+}
+
+void ChatWelcome::refreshSuggestions()
+{
+    const QStringList names = m_ponds ? suggestions(m_ponds, m_pond) : QStringList();
+    if (names == m_names && (m_suggestions || names.isEmpty()))
+        return;
+    m_names = names;
+    if (m_suggestions) {
+        m_suggestions->hide();
+        m_suggestions->deleteLater();
+        m_suggestions = nullptr;
+    }
+    if (names.isEmpty())
+        return;
+    auto *flow = new QWidget(m_suggestionsHolder);
+    flow->setObjectName(QStringLiteral("suggestions"));
+    // The questions flow onto as many rows as they need; a name too long for one row is cut in the
+    // middle on the button (the question asked keeps it whole).
+    auto *rows = new GraphFlowLayout(flow, 8);
+    rows->setContentsMargins(0, 0, 0, 0);
+    for (const QString &name : names) {
+        const QString text = question(name);
+        auto *button = cartoonButton(text, QStringLiteral("#D3F3FD"), flow);
+        button->setObjectName(QStringLiteral("suggestion"));
+        button->setProperty("question", text);
+        // The face's own font (the style sheet's size and weight), before it is polished.
+        QFont face = button->font();
+        face.setPointSize(14);
+        face.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(face);
+        const int room = m_suggestionsHolder->maximumWidth() - 40;
+        if (metrics.horizontalAdvance(text) > room) {
+            const QString shortName = metrics.elidedText(name, Qt::ElideMiddle, room - metrics.horizontalAdvance(question(QString())));
+            button->setText(question(shortName).replace(QLatin1Char('&'), QLatin1String("&&")));
+            button->setToolTip(text);
+        }
+        connect(button, &QPushButton::clicked, this, [ask = m_ask, text] {
+            if (ask)
+                ask(text);
+        });
+        rows->addWidget(button);
+    }
+    m_suggestionsHolder->layout()->addWidget(flow);
+    m_suggestions = flow;
 }
 
 QStringList ChatWelcome::suggestions(PondsModel *ponds, const PondInfo &pond)

@@ -3,12 +3,15 @@
 // The two cards at the top of a pond chat: the welcome of a chat without turns (what the chat does
 // and ready questions about the things the pond mentions most) and the consent card of a pond that
 // nobody may answer yet (the writers the user can choose at once). Both are rebuilt by the chat
-// screen whenever what they show may have changed; they keep no state.
+// screen whenever what they show may have changed; the welcome also reads its suggestions again
+// while the pond's graph grows.
 
 #include "File_Veskaroon/PondChat/AnswerModels.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondInfo.h"
 
+#include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <functional>
@@ -23,6 +26,22 @@ public:
     static QStringList suggestions(PondsModel *ponds, const PondInfo &pond);
     // "What do my documents say about <name>?"
     static QString question(const QString &name);
+
+    // Reads the suggestions again; the buttons are made anew only when the names changed.
+    void refreshSuggestions();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    void watchIngestor();
+
+    QPointer<PondsModel> m_ponds;
+    PondInfo m_pond;
+    std::function<void(const QString &)> m_ask;
+    QWidget *m_suggestionsHolder = nullptr;
+    QWidget *m_suggestions = nullptr;
+    QStringList m_names;
 };
 
 class AskConsent final : public QWidget {

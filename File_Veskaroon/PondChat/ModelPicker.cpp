@@ -3,6 +3,16 @@
 #include <QAction>
 #include <QMenu>
 
+namespace {
+
+// A model's or pond's name on a button or in a menu: an "&" in it is shown, not read as a shortcut.
+QString escapedForButtons(QString text)
+{
+    return text.replace(QLatin1Char('&'), QLatin1String("&&"));
+}
+
+} // namespace
+
 ModelPicker::ModelPicker(PondsModel *ponds, AnswerModels *models, PondInfo pond, QWidget *parent)
     : QToolButton(parent), m_ponds(ponds), m_models(models), m_pond(std::move(pond)), m_menu(new QMenu(this)),
       m_refresh(new Async::TaskHandle(this))
@@ -60,7 +70,7 @@ QString ModelPicker::suffix() const
 
 void ModelPicker::updateLabel()
 {
-    setText(labelText() + QStringLiteral(" ▾"));
+    setText(escapedForButtons(labelText()) + QStringLiteral(" ▾"));
     setProperty("symbol", labelSymbol());
     adjustSize();
 }
@@ -125,10 +135,10 @@ void ModelPicker::rebuildMenu()
     m_menu->clear();
     for (const Entry &entry : entries()) {
         if (entry.kind == Entry::Kind::section) {
-            m_menu->addSection(entry.text);
+            m_menu->addSection(escapedForButtons(entry.text));
             continue;
         }
-        QAction *action = m_menu->addAction(entry.text);
+        QAction *action = m_menu->addAction(escapedForButtons(entry.text));
         action->setProperty("symbol", entry.symbol);
         if (entry.symbol == QLatin1String("checkmark")) {
             action->setCheckable(true);

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/PondChat/PondTurnView.h"
 
 #include "File_Veskaroon/PondChat/InlineMarkdown.h"
+#include "Base/Text.h"
 
 #include <QDateTime>
 #include <QHBoxLayout>
@@ -197,7 +198,9 @@ QString PondTurnView::excerpt(const SearchHit &hit)
         text.remove(QChar(u'»'));
         return text;
     }
-    return hit.text.left(220);
+    // Cut between characters as the reader sees them, never inside one.
+    const QList<qsizetype> bounds = Text::characterBoundaries(hit.text);
+    return bounds.size() - 1 > 220 ? hit.text.left(bounds[220]) : hit.text;
 }
 
 QString PondTurnView::titleLine(const SearchHit &hit)

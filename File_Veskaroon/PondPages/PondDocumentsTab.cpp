@@ -171,6 +171,9 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     m_table->setIconSize(QSize(18, 18));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
     m_table->setUniformRowHeights(true);
+    // Names that share their start ("async-io.pdf", "async-await.pdf") stay apart: a name too long
+    // for its column is cut in the middle and keeps its end and extension.
+    m_table->setTextElideMode(Qt::ElideMiddle);
     connect(m_table, &QTreeWidget::itemSelectionChanged, this, &PondDocumentsTab::selectionChanged);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // The rows the menu acts on: every selected row when the pointer is on one of them, else

@@ -11,7 +11,10 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRegularExpression>
+#include <QHideEvent>
+#include <QSignalBlocker>
 #include <QStackedWidget>
+#include <QStyle>
 #include <QTimer>
 #include <QVBoxLayout>
 
@@ -189,7 +192,9 @@ PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWi
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
     m_pages->addWidget(m_list);
-    connect(m_list, &QListWidget::itemDoubleClicked, this, [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
+    // A row opens the way the desktop opens items: a double click, or a single click where the
+    // desktop is set to open on one; Return opens the current row.
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
 
     // The view's task: a search 0.3 s after the last change of the query (and after being shown).
     m_wait = new QTimer(this);
@@ -205,6 +210,32 @@ void PondSearchView::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
     m_wait->start();
+}
+
+void PondSearchView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window keeps everything; leaving the view ends its task, and coming back
+    // starts from an empty query.
+    if (event->spontaneous())
+        return;
+    m_wait->stop();
+    ++m_generation;
+    m_query.clear();
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->clear();
+    }
+    m_hits.clear();
+    m_list->clear();
+    refresh();
+}
+
+QString PondSearchView::openHint(const QWidget *list)
+{
+    return list->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, list)
+               ? QStringLiteral("Click to open the document at this passage.")
+               : QStringLiteral("Double-click to open the document at this passage.");
 }
 
 void PondSearchView::setQuery(const QString &query)
@@ -279,6 +310,7 @@ void PondSearchView::setHits(std::vector<Found> hits)
         // Rows of different ponds may share a passage id; the list keeps them apart by position.
         auto *item = new QListWidgetItem(m_list);
         item->setSizeHint(row->sizeHint());
+        item->setToolTip(openHint(m_list));
         m_list->setItemWidget(item, row);
     }
     refresh();

@@ -3,7 +3,8 @@
 // "All Ponds": one query searched in every pond the user may open (locked ponds only once opened
 // in this run), the best passages listed under their ponds' names. A search runs 0.3 s after the
 // last change of the query, pond after pond; a blank query shows the starting view and finds
-// nothing. A double click on a row opens the passage's document at the passage.
+// nothing. A row opens the passage's document at the passage the way the desktop opens items
+// (a double click, or a single click where the desktop is set so). Leaving the view clears it.
 //
 //     auto *view = new PondSearchView(appModel.ponds(), openDocument);
 
@@ -92,6 +93,8 @@ public:
     QListWidget *list() const { return m_list; }
     // Calls the open action for the row, as a double click does.
     void openRow(int row);
+    // The tooltip of a row: how the desktop opens items (a click or a double click).
+    static QString openHint(const QWidget *list);
 
 signals:
     // A search ended and replaced the hits.
@@ -99,6 +102,7 @@ signals:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
 
 private:
     static QCoro::Task<void> searchIn(QPointer<PondSearchView> self, QPointer<PondsModel> ponds, QString query,

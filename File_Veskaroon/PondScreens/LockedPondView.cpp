@@ -3,6 +3,7 @@
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
 #include <QHideEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
@@ -19,6 +20,10 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     card->setObjectName(QStringLiteral("lockCard"));
     card->setAttribute(Qt::WA_StyledBackground);
     card->setStyleSheet(QStringLiteral("#lockCard { background: #EEFBFF; border: 2px solid #0A2A40; border-radius: 26px; }"));
+    // A card of a readable width whose texts wrap inside it, whatever the pond's name.
+    card->setMinimumWidth(420);
+    card->setMaximumWidth(560);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(30, 30, 30, 30);
     column->setSpacing(14);
@@ -36,18 +41,25 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     titleFont.setBold(true);
     title->setFont(titleFont);
     title->setStyleSheet(QStringLiteral("color: #13405E;"));
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
     m_hint = new QLabel(hint, card);
     m_hint->setObjectName(QStringLiteral("lockHint"));
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
     m_hint->setStyleSheet(QStringLiteral("color: #0E5E8B;"));
-    column->addWidget(m_hint, 0, Qt::AlignHCenter);
+    m_hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_hint);
     m_unlock = new QPushButton(QStringLiteral("Unlock"), card);
     m_unlock->setObjectName(QStringLiteral("unlockButton"));
     connect(m_unlock, &QPushButton::clicked, this, &LockedPondView::authenticate);
     column->addWidget(m_unlock, 0, Qt::AlignHCenter);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    auto *middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(card, 4);
+    middle->addStretch(1);
+    outer->addLayout(middle);
     outer->addStretch(1);
 }
 

@@ -15,6 +15,9 @@
 #include "VeskGraph/PondStore.h"
 
 #include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
 #include <QDialogButtonBox>
 #include <QDragEnterEvent>
 #include <QHBoxLayout>
@@ -616,13 +619,52 @@ void PondDetailView::exportGraph(PondExport format)
     const std::optional<QUrl> chosen = m_actions.folder(QStringLiteral("Export Here"), this);
     if (!chosen)
         return;
-    std::vector<QUrl> written;
-    try {
-        const QString target = format.folderIn(chosen->toLocalFile(), m_pond.name);
-        written = pondStore->exportGraph(format, m_pond.name, target);
-    } catch (const std::exception &error) {
-        m_actions.fail(describeError(error), this);
-        return;
+    const QString target = format.folderIn(chosen->toLocalFile(), m_pond.name);
+    showNotice(QStringLiteral("Exporting the graph of ") + m_pond.name + QStringLiteral("…"));
+    // Written on the worker pool (a large vault takes a while); the screen says how it ended and
+    // the file manager shows what was written, in one window: the items directly inside the
+    // export folder, selected.
+    const auto write = [](QPointer<PondDetailView> self, std::shared_ptr<PondStore> store, PondExport format,
+                          QString pondName, QString target, PondScreenActions actions) -> QCoro::Task<void> {
+        std::vector<QUrl> written;
+        std::optional<QString> failure;
+        try {
+            written = co_await Async::run([store, format, pondName, target] { return store->exportGraph(format, pondName, target); });
+        } catch (const std::exception &error) {
+            failure = describeError(error);
+        } catch (...) {
+            failure = QStringLiteral("The export could not be written.");
+        }
+        if (failure) {
+            if (self)
+                self->showNotice(QStringLiteral("The export failed: ") + *failure);
+            actions.fail(*failure, self);
+            co_return;
+        }
+        if (self)
+            self->showNotice(QStringLiteral("Exported the graph of ") + pondName + QStringLiteral(" to “") +
+                             QFileInfo(target).fileName() + QStringLiteral("”."));
+        actions.show(exportedItems(written, target));
+    };
+    Async::detach(write(QPointer<PondDetailView>(this), pondStore, format, m_pond.name, target, m_actions));
+}
+
+std::vector<QUrl> PondDetailView::exportedItems(const std::vector<QUrl> &written, const QString &folder)
+{
+    const QDir base(folder);
+    std::vector<QUrl> items;
+    QSet<QString> seen;
+    for (const QUrl &url : written) {
+        const QString relative = base.relativeFilePath(url.toLocalFile());
+        if (relative.startsWith(QLatin1String("..")) || relative.isEmpty())
+            continue;
+        const QString item = base.filePath(relative.section(QLatin1Char('/'), 0, 0));
+        if (!seen.contains(item)) {
+            seen.insert(item);
+            items.push_back(QUrl::fromLocalFile(item));
+        }
     }
-    m_actions.show(written);
+    if (items.empty())
+        items.push_back(QUrl::fromLocalFile(folder));
+    return items;
 }

@@ -102,7 +102,11 @@ public:
     void toggleMapping();
     void newChat();
     void rebuildGraph();
+    // Exports in the background; the notice says when it is done or why it failed.
     void exportGraph(PondExport format);
+    // What the file manager is asked to show after an export: the items directly inside the
+    // export folder that hold what was written, each once.
+    static std::vector<QUrl> exportedItems(const std::vector<QUrl> &written, const QString &folder);
 
     // The notice after adding: "Added 2 documents to Research. 1 was already in it."
     static QString addedMessage(const PondFiles::Added &added, const QString &pondName);

@@ -155,9 +155,13 @@ void PondHeader::redraw()
     const PondInfo current = m_ponds.currentPond(m_pond);
     const std::vector<QUrl> folders = m_ponds.library()->folders(current);
     if (folders.size() == 1)
-        m_folders->setText(lastComponent(folders.front()));
+        m_folders->setText(m_folders->fontMetrics().elidedText(lastComponent(folders.front()), Qt::ElideMiddle, 220));
     else
         m_folders->setText(QStringLiteral("%1 folders").arg(folders.size()));
+    // The chip lies inside a flat button, whose own size knows nothing of it: the button takes the
+    // chip's size, so the chip is never squeezed.
+    m_folders->adjustSize();
+    m_foldersButton->setFixedSize(m_folders->sizeHint());
     m_foldersButton->setToolTip(foldersHelp());
 
     const std::shared_ptr<PondStore> store = storeOf(m_ponds, m_pond);
@@ -179,8 +183,14 @@ void PondHeader::redraw()
             text = QStringLiteral("Mapping ") + shown.current.value_or(QStringLiteral("…"));
         m_statusText->setText(text);
         m_bar->setRange(0, 1000);
-        m_bar->setValue(int(shown.fraction() * 1000));
-        m_count->setText(QStringLiteral("%1 of %2").arg(shown.done).arg(shown.total));
+        if (mapping) {
+            const auto [mapped, whole] = mappingCount(shown, ingestor->pendingGraphCount());
+            m_bar->setValue(whole == 0 ? 1000 : int(1000.0 * mapped / whole));
+            m_count->setText(QStringLiteral("%1 of %2").arg(mapped).arg(whole));
+        } else {
+            m_bar->setValue(int(shown.fraction() * 1000));
+            m_count->setText(QStringLiteral("%1 of %2").arg(shown.done).arg(shown.total));
+        }
         m_bar->show();
         m_count->show();
         m_pause->setVisible(mapping && !ingestor->graphPaused());
@@ -236,6 +246,12 @@ QString PondHeader::progressCount() const
 QString PondHeader::pausedText(int unmapped)
 {
     return QStringLiteral("Mapping paused: %1 document%2 not mapped yet.").arg(unmapped).arg(unmapped == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::pair<int, int> PondHeader::mappingCount(const IngestProgress &progress, int pending)
+{
+    const int mapped = std::max(progress.done - int(progress.failed.size()), 0);
+    return {mapped, mapped + std::max(pending, 0)};
 }
 
 void PondHeader::pressFolders()

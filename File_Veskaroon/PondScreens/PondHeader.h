@@ -7,11 +7,13 @@
 
 #include "File_Veskaroon/PondScreens/PondScreenActions.h"
 #include "VeskGraph/PondInfo.h"
+#include "VeskGraph/PondIngestor.h"
 
 #include <QPointer>
 #include <QWidget>
 
 #include <functional>
+#include <utility>
 
 class Chip;
 class PondIngestor;
@@ -44,6 +46,10 @@ public:
 
     // "Mapping paused: 2 documents not mapped yet."
     static QString pausedText(int unmapped);
+    // The documents of a mapping pass mapped so far and the whole to map, counted from the
+    // documents the store still has to map (`pending`, the number the paused line shows too), so
+    // that both lines agree: a document whose mapping failed is still to map.
+    static std::pair<int, int> mappingCount(const IngestProgress &progress, int pending);
 
 private:
     void pressFolders();

@@ -62,8 +62,9 @@ void PondTabs::restyle()
     for (const auto &[tab, button] : m_buttons) {
         const bool chosen = tab == m_selection;
         button->setChecked(chosen);
-        // Room for the badge to the right of the review tab's title.
-        const int right = tab == PondTab::review && m_reviews > 0 ? 12 + 8 * int(QString::number(m_reviews).size()) + 12 : 12;
+        // Room for the badge to the right of the review tab's title: the badge as it is drawn.
+        m_badge->ensurePolished();
+        const int right = tab == PondTab::review && m_reviews > 0 ? m_badge->sizeHint().width() + 4 + 8 : 12;
         button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #0A2A40; border: 2px solid #0A2A40;"
                                              " border-radius: 10px; padding: 5px %2px 5px 12px; font-weight: 600; }")
                                   .arg(chosen ? QStringLiteral("#A6E66F") : QStringLiteral("#FFFFFF"))

@@ -17,7 +17,10 @@ UnlockDialog::UnlockDialog(const QString &reason, PondScreenActions::AuthReply r
     setObjectName(QStringLiteral("unlockDialog"));
     setWindowTitle(QStringLiteral("Unlock"));
 
+    // Wide enough for the prompt to wrap into a few lines, and tall enough for all of them.
+    setMinimumWidth(420);
     auto *column = new QVBoxLayout(this);
+    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     m_prompt = new QLabel(promptFor(reason), this);
@@ -30,6 +33,7 @@ UnlockDialog::UnlockDialog(const QString &reason, PondScreenActions::AuthReply r
     column->addWidget(m_prompt);
     auto *detail = new QLabel(QStringLiteral("Enter your password to allow this."), this);
     detail->setTextFormat(Qt::PlainText);
+    detail->setWordWrap(true);
     column->addWidget(detail);
 
     m_password = new QLineEdit(this);

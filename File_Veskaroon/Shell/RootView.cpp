@@ -4,11 +4,15 @@
 
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/SignInView.h"
+#include "Base/Async.h"
 
 #include <QFont>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QProgressBar>
 #include <QSplitter>
 #include <QStackedWidget>
@@ -95,8 +99,19 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
         rebuildSidebar();
         showDetail();
     });
-    // The pond rows' spinners, their context menus ("Update Now", "Delete Pond…") and the welcome
-    // sheet come with the pond coordinator.
+    // A pond row's context menu, and its spinner while an ingest pass of the pond runs.
+    m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(m_sidebar, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
+        const auto destination = destinationOf(m_sidebar->itemAt(at));
+        if (!destination || destination->kind != Destination::Kind::lake)
+            return;
+        if (QMenu *menu = pondMenu(destination->pondId, this)) {
+            menu->setAttribute(Qt::WA_DeleteOnClose);
+            menu->popup(m_sidebar->viewport()->mapToGlobal(at));
+        }
+    });
+    connect(m_model.ponds(), &PondsModel::ingestorsChanged, this, &RootView::watchIngestors);
+    watchIngestors();
 
     rebuildSidebar();
     showDetail();
@@ -178,6 +193,95 @@ void RootView::rebuildSidebar()
 
     selectInSidebar();
     m_rebuilding = false;
+    updateSpinners();
+}
+
+void RootView::watchIngestors()
+{
+    for (const auto &[id, ingestor] : m_model.ponds()->ingestors())
+        connect(ingestor, &PondIngestor::runningChanged, this, &RootView::updateSpinners, Qt::UniqueConnection);
+    updateSpinners();
+}
+
+void RootView::updateSpinners()
+{
+    const auto &ingestors = m_model.ponds()->ingestors();
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        const auto destination = destinationOf(item);
+        if (!destination || destination->kind != Destination::Kind::lake)
+            continue;
+        const auto found = ingestors.find(destination->pondId);
+        const bool running = found != ingestors.end() && found->second->running();
+        QWidget *shown = m_sidebar->itemWidget(item);
+        if (running && !shown) {
+            // The row's own text stays drawn by the list; the spinner sits at its right end.
+            auto *holder = new QWidget;
+            holder->setAttribute(Qt::WA_TransparentForMouseEvents);
+            auto *line = new QHBoxLayout(holder);
+            line->setContentsMargins(0, 0, 6, 0);
+            line->addStretch();
+            auto *spinner = new QProgressBar(holder);
+            spinner->setObjectName(QStringLiteral("ingestSpinner"));
+            spinner->setRange(0, 0);
+            spinner->setTextVisible(false);
+            spinner->setFixedSize(28, 8);
+            line->addWidget(spinner, 0, Qt::AlignVCenter);
+            m_sidebar->setItemWidget(item, holder);
+        } else if (!running && shown) {
+            m_sidebar->removeItemWidget(item);
+        }
+    }
+}
+
+bool RootView::showsSpinner(const QUuid &pondId) const
+{
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        if (destinationOf(item) == Destination::lake(pondId))
+            return m_sidebar->itemWidget(item) != nullptr;
+    }
+    return false;
+}
+
+QMenu *RootView::pondMenu(const QUuid &pondId, QWidget *parent)
+{
+    const auto &ponds = m_model.ponds()->library()->ponds();
+    const auto found = std::find_if(ponds.begin(), ponds.end(), [&](const PondInfo &p) { return p.id == pondId; });
+    if (found == ponds.end())
+        return nullptr;
+    const PondInfo pond = *found;
+    auto *menu = new QMenu(parent);
+    menu->setObjectName(QStringLiteral("pondMenu"));
+    QAction *update = menu->addAction(QStringLiteral("Update Now"));
+    connect(update, &QAction::triggered, this, [ponds = QPointer<PondsModel>(m_model.ponds()), pond] {
+        // Left to finish on its own; a pass of this pond already under way means no second one.
+        if (ponds)
+            Async::detach(ponds->ingest(pond));
+    });
+    menu->addSeparator();
+    QAction *remove = menu->addAction(QStringLiteral("Delete Pond…"));
+    connect(remove, &QAction::triggered, this, [this, pond] { confirmDeletePond(pond); });
+    return menu;
+}
+
+void RootView::confirmDeletePond(const PondInfo &pond)
+{
+    QMessageBox alert(QMessageBox::Warning, QStringLiteral("Delete Pond"),
+                      QStringLiteral("Delete the ") + pond.name + QStringLiteral(" pond?"), QMessageBox::NoButton, this);
+    alert.setObjectName(QStringLiteral("deletePondAlert"));
+    alert.setTextFormat(Qt::PlainText);
+    alert.setInformativeText(QStringLiteral("Its search index and summaries are deleted from this computer. "
+                                            "The documents in its folders are not touched."));
+    QPushButton *confirm = alert.addButton(QStringLiteral("Delete Pond"), QMessageBox::DestructiveRole);
+    alert.addButton(QStringLiteral("Cancel"), QMessageBox::RejectRole);
+    alert.setDefaultButton(confirm);
+    alert.exec();
+    if (alert.clickedButton() != confirm)
+        return;
+    if (m_destination == Destination::lake(pond.id))
+        setDestination(Destination::pond());
+    m_model.ponds()->deletePond(pond);
 }
 
 void RootView::selectInSidebar()

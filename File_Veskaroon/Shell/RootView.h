@@ -21,6 +21,7 @@ class AppModel;
 struct PondInfo;
 class QListWidget;
 class QListWidgetItem;
+class QMenu;
 class QStackedWidget;
 class SignInView;
 
@@ -65,6 +66,14 @@ public:
     QString title(const Destination &destination) const;
 
     QListWidget *sidebar() const { return m_sidebar; }
+    // The context menu of a pond's sidebar row ("Update Now", "Delete Pond…"); none for a pond the
+    // library does not list. The caller owns the menu.
+    QMenu *pondMenu(const QUuid &pondId, QWidget *parent);
+    // Asks whether to delete the pond and, once the user agrees, deletes it (moving the selection
+    // off it first). The documents in its folders stay.
+    void confirmDeletePond(const PondInfo &pond);
+    // Whether the pond's row shows its ingest spinner.
+    bool showsSpinner(const QUuid &pondId) const;
     SignInView *signInView() const { return m_signIn; }
 
 signals:
@@ -79,6 +88,8 @@ private:
     void showDetail();
     void rowActivated(QListWidgetItem *item);
     QWidget *screenFor(const Destination &destination);
+    void watchIngestors();
+    void updateSpinners();
 
     AppModel &m_model;
     QStackedWidget *m_gate = nullptr;

@@ -14,6 +14,7 @@
 #include "File_Veskaroon/PondPages/NewPondSheet.h"
 #include "File_Veskaroon/PondPages/PondDocumentsTab.h"
 #include "File_Veskaroon/PondScreens/PondDetailView.h"
+#include "File_Veskaroon/PondScreens/PondTabs.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Results/ResultsView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
@@ -131,6 +132,17 @@ std::shared_ptr<PondStore> storeOf(AppModel &model, const PondInfo &pond)
     }
 }
 
+// The graph views name a document by its parts; the document window takes a reference.
+template <typename View>
+void opensDocuments(View *view)
+{
+    QObject::connect(view, &View::openDocument, view,
+                     [open = DocumentWindow::opener()](const QString &path, const QString &title, std::optional<int> page,
+                                                       std::optional<QString> passage) {
+                         open(DocumentRef{path, title, page, passage});
+                     });
+}
+
 QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QWidget *parent)
 {
     if (!model)
@@ -139,6 +151,7 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
     case PondTab::things: {
         PondDetailView *screen = PondDetailView::containing(parent);
         auto *view = new ThingsView(storeOf(*model, pond), screen ? screen->entity() : std::nullopt, parent);
+        opensDocuments(view);
         if (screen) {
             QPointer<PondDetailView> guarded(screen);
             QObject::connect(view, &ThingsView::selectedChanged, view, [guarded](qint64 id) {
@@ -148,10 +161,22 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
         }
         return view;
     }
-    case PondTab::timeline:
-        return new TimelineView(storeOf(*model, pond), parent);
-    case PondTab::review:
-        return new MergeReviewView(storeOf(*model, pond), parent);
+    case PondTab::timeline: {
+        auto *view = new TimelineView(storeOf(*model, pond), parent);
+        opensDocuments(view);
+        return view;
+    }
+    case PondTab::review: {
+        auto *view = new MergeReviewView(storeOf(*model, pond), parent);
+        if (PondDetailView *screen = PondDetailView::containing(parent)) {
+            // The badge counts what is left open after each answer.
+            QObject::connect(view, &MergeReviewView::answered, view, [guarded = QPointer<PondDetailView>(screen), view] {
+                if (guarded && guarded->tabs())
+                    guarded->tabs()->setReviews(view->count());
+            });
+        }
+        return view;
+    }
     case PondTab::documents: {
         DocumentsTabActions actions;
         actions.refreshAccount = [model] { return refreshAfterRun(model); };

@@ -9,7 +9,9 @@
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
+#include <QScrollBar>
 #include <QTest>
+#include <QTextBrowser>
 
 #include <gtest/gtest.h>
 
@@ -73,6 +75,19 @@ TEST_F(DocumentWindowTest, KindFollowsTheExtension)
         SCOPED_TRACE(file);
         EXPECT_EQ(documentKind(DocumentRef{file, "t", std::nullopt, std::nullopt}), kind);
     }
+}
+
+TEST_F(DocumentWindowTest, PassageTriesStartWithTheFirstEightWordsThenRunsOfFive)
+{
+    const QStringList tries = DocumentPassage::searchTexts("ick brown fox jumps over the lazy dog and sleeps");
+    ASSERT_GE(tries.size(), 3);
+    EXPECT_EQ(tries[0], "ick brown fox jumps over the lazy dog");
+    EXPECT_EQ(tries[1], "brown fox jumps over the lazy dog and");
+    EXPECT_TRUE(tries.contains("ick brown fox jumps over"));
+    EXPECT_TRUE(tries.contains("fox jumps over the lazy"));
+    QStringList once = tries;
+    EXPECT_EQ(once.removeDuplicates(), 0);
+    EXPECT_TRUE(DocumentPassage::searchTexts(" \n ").isEmpty());
 }
 
 TEST_F(DocumentWindowTest, PassageSearchTextIsItsFirstEightWords)
@@ -230,6 +245,36 @@ TEST_F(DocumentWindowTest, OtherFilesArePreviewed)
         ASSERT_NE(preview, nullptr);
         EXPECT_EQ(preview->shows(), shows);
     }
+}
+
+TEST_F(DocumentWindowTest, APassageIsMarkedInPdfAndHtmlEvenWhenItStartsInsideAWord)
+{
+    // The stored passage starts in the middle of a word and runs past what the page has in a row.
+    const QString passage = "ick brown fox jumps over the lazy dog and sleeps";
+    const QString book = writeBook();
+    auto window = show(DocumentRef{book, "Book", 4, passage});
+    auto *pdf = qobject_cast<PdfDocumentView *>(window->viewer()->content());
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_TRUE(pdf->selection().has_value());
+    EXPECT_EQ(pdf->selection()->page, 3);
+    EXPECT_EQ(pdf->currentPage(), 3);
+
+    // An HTML page is shown as its text, opened at the passage, marked.
+    QString page = "<html><body><h1>Field notes</h1>";
+    for (int i = 0; i < 80; ++i)
+        page += "<p>Filler line number " + QString::number(i) + " about nothing much.</p>";
+    page += "<p>The otters   <b>hold hands</b> while they sleep in the river.</p></body></html>";
+    const QString html = write("notes.html", page.toUtf8());
+    auto htmlWindow = show(DocumentRef{html, "Field notes", std::nullopt, "The otters hold hands while they sleep in the river."});
+    auto *preview = qobject_cast<QuickLookView *>(htmlWindow->viewer()->content());
+    ASSERT_NE(preview, nullptr);
+    ASSERT_EQ(preview->shows(), QuickLookView::Shows::text);
+    ASSERT_TRUE(preview->passageRange().has_value());
+    auto *text = preview->findChild<QTextBrowser *>("previewText");
+    ASSERT_NE(text, nullptr);
+    EXPECT_TRUE(text->toPlainText().mid(preview->passageRange()->first, preview->passageRange()->second).startsWith("The otters"));
+    EXPECT_GT(text->verticalScrollBar()->value(), 0) << "opened at the passage, not at the top";
+    EXPECT_EQ(text->extraSelections().size(), 1);
 }
 
 TEST_F(DocumentWindowTest, OneWindowPerReference)

@@ -17,6 +17,9 @@
 #include <QTest>
 #include <QWebEngineView>
 
+#include <csignal>
+#include <sys/types.h>
+
 namespace {
 
 // A page without a web view that records the scripts it evaluates.
@@ -313,6 +316,62 @@ TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
     EXPECT_EQ(page.webView()->parentWidget(), nullptr);
     GraphCanvasView again(store, open);
     EXPECT_TRUE(again.webArea()->holdsWebView());
+}
+
+TEST_F(GraphCanvasTest, ARendererThatGoesAwayIsRestartedOnceThenTheCanvasSaysItFailed)
+{
+    fill();
+    GraphCanvasView canvas(store, recording.page, open);
+    recording.say(R"({"kind":"ready"})");
+    recording.page.highlight("Ann");
+    recording.say(R"({"kind":"rendered","nodes":4})");
+    const QString render = renders().back();
+    recording.evaluated.clear();
+
+    // Gone once: the page comes back with the latest render and highlight.
+    recording.page.rendererEnded();
+    EXPECT_FALSE(recording.page.failed());
+    EXPECT_TRUE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+    EXPECT_EQ(canvas.waitingLabel()->text(), GraphCanvasView::waitingText);
+    EXPECT_EQ(recording.page.pending(), (QStringList{render, "highlight(\"Ann\")"}));
+    recording.say(R"({"kind":"ready"})");
+    EXPECT_EQ(recording.evaluated, (QStringList{render, "highlight(\"Ann\")"}));
+
+    // Gone again before it drew: the canvas says so and nothing more is sent.
+    recording.page.rendererEnded();
+    EXPECT_TRUE(recording.page.failed());
+    EXPECT_TRUE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+    EXPECT_EQ(canvas.waitingLabel()->text(), GraphCanvasView::failedText);
+    recording.evaluated.clear();
+    canvas.fit();
+    recording.say(R"({"kind":"ready"})");
+    EXPECT_TRUE(recording.evaluated.isEmpty());
+
+    // Coming back to the Graph tab tries again.
+    GraphCanvasView again(store, recording.page, open);
+    EXPECT_FALSE(recording.page.failed());
+    EXPECT_EQ(again.waitingLabel()->text(), GraphCanvasView::waitingText);
+    recording.say(R"({"kind":"ready"})");
+    EXPECT_EQ(renders().size(), 1);
+}
+
+TEST_F(GraphCanvasTest, TheRealPageDrawsAgainAfterItsRendererIsKilled)
+{
+    fill();
+    GraphPage &page = GraphPage::shared();
+    GraphCanvasView canvas(store, open);
+    canvas.resize(900, 600);
+    canvas.show();
+    QTRY_VERIFY_WITH_TIMEOUT(page.ready() && page.rendered(), 60000);
+    const qint64 pid = page.webView()->page()->renderProcessPid();
+    ASSERT_GT(pid, 0);
+    ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
+    QTRY_VERIFY_WITH_TIMEOUT(!page.rendered(), 60000);
+    QTRY_VERIFY_WITH_TIMEOUT(page.ready() && page.rendered(), 60000);
+    EXPECT_NE(page.webView()->page()->renderProcessPid(), pid);
+    EXPECT_EQ(page.renderedNodes(), 4);
+    EXPECT_FALSE(page.failed());
+    EXPECT_FALSE(canvas.waitingOverlay()->isVisibleTo(&canvas));
 }
 
 } // namespace

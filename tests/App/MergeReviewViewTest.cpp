@@ -2,7 +2,7 @@
 
 #include "File_Veskaroon/Graph/MergeReviewView.h"
 
-#include <QPushButton>
+#include <QListView>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -25,23 +25,41 @@ protected:
         ASSERT_EQ(MergeReviewView::openCount(store), 2);
     }
 
-    static QList<QFrame *> cards(MergeReviewView &view)
+    // The proposal ids of the cards, in list order; the view is laid out first.
+    static QList<qint64> cards(MergeReviewView &view)
     {
-        return view.findChildren<QFrame *>(QStringLiteral("proposalCard"));
+        show(view);
+        QList<qint64> ids;
+        for (int row = 0; row < view.model()->rowCount(); ++row)
+            ids << view.model()->index(row).data(ProposalListModel::proposalIdRole).toLongLong();
+        return ids;
     }
-    // The card of the open proposal between John Smith and Smith.
-    QFrame *johnsCard(MergeReviewView &view)
+    static void show(MergeReviewView &view)
     {
+        if (!view.isVisible()) {
+            view.resize(900, 600);
+            view.show();
+        }
+        QCoreApplication::processEvents();
+    }
+    // The row of the open proposal between John Smith and Smith; -1 without one.
+    int johnsCard(MergeReviewView &view)
+    {
+        const QList<qint64> shown = cards(view);
         for (const Proposal &proposal : store->openProposals())
             if (proposal.a.id == john || proposal.b.id == john)
-                for (QFrame *card : cards(view))
-                    if (card->property("proposalId").toLongLong() == proposal.id)
-                        return card;
-        return nullptr;
+                return int(shown.indexOf(proposal.id));
+        return -1;
     }
-    static QPushButton *button(QFrame *card, const char *name)
+    // Clicks one of the answers of the card in `row`, where it is drawn.
+    static void click(MergeReviewView &view, int row, ProposalCardDelegate::Answer answer)
     {
-        return card->findChild<QPushButton *>(QLatin1String(name));
+        ASSERT_GE(row, 0);
+        show(view);
+        view.list()->scrollTo(view.model()->index(row));
+        const QRect rect = ProposalCardDelegate::answerRect(view.card(row), answer);
+        ASSERT_TRUE(view.list()->viewport()->rect().contains(rect.center()));
+        QTest::mouseClick(view.list()->viewport(), Qt::LeftButton, {}, rect.center());
     }
 };
 
@@ -52,6 +70,7 @@ TEST_F(MergeReviewViewTest, NothingOpenOrNoStoreShowsNothingToReview)
     for (MergeReviewView *view : {&empty, &none}) {
         EXPECT_EQ(emptyTitle(view), "Nothing to review");
         EXPECT_TRUE(cards(*view).isEmpty());
+        EXPECT_FALSE(view->list()->isVisibleTo(view));
     }
     EXPECT_EQ(MergeReviewView::openCount(nullptr), 0);
     EXPECT_EQ(MergeReviewView::openCount(store), 0);
@@ -68,24 +87,38 @@ TEST_F(MergeReviewViewTest, ACardNamesBothThingsAndItsAnswers)
     fill();
     MergeReviewView view(store);
     // Cards in the store's order.
-    QList<qint64> ids;
-    for (QFrame *card : cards(view))
-        ids << card->property("proposalId").toLongLong();
+    const QList<qint64> ids = cards(view);
     QList<qint64> open;
     for (const Proposal &proposal : store->openProposals())
         open << proposal.id;
     EXPECT_EQ(ids, open);
-    QFrame *first = johnsCard(view);
-    ASSERT_TRUE(first);
-    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("question"))->text(), "Are these the same person?");
-    EXPECT_EQ(first->findChild<QLabel *>(QStringLiteral("counts"))->text(), "1 and 1 mentions");
-    QStringList chips;
-    for (QLabel *chip : first->findChildren<QLabel *>(QStringLiteral("nameChip")))
-        chips << chip->text();
-    EXPECT_EQ(chips, (QStringList{"John Smith", "Smith"}));
-    EXPECT_EQ(button(first, "keepA")->text(), QStringLiteral("Same: keep “John Smith”"));
-    EXPECT_EQ(button(first, "keepB")->text(), QStringLiteral("Same: keep “Smith”"));
-    EXPECT_EQ(button(first, "different")->text(), "Different");
+    const int first = johnsCard(view);
+    ASSERT_GE(first, 0);
+    const ProposalCardDelegate::Card card = view.card(first);
+    EXPECT_EQ(card.questionText, "Are these the same person?");
+    EXPECT_EQ(card.countsText, "1 and 1 mentions");
+    EXPECT_EQ((QStringList{card.nameA, card.nameB}), (QStringList{"John Smith", "Smith"}));
+    EXPECT_EQ(card.keepAText, QStringLiteral("Same: keep “John Smith”"));
+    EXPECT_EQ(card.keepBText, QStringLiteral("Same: keep “Smith”"));
+    EXPECT_EQ(card.differentText, "Different");
+    // Nothing overlaps and everything lies inside the card.
+    const QList<QRect> parts{card.question, card.chipA, card.equal, card.chipB, card.counts, card.keepA, card.keepB, card.different};
+    for (const QRect &part : parts)
+        EXPECT_TRUE(card.frame.contains(part)) << part.x() << "," << part.y();
+    EXPECT_LT(card.chipA.right(), card.equal.left());
+    EXPECT_LT(card.chipB.right(), card.counts.left());
+    EXPECT_LT(card.keepA.right(), card.keepB.left());
+    EXPECT_LT(card.keepB.right(), card.different.left());
+
+    // Long names at the width of a small window are cut in the middle, and still fit the card.
+    const Proposal longNames{1, {1, "Person", QString("Alexandra ") + QString(60, 'x') + " Montgomery-Smythe", {}, 3},
+                             {2, "Person", QString("Alexandra ") + QString(60, 'y') + " Montgomery", {}, 4}, {}};
+    const auto narrow = ProposalCardDelegate::layout(longNames, QRect(0, 0, 700, 140), view.list()->font());
+    EXPECT_TRUE(narrow.nameA.contains(QChar(0x2026)));
+    EXPECT_TRUE(narrow.nameA.endsWith("Smythe"));
+    EXPECT_TRUE(narrow.keepBText.endsWith("Montgomery”"));
+    EXPECT_LE(narrow.different.right(), narrow.frame.right());
+    EXPECT_LE(narrow.counts.right(), narrow.frame.right());
 }
 
 TEST_F(MergeReviewViewTest, KeepingTheSecondNameMergesTheFirstIntoItAndSettlesTheSharedProposal)
@@ -93,7 +126,7 @@ TEST_F(MergeReviewViewTest, KeepingTheSecondNameMergesTheFirstIntoItAndSettlesTh
     fill();
     MergeReviewView view(store);
     QSignalSpy answered(&view, &MergeReviewView::answered);
-    QTest::mouseClick(button(johnsCard(view), "keepB"), Qt::LeftButton);
+    click(view, johnsCard(view), ProposalCardDelegate::Answer::keepB);
 
     EXPECT_EQ(answered.count(), 1);
     EXPECT_FALSE(store->entity(john));
@@ -105,10 +138,10 @@ TEST_F(MergeReviewViewTest, KeepingTheSecondNameMergesTheFirstIntoItAndSettlesTh
     EXPECT_EQ(MergeReviewView::openCount(store), 1);
     const auto left = cards(view);
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(button(left[0], "keepA")->text(), QStringLiteral("Same: keep “Adelaide Smith”"));
-    EXPECT_EQ(button(left[0], "keepB")->text(), QStringLiteral("Same: keep “Smith”"));
+    EXPECT_EQ(view.card(0).keepAText, QStringLiteral("Same: keep “Adelaide Smith”"));
+    EXPECT_EQ(view.card(0).keepBText, QStringLiteral("Same: keep “Smith”"));
 
-    QTest::mouseClick(button(left[0], "keepA"), Qt::LeftButton);
+    click(view, 0, ProposalCardDelegate::Answer::keepA);
     EXPECT_FALSE(store->entity(smith));
     EXPECT_EQ(MergeReviewView::openCount(store), 0);
     EXPECT_EQ(emptyTitle(&view), "Nothing to review");
@@ -119,7 +152,7 @@ TEST_F(MergeReviewViewTest, DifferentKeepsBothThingsAndIsNotAskedAgain)
 {
     fill();
     MergeReviewView view(store);
-    QTest::mouseClick(button(johnsCard(view), "different"), Qt::LeftButton);
+    click(view, johnsCard(view), ProposalCardDelegate::Answer::different);
     EXPECT_TRUE(store->entity(john));
     EXPECT_TRUE(store->entity(smith));
     EXPECT_EQ(MergeReviewView::openCount(store), 1);
@@ -128,7 +161,7 @@ TEST_F(MergeReviewViewTest, DifferentKeepsBothThingsAndIsNotAskedAgain)
     found(p[0], {{"Smith", "Person"}, {"John Smith", "Person"}});
     view.reload();
     EXPECT_EQ(cards(view).size(), 1);
-    EXPECT_FALSE(johnsCard(view));
+    EXPECT_EQ(johnsCard(view), -1);
 }
 
 TEST_F(MergeReviewViewTest, AnAmpersandInANameIsNotAShortcut)
@@ -138,9 +171,67 @@ TEST_F(MergeReviewViewTest, AnAmpersandInANameIsNotAShortcut)
     found(p[0], {{"Smith & Son", "Organization"}});
     MergeReviewView view(store);
     ASSERT_FALSE(cards(view).isEmpty());
-    QPushButton *keep = button(cards(view)[0], "keepA");
-    EXPECT_TRUE(keep->text().contains("&&"));
-    EXPECT_EQ(keep->property("answerText").toString().count('&'), 1);
+    // Drawn as text: the "&" stays one character and marks nothing.
+    EXPECT_EQ(view.card(0).keepAText.count('&'), 1);
+    EXPECT_EQ(view.card(0).nameA.count('&'), 1);
+}
+
+TEST_F(MergeReviewViewTest, TenThousandProposalsAreRowsNotWidgetsAndAnAnswerTouchesOnlyItsRow)
+{
+    std::vector<Proposal> many;
+    for (qint64 id = 1; id <= 10000; ++id)
+        many.push_back({id, {2 * id, "Person", QString("Name %1").arg(id), {}, 1}, {2 * id + 1, "Person", QString("Other %1").arg(id), {}, 2}, {}});
+    ProposalListModel model;
+    QListView list;
+    ProposalCardDelegate delegate;
+    list.setUniformItemSizes(true);
+    list.setItemDelegate(&delegate);
+    list.setModel(&model);
+    list.resize(900, 600);
+    list.show();
+    model.sync(many);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(model.rowCount(), 10000);
+    EXPECT_TRUE(list.viewport()->findChildren<QWidget *>().isEmpty()) << "cards are drawn, not built";
+
+    QSignalSpy removed(&model, &QAbstractItemModel::rowsRemoved);
+    QSignalSpy inserted(&model, &QAbstractItemModel::rowsInserted);
+    QSignalSpy changed(&model, &QAbstractItemModel::dataChanged);
+    QSignalSpy reset(&model, &QAbstractItemModel::modelReset);
+
+    // One answered: one row goes.
+    std::vector<Proposal> next = many;
+    next.erase(next.begin() + 4999);
+    model.sync(next);
+    ASSERT_EQ(removed.count(), 1);
+    EXPECT_EQ(removed[0][1].toInt(), 4999);
+    EXPECT_EQ(removed[0][2].toInt(), 4999);
+    EXPECT_EQ(changed.count(), 0);
+
+    // A merge that renamed a thing of another proposal redraws that row only; a new proposal is
+    // inserted in its place.
+    next[10].b.aliases << "Name 1";
+    next[10].b.mentionCount = 3;
+    next.push_back({20000, {1, "Person", "A", {}, 1}, {3, "Person", "B", {}, 1}, {}});
+    model.sync(next);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(changed[0][0].toModelIndex().row(), 10);
+    ASSERT_EQ(inserted.count(), 1);
+    EXPECT_EQ(inserted[0][1].toInt(), 9999);
+    EXPECT_EQ(reset.count(), 0);
+    EXPECT_EQ(model.rowCount(), 10000);
+
+    // Clicking "Different" on a drawn card asks for that row.
+    QSignalSpy answers(&delegate, &ProposalCardDelegate::answer);
+    const QRect row = list.visualRect(model.index(0));
+    const auto card = ProposalCardDelegate::layout(model.proposal(0), row, list.font());
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, card.different.center());
+    ASSERT_EQ(answers.count(), 1);
+    EXPECT_EQ(answers[0][0].toInt(), 0);
+    EXPECT_EQ(answers[0][1].value<ProposalCardDelegate::Answer>(), ProposalCardDelegate::Answer::different);
+    // A click beside the buttons answers nothing.
+    QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, card.question.center());
+    EXPECT_EQ(answers.count(), 1);
 }
 
 } // namespace

@@ -6,6 +6,8 @@
 
 #include "PondChatFixture.h"
 
+#include "VeskGraph/PondStore.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -97,6 +99,57 @@ TEST_F(PondChatViewTest, ANewLocalChatShowsTheWelcomeAndTheConsentAndOnlySearche
     EXPECT_EQ(opened[0].title, "Otters");
     EXPECT_TRUE(opened[0].path.endsWith("Docs/Otters.txt"));
     EXPECT_EQ(opened[0].passage, turn->turn().sources.at(1).text) << "the whole passage, not the snippet";
+}
+
+TEST_F(PondChatViewTest, TheWelcomesSuggestionsFollowTheGraphAndKeepTheirNames)
+{
+    addPond();
+    PondChatView &chat = showView();
+    ASSERT_TRUE(chat.welcome());
+    const auto questions = [&] {
+        QStringList out;
+        for (QPushButton *button : chat.welcome()->findChildren<QPushButton *>("suggestion"))
+            out << button->property("question").toString();
+        return out;
+    };
+    const auto faces = [&] {
+        QStringList out;
+        for (QPushButton *button : chat.welcome()->findChildren<QPushButton *>("suggestion"))
+            out << button->text();
+        return out;
+    };
+    EXPECT_TRUE(questions().isEmpty()) << "nothing mapped yet";
+
+    // The graph grows while the chat is open: the welcome asks about what it found.
+    std::shared_ptr<PondStore> store = model->library()->store(pond);
+    const qint64 passage = store->chunkTexts(*store->documents().front().id).front().first;
+    const QString longName = QStringLiteral("The International Society for the Protection of River Otters and Their Habitats");
+    store->storeFindings({{{"Smith & Sons", "Organization"}, {longName, "Organization"}}, {}}, passage);
+    emit model->ingestor(pond)->graphProgressChanged();
+    QStringList asked = questions();
+    asked.sort();
+    EXPECT_EQ(asked, (QStringList{ChatWelcome::question(longName), ChatWelcome::question("Smith & Sons")}));
+    EXPECT_TRUE(faces().contains("What do my documents say about Smith && Sons?")) << "the & is shown, not a shortcut";
+
+    // Every button fits the window and keeps the start and end of its name.
+    for (QPushButton *button : chat.welcome()->findChildren<QPushButton *>("suggestion")) {
+        EXPECT_LE(button->width(), chat.width());
+        EXPECT_GE(button->width(), button->sizeHint().width()) << button->text().toStdString();
+        EXPECT_TRUE(button->text().startsWith("What do my documents say about ")) << button->text().toStdString();
+        EXPECT_TRUE(button->text().endsWith("?"));
+    }
+    const QString longFace = faces().filter("Habitats").value(0);
+    EXPECT_TRUE(longFace.contains("The International")) << longFace.toStdString();
+
+    // Asking through a suggestion asks the whole question.
+    for (QPushButton *button : chat.welcome()->findChildren<QPushButton *>("suggestion")) {
+        if (button->property("question").toString().contains("Smith")) {
+            button->click();
+            break;
+        }
+    }
+    ASSERT_TRUE(waitFor([&] { return !chat.chat()->turns().empty() && !chat.chat()->answering(); }));
+    EXPECT_EQ(chat.chat()->turns().front().question, "What do my documents say about Smith & Sons?");
 }
 
 TEST_F(PondChatViewTest, AnAnswerStreamsIntoItsTurnAndStopKeepsWhatCame)
@@ -309,6 +362,18 @@ TEST(PondTurnViewTest, TheProgressLineAndTheToggleCountAsTheyShould)
     EXPECT_EQ(PondTurnView::toggleText(turn), "Read 1 passage");
 
     EXPECT_EQ(PondTurnView::excerpt(hit).size(), 220);
+    {
+        // Cut after 220 characters as read: a flag (two surrogate pairs) or an accent stays whole.
+        SearchHit wide = hit;
+        const QString flag = QString::fromUtf8("\xF0\x9F\x87\xAB\xF0\x9F\x87\xB7"); // one character, four units
+        const QString accented = QStringLiteral("e\u0301");                            // one character, two units
+        wide.text = QString(219, 'a') + flag + QString(10, 'b');
+        EXPECT_EQ(PondTurnView::excerpt(wide), QString(219, 'a') + flag);
+        wide.text = QString(219, 'a') + accented + QString(10, 'b');
+        EXPECT_EQ(PondTurnView::excerpt(wide), QString(219, 'a') + accented);
+        wide.text = QString(220, 'a');
+        EXPECT_EQ(PondTurnView::excerpt(wide), wide.text);
+    }
     hit.snippet = QStringLiteral("…the «otter» sleeps…");
     EXPECT_EQ(PondTurnView::excerpt(hit), "…the otter sleeps…");
     EXPECT_EQ(PondTurnView::titleLine(hit), "Notes");

@@ -79,4 +79,33 @@ TEST_F(PondFoldersSheetTest, TheHeadersFolderChipOpensOneFolderOrTheSheet)
     EXPECT_EQ(PondHeader::pausedText(2), "Mapping paused: 2 documents not mapped yet.");
 }
 
+TEST_F(PondFoldersSheetTest, TheMappingLineAndThePausedLineCountAlike)
+{
+    struct Case {
+        const char *name;
+        int total, done, failed, pending;
+        std::pair<int, int> shown; // "mapped of whole"
+    };
+    const std::vector<Case> cases{
+        {"at the start", 131, 0, 0, 131, {0, 131}},
+        {"eight mapped", 131, 8, 0, 123, {8, 131}},
+        // Failed documents stay to map, so the whole is what is mapped plus what is left.
+        {"two of them failed", 131, 8, 2, 125, {6, 131}},
+        // Documents added while the pass runs join the whole at once.
+        {"more documents arrived", 131, 8, 0, 140, {8, 148}},
+        {"a forgotten document left the pass", 131, 8, 0, 107, {8, 115}},
+    };
+    for (const Case &c : cases) {
+        IngestProgress progress;
+        progress.total = c.total;
+        progress.done = c.done;
+        for (int i = 0; i < c.failed; ++i)
+            progress.failed[QStringLiteral("doc %1").arg(i)] = "unreadable";
+        const auto shown = PondHeader::mappingCount(progress, c.pending);
+        EXPECT_EQ(shown, c.shown) << c.name;
+        // What the paused line would say is what the mapping line has left.
+        EXPECT_EQ(shown.second - shown.first, c.pending) << c.name;
+    }
+}
+
 } // namespace

@@ -15,6 +15,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
+#include <QPointer>
 #include <QToolButton>
 
 namespace {
@@ -70,6 +71,43 @@ TEST_F(PondModelViewTest, SmallPondShowsTheIntroTheVerdictAndThePriceMessage)
     EXPECT_FALSE(shown(view.get(), "trainAnother"));
     EXPECT_FALSE(view->findChild<RunCard *>());
     EXPECT_FALSE(view->findChild<ElsewhereCard *>());
+}
+
+// A price that is held back until the test lets it go.
+bool priceHeld = false;
+QCoro::Task<FinetuneEstimate> heldPrice(qint64 chunks, qint64 characters, std::stop_token token)
+{
+    while (priceHeld)
+        co_await Async::sleep(std::chrono::milliseconds(5), token);
+    co_return co_await price(chunks, characters, token);
+}
+
+TEST_F(PondModelViewTest, TrainWaitsForTheEstimateOfTheNewSummary)
+{
+    addDocument("handbook", {QString(QStringLiteral("Every clause of the handbook matters here. ")).repeated(5000)});
+    priced = FinetuneEstimate{60000, 900, 95, true, std::nullopt};
+    auto view = makeView();
+    ASSERT_TRUE(waitUntil([&] { return service->calls.count("models") >= 1; }));
+    CartoonButton *train = button(view.get(), "trainButton");
+    ASSERT_TRUE(view->estimate());
+    ASSERT_TRUE(train->isEnabled());
+
+    // The choice changes: the old estimate goes at once, and Train waits for the new one.
+    priceHeld = true;
+    service->on_estimateFinetune = heldPrice;
+    const int asked = int(service->calls.count("estimateFinetune"));
+    view->findChild<QCheckBox *>("recordings")->setChecked(true);
+    EXPECT_FALSE(view->estimate());
+    EXPECT_FALSE(train->isEnabled());
+    EXPECT_FALSE(shown(view.get(), "duration"));
+    ASSERT_TRUE(waitUntil([&] { return service->calls.count("estimateFinetune") > asked; })) << "the new summary is priced";
+    EXPECT_FALSE(train->isEnabled());
+    EXPECT_EQ(text(view.get(), "trainMessage"), "") << "no verdict on a price still being worked out";
+
+    priceHeld = false;
+    ASSERT_TRUE(waitUntil([&] { return view->estimate().has_value(); }));
+    EXPECT_TRUE(train->isEnabled());
+    EXPECT_EQ(text(view.get(), "duration"), "about 95 minutes");
 }
 
 TEST_F(PondModelViewTest, PricedPondOpensTheSheetWhichStartsARun)
@@ -151,6 +189,11 @@ TrainedModel finishedModel()
 QCoro::Task<QByteArray> servePart(QString, TrainedModel::FileKind, qint64, std::stop_token)
 {
     co_return QByteArrayLiteral("GGUF-bytes");
+}
+
+QCoro::Task<void> acceptDelete(QString, std::stop_token)
+{
+    co_return;
 }
 
 QCoro::Task<void> refuseDelete(QString, std::stop_token)
@@ -248,6 +291,35 @@ TEST_F(PondModelViewTest, FinishedRunShowsTheModelCardAndItsActions)
     ASSERT_TRUE(waitUntil([&] { return model->deleteError().has_value(); }));
     EXPECT_EQ(text(model, "deleteError"), "Could not reach the pond. Check your connection.");
     EXPECT_EQ(view->modelCards().size(), 2u);
+}
+
+TEST_F(PondModelViewTest, AnAnswerStillCountsWhenTheCardWentWhileTheQuestionWasOpen)
+{
+    accountModels = {finishedModel()};
+    polls = {pollOf(JobStatus::done, 1, QStringLiteral("m1"))};
+    ASSERT_TRUE(training->startRun(pond, "Lease model", {}));
+    ASSERT_TRUE(waitUntil([&] { return !training->isRunning(TrainingModel::taskKey(pond.id)); }));
+    service->on_deleteModel = acceptDelete;
+    // While the question is open, a refresh takes the card away (here: at once).
+    QWidget *asker = nullptr;
+    QPointer<ModelCard> asking;
+    env.confirm = [&](QWidget *parent, const QString &title, const QString &, const QString &) {
+        asker = parent;
+        confirmations << title;
+        delete asking.data();
+        return true;
+    };
+    auto view = makeView();
+    view->show();
+    ASSERT_EQ(view->modelCards().size(), 1u);
+    asking = view->modelCards()[0];
+    asking->findChild<QToolButton *>("delete")->click();
+
+    EXPECT_EQ(asker, view->window()) << "the question belongs to the window, not to the card";
+    EXPECT_FALSE(asking);
+    EXPECT_EQ(confirmations, QStringList({"Delete Lease model?"}));
+    ASSERT_TRUE(waitUntil([&] { return service->calls.contains("deleteModel"); }));
+    ASSERT_TRUE(waitUntil([&] { return training->models(pond).first.empty(); })) << "the model is gone";
 }
 
 TEST_F(PondModelViewTest, JobsElsewhereAreListedAndCanBeStopped)

@@ -11,6 +11,14 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDialogButtonBox>
+#include <QFileDialog>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QTimer>
+#include <QFileInfo>
+#include <QApplication>
 #include <QDirIterator>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -177,6 +185,44 @@ TEST_F(PondScreenTest, ADropOfFilesCopiesThemIntoThePondsFolderAndSaysSo)
     EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/memo.txt"));
 }
 
+TEST_F(PondScreenTest, TheOpenDialogTakesFilesAndFoldersSeveralAtATime)
+{
+    const QUrl folder = folderWith("Case", {{"inside.txt", "Already here."}});
+    const QUrl outside = folderWith("Elsewhere", {{"letter.txt", "Dear harbour master."}});
+    folderWith("Elsewhere/Minutes", {{"june.txt", "The June minutes."}, {"july.txt", "The July minutes."}});
+    const PondInfo pond = addPond("Research", {folder});
+    PondScreenActions desktop = actions;
+    desktop.chooseDocuments = nullptr; // the dialog itself
+    PondDetailView view(*model, pond, {}, desktop);
+
+    // The user picks a file and a folder in the dialog's list and presses "Add to Research".
+    bool answered = false;
+    QTimer::singleShot(0, [&] {
+        auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+        ASSERT_NE(dialog, nullptr);
+        answered = true;
+        auto *list = dialog->findChild<QListView *>("listView");
+        ASSERT_NE(list, nullptr);
+        EXPECT_EQ(list->selectionMode(), QAbstractItemView::ExtendedSelection);
+        dialog->setDirectory(outside.toLocalFile());
+        dialog->findChild<QLineEdit *>("fileNameEdit")->setText("\"letter.txt\" \"Minutes\"");
+        auto *box = dialog->findChild<QDialogButtonBox *>();
+        ASSERT_NE(box, nullptr);
+        QPushButton *add = box->button(QDialogButtonBox::Open);
+        ASSERT_NE(add, nullptr);
+        EXPECT_EQ(add->text(), "Add to Research");
+        EXPECT_TRUE(QTest::qWaitFor([&] { return add->isEnabled(); }, patience)) << "a file counts as a choice";
+        add->click();
+        if (dialog->isVisible())
+            dialog->reject();
+    });
+    view.menuAction("Add Documents…")->trigger();
+    EXPECT_TRUE(answered);
+    EXPECT_EQ(view.notice(), "Added 3 documents to Research.");
+    EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/letter.txt"));
+    EXPECT_TRUE(errors.isEmpty());
+}
+
 TEST_F(PondScreenTest, AddingToAPondWithoutAFolderShowsTheErrorAndNoNotice)
 {
     const QUrl outside = folderWith("Elsewhere", {{"letter.txt", "Dear harbour master."}});
@@ -246,15 +292,43 @@ TEST_F(PondScreenTest, TheMenuFollowsThePondsRecordAndRunsItsCommands)
     view.foldersSheet()->close();
     EXPECT_TRUE(QTest::qWaitFor([&] { return view.foldersSheet() == nullptr; }, patience));
 
-    // Export writes into "<name> (<format>)" inside the chosen folder and shows what it wrote.
+    // Export writes into "<name> (<format>)" inside the chosen folder in the background, says so
+    // when done and shows what it wrote.
     nextFolder = folderWith("Out");
     view.menuAction("JSON")->trigger();
     EXPECT_EQ(prompts.last(), "Export Here");
-    ASSERT_EQ(shown.size(), 2u);
+    EXPECT_EQ(view.notice(), QStringLiteral("Exporting the graph of Research…"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2u; }, patience));
     ASSERT_FALSE(shown.back().empty());
     for (const QUrl &item : shown.back())
         EXPECT_TRUE(item.toLocalFile().startsWith(dir.filePath("Out/Research (json)/"))) << item.toString().toStdString();
+    EXPECT_EQ(view.notice(), QStringLiteral("Exported the graph of Research to “Research (json)”."));
     EXPECT_TRUE(errors.isEmpty());
+
+    // A vault is many files in several folders: the file manager is asked once, for the items
+    // directly inside the export folder.
+    view.menuAction("Obsidian Vault (Markdown)")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3u; }, patience));
+    for (const QUrl &item : shown.back())
+        EXPECT_EQ(QFileInfo(item.toLocalFile()).absolutePath(), dir.filePath("Out/Research (obsidian)")) << item.toString().toStdString();
+    const std::vector<QUrl> vault = PondDetailView::exportedItems(
+        {QUrl::fromLocalFile("/x/V/People/Ann.md"), QUrl::fromLocalFile("/x/V/People/Bob.md"),
+         QUrl::fromLocalFile("/x/V/Places/Oslo.md"), QUrl::fromLocalFile("/x/V/Index.md")},
+        "/x/V");
+    EXPECT_EQ(vault, (std::vector<QUrl>{QUrl::fromLocalFile("/x/V/People"), QUrl::fromLocalFile("/x/V/Places"),
+                                        QUrl::fromLocalFile("/x/V/Index.md")}));
+
+    // A folder that cannot be made: the failure is said, nothing is shown.
+    const size_t before = shown.size();
+    QFile blocker(dir.filePath("Blocked"));
+    ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    nextFolder = QUrl::fromLocalFile(dir.filePath("Blocked"));
+    view.menuAction("JSON")->trigger();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !errors.isEmpty(); }, patience));
+    EXPECT_TRUE(view.notice()->startsWith("The export failed: "));
+    EXPECT_EQ(shown.size(), before);
+    errors.clear();
 
     // Cancelling the chooser exports nothing.
     nextFolder.reset();

@@ -7,6 +7,8 @@
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QStackedWidget>
+#include <QStyle>
+#include <QTest>
 
 namespace {
 
@@ -136,6 +138,49 @@ TEST(HitRowTest, TheExcerptBoldsWhatTheMarksEnclose)
     EXPECT_EQ(row.page()->text(), "page 3");
     hit.page.reset();
     EXPECT_FALSE(HitRow(hit).page());
+}
+
+TEST_F(PondSearchViewTest, LeavingTheViewEndsItsSearchAndComingBackStartsFresh)
+{
+    pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    std::vector<DocumentRef> opened;
+    QStackedWidget window; // the detail area: another screen takes the view's place
+    auto *view = new PondSearchView(*model, [&](const DocumentRef &ref) { opened.push_back(ref); });
+    auto *other = new QWidget;
+    window.addWidget(view);
+    window.addWidget(other);
+    window.resize(1024, 700);
+    window.show();
+
+    view->searchField()->setText("otter");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->hits().size() == 1; }, 30000));
+    EXPECT_EQ(view->pages()->currentWidget(), view->list());
+
+    // The row opens the way the desktop opens items, and its tooltip says how.
+    QListWidgetItem *item = view->list()->item(0);
+    const bool single = view->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, view->list());
+    EXPECT_EQ(item->toolTip(), single ? "Click to open the document at this passage."
+                                      : "Double-click to open the document at this passage.");
+    const QPoint centre = view->list()->visualItemRect(item).center();
+    QTest::mouseClick(view->list()->viewport(), Qt::LeftButton, {}, centre);
+    EXPECT_EQ(opened.size(), single ? 1u : 0u);
+    QTest::mouseDClick(view->list()->viewport(), Qt::LeftButton, {}, centre);
+    ASSERT_FALSE(opened.empty());
+    EXPECT_EQ(opened.back().title, "Otters");
+
+    // Typed, then left before the wait ran out: no search runs while away.
+    view->searchField()->setText("river");
+    QSignalSpy searched(view, &PondSearchView::searched);
+    window.setCurrentWidget(other);
+    QTest::qWait(PondSearchView::waitMs * 2);
+    EXPECT_EQ(searched.count(), 0);
+
+    // Back again: nothing of the earlier search is left.
+    window.setCurrentWidget(view);
+    EXPECT_EQ(view->query(), QString());
+    EXPECT_EQ(view->searchField()->text(), QString());
+    EXPECT_TRUE(view->hits().empty());
+    EXPECT_EQ(view->pages()->currentWidget(), view->startingView());
 }
 
 } // namespace

@@ -98,4 +98,42 @@ TEST(MonthLabelTest, AYearAndAMonthMakeTheHeaderAnythingElseStaysAsItIs)
     QLocale::setDefault(QLocale::system());
 }
 
+TEST_F(TimelineViewTest, ADateKnownOnlyToTheMonthShowsTheMonthNotADayOne)
+{
+    struct Case {
+        const char *label;
+        const char *day;
+        bool namesDay;
+    };
+    const std::vector<Case> cases{
+        {"5 March 2024", "2024-03-05", true},
+        {"March 2024", "2024-03-01", false},
+        {"03/2024", "2024-03-01", false},
+        {"1 March 2024", "2024-03-01", true},
+        {"March 1st, 2024", "2024-03-01", true},
+        {"2024-03-01", "2024-03-01", true},
+        {"2024-01", "2024-01-01", false},
+        {"2024-01-01", "2024-01-01", true},
+        {"January 2024", "2024-01-01", false},
+        {"January 1, 2024", "2024-01-01", true},
+    };
+    for (const Case &c : cases) {
+        TimelineEvent event;
+        event.day = c.day;
+        event.label = c.label;
+        EXPECT_EQ(TimelineRow::namesDay(event), c.namesDay) << c.label;
+        const int month = event.day.mid(5, 2).toInt();
+        EXPECT_EQ(TimelineRow::discText(event), c.namesDay ? event.day.right(2) : QLocale().monthName(month, QLocale::ShortFormat))
+            << c.label;
+    }
+
+    // The row's disc shows it.
+    TimelineEvent month;
+    month.day = "2024-03-01";
+    month.label = "March 2024";
+    month.title = "Diary";
+    TimelineRow row(month);
+    EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("dayDisc"))->text(), QLocale().monthName(3, QLocale::ShortFormat));
+}
+
 } // namespace
