@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "Platform/Bookmarks.h"
 #include "VeskCore/TextRedactor.h"
@@ -270,17 +271,7 @@ void Anywhere::reportQuickResult(const QuickResult &result, const QString &title
         m_parts.reveal(result.written);
 }
 
-void Anywhere::revealInFileManager(const QList<QUrl> &files)
-{
-    QSet<QString> opened;
-    for (const QUrl &file : files) {
-        const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
-        if (opened.contains(folder))
-            continue;
-        opened.insert(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    }
-}
+void Anywhere::revealInFileManager(const QList<QUrl> &files) { revealFiles(files); }
 
 // ---- text ---------------------------------------------------------------------------------------------
 

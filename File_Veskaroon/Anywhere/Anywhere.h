@@ -45,7 +45,7 @@ public:
         std::function<QCoro::Task<void>()> refreshAccount;
         // Brings the application forward; none: nothing happens.
         std::function<void()> activate;
-        // Shows the written files in the file manager; default: opens the folders that hold them.
+        // Shows the written files in the file manager; default: `revealInFileManager`.
         std::function<void(const QList<QUrl> &)> reveal;
         // The clipboard; none: the application's.
         QClipboard *clipboard = nullptr;
@@ -112,7 +112,7 @@ public:
     // the blocks apart by a blank line); otherwise the written files' paths.
     static QStringList scriptValues(const OperationSet &operations, const QuickResult &result);
 
-    // Opens the folders that hold `files`, each once, in the desktop's file manager.
+    // Shows `files` selected in the desktop's file manager (their folders where it cannot select).
     static void revealInFileManager(const QList<QUrl> &files);
 
 private:

@@ -92,7 +92,7 @@ public:
     void setChooseFiles(std::function<QList<QUrl>()> choose) { m_chooseFiles = std::move(choose); }
     // How the application ends; default: the application quits.
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
-    // How a file is shown in the file manager; default: its folder is opened.
+    // How a file is shown in the file manager; default: selected there (`revealFiles`).
     void setReveal(std::function<void(const QList<QUrl> &)> reveal) { m_reveal = std::move(reveal); }
     // The clipboard; default: the application's.
     void setClipboard(QClipboard *clipboard) { m_clipboard = clipboard; }

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Anywhere/FileManagerActions.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
 
 #include "Base/Files.h"
@@ -193,6 +194,28 @@ TEST(FileManagerActions, TheAnywherePaneAddsAndRemovesThem)
         for (const QString &word : {"Services", "Quick Actions", "Finder", "menu bar", "Shortcuts settings"})
             EXPECT_FALSE(label->text().contains(word)) << label->text().toStdString();
     }
+}
+
+TEST(FileManagerActions, RenderTheAnywherePaneToPng)
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+    QTemporaryDir dir;
+    Settings settings(dir.filePath("config"));
+    for (bool dark : {false, true}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        AnywhereSettingsView pane(settings);
+        pane.setFileManagerTarget(dir.filePath("data"), "/usr/bin/file-veskaroon");
+        pane.addActionsButton()->click();
+        pane.setAutoFillBackground(true);
+        pane.resize(560, pane.sizeHint().height());
+        pane.ensurePolished();
+        pane.layout()->activate();
+        EXPECT_TRUE(pane.grab().save(QDir(folder).filePath(QString("anywhere-pane") + (dark ? "-dark" : "-light") + ".png")));
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 } // namespace
