@@ -74,7 +74,7 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
     const QStringList raw = rawArguments(argc, argv);
     if (hasToolkitOption(raw))
         return std::nullopt;
-    const CommandLine::Plan plan = CommandLine::plan(Inbox::absoluteArguments(raw, QDir::currentPath()));
+    const CommandLine::Plan plan = CommandLine::plan(raw, QDir::currentPath());
     if (plan.action == CommandLine::Action::application)
         return std::nullopt;
     if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::refuse)

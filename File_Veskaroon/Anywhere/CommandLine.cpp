@@ -96,7 +96,7 @@ QString usage()
         "You must be signed in to File Veskaroon.");
 }
 
-Plan plan(const QStringList &arguments)
+Plan plan(const QStringList &arguments, const QString &workingFolder)
 {
     Plan result;
     QStringList rest;
@@ -115,7 +115,7 @@ Plan plan(const QStringList &arguments)
             rest << argument;
     }
 
-    result.request = Inbox::parseArguments(rest);
+    result.request = Inbox::parseArguments(workingFolder.isEmpty() ? rest : Inbox::absoluteArguments(rest, workingFolder));
     const Inbox::LaunchRequest &request = result.request;
     if (!request.refused.isEmpty()) {
         result.action = Action::refuse;

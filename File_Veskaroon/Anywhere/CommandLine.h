@@ -48,13 +48,13 @@ enum class Action {
 };
 
 // How one start is answered, with the parsed request. `arguments` are the program's arguments
-// (without its name), relative paths already made absolute.
+// (without its name); relative paths are taken against `workingFolder` (none: they are refused).
 struct Plan {
     Action action = Action::application;
     Inbox::LaunchRequest request;
     QStringList reasons; // for `refuse`: one line each
 };
-Plan plan(const QStringList &arguments);
+Plan plan(const QStringList &arguments, const QString &workingFolder = {});
 
 // The usage text.
 QString usage();

@@ -587,6 +587,11 @@ TEST_F(AnywhereRoadTest, CommandLinePlansAndTheirAnswers)
         EXPECT_EQ(outcome.out.isEmpty(), c.action != CommandLine::Action::help);
     }
     EXPECT_TRUE(CommandLine::answer(CommandLine::plan({"--help"})).out.value(0).startsWith("Usage: file-veskaroon"));
+    // Relative paths are taken in the folder the program was started in; "-h" stays an option.
+    EXPECT_EQ(CommandLine::plan({"-h"}, dir.path()).action, CommandLine::Action::help);
+    const CommandLine::Plan relative = CommandLine::plan({"--redact", "a.pdf"}, dir.path());
+    EXPECT_EQ(relative.action, CommandLine::Action::run);
+    EXPECT_EQ(relative.request.files, QList<QUrl>{QUrl::fromLocalFile(a)});
 
     Inbox::LaunchRequest handed;
     handed.files = {QUrl::fromLocalFile(a), QUrl::fromLocalFile(a)};

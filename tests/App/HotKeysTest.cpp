@@ -9,7 +9,6 @@
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
 #include <QTest>
-#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -108,14 +107,12 @@ private:
         return "/org/freedesktop/portal/desktop/request/" + sender + "/" + token;
     }
 
+    // After the method's reply, as the portal answers; the caller listens on the path already.
     void respond(const QString &path, const QVariantMap &results)
     {
-        QDBusConnection bus = m_bus;
-        QTimer::singleShot(0, [bus, path, results] {
-            QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
-            signal.setArguments({uint(0), results});
-            QDBusConnection(bus).send(signal);
-        });
+        QDBusMessage signal = QDBusMessage::createSignal(path, "org.freedesktop.portal.Request", "Response");
+        signal.setArguments({uint(0), results});
+        m_bus.send(signal);
     }
 
     QDBusConnection m_bus;
