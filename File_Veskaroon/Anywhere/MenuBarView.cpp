@@ -37,15 +37,20 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
+void setInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
 QLabel *caption(const QString &text, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     QFont font = label->font();
     font.setPointSizeF(font.pointSizeF() * 0.85);
     label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, Brand::softInk());
-    label->setPalette(palette);
+    setInk(label, Brand::softInk());
     return label;
 }
 
@@ -105,14 +110,15 @@ DropZone::DropZone(QWidget *parent) : QWidget(parent)
     m_text->setFont(Brand::brandFont(14, QFont::Medium));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
-    QPalette palette = m_text->palette();
-    palette.setColor(QPalette::WindowText, Brand::ink());
-    m_text->setPalette(palette);
     layout->addWidget(m_text);
     layout->addStretch(1);
 }
 
-void DropZone::setText(const QString &text) { m_text->setText(text); }
+void DropZone::setText(const QString &text)
+{
+    m_text->setText(text);
+    setInk(m_text, Brand::ink());
+}
 
 QString DropZone::text() const { return m_text->text(); }
 
@@ -306,6 +312,7 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
     connect(model.batch(), &Batch::runningChanged, this, &MenuBarView::scheduleRefresh);
     connect(model.history(), &History::entriesChanged, this, &MenuBarView::scheduleRefresh);
     connect(&settings, &AnywhereSettings::menuBarOperationsChanged, this, &MenuBarView::scheduleRefresh);
+    connect(Brand::notifier(), &BrandNotifier::changed, this, &MenuBarView::scheduleRefresh);
     refresh();
 }
 
@@ -343,6 +350,9 @@ void MenuBarView::refresh()
     m_signIn->setVisible(!signedIn);
     m_signedIn->setVisible(signedIn);
 
+    // Colours set by hand follow the appearance.
+    setInk(m_activityText, Brand::softInk());
+    setInk(m_footer, Brand::softInk());
     const OperationSet chosen = m_settings.menuBarOperations();
     m_drop->setText(MenuBarController::dropZoneText(chosen));
     for (int i = 0; i < m_toggles.size(); ++i) {
@@ -401,9 +411,7 @@ void MenuBarView::fillLastRun()
         inner->setContentsMargins(8, 4, 8, 4);
         auto *label = new QLabel(QStringLiteral("⚠ ") + message, box);
         label->setWordWrap(true);
-        QPalette palette = label->palette();
-        palette.setColor(QPalette::WindowText, Brand::outline);
-        label->setPalette(palette);
+        setInk(label, Brand::ink());
         inner->addWidget(label);
         m_lastRunLayout->addWidget(box);
     }
