@@ -2,6 +2,8 @@
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
+#include "File_Veskaroon/Anywhere/CommandLine.h"
+#include "File_Veskaroon/Anywhere/HotKeys.h"
 #include "File_Veskaroon/Anywhere/MenuBar.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Brand/Brand.h"
@@ -17,15 +19,88 @@
 
 #include <QApplication>
 #include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDeadlineTimer>
 #include <QDir>
+#include <QFile>
+#include <QAction>
+#include <QKeySequence>
+#include <QMenu>
+#include <QProcess>
+#include <QThread>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
 
+namespace {
+
+QStringList rawArguments(int argc, char **argv)
+{
+    QStringList arguments;
+    for (int i = 1; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    return arguments;
+}
+
+// Qt's own options ("-platform offscreen") are taken by the application object, so a start that
+// carries one is left to the application.
+bool hasToolkitOption(const QStringList &arguments)
+{
+    for (const QString &argument : arguments) {
+        if (argument == QLatin1String("--"))
+            return false;
+        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")) && argument != QLatin1String("-h"))
+            return true;
+    }
+    return false;
+}
+
+// Starts the application when its interface is not on the bus and waits, at most 30 s, for it.
+void startApplicationIfNeeded(QDBusConnection bus)
+{
+    if (!bus.isConnected() || bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
+        return;
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}))
+        return;
+    const QDeadlineTimer deadline(std::chrono::seconds(30));
+    while (!deadline.hasExpired() && !bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
+        QThread::msleep(100);
+}
+
+// Answers a start that needs no window of its own (help, refused arguments, runs whose results
+// are printed); none when the application handles it.
+std::optional<int> answerWithoutWindow(int &argc, char **argv)
+{
+    const QStringList raw = rawArguments(argc, argv);
+    if (hasToolkitOption(raw))
+        return std::nullopt;
+    const CommandLine::Plan plan = CommandLine::plan(raw, QDir::currentPath());
+    if (plan.action == CommandLine::Action::application)
+        return std::nullopt;
+    if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::refuse)
+        return CommandLine::print(CommandLine::answer(plan));
+
+    QCoreApplication core(argc, argv);
+    QString input;
+    if (plan.action == CommandLine::Action::redactText) {
+        QFile in;
+        if (in.open(stdin, QIODevice::ReadOnly))
+            input = QString::fromLocal8Bit(in.readAll());
+    }
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    startApplicationIfNeeded(bus);
+    return CommandLine::print(QCoro::waitFor(CommandLine::call(plan, input, bus, AnywhereBus::serviceName)));
+}
+
+} // namespace
+
 int main(int argc, char **argv)
 {
+    if (const auto status = answerWithoutWindow(argc, argv))
+        return *status;
+
     // The graph page's web engine shares its GL contexts with the widgets.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
@@ -36,8 +111,16 @@ int main(int argc, char **argv)
     // One instance per user: a second start hands its files and commands over and ends.
     const QStringList launchArguments = Inbox::absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
     SingleInstance instance;
+    const Inbox::LaunchRequest launchRequest = Inbox::parseArguments(launchArguments);
+    if (!launchRequest.refused.isEmpty()) {
+        CommandLine::Plan refused;
+        refused.action = CommandLine::Action::refuse;
+        refused.reasons = launchRequest.refused;
+        return CommandLine::print(CommandLine::answer(refused));
+    }
     switch (instance.claim(SingleInstance::defaultSocketPath(), launchArguments)) {
     case SingleInstance::Role::handedOver:
+        CommandLine::print({0, {}, {CommandLine::handedOver(launchRequest)}});
         return 0;
     case SingleInstance::Role::failed:
         // Never a second instance beside the first: it would write the same files.
@@ -62,10 +145,12 @@ int main(int argc, char **argv)
 
     MainWindow window(model);
     QPointer<Anywhere> guarded(&anywhere);
-    window.addClipboardRedaction([guarded] {
+    QAction *redaction = window.addClipboardRedaction([guarded] {
         if (guarded)
             Async::detach(guarded->redactClipboard());
     });
+    // The same keys as the global one, for while the window is in front.
+    redaction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R));
 
     MenuBarController tray(model, anywhere);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
@@ -73,6 +158,36 @@ int main(int argc, char **argv)
         // With the icon in the tray the application stays when its last window closes.
         QApplication::setQuitOnLastWindowClosed(false);
     }
+    // The tray panel is also in the File menu: a desktop without a tray reaches it there.
+    auto *panel = new QAction(QStringLiteral("Show Quick Panel"), &window);
+    QObject::connect(panel, &QAction::triggered, &tray, [&tray] { tray.showPopover(); });
+    for (QObject *owner : redaction->associatedObjects()) {
+        if (auto *file = qobject_cast<QMenu *>(owner)) {
+            file->insertAction(redaction, panel);
+            break;
+        }
+    }
+
+    // The global hot keys follow the two switches, also when the settings window changes them.
+    const auto registerHotKeys = [&anywhereSettings, guarded, &tray] {
+        std::function<void()> clipboard;
+        std::function<void()> popover;
+        if (anywhereSettings.clipboardHotKey())
+            clipboard = [guarded] {
+                if (guarded)
+                    Async::detach(guarded->redactClipboard());
+            };
+        if (anywhereSettings.menuBarHotKey())
+            popover = [&tray] { tray.togglePopover(); };
+        HotKeys::shared().setHotKeys(std::move(clipboard), std::move(popover));
+    };
+    QObject::connect(&HotKeys::shared(), &HotKeys::statusChanged, &tray, [&tray] {
+        tray.setPopoverHotKeyText(HotKeys::shared().active(HotKeys::Slot::popover) ? HotKeys::keyText(HotKeys::Slot::popover)
+                                                                                    : QString());
+    });
+    QObject::connect(&anywhereSettings, &AnywhereSettings::clipboardHotKeyChanged, &app, registerHotKeys);
+    QObject::connect(&anywhereSettings, &AnywhereSettings::menuBarHotKeyChanged, &app, registerHotKeys);
+    registerHotKeys();
 
     AnywhereBus bus(anywhere, [&model](const QList<QUrl> &urls) {
         model.batch()->add(urls);
@@ -94,6 +209,7 @@ int main(int argc, char **argv)
     };
     launch.chooseFiles = [&model, &window] { model.chooseFiles(&window); };
     launch.activate = [&model] { model.showPondWindow(); };
+    launch.showPanel = [&tray] { tray.showPopover(); };
     QObject::connect(&instance, &SingleInstance::received, &app,
                      [launch](const QStringList &arguments) { Inbox::handle(Inbox::parseArguments(arguments), launch); });
 

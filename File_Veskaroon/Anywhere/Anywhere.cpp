@@ -2,11 +2,16 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "Platform/Bookmarks.h"
 #include "VeskCore/TextRedactor.h"
 
+#include <QAbstractButton>
 #include <QClipboard>
+#include <QCoroSignal>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileInfo>
@@ -36,6 +41,37 @@ QCoro::Task<void> refreshIn(QPointer<AppModel> model)
         co_await model->refreshAccount();
 }
 
+// Waits, at most 15 s, while the stored key is still being looked up.
+QCoro::Task<void> settleIn(QPointer<AppModel> model)
+{
+    using namespace std::chrono_literals;
+    for (int i = 0; i < 150 && model && model->session().state == AppModel::Session::State::checking; ++i)
+        co_await Async::sleep(100ms);
+}
+
+// The question before another program's share: a window of its own, brought forward.
+QCoro::Task<bool> askToShare(qsizetype files)
+{
+    QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, QStringLiteral("File Veskaroon"),
+                                                Anywhere::shareQuestion(files), QMessageBox::NoButton);
+    box->setInformativeText(QStringLiteral("Another program asked File Veskaroon to upload redacted copies and copy "
+                                           "public links to them."));
+    QPushButton *share = box->addButton(QStringLiteral("Share"), QMessageBox::AcceptRole);
+    QPushButton *cancel = box->addButton(QMessageBox::Cancel);
+    box->setDefaultButton(cancel);
+    box->setEscapeButton(cancel);
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    auto accepted = std::make_shared<bool>(false);
+    QObject::connect(box, &QMessageBox::buttonClicked, box, [accepted, share](QAbstractButton *button) {
+        *accepted = button == share;
+    });
+    box->open();
+    box->raise();
+    box->activateWindow();
+    co_await qCoro(box.data(), &QDialog::finished);
+    co_return *accepted;
+}
+
 } // namespace
 
 Anywhere::Parts Anywhere::partsFor(AppModel &model, AnywhereSettings &settings)
@@ -60,6 +96,8 @@ Anywhere::Parts Anywhere::partsFor(AppModel &model, AnywhereSettings &settings)
         if (weak)
             weak->showPondWindow();
     };
+    parts.confirmShare = &askToShare;
+    parts.settleSession = [weak] { return settleIn(weak); };
     return parts;
 }
 
@@ -118,6 +156,42 @@ QString Anywhere::reportBody(const QuickResult &result)
     return body;
 }
 
+QString Anywhere::signedOutFailure() { return QStringLiteral("Open File Veskaroon and sign in first."); }
+
+QString Anywhere::shareDeclined() { return QStringLiteral("Nothing was shared: sharing was declined in File Veskaroon."); }
+
+QString Anywhere::shareQuestion(qsizetype files)
+{
+    return QStringLiteral("Share ") + QString::number(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
+           + QStringLiteral(" as links?");
+}
+
+QStringList Anywhere::scriptValues(const OperationSet &operations, const QuickResult &result)
+{
+    QStringList values;
+    if (operations.count(Operation::share)) {
+        for (const QUrl &link : result.links)
+            values << link.toString(QUrl::FullyEncoded);
+        return values;
+    }
+    if (operations == OperationSet{Operation::summarise}) {
+        QStringList pieces;
+        for (const BatchItem &item : result.items) {
+            const OpState *state = item.state(Operation::summarise);
+            const auto *summary = state && state->result ? state->result->as<OpResult::Summarise>() : nullptr;
+            if (!summary)
+                continue;
+            pieces << (result.items.size() > 1 ? item.file.filename + QLatin1Char('\n') + summary->summary : summary->summary);
+        }
+        if (!pieces.isEmpty())
+            values << pieces.join(QStringLiteral("\n\n"));
+        return values;
+    }
+    for (const QUrl &file : result.written)
+        values << file.toLocalFile();
+    return values;
+}
+
 // ---- files --------------------------------------------------------------------------------------------
 
 QCoro::Task<std::optional<QuickResult>> Anywhere::runAnywhere(OperationSet operations, QList<QUrl> files)
@@ -152,6 +226,38 @@ QCoro::Task<std::optional<QuickResult>> Anywhere::runIn(QPointer<Anywhere> self,
     co_return result;
 }
 
+QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScript(OperationSet operations, QList<QUrl> files)
+{
+    return runForScriptIn(QPointer<Anywhere>(this), std::move(operations), std::move(files));
+}
+
+QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files)
+{
+    if (!self)
+        co_return ScriptResult{{}, signedOutFailure()};
+    if (self->m_parts.settleSession)
+        co_await self->m_parts.settleSession();
+    if (!self)
+        co_return ScriptResult{{}, signedOutFailure()};
+    const Parts parts = self->m_parts;
+    // Checked before the run, so a script that is signed out starts nothing and posts nothing.
+    if (!parts.signedIn || !parts.signedIn())
+        co_return ScriptResult{{}, signedOutFailure()};
+    if (operations.count(Operation::share)) {
+        const bool allowed = parts.confirmShare && co_await parts.confirmShare(files.size());
+        if (!allowed)
+            co_return ScriptResult{{}, shareDeclined()};
+    }
+    if (!self)
+        co_return ScriptResult{{}, signedOutFailure()};
+    const std::optional<QuickResult> result = co_await self->runAnywhere(operations, std::move(files));
+    if (!result)
+        co_return ScriptResult{{}, signedOutFailure()};
+    if (result->written.isEmpty() && result->links.isEmpty() && !result->failures.empty())
+        co_return ScriptResult{{}, result->failures.front()};
+    co_return ScriptResult{scriptValues(operations, *result), std::nullopt};
+}
+
 void Anywhere::reportQuickResult(const QuickResult &result, const QString &title)
 {
     if (!result.links.isEmpty()) {
@@ -165,17 +271,7 @@ void Anywhere::reportQuickResult(const QuickResult &result, const QString &title
         m_parts.reveal(result.written);
 }
 
-void Anywhere::revealInFileManager(const QList<QUrl> &files)
-{
-    QSet<QString> opened;
-    for (const QUrl &file : files) {
-        const QString folder = QFileInfo(file.toLocalFile()).absolutePath();
-        if (opened.contains(folder))
-            continue;
-        opened.insert(folder);
-        QDesktopServices::openUrl(QUrl::fromLocalFile(folder));
-    }
-}
+void Anywhere::revealInFileManager(const QList<QUrl> &files) { revealFiles(files); }
 
 // ---- text ---------------------------------------------------------------------------------------------
 

@@ -45,10 +45,23 @@ public:
         std::function<QCoro::Task<void>()> refreshAccount;
         // Brings the application forward; none: nothing happens.
         std::function<void()> activate;
-        // Shows the written files in the file manager; default: opens the folders that hold them.
+        // Shows the written files in the file manager; default: `revealInFileManager`.
         std::function<void(const QList<QUrl> &)> reveal;
         // The clipboard; none: the application's.
         QClipboard *clipboard = nullptr;
+        // Asks the user in the application whether that many files may be shared as public links;
+        // none: refused.
+        std::function<QCoro::Task<bool>(qsizetype files)> confirmShare;
+        // Waits until the stored sign-in has been looked up (a start from the command line calls
+        // in while it is); none: nothing to wait for.
+        std::function<QCoro::Task<void>()> settleSession;
+    };
+
+    // What a script, a desktop shortcut or a file-manager action gets back from a file run: the
+    // values (one item each) or the reason it failed.
+    struct ScriptResult {
+        QStringList values;
+        std::optional<QString> failure;
     };
 
     // The parts of the application's root model: its runner, service client, sign-in state,
@@ -63,6 +76,11 @@ public:
     // Runs `operations` on `files` into the anywhere output folder and reports the result; nothing
     // when this computer is not signed in (the user is told to sign in).
     QCoro::Task<std::optional<QuickResult>> runAnywhere(OperationSet operations, QList<QUrl> files);
+    // A file run for another program: nothing runs (and nothing is posted) while signed out; a run
+    // that shares asks the user first and uploads nothing when refused; a run that wrote nothing,
+    // shared nothing and failed is a failure with its first message. Otherwise the values of
+    // `scriptValues`.
+    QCoro::Task<ScriptResult> runForScript(OperationSet operations, QList<QUrl> files);
     // Links to the clipboard (one a line), the notification, the written files shown.
     void reportQuickResult(const QuickResult &result, const QString &title);
     // The redacted text and the number of redacted spans; throws what the detection throws.
@@ -83,7 +101,18 @@ public:
     // first letter.
     static QString reportBody(const QuickResult &result);
 
-    // Opens the folders that hold `files`, each once, in the desktop's file manager.
+    // "Open File Veskaroon and sign in first."
+    static QString signedOutFailure();
+    // "Nothing was shared: sharing was declined in File Veskaroon."
+    static QString shareDeclined();
+    // "Share 2 files as links?"
+    static QString shareQuestion(qsizetype files);
+    // The values of a run for another program: the share links when it shared; the summaries when
+    // it only summarised (one file: its summary alone; more: each file's name above its summary,
+    // the blocks apart by a blank line); otherwise the written files' paths.
+    static QStringList scriptValues(const OperationSet &operations, const QuickResult &result);
+
+    // Shows `files` selected in the desktop's file manager (their folders where it cannot select).
     static void revealInFileManager(const QList<QUrl> &files);
 
 private:
@@ -92,6 +121,7 @@ private:
     static QCoro::Task<std::pair<QString, qint64>> redactTextIn(std::shared_ptr<VeskService> service, RunOptions options,
                                                                 QString text, std::stop_token token);
     static QCoro::Task<void> redactClipboardIn(QPointer<Anywhere> self);
+    static QCoro::Task<ScriptResult> runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files);
 
     Parts m_parts;
     // Stopped when this object goes: detections under way end without touching anything.

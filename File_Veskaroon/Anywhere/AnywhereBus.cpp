@@ -12,6 +12,19 @@
 
 namespace {
 
+QCoro::Task<void> runAndAnswer(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files, QDBusConnection bus,
+                               QDBusMessage call, bool asText)
+{
+    Anywhere::ScriptResult result{{}, Anywhere::signedOutFailure()};
+    if (anywhere)
+        result = co_await anywhere->runForScript(std::move(operations), std::move(files));
+    if (result.failure) {
+        bus.send(call.createErrorReply(AnywhereBus::failedError, *result.failure));
+        co_return;
+    }
+    bus.send(asText ? call.createReply(result.values.join(QLatin1Char('\n'))) : call.createReply(result.values));
+}
+
 QCoro::Task<void> runDetached(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files)
 {
     if (anywhere)
@@ -82,15 +95,25 @@ std::optional<QList<QUrl>> AnywhereBus::fileURLs(const QStringList &paths)
     return urls;
 }
 
-void AnywhereBus::run(OperationSet operations, const QStringList &paths)
+void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool asText)
 {
     const auto urls = fileURLs(paths);
-    if (!urls || urls->isEmpty() || !m_anywhere)
+    if (!urls || !m_anywhere)
         return;
-    Async::detach(runDetached(m_anywhere, std::move(operations), *urls));
+    if (urls->isEmpty()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No files given"));
+        return;
+    }
+    if (!calledFromDBus()) {
+        Async::detach(runDetached(m_anywhere, std::move(operations), *urls));
+        return;
+    }
+    setDelayedReply(true);
+    Async::detach(runAndAnswer(m_anywhere, std::move(operations), *urls, connection(), message(), asText));
 }
 
-void AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths)
+QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths)
 {
     OperationSet set;
     for (const QString &raw : operations) {
@@ -98,20 +121,48 @@ void AnywhereBus::RunOperations(const QStringList &operations, const QStringList
         if (!op) {
             if (calledFromDBus())
                 sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown operation: ") + raw);
-            return;
+            return {};
         }
         set.insert(*op);
     }
-    if (set.empty())
-        return;
+    if (set.empty()) {
+        if (calledFromDBus())
+            sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No operations given"));
+        return {};
+    }
     run(std::move(set), paths);
+    return {};
 }
 
-void AnywhereBus::RedactFiles(const QStringList &paths) { run({Operation::piiRedact}, paths); }
-void AnywhereBus::SummariseFiles(const QStringList &paths) { run({Operation::summarise}, paths); }
-void AnywhereBus::SniffFiles(const QStringList &paths) { run({Operation::piiDetect}, paths); }
-void AnywhereBus::ExtractFiles(const QStringList &paths) { run({Operation::extract}, paths); }
-void AnywhereBus::ShareFiles(const QStringList &paths) { run({Operation::piiRedact, Operation::share}, paths); }
+QStringList AnywhereBus::RedactFiles(const QStringList &paths)
+{
+    run({Operation::piiRedact}, paths);
+    return {};
+}
+
+QString AnywhereBus::SummariseFiles(const QStringList &paths)
+{
+    run({Operation::summarise}, paths, true);
+    return {};
+}
+
+QStringList AnywhereBus::SniffFiles(const QStringList &paths)
+{
+    run({Operation::piiDetect}, paths);
+    return {};
+}
+
+QStringList AnywhereBus::ExtractFiles(const QStringList &paths)
+{
+    run({Operation::extract}, paths);
+    return {};
+}
+
+QStringList AnywhereBus::ShareFiles(const QStringList &paths)
+{
+    run({Operation::piiRedact, Operation::share}, paths);
+    return {};
+}
 
 void AnywhereBus::AddToPond(const QStringList &paths)
 {

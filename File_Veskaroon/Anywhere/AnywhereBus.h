@@ -5,8 +5,13 @@
 // services menu and of shortcut actions. Service "org.veskaroon.FileVeskaroon", object
 // "/org/veskaroon/FileVeskaroon", interface "org.veskaroon.FileVeskaroon.Anywhere".
 //
-// File methods take absolute paths; they start a run from anywhere and return at once (the
-// outcome is reported by the run itself). RedactText answers with the redacted text, or the error
+// File methods take absolute paths, run from anywhere and answer when the run has ended, with what
+// it gave: the written files' paths (RedactFiles, SniffFiles, ExtractFiles, RunOperations), the
+// summaries (SummariseFiles) or the share links (ShareFiles, or RunOperations with "share"); or an
+// error whose message is the reason: "Open File Veskaroon and sign in first." while signed out
+// (nothing runs then), the first failure of a run that wrote and shared nothing. A share first asks
+// the user in the application and uploads nothing when declined. The run also reports as every run
+// from anywhere does (notification, links on the clipboard, written files shown). RedactText answers with the redacted text, or the error
 // "The vesk couldn't redact that text" when the redaction fails or takes longer than 30 s.
 // Lives on the main thread.
 
@@ -32,6 +37,8 @@ public:
     static inline const QString objectPath = QStringLiteral("/org/veskaroon/FileVeskaroon");
     static inline const QString interfaceName = QStringLiteral("org.veskaroon.FileVeskaroon.Anywhere");
     static QString redactFailure() { return QStringLiteral("The vesk couldn't redact that text"); }
+    // The error name of a failed file method; its message is the reason.
+    static inline const QString failedError = QStringLiteral("org.veskaroon.FileVeskaroon.Error.Failed");
 
     // `addToBatch` adds files to the main window's batch and brings the window forward.
     AnywhereBus(Anywhere &anywhere, std::function<void(const QList<QUrl> &)> addToBatch, QObject *parent = nullptr);
@@ -45,12 +52,12 @@ public:
 public slots:
     // `operations` are raw values ("extract", "chunk", "summarise", "chat", "pii-detect",
     // "pii-redact", "share").
-    void RunOperations(const QStringList &operations, const QStringList &paths);
-    void RedactFiles(const QStringList &paths);
-    void SummariseFiles(const QStringList &paths);
-    void SniffFiles(const QStringList &paths);
-    void ExtractFiles(const QStringList &paths);
-    void ShareFiles(const QStringList &paths);
+    QStringList RunOperations(const QStringList &operations, const QStringList &paths);
+    QStringList RedactFiles(const QStringList &paths);
+    QString SummariseFiles(const QStringList &paths);
+    QStringList SniffFiles(const QStringList &paths);
+    QStringList ExtractFiles(const QStringList &paths);
+    QStringList ShareFiles(const QStringList &paths);
     void AddToPond(const QStringList &paths);
     QString RedactText(const QString &text);
     void RedactClipboard();
@@ -58,7 +65,8 @@ public slots:
 private:
     // The file URLs of `paths`; nothing (and an error reply) when one is not an absolute path.
     std::optional<QList<QUrl>> fileURLs(const QStringList &paths);
-    void run(OperationSet operations, const QStringList &paths);
+    // Starts the run and answers the call when it ends; `asText`: the values joined into one string.
+    void run(OperationSet operations, const QStringList &paths, bool asText = false);
 
     QPointer<Anywhere> m_anywhere;
     std::function<void(const QList<QUrl> &)> m_addToBatch;

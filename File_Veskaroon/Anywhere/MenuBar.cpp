@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "File_Veskaroon/Anywhere/MenuBarView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 
 #include <QAction>
@@ -15,6 +16,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPixmap>
+#include <QScreen>
 #include <QSystemTrayIcon>
 
 #include <algorithm>
@@ -76,6 +78,8 @@ MenuBarController::MenuBarController(AppModel &model, Anywhere &anywhere, QObjec
     : QObject(parent), m_model(model), m_anywhere(anywhere), m_menu(std::make_unique<QMenu>())
 {
     m_menu->setTitle(QStringLiteral("File Veskaroon"));
+    m_lastRunMenu = new QMenu(QStringLiteral("Last run"), m_menu.get());
+    connect(m_menu.get(), &QMenu::aboutToShow, this, &MenuBarController::refreshTimes);
     connect(&model, &AppModel::sessionChanged, this, &MenuBarController::scheduleRebuild);
     connect(&model, &AppModel::activityChanged, this, &MenuBarController::scheduleRebuild);
     connect(&model, &AppModel::lastQuickResultChanged, this, &MenuBarController::scheduleRebuild);
@@ -89,6 +93,7 @@ MenuBarController::~MenuBarController()
 {
     if (m_tray)
         m_tray->hide();
+    delete m_popover;
 }
 
 void MenuBarController::install()
@@ -98,10 +103,10 @@ void MenuBarController::install()
     m_tray = new QSystemTrayIcon(this);
     m_tray->setToolTip(QStringLiteral("File Veskaroon"));
     m_tray->setContextMenu(m_menu.get());
-    // A plain click opens the same menu where the desktop reports it as a click.
+    // A plain click opens or closes the panel; the right click keeps the menu.
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
         if (reason == QSystemTrayIcon::Trigger)
-            m_menu->popup(QCursor::pos());
+            togglePopover(QCursor::pos());
     });
     updateIcon();
     m_tray->show();
@@ -123,6 +128,110 @@ void MenuBarController::updateIcon()
 }
 
 QClipboard *MenuBarController::clipboard() const { return m_clipboard ? m_clipboard : QGuiApplication::clipboard(); }
+
+// ---- the panel -----------------------------------------------------------------------------------------
+
+MenuBarView *MenuBarController::popover()
+{
+    if (!m_popover) {
+        MenuBarView::Actions actions;
+        actions.close = [this] { closePopover(); };
+        actions.drop = [this](const QList<QUrl> &files) { return dropFiles(files); };
+        actions.redactClipboard = [this] { Async::detach(redactDetached(QPointer<Anywhere>(&m_anywhere))); };
+        actions.openRecent = [this](const HistoryEntry &entry) { openRecent(entry); };
+        actions.reveal = [this](const QList<QUrl> &files) {
+            if (m_reveal)
+                m_reveal(files);
+            else
+                Anywhere::revealInFileManager(files);
+        };
+        actions.quit = [this] {
+            if (m_quit)
+                m_quit();
+            else
+                QCoreApplication::quit();
+        };
+        m_popover = new MenuBarView(m_model, m_anywhere.settings(), std::move(actions));
+        m_popover->setWindowFlags(Qt::Tool | Qt::FramelessWindowHint | Qt::WindowStaysOnTopHint);
+        m_popover->setAttribute(Qt::WA_TranslucentBackground);
+        m_popover->setWindowTitle(QStringLiteral("File Veskaroon"));
+        m_popover->setHotKeyText(m_popoverHotKey);
+        if (m_clock)
+            m_popover->setClock(m_clock);
+    }
+    return m_popover;
+}
+
+bool MenuBarController::popoverShown() const { return m_popover && m_popover->isVisible(); }
+
+QPoint MenuBarController::popoverPosition(const QRect &icon, const QPoint &anchor, const QSize &size, const QRect &screen)
+{
+    const QPoint at = icon.isValid() && !icon.isEmpty() ? icon.center() : anchor;
+    // Below the icon when it sits in the upper half of the screen, else above; centred on it.
+    int x = at.x() - size.width() / 2;
+    int y = at.y() < screen.center().y() ? (icon.isEmpty() ? at.y() : icon.bottom()) + 6
+                                         : (icon.isEmpty() ? at.y() : icon.top()) - size.height() - 6;
+    x = std::clamp(x, screen.left(), std::max(screen.left(), screen.right() - size.width() + 1));
+    y = std::clamp(y, screen.top(), std::max(screen.top(), screen.bottom() - size.height() + 1));
+    return {x, y};
+}
+
+void MenuBarController::showPopover(std::optional<QPoint> anchor)
+{
+    MenuBarView *view = popover();
+    if (view->isVisible()) {
+        view->raise();
+        view->activateWindow();
+        return;
+    }
+    view->refresh();
+    view->adjustSize();
+    const QRect icon = m_tray ? m_tray->geometry() : QRect();
+    const QPoint point = anchor ? *anchor : (icon.isValid() ? icon.center() : QCursor::pos());
+    QScreen *screen = QGuiApplication::screenAt(point);
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    if (!anchor && !icon.isValid() && screen) {
+        // Opened from a window or the desktop entry: at the top right, where trays usually are.
+        const QRect area = screen->availableGeometry();
+        view->move(area.right() - view->width() - 12, area.top() + 12);
+    } else if (screen) {
+        view->move(popoverPosition(icon, point, view->size(), screen->availableGeometry()));
+    }
+    view->show();
+    view->raise();
+    view->activateWindow();
+}
+
+void MenuBarController::closePopover()
+{
+    if (m_popover)
+        m_popover->hide();
+}
+
+void MenuBarController::togglePopover(std::optional<QPoint> anchor)
+{
+    if (popoverShown())
+        closePopover();
+    else
+        showPopover(anchor);
+}
+
+bool MenuBarController::dropFiles(const QList<QUrl> &files)
+{
+    const QList<QUrl> local = DropZone::fileURLs(files);
+    if (local.isEmpty() || m_anywhere.settings().menuBarOperations().empty())
+        return false;
+    runFiles(local);
+    return true;
+}
+
+void MenuBarController::setPopoverHotKeyText(const QString &text)
+{
+    m_popoverHotKey = text;
+    if (m_popover)
+        m_popover->setHotKeyText(text);
+}
 
 // ---- actions ------------------------------------------------------------------------------------------
 
@@ -216,6 +325,7 @@ void MenuBarController::rebuild()
 {
     m_rebuildPending = false;
     updateIcon();
+    m_recentItems.clear();
     m_menu->clear();
     if (m_model.session() == AppModel::Session::signedIn())
         addSignedIn(m_menu.get());
@@ -267,7 +377,10 @@ void MenuBarController::addSignedIn(QMenu *menu)
 void MenuBarController::addLastRun(QMenu *menu)
 {
     const QuickResult &result = *m_model.lastQuickResult();
-    QMenu *last = menu->addMenu(QStringLiteral("Last run"));
+    QMenu *last = m_lastRunMenu;
+    last->clear();
+    last->setEnabled(true);
+    menu->addMenu(last);
     for (const QUrl &link : result.links) {
         const QString text = link.toString(QUrl::FullyEncoded);
         addItem(last, text, [this, text] { clipboard()->setText(text); })->setToolTip(QStringLiteral("Copy"));
@@ -295,10 +408,19 @@ void MenuBarController::addRecent(QMenu *menu)
     if (entries.empty())
         return;
     menu->addSection(QStringLiteral("Recent"));
-    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
     for (std::size_t i = 0; i < std::min(shownRecent, entries.size()); ++i) {
         const HistoryEntry entry = entries[i];
-        addItem(menu, entry.filename + QStringLiteral(" — ") + relativeDate(entry.date, now),
-                [this, entry] { openRecent(entry); });
+        QAction *item = addItem(menu, entry.filename + QStringLiteral(" — ") + relativeDate(entry.date, now),
+                                [this, entry] { openRecent(entry); });
+        m_recentItems.emplace_back(item, entry);
     }
+}
+
+void MenuBarController::refreshTimes()
+{
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    for (const auto &[item, entry] : m_recentItems)
+        if (item)
+            item->setText(entry.filename + QStringLiteral(" — ") + relativeDate(entry.date, now));
 }

@@ -1,7 +1,9 @@
 #pragma once
 
-// The tray icon: keeps the application reachable while its windows are closed. Its menu carries
-// what the small control panel of the tray offers: the operations a run from the tray performs
+// The tray icon: keeps the application reachable while its windows are closed. A click on it opens
+// the tray panel (`MenuBarView`) beside it, a second click closes it; the panel stays open while
+// the user works in other windows (files are dragged onto it from the file manager) and closes
+// with Esc, "Done" or the click. Its right-click menu carries what the panel offers: the operations a run from the tray performs
 // (toggled in place, stored in the anywhere settings), a run on chosen files, the activity line
 // and the last run, "Redact Clipboard Text", the four newest history entries, and
 // "Open File Veskaroon" and "Quit". Signed out, the menu offers "Sign In…" instead of the work.
@@ -9,7 +11,7 @@
 // is under way, an empty one otherwise.
 //
 // Lives on the main thread. The menu is rebuilt, one turn of the event loop later, whenever
-// something it shows changes.
+// something it shows changes; its relative times are worked out again each time it opens.
 
 #include "VeskCore/History.h"
 #include "VeskCore/Operation.h"
@@ -24,6 +26,7 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 class Anywhere;
 class AppModel;
@@ -31,6 +34,8 @@ class QAction;
 class QClipboard;
 class QMenu;
 
+
+class MenuBarView;
 
 class MenuBarController final : public QObject {
     Q_OBJECT
@@ -47,6 +52,25 @@ public:
 
     QMenu *menu() const { return m_menu.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray; }
+    // The tray icon is shown (the desktop has a tray).
+    bool hasTray() const { return m_tray != nullptr; }
+
+    // The panel, made the first time it is asked for; a frameless window of its own.
+    MenuBarView *popover();
+    bool popoverShown() const;
+    // Shows the panel beside the tray icon (or at `anchor`, the point clicked), raised and active.
+    void showPopover(std::optional<QPoint> anchor = std::nullopt);
+    void closePopover();
+    // Closes the panel when shown, else shows it.
+    void togglePopover(std::optional<QPoint> anchor = std::nullopt);
+    // What the panel does with dropped files: runs the tray's operations on them; false (refused)
+    // when there are no files or no operations.
+    bool dropFiles(const QList<QUrl> &files);
+    // The footer's hot key ("Ctrl+Alt+Super+C"), empty when the key is not registered.
+    void setPopoverHotKeyText(const QString &text);
+    // Where the panel goes for a tray icon at `icon` (empty when unknown) or a click at `anchor`,
+    // kept inside `screen`.
+    static QPoint popoverPosition(const QRect &icon, const QPoint &anchor, const QSize &size, const QRect &screen);
 
     // A run from outside the window or the main window's batch is under way.
     bool busy() const;
@@ -68,13 +92,17 @@ public:
     void setChooseFiles(std::function<QList<QUrl>()> choose) { m_chooseFiles = std::move(choose); }
     // How the application ends; default: the application quits.
     void setQuit(std::function<void()> quit) { m_quit = std::move(quit); }
-    // How a file is shown in the file manager; default: its folder is opened.
+    // How a file is shown in the file manager; default: selected there (`revealFiles`).
     void setReveal(std::function<void(const QList<QUrl> &)> reveal) { m_reveal = std::move(reveal); }
     // The clipboard; default: the application's.
     void setClipboard(QClipboard *clipboard) { m_clipboard = clipboard; }
 
     // Builds the menu from the current state at once (the model's changes do this by themselves).
     void rebuild();
+    // Works the Recent entries' relative times out again (the menu does it when it opens).
+    void refreshTimes();
+    // The time relative dates count from; default: now.
+    void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
 private:
     void scheduleRebuild();
@@ -95,4 +123,10 @@ private:
     std::function<void()> m_quit;
     std::function<void(const QList<QUrl> &)> m_reveal;
     QClipboard *m_clipboard = nullptr;
+    std::function<QDateTime()> m_clock;
+    // Built once and refilled on every rebuild, so rebuilding never adds a menu.
+    QMenu *m_lastRunMenu = nullptr;
+    std::vector<std::pair<QPointer<QAction>, HistoryEntry>> m_recentItems;
+    QPointer<MenuBarView> m_popover;
+    QString m_popoverHotKey;
 };

@@ -5,6 +5,8 @@
 #include "File_Veskaroon/Settings/RunOptionsSection.h"
 
 #include "Base/Json.h"
+#include "File_Veskaroon/Anywhere/FileManagerActions.h"
+#include "File_Veskaroon/Anywhere/HotKeys.h"
 #include "Base/Settings.h"
 #include "VeskCore/HotFolders.h"
 #include "VeskGraph/McpPolicy.h"
@@ -25,6 +27,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QStandardPaths>
+#include <QSystemTrayIcon>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolButton>
@@ -163,17 +166,29 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     folderLayout->addWidget(m_destination, 1);
     folderLayout->addWidget(m_choose);
     savingForm->addRow(QStringLiteral("Put what the vesk makes in"), folderRow);
-    savingForm->addRow(caption(QStringLiteral("Files actions, Shortcuts and the menu bar save here and show the files in "
-                                              "Files. Share links are copied to the clipboard."),
+    savingForm->addRow(caption(QStringLiteral("File-manager actions, scripts and desktop shortcuts and the tray save here "
+                                              "and show the files in Files. Share links are copied to the clipboard."),
                                saving));
     column->addWidget(saving);
 
     auto *shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
     auto *shortcutsColumn = new QVBoxLayout(shortcuts);
     m_clipboardHotKey = new QCheckBox(QStringLiteral("Redact the clipboard with %1 anywhere").arg(clipboardKeys), shortcuts);
-    m_menuBarHotKey = new QCheckBox(QStringLiteral("Open the menu bar vesk with %1 anywhere").arg(menuBarKeys), shortcuts);
+    m_menuBarHotKey = new QCheckBox(QStringLiteral("Open the tray panel with %1 anywhere").arg(menuBarKeys), shortcuts);
     shortcutsColumn->addWidget(m_clipboardHotKey);
     shortcutsColumn->addWidget(m_menuBarHotKey);
+    // What the desktop made of the keys: taken ones, or the commands to bind where it takes none.
+    m_hotKeyStatus = caption(QString(), shortcuts);
+    m_hotKeyStatus->setObjectName(QStringLiteral("hotKeyStatus"));
+    m_hotKeyStatus->setWordWrap(true);
+    m_hotKeyStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    shortcutsColumn->addWidget(m_hotKeyStatus);
+    const auto showHotKeyStatus = [this] {
+        m_hotKeyStatus->setText(HotKeys::shared().status());
+        m_hotKeyStatus->setVisible(!m_hotKeyStatus->text().isEmpty());
+    };
+    connect(&HotKeys::shared(), &HotKeys::statusChanged, this, showHotKeyStatus);
+    showHotKeyStatus();
     shortcutsColumn->addWidget(caption(QStringLiteral("Copy text, press the shortcut, paste: names, emails, numbers and "
                                                       "the like come out as [Person], [Email]…"),
                                        shortcuts));
@@ -182,15 +197,54 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     m_options = new RunOptionsSection(AnywhereValues::read(m_settings).options, this);
     column->addWidget(m_options);
 
-    auto *files = new QGroupBox(QStringLiteral("In Files"), this);
+    auto *files = new QGroupBox(QStringLiteral("In the file manager"), this);
     auto *filesColumn = new QVBoxLayout(files);
-    auto *howTo = caption(QStringLiteral("Right-click files and choose Services (or Quick Actions): Redact, Summarise, "
-                                         "Sniff PII, Extract, Share Redacted Copy or Add to Pond. Select text anywhere and "
-                                         "choose Services › Redact Text with File Veskaroon to replace it in place."),
+    auto *howTo = caption(QStringLiteral("Add the file-manager actions, then right-click files in Files (Scripts › File "
+                                         "Veskaroon), Dolphin or Nemo: Redact, Summarise, Sniff PII, Extract, Share Redacted "
+                                         "Copy or Add to Pond. Scripts and desktop shortcuts can run the same from the "
+                                         "command line: file-veskaroon --help."),
                           files);
+    howTo->setWordWrap(true);
     howTo->setFont(font());
     filesColumn->addWidget(howTo);
+    auto *actionRow = new QHBoxLayout;
+    m_addActions = new QPushButton(QStringLiteral("Add to file-manager menus"), files);
+    m_removeActions = new QPushButton(QStringLiteral("Remove"), files);
+    actionRow->addWidget(m_addActions);
+    actionRow->addWidget(m_removeActions);
+    actionRow->addStretch(1);
+    filesColumn->addLayout(actionRow);
+    m_actionsStatus = caption(QString(), files);
+    m_actionsStatus->setObjectName(QStringLiteral("actionsStatus"));
+    m_actionsStatus->setWordWrap(true);
+    filesColumn->addWidget(m_actionsStatus);
     column->addWidget(files);
+    connect(m_addActions, &QPushButton::clicked, this, [this] {
+        const auto outcome = FileManagerActions::add(dataHome(), program());
+        m_actionsStatus->setText(outcome.failures.isEmpty()
+                                     ? QStringLiteral("Added to the menus of Files, Dolphin and Nemo. A file manager that "
+                                                      "is open may need a restart to show them.")
+                                     : QStringLiteral("Couldn't add all actions: ") + outcome.failures.join(QStringLiteral("; ")));
+        showActions();
+    });
+    connect(m_removeActions, &QPushButton::clicked, this, [this] {
+        const auto outcome = FileManagerActions::remove(dataHome());
+        m_actionsStatus->setText(outcome.failures.isEmpty()
+                                     ? QStringLiteral("Removed from the file-manager menus.")
+                                     : QStringLiteral("Couldn't remove all actions: ") + outcome.failures.join(QStringLiteral("; ")));
+        showActions();
+    });
+    showActions();
+
+    if (!QSystemTrayIcon::isSystemTrayAvailable()) {
+        auto *noTray = caption(QStringLiteral("This desktop has no tray: open the quick panel from File › Show Quick Panel in "
+                                              "the main window, or from the Quick Panel action of File Veskaroon in the "
+                                              "application launcher."),
+                               this);
+        noTray->setObjectName(QStringLiteral("noTray"));
+        noTray->setWordWrap(true);
+        column->addWidget(noTray);
+    }
     column->addStretch(1);
 
     refresh();
@@ -213,6 +267,30 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
         if (AnywhereValues::isAnywhereKey(key))
             refresh();
     });
+}
+
+QString AnywhereSettingsView::dataHome() const
+{
+    return m_dataHome.isEmpty() ? FileManagerActions::defaultDataHome() : m_dataHome;
+}
+
+QString AnywhereSettingsView::program() const
+{
+    return m_program.isEmpty() ? QCoreApplication::applicationFilePath() : m_program;
+}
+
+void AnywhereSettingsView::setFileManagerTarget(QString dataHome, QString program)
+{
+    m_dataHome = std::move(dataHome);
+    m_program = std::move(program);
+    showActions();
+}
+
+void AnywhereSettingsView::showActions()
+{
+    const bool added = FileManagerActions::added(dataHome());
+    m_removeActions->setEnabled(added);
+    m_addActions->setText(added ? QStringLiteral("Add Again") : QStringLiteral("Add to file-manager menus"));
 }
 
 QString AnywhereSettingsView::displayPath(const QString &path, const QString &home)

@@ -84,12 +84,23 @@ public:
     QCheckBox *clipboardHotKey() const { return m_clipboardHotKey; }
     QCheckBox *menuBarHotKey() const { return m_menuBarHotKey; }
     RunOptionsSection *options() const { return m_options; }
+    QLabel *hotKeyStatus() const { return m_hotKeyStatus; }
+    QPushButton *addActionsButton() const { return m_addActions; }
+    QPushButton *removeActionsButton() const { return m_removeActions; }
+    QLabel *actionsStatus() const { return m_actionsStatus; }
+
+    // Where the file-manager actions go and the program they run; default: the user's data
+    // folder and this program.
+    void setFileManagerTarget(QString dataHome, QString program);
 
     // "Choose…": asks for a folder and keeps its bookmark; cancelling changes nothing.
     void chooseDestination();
 
 private:
     void refresh();
+    void showActions();
+    QString dataHome() const;
+    QString program() const;
     void change(const std::function<void(AnywhereValues &)> &edit);
 
     Settings &m_settings;
@@ -99,7 +110,13 @@ private:
     QPushButton *m_choose;
     QCheckBox *m_clipboardHotKey;
     QCheckBox *m_menuBarHotKey;
+    QLabel *m_hotKeyStatus = nullptr;
     RunOptionsSection *m_options;
+    QPushButton *m_addActions = nullptr;
+    QPushButton *m_removeActions = nullptr;
+    QLabel *m_actionsStatus = nullptr;
+    QString m_dataHome;
+    QString m_program;
 };
 
 // A command or configuration text to show, select and copy.

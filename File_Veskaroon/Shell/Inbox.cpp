@@ -145,6 +145,8 @@ LaunchRequest parseArguments(const QStringList &arguments)
                 request.commands.push_back(LaunchRequest::Command::addFiles);
             } else if (argument == QLatin1String("--redact-clipboard")) {
                 request.commands.push_back(LaunchRequest::Command::redactClipboard);
+            } else if (argument == QLatin1String("--show-panel")) {
+                request.commands.push_back(LaunchRequest::Command::showPanel);
             } else if (const auto operations = operationsOf(argument)) {
                 request.operations.insert(operations->begin(), operations->end());
             } else {
@@ -228,12 +230,17 @@ void handle(const LaunchRequest &request, const LaunchHandlers &handlers)
         switch (command) {
         case LaunchRequest::Command::addFiles:
             activate();
-            if (handlers.chooseFiles)
+            // Files named with the option are the files to add: no chooser then.
+            if (request.files.isEmpty() && handlers.chooseFiles)
                 handlers.chooseFiles();
             break;
         case LaunchRequest::Command::redactClipboard:
             if (handlers.redactClipboard)
                 handlers.redactClipboard();
+            break;
+        case LaunchRequest::Command::showPanel:
+            if (handlers.showPanel)
+                handlers.showPanel();
             break;
         }
     }

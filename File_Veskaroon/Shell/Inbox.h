@@ -40,7 +40,7 @@ std::optional<QUrl> moveToReceived(const QUrl &file, const QString &folder);
 
 // What one start asks of the application, read from its arguments (without the program name).
 struct LaunchRequest {
-    enum class Command { addFiles, redactClipboard };
+    enum class Command { addFiles, redactClipboard, showPanel };
 
     // Existing regular files named by absolute paths or local file URLs, in order.
     QList<QUrl> files;
@@ -71,13 +71,16 @@ struct LaunchHandlers {
     std::function<void(const OperationSet &, const QList<QUrl> &)> runOperations;
     std::function<void()> redactClipboard;
     std::function<void()> chooseFiles;
+    // Opens the tray panel ("--show-panel").
+    std::function<void()> showPanel;
     // Brings the main window forward.
     std::function<void()> activate;
 };
 
 // Carries out a request: files go to the batch in one call (without bringing the window forward)
 // or, with operations, to one run from anywhere; then every inbox URL drains the inbox, adds what
-// came (even nothing) and brings the window forward; then the commands. A request with nothing
+// came (even nothing) and brings the window forward; then the commands ("--add-files" opens the
+// chooser only when no files came with it). A request with nothing
 // in it (a plain second start) brings the window forward.
 void handle(const LaunchRequest &request, const LaunchHandlers &handlers);
 

@@ -66,8 +66,9 @@ const std::vector<WelcomeSheet::Feature> &WelcomeSheet::features()
 {
     static const std::vector<Feature> rows = {
         {QStringLiteral("hand.point.up.left.fill"), Brand::yellow50, QStringLiteral("Feed it from anywhere"),
-         QStringLiteral("Drop files on the window or the tray vesk, right-click them in your file manager, or press "
-                        "Ctrl+Alt+Super+R to redact whatever text you've copied.")},
+         QStringLiteral("Drop files on the window or the tray's quick panel, right-click them in your file manager "
+                        "once Settings › Anywhere has added the actions, or redact whatever text you've copied "
+                        "with Ctrl+Alt+Super+R where the desktop allows global keys.")},
         {QStringLiteral("water.waves"), Brand::water100, QStringLiteral("Ponds: your documents, understood"),
          QStringLiteral("Point a pond at a folder and the vesk reads everything in it, keeps it searchable, and "
                         "maps who and what it's about so you can ask it questions.")},

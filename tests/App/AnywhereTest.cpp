@@ -1,7 +1,10 @@
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
+#include "File_Veskaroon/Anywhere/CommandLine.h"
 #include "File_Veskaroon/Anywhere/MenuBar.h"
+#include "File_Veskaroon/Anywhere/MenuBarView.h"
+#include "File_Veskaroon/Brand/Brand.h"
 
 #include "AppModelFixture.h"
 #include "Base/Async.h"
@@ -21,7 +24,12 @@
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QLabel>
 #include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -154,7 +162,45 @@ protected:
         };
         parts.activate = [this] { ++activations; };
         parts.reveal = [this](const QList<QUrl> &files) { revealed.push_back(files); };
+        // The question before a share from another program waits until the test decides.
+        parts.confirmShare = [this](qsizetype files) -> QCoro::Task<bool> {
+            asked.push_back(files);
+            while (!shareDecision)
+                co_await Async::sleep(5ms);
+            co_return *shareDecision;
+        };
         anywhere = std::make_unique<Anywhere>(std::move(parts));
+    }
+
+    // The service redacts every file and shares every stored document.
+    void serviceRedactsAndShares()
+    {
+        fake->on_redact = [](std::vector<FileUpload> files, VeskClient::PiiOptions, std::stop_token) -> QCoro::Task<RedactionResponse> {
+            RedactionResponse response;
+            for (const FileUpload &upload : files) {
+                RedactionResult redacted;
+                redacted.filename = upload.filename;
+                redacted.success = true;
+                redacted.redactedContent = QString::fromLatin1(QByteArray("REDACTED").toBase64());
+                redacted.redactionsCount = 1;
+                response.results.push_back(redacted);
+            }
+            co_return response;
+        };
+        fake->on_storeDocument = [](FileUpload file, std::stop_token) -> QCoro::Task<StoredDocument> {
+            StoredDocument stored;
+            stored.id = "doc-" + file.filename;
+            stored.filename = file.filename;
+            co_return stored;
+        };
+        fake->on_createShare = [](QString documentId, qint64, std::optional<qint64>, std::stop_token) -> QCoro::Task<ShareLink> {
+            ShareLink link;
+            link.id = "share-" + documentId;
+            link.documentId = documentId;
+            link.expiresAt = QDateTime::currentDateTimeUtc().addDays(1);
+            link.url = QUrl("https://vesk.example/s/" + documentId);
+            co_return link;
+        };
     }
 
     void TearDown() override { QLocale::setDefault(QLocale::system()); }
@@ -194,6 +240,8 @@ protected:
     int refreshes = 0;
     int activations = 0;
     std::vector<QList<QUrl>> revealed;
+    std::vector<qsizetype> asked;
+    std::optional<bool> shareDecision;
 };
 
 TEST(AnywhereTexts, TitlesLinesAndSentences)
@@ -240,32 +288,7 @@ TEST_F(AnywhereRoadTest, SignedOutAsksToSignInAndRunsNothing)
 
 TEST_F(AnywhereRoadTest, RedactAndShareReportsLinksFilesAndTitle)
 {
-    fake->on_redact = [](std::vector<FileUpload> files, VeskClient::PiiOptions, std::stop_token) -> QCoro::Task<RedactionResponse> {
-        RedactionResponse response;
-        for (const FileUpload &upload : files) {
-            RedactionResult redacted;
-            redacted.filename = upload.filename;
-            redacted.success = true;
-            redacted.redactedContent = QString::fromLatin1(QByteArray("REDACTED").toBase64());
-            redacted.redactionsCount = 1;
-            response.results.push_back(redacted);
-        }
-        co_return response;
-    };
-    fake->on_storeDocument = [](FileUpload file, std::stop_token) -> QCoro::Task<StoredDocument> {
-        StoredDocument stored;
-        stored.id = "doc-" + file.filename;
-        stored.filename = file.filename;
-        co_return stored;
-    };
-    fake->on_createShare = [](QString documentId, qint64, std::optional<qint64>, std::stop_token) -> QCoro::Task<ShareLink> {
-        ShareLink link;
-        link.id = "share-" + documentId;
-        link.documentId = documentId;
-        link.expiresAt = QDateTime::currentDateTimeUtc().addDays(1);
-        link.url = QUrl("https://vesk.example/s/" + documentId);
-        co_return link;
-    };
+    serviceRedactsAndShares();
 
     const auto result = run({Operation::share, Operation::piiRedact}, {file("a.pdf"), file("b.pdf")});
     ASSERT_TRUE(result);
@@ -414,14 +437,197 @@ TEST_F(AnywhereBusTest, FileMethodsStartRunsOnAbsolutePathsOnly)
         throw VeskError::http(500, "The vesk is down");
         co_return ExtractResponse{};
     };
-    const QDBusMessage started = call("ExtractFiles", {QStringList{file("a.pdf").toLocalFile()}});
-    EXPECT_EQ(started.type(), QDBusMessage::ReplyMessage);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !posts.empty(); }, appmodel_test::patience));
+    // A run that wrote nothing and failed answers with its first failure, as the notification says.
+    const QDBusMessage failed = call("ExtractFiles", {QStringList{file("a.pdf").toLocalFile()}});
+    ASSERT_EQ(failed.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(failed.errorName(), AnywhereBus::failedError);
+    ASSERT_EQ(posts.size(), 1u);
     EXPECT_EQ(posts[0].first, "Extract");
+    EXPECT_EQ(failed.errorMessage(), posts[0].second);
+    EXPECT_TRUE(failed.errorMessage().contains("The vesk is down")) << failed.errorMessage().toStdString();
     EXPECT_TRUE(fake->calls.contains("extractDocuments"));
 
     EXPECT_EQ(call("AddToPond", {QStringList{file("b.pdf").toLocalFile()}}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(added, QList<QUrl>{file("b.pdf")});
+}
+
+TEST_F(AnywhereBusTest, FileMethodsAnswerWithTheWrittenFilesOrWhySignedOut)
+{
+    signedIn = false;
+    const QDBusMessage signedOut = call("RedactFiles", {QStringList{file("a.pdf").toLocalFile()}});
+    ASSERT_EQ(signedOut.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(signedOut.errorMessage(), "Open File Veskaroon and sign in first.");
+    // Checked before the run: nothing runs, nothing is posted, the window stays where it is.
+    EXPECT_TRUE(fake->calls.isEmpty());
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(activations, 0);
+
+    signedIn = true;
+    serviceRedactsAndShares();
+    const QDBusMessage redacted = call("RedactFiles", {QStringList{file("a.pdf").toLocalFile(), file("b.pdf").toLocalFile()}});
+    ASSERT_EQ(redacted.type(), QDBusMessage::ReplyMessage) << redacted.errorMessage().toStdString();
+    const QStringList written = redacted.arguments().value(0).toStringList();
+    ASSERT_EQ(written.size(), 2);
+    for (const QString &path : written) {
+        EXPECT_TRUE(QFileInfo::exists(path)) << path.toStdString();
+        EXPECT_EQ(QFileInfo(path).dir().canonicalPath(), QDir(results.toLocalFile()).canonicalPath());
+    }
+    EXPECT_EQ(posts.back().second, "2 files saved");
+    EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(AnywhereBusTest, AShareWaitsForTheUserAndUploadsNothingWhenDeclined)
+{
+    serviceRedactsAndShares();
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "anywhere-caller");
+    const auto share = [&] {
+        QDBusMessage message = QDBusMessage::createMethodCall(QDBusConnection::sessionBus().baseService(), AnywhereBus::objectPath,
+                                                              AnywhereBus::interfaceName, "ShareFiles");
+        message.setArguments({QStringList{file("a.pdf").toLocalFile(), file("b.pdf").toLocalFile()}});
+        return caller.asyncCall(message, 60000);
+    };
+
+    QDBusPendingCall declined = share();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !asked.empty(); }, appmodel_test::patience));
+    EXPECT_EQ(asked, std::vector<qsizetype>{2});
+    EXPECT_EQ(Anywhere::shareQuestion(2), "Share 2 files as links?");
+    EXPECT_EQ(Anywhere::shareQuestion(1), "Share 1 file as links?");
+    QTest::qWait(50);
+    EXPECT_FALSE(declined.isFinished());
+    EXPECT_TRUE(fake->calls.isEmpty());
+    shareDecision = false;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return declined.isFinished(); }, appmodel_test::patience));
+    EXPECT_EQ(declined.reply().type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(declined.reply().errorMessage(), Anywhere::shareDeclined());
+    EXPECT_TRUE(fake->calls.isEmpty());
+    EXPECT_TRUE(posts.empty());
+    EXPECT_EQ(clipboardText(), "kept");
+
+    shareDecision = true;
+    QDBusPendingCall shared = share();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return shared.isFinished(); }, appmodel_test::patience));
+    ASSERT_EQ(shared.reply().type(), QDBusMessage::ReplyMessage) << shared.reply().errorMessage().toStdString();
+    const QStringList links = shared.reply().arguments().value(0).toStringList();
+    ASSERT_EQ(links.size(), 2);
+    for (const QString &link : links)
+        EXPECT_TRUE(link.startsWith("https://vesk.example/s/doc-")) << link.toStdString();
+    EXPECT_EQ(clipboardText(), links.join("\n"));
+    EXPECT_EQ(asked.size(), 2u);
+}
+
+TEST_F(AnywhereBusTest, TheCommandLinePrintsWhatTheRunGaveAndEndsWithItsStatus)
+{
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "anywhere-caller");
+    const QString app = QDBusConnection::sessionBus().baseService();
+    const QString a = file("a.pdf").toLocalFile();
+    const auto outcome = [&](const QStringList &arguments, const QString &service) {
+        return Async::syncWait(CommandLine::call(CommandLine::plan(arguments), QString(), caller, service));
+    };
+
+    signedIn = false;
+    EXPECT_EQ(outcome({"--redact", a}, app),
+              (CommandLine::Outcome{1, {}, {"file-veskaroon: Open File Veskaroon and sign in first."}}));
+    signedIn = true;
+    serviceRedactsAndShares();
+    const CommandLine::Outcome redacted = outcome({"--redact", a}, app);
+    EXPECT_EQ(redacted.status, 0);
+    ASSERT_EQ(redacted.out.size(), 1);
+    EXPECT_TRUE(QFileInfo::exists(redacted.out[0]));
+    EXPECT_EQ(redacted.err, QStringList{"file-veskaroon: Redact finished on 1 file."});
+    EXPECT_EQ(outcome({"--redact", a}, "org.veskaroon.NobodyHere").status, 1);
+
+    fake->on_detectPiiInText = [](QString, PiiGroup, std::stop_token) -> QCoro::Task<std::vector<PiiEntity>> {
+        PiiEntity name;
+        name.text = "Ann";
+        name.category = "Person";
+        name.length = 3;
+        co_return std::vector<PiiEntity>{name};
+    };
+    const CommandLine::Outcome text =
+        Async::syncWait(CommandLine::call(CommandLine::plan({"--redact-text"}), "Ann rang", caller, app));
+    EXPECT_EQ(text.status, 0);
+    EXPECT_EQ(text.out, QStringList{"[Person] rang"});
+}
+
+TEST_F(AnywhereRoadTest, CommandLinePlansAndTheirAnswers)
+{
+    const QString a = file("a.pdf").toLocalFile();
+    const QString missing = dir.filePath("gone.pdf");
+    const QString tryHelp = "Nothing was done. Try “file-veskaroon --help”.";
+    struct Case {
+        QStringList arguments;
+        CommandLine::Action action;
+        int status;
+        QStringList err;
+    };
+    const std::vector<Case> cases{
+        {{"--help"}, CommandLine::Action::help, 0, {}},
+        {{a, "-h"}, CommandLine::Action::help, 0, {}},
+        {{"--bogus"}, CommandLine::Action::refuse, 2, {"file-veskaroon: --bogus: unknown option", tryHelp}},
+        {{missing}, CommandLine::Action::refuse, 2, {"file-veskaroon: " + missing + ": no such file", tryHelp}},
+        {{"--redact", a, missing}, CommandLine::Action::refuse, 2, {"file-veskaroon: " + missing + ": no such file", tryHelp}},
+        {{"--share"}, CommandLine::Action::refuse, 2, {"file-veskaroon: Redact and Share: no files given", tryHelp}},
+        {{"--redact", a, "--add-files"}, CommandLine::Action::refuse, 2,
+         {"file-veskaroon: the options --redact, --summarise, --sniff, --extract and --share take files only", tryHelp}},
+        {{"--redact-text", a}, CommandLine::Action::refuse, 2,
+         {"file-veskaroon: --redact-text reads standard input and takes no other arguments", tryHelp}},
+        {{"--redact", a}, CommandLine::Action::run, 0, {}},
+        {{"--summarise", "--", a}, CommandLine::Action::run, 0, {}},
+        {{"--redact-text"}, CommandLine::Action::redactText, 0, {}},
+        {{a}, CommandLine::Action::application, 0, {}},
+        {{"--add-files", a}, CommandLine::Action::application, 0, {}},
+        {{"--redact-clipboard"}, CommandLine::Action::application, 0, {}},
+        {{}, CommandLine::Action::application, 0, {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.arguments.join(' ').toStdString());
+        const CommandLine::Plan plan = CommandLine::plan(c.arguments);
+        EXPECT_EQ(plan.action, c.action);
+        const CommandLine::Outcome outcome = CommandLine::answer(plan);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(outcome.out.isEmpty(), c.action != CommandLine::Action::help);
+    }
+    EXPECT_TRUE(CommandLine::answer(CommandLine::plan({"--help"})).out.value(0).startsWith("Usage: file-veskaroon"));
+    // Relative paths are taken in the folder the program was started in; "-h" stays an option.
+    EXPECT_EQ(CommandLine::plan({"-h"}, dir.path()).action, CommandLine::Action::help);
+    const CommandLine::Plan relative = CommandLine::plan({"--redact", "a.pdf"}, dir.path());
+    EXPECT_EQ(relative.action, CommandLine::Action::run);
+    EXPECT_EQ(relative.request.files, QList<QUrl>{QUrl::fromLocalFile(a)});
+
+    Inbox::LaunchRequest handed;
+    handed.files = {QUrl::fromLocalFile(a), QUrl::fromLocalFile(a)};
+    EXPECT_EQ(CommandLine::handedOver(handed), "file-veskaroon: File Veskaroon added 2 files to the batch.");
+    handed.files.clear();
+    handed.commands = {Inbox::LaunchRequest::Command::addFiles, Inbox::LaunchRequest::Command::redactClipboard};
+    EXPECT_EQ(CommandLine::handedOver(handed),
+              "file-veskaroon: File Veskaroon opened the file chooser, is redacting the clipboard.");
+}
+
+TEST(AnywhereTexts, ScriptValuesOfARun)
+{
+    QuickResult result;
+    result.written = {QUrl::fromLocalFile("/out/a redacted.pdf"), QUrl::fromLocalFile("/out/b redacted.pdf")};
+    result.links = {QUrl("https://vesk.example/s/1")};
+    EXPECT_EQ(Anywhere::scriptValues({Operation::piiRedact}, result), (QStringList{"/out/a redacted.pdf", "/out/b redacted.pdf"}));
+    EXPECT_EQ(Anywhere::scriptValues({Operation::piiRedact, Operation::share}, result), QStringList{"https://vesk.example/s/1"});
+
+    const auto item = [](const QString &name, std::optional<QString> summary) {
+        BatchItem item;
+        item.file.filename = name;
+        item.ops[Operation::summarise] = summary ? OpState(OpState::Status::done, std::nullopt, OpResult::summarise(*summary))
+                                                 : OpState(OpState::Status::error, QString("failed"));
+        return item;
+    };
+    QuickResult one;
+    one.items = {item("a.pdf", "A short one.")};
+    EXPECT_EQ(Anywhere::scriptValues({Operation::summarise}, one), QStringList{"A short one."});
+    QuickResult two;
+    two.items = {item("a.pdf", "About A."), item("b.pdf", "About B.")};
+    EXPECT_EQ(Anywhere::scriptValues({Operation::summarise}, two), QStringList{"a.pdf\nAbout A.\n\nb.pdf\nAbout B."});
+    two.items[1] = item("b.pdf", std::nullopt);
+    EXPECT_EQ(Anywhere::scriptValues({Operation::summarise}, two), QStringList{"a.pdf\nAbout A."});
+    EXPECT_TRUE(Anywhere::scriptValues({Operation::summarise}, QuickResult{}).isEmpty());
 }
 
 TEST_F(AnywhereBusTest, RedactTextAnswersWithTheTextOrTheError)
@@ -639,6 +845,147 @@ TEST_F(TrayMenuTest, OpeningARecentEntry)
     tray->openRecent(entry);
     EXPECT_EQ(QGuiApplication::clipboard()->text(), "before");
     EXPECT_EQ(revealed.size(), 1);
+}
+
+TEST_F(TrayMenuTest, RebuildingKeepsOneSubmenuAndTimesFollowTheClock)
+{
+    build(QStringLiteral("key"));
+    Async::syncWait(model->start());
+    QuickResult result;
+    result.written = {QUrl::fromLocalFile(dir.filePath("out.md"))};
+    model->setLastQuickResult(result);
+    for (int i = 0; i < 100; ++i)
+        tray->rebuild();
+    EXPECT_EQ(tray->menu()->findChildren<QMenu *>().size(), 1);
+    ASSERT_TRUE(item("Last run"));
+    ASSERT_EQ(item("Last run")->menu()->actions().size(), 1);
+
+    // The relative times are worked out again when the menu opens, not when it was built.
+    QDateTime now = QDateTime::currentDateTimeUtc();
+    tray->setClock([&now] { return now; });
+    BatchItem made(FileUpload{QUrl::fromLocalFile(dir.filePath("f.pdf")), "f.pdf", "application/pdf", 10});
+    made.ops = {{Operation::extract, OpState(Status::done)}};
+    model->history()->record({made}, now.addSecs(-120));
+    EXPECT_TRUE(texts().contains("f.pdf — 2 minutes ago"));
+    now = now.addSecs(3600);
+    emit tray->menu()->aboutToShow();
+    EXPECT_TRUE(texts().contains("f.pdf — 1 hour ago")) << texts().join(" | ").toStdString();
+}
+
+TEST_F(TrayMenuTest, ThePanelsDropRunsTheTraysOperationsOnTheDroppedFiles)
+{
+    build(QStringLiteral("key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    MenuBarView *panel = tray->popover();
+    panel->refresh();
+    EXPECT_EQ(panel->dropZone()->text(), "Drop files to redact");
+    EXPECT_TRUE(panel->findChild<QPushButton *>("redactClipboard"));
+    EXPECT_EQ(panel->findChild<QLabel *>("footer")->text(), "Stays open while you use Files. Esc to close.");
+
+    const auto drop = [&](const QList<QUrl> &urls) {
+        auto *mime = new QMimeData;
+        mime->setUrls(urls);
+        const QPoint at = panel->dropZone()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel->dropZone(), &enter);
+        QDropEvent dropped(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(panel->dropZone(), &dropped);
+        const bool accepted = dropped.isAccepted();
+        delete mime;
+        return accepted;
+    };
+
+    // A web link is no file: refused, nothing runs.
+    EXPECT_FALSE(drop({QUrl("https://example.com/a.pdf")}));
+    EXPECT_FALSE(model->activity());
+
+    // The Share toggle adds Share to the tray's operations.
+    panel->findChild<QToolButton *>("toggle-share")->click();
+    EXPECT_EQ(settings->menuBarOperations(), (OperationSet{Operation::piiRedact, Operation::share}));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->dropZone()->text(), "Drop files to redact and share");
+
+    const QString a = dir.filePath("a.txt");
+    const QString b = dir.filePath("b.txt");
+    Files::writeAtomically(a, "Ann rang");
+    Files::writeAtomically(b, "Bob rang");
+    EXPECT_TRUE(drop({QUrl::fromLocalFile(a), QUrl("https://example.com/x"), QUrl::fromLocalFile(b)}));
+    EXPECT_EQ(model->activity(), QString("Chewing 2 files\u2026"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->activity() && model->lastQuickResult(); }, appmodel_test::patience));
+    ASSERT_FALSE(notifier->posts.empty());
+    EXPECT_EQ(notifier->posts.back().first, "Redact and Share");
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(panel->findChild<QWidget *>("lastRun")->isVisibleTo(panel));
+
+    // No operation chosen: the drop is refused.
+    settings->setMenuBarOperations({});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(panel->dropZone()->text(), "Pick what to do below");
+    EXPECT_FALSE(drop({QUrl::fromLocalFile(a)}));
+}
+
+TEST_F(TrayMenuTest, ThePanelOpensClosesAndSitsOnTheScreen)
+{
+    build(std::nullopt);
+    EXPECT_FALSE(tray->popoverShown());
+    tray->togglePopover(QPoint(100, 5));
+    EXPECT_TRUE(tray->popoverShown());
+    // Signed out: only "Sign In…" between the header and the bottom row.
+    QPushButton *signIn = nullptr;
+    for (QPushButton *button : tray->popover()->findChildren<QPushButton *>())
+        if (button->text() == "Sign In…")
+            signIn = button;
+    ASSERT_TRUE(signIn);
+    EXPECT_TRUE(signIn->isVisible());
+    EXPECT_FALSE(tray->popover()->dropZone()->isVisible());
+    QTest::keyClick(tray->popover(), Qt::Key_Escape);
+    EXPECT_FALSE(tray->popoverShown());
+    tray->togglePopover(QPoint(100, 5));
+    signIn->click();
+    EXPECT_FALSE(tray->popoverShown());
+    EXPECT_EQ(windowOpened, 1);
+
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(300, 400);
+    // An icon at the top right: below it, inside the screen.
+    EXPECT_EQ(MenuBarController::popoverPosition(QRect(1250, 0, 24, 24), {}, size, screen), QPoint(980, 29));
+    // A click at the bottom left (no icon geometry): above it.
+    EXPECT_EQ(MenuBarController::popoverPosition(QRect(), QPoint(10, 790), size, screen), QPoint(0, 384));
+}
+
+TEST_F(TrayMenuTest, RenderThePanelToPng)
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+    build(QStringLiteral("key"));
+    Async::syncWait(model->start());
+    settings->setMenuBarOperations({Operation::piiRedact, Operation::share});
+    QuickResult result;
+    result.written = {QUrl::fromLocalFile(dir.filePath("Quarterly report – March 2026 (final, signed)_redacted.pdf")),
+                      QUrl::fromLocalFile(dir.filePath("notes_redacted.txt"))};
+    result.links = {QUrl("https://vesk.example/s/8f3a2c9e41b7d05e6a")};
+    result.failures = {"scan.heic: Redact: The vesk can't chew this file type"};
+    model->setLastQuickResult(result);
+    std::vector<BatchItem> done;
+    for (const QString name : {"Contract draft v3.docx", "Invoice 2041.pdf", "Very long file name of a meeting transcript.txt"}) {
+        BatchItem made(FileUpload{QUrl::fromLocalFile(dir.filePath(name)), name, "application/pdf", 10});
+        made.ops = {{Operation::piiRedact, OpState(Status::done)}};
+        done.push_back(made);
+    }
+    model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
+    tray->setPopoverHotKeyText("Ctrl+Alt+Super+C");
+    for (bool dark : {false, true}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        MenuBarView *panel = tray->popover();
+        panel->refresh();
+        panel->ensurePolished();
+        panel->adjustSize();
+        EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(QString("tray-panel") + (dark ? "-dark" : "-light") + ".png")));
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 } // namespace

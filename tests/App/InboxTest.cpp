@@ -137,6 +137,18 @@ TEST_F(InboxTest, HandlingAddsFilesFirstThenDrainsAndActivatesForTheInbox)
     calls.clear();
     Inbox::handle(Inbox::LaunchRequest{}, handlers);
     EXPECT_EQ(calls, QStringList{QStringLiteral("activate")});
+
+    // "--add-files" opens the chooser only when no files came with it.
+    handlers.chooseFiles = [&] { calls << QStringLiteral("choose"); };
+    Inbox::LaunchRequest add;
+    add.commands = {Inbox::LaunchRequest::Command::addFiles};
+    calls.clear();
+    Inbox::handle(add, handlers);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("activate"), QStringLiteral("choose")}));
+    add.files = {QUrl::fromLocalFile(QStringLiteral("/a.pdf"))};
+    calls.clear();
+    Inbox::handle(add, handlers);
+    EXPECT_EQ(calls, (QStringList{QStringLiteral("add 1"), QStringLiteral("activate")}));
 }
 
 TEST_F(InboxTest, ASecondInstanceHandsItsArgumentsToTheFirst)

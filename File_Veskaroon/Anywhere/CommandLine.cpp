@@ -1,0 +1,257 @@
+#include "File_Veskaroon/Anywhere/CommandLine.h"
+
+#include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "File_Veskaroon/Anywhere/AnywhereBus.h"
+
+#include <QCoroSignal>
+#include <QDBusError>
+#include <QDBusMessage>
+#include <QDBusPendingCallWatcher>
+
+#include <algorithm>
+#include <climits>
+#include <cstdio>
+#include <memory>
+
+namespace CommandLine {
+
+namespace {
+
+const QString program = QStringLiteral("file-veskaroon");
+
+QString prefixed(const QString &line) { return program + QStringLiteral(": ") + line; }
+
+QString filesText(qsizetype count)
+{
+    return QString::number(count) + (count == 1 ? QStringLiteral(" file") : QStringLiteral(" files"));
+}
+
+// The interface method of an operation set and its arguments besides the paths.
+struct Method {
+    QString name;
+    QVariantList leading;
+};
+
+Method methodFor(const OperationSet &operations)
+{
+    if (operations == OperationSet{Operation::piiRedact})
+        return {QStringLiteral("RedactFiles"), {}};
+    if (operations == OperationSet{Operation::summarise})
+        return {QStringLiteral("SummariseFiles"), {}};
+    if (operations == OperationSet{Operation::piiDetect})
+        return {QStringLiteral("SniffFiles"), {}};
+    if (operations == OperationSet{Operation::extract})
+        return {QStringLiteral("ExtractFiles"), {}};
+    if (operations == OperationSet{Operation::piiRedact, Operation::share})
+        return {QStringLiteral("ShareFiles"), {}};
+    QStringList raw;
+    for (Operation op : operations)
+        raw << op.rawValue();
+    return {QStringLiteral("RunOperations"), {raw}};
+}
+
+QString unreachable(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    if (name == QLatin1String("org.freedesktop.DBus.Error.ServiceUnknown")
+        || name == QLatin1String("org.freedesktop.DBus.Error.NameHasNoOwner"))
+        return QStringLiteral("File Veskaroon is not running and could not be started.");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.NoReply") || name == QLatin1String("org.freedesktop.DBus.Error.Timeout"))
+        return QStringLiteral("File Veskaroon did not answer in time.");
+    if (name == QLatin1String("org.freedesktop.DBus.Error.Disconnected"))
+        return QStringLiteral("There is no session bus to reach File Veskaroon.");
+    return reply.errorMessage().isEmpty() ? name : reply.errorMessage();
+}
+
+} // namespace
+
+QString usage()
+{
+    return QStringLiteral(
+        "Usage: file-veskaroon [FILE…] [filevesk://inbox]\n"
+        "       file-veskaroon --redact|--summarise|--sniff|--extract|--share FILE…\n"
+        "       file-veskaroon --redact-text < TEXT\n"
+        "       file-veskaroon --add-files | --redact-clipboard | --show-panel\n"
+        "\n"
+        "Without options, the files join the batch in the main window.\n"
+        "\n"
+        "Runs in the running File Veskaroon (started when needed) and prints what it made:\n"
+        "  --redact FILE…     redacted copies; prints the written files, one a line\n"
+        "  --summarise FILE…  prints the summaries\n"
+        "  --sniff FILE…      personal-data reports; prints the written files\n"
+        "  --extract FILE…    the documents' text; prints the written files\n"
+        "  --share FILE…      redacted copies shared as links, after you agree in the application;\n"
+        "                     prints the links, one a line\n"
+        "  --redact-text      redacts the text read from standard input and prints it\n"
+        "\n"
+        "Other commands:\n"
+        "  --add-files        opens the file chooser of the main window\n"
+        "  --redact-clipboard redacts the clipboard's text in place\n"
+        "  --show-panel       opens the quick panel (the one of the tray icon)\n"
+        "  --help             shows this text\n"
+        "\n"
+        "The files are written into the folder chosen in Settings › Anywhere. What was done, or why\n"
+        "not, is written to standard error. Exit status: 0 on success, 1 when the run failed or File\n"
+        "Veskaroon could not be reached, 2 when the command line was wrong (then nothing is done).\n"
+        "You must be signed in to File Veskaroon.");
+}
+
+Plan plan(const QStringList &arguments, const QString &workingFolder)
+{
+    Plan result;
+    QStringList rest;
+    bool optionsEnded = false;
+    bool redactText = false;
+    for (const QString &argument : arguments) {
+        if (!optionsEnded && argument == QLatin1String("--"))
+            optionsEnded = true;
+        if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
+            result.action = Action::help;
+            return result;
+        }
+        if (!optionsEnded && argument == QLatin1String("--redact-text"))
+            redactText = true;
+        else
+            rest << argument;
+    }
+
+    result.request = Inbox::parseArguments(workingFolder.isEmpty() ? rest : Inbox::absoluteArguments(rest, workingFolder));
+    const Inbox::LaunchRequest &request = result.request;
+    if (!request.refused.isEmpty()) {
+        result.action = Action::refuse;
+        result.reasons = request.refused;
+        return result;
+    }
+    const bool anythingElse = !request.files.isEmpty() || request.inboxURLs > 0 || !request.commands.empty();
+    if (redactText) {
+        if (anythingElse || !request.operations.empty()) {
+            result.action = Action::refuse;
+            result.reasons << QStringLiteral("--redact-text reads standard input and takes no other arguments");
+            return result;
+        }
+        result.action = Action::redactText;
+        return result;
+    }
+    if (request.operations.empty())
+        return result;
+    if (request.files.isEmpty()) {
+        result.action = Action::refuse;
+        result.reasons << Anywhere::runTitle(request.operations) + QStringLiteral(": no files given");
+    } else if (request.inboxURLs > 0 || !request.commands.empty()) {
+        result.action = Action::refuse;
+        result.reasons << QStringLiteral("the options --redact, --summarise, --sniff, --extract and --share take files only");
+    } else {
+        result.action = Action::run;
+    }
+    return result;
+}
+
+Outcome answer(const Plan &plan)
+{
+    Outcome outcome;
+    switch (plan.action) {
+    case Action::help:
+        outcome.out << usage();
+        break;
+    case Action::refuse:
+        for (const QString &reason : plan.reasons)
+            outcome.err << prefixed(reason);
+        outcome.err << QStringLiteral("Nothing was done. Try “file-veskaroon --help”.");
+        outcome.status = 2;
+        break;
+    default:
+        break;
+    }
+    return outcome;
+}
+
+QCoro::Task<Outcome> call(Plan plan, QString input, QDBusConnection bus, QString service, std::chrono::milliseconds limit)
+{
+    Outcome outcome;
+    if (!bus.isConnected()) {
+        outcome.status = 1;
+        outcome.err << prefixed(QStringLiteral("There is no session bus to reach File Veskaroon."));
+        co_return outcome;
+    }
+    QDBusMessage message;
+    QString title;
+    if (plan.action == Action::redactText) {
+        message = QDBusMessage::createMethodCall(service, AnywhereBus::objectPath, AnywhereBus::interfaceName,
+                                                 QStringLiteral("RedactText"));
+        message.setArguments({input});
+        title = QStringLiteral("Redact Text");
+    } else {
+        const Method method = methodFor(plan.request.operations);
+        QStringList paths;
+        for (const QUrl &file : plan.request.files)
+            paths << file.toLocalFile();
+        message = QDBusMessage::createMethodCall(service, AnywhereBus::objectPath, AnywhereBus::interfaceName, method.name);
+        QVariantList arguments = method.leading;
+        arguments << paths;
+        message.setArguments(arguments);
+        title = Anywhere::runTitle(plan.request.operations);
+    }
+
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(message, int(std::min<qint64>(limit.count(), INT_MAX))));
+    if (!watcher->isFinished())
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    const QDBusMessage reply = watcher->reply();
+    if (reply.type() != QDBusMessage::ReplyMessage) {
+        outcome.status = 1;
+        outcome.err << prefixed(reply.errorName() == AnywhereBus::failedError ? reply.errorMessage() : unreachable(reply));
+        co_return outcome;
+    }
+    const QVariant value = reply.arguments().value(0);
+    if (value.metaType() == QMetaType::fromType<QStringList>())
+        outcome.out = value.toStringList();
+    else if (!value.toString().isEmpty())
+        outcome.out << value.toString();
+    if (plan.action == Action::redactText) {
+        outcome.err << prefixed(QStringLiteral("Redact Text finished."));
+    } else {
+        QString done = title + QStringLiteral(" finished on ") + filesText(plan.request.files.size());
+        if (outcome.out.isEmpty())
+            done += QStringLiteral("; nothing came of it to print");
+        outcome.err << prefixed(done + QLatin1Char('.'));
+    }
+    co_return outcome;
+}
+
+QString handedOver(const Inbox::LaunchRequest &request)
+{
+    QStringList parts;
+    if (!request.files.isEmpty())
+        parts << QStringLiteral("added ") + filesText(request.files.size()) + QStringLiteral(" to the batch");
+    if (request.inboxURLs > 0)
+        parts << QStringLiteral("took in the received files");
+    for (const auto command : request.commands) {
+        if (command == Inbox::LaunchRequest::Command::addFiles && request.files.isEmpty())
+            parts << QStringLiteral("opened the file chooser");
+        else if (command == Inbox::LaunchRequest::Command::redactClipboard)
+            parts << QStringLiteral("is redacting the clipboard");
+        else if (command == Inbox::LaunchRequest::Command::showPanel)
+            parts << QStringLiteral("opened its quick panel");
+    }
+    if (parts.isEmpty())
+        parts << QStringLiteral("came forward");
+    return prefixed(QStringLiteral("File Veskaroon ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.'));
+}
+
+int print(const Outcome &outcome)
+{
+    for (const QString &line : outcome.out) {
+        const QByteArray bytes = line.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
+        std::fputc('\n', stdout);
+    }
+    std::fflush(stdout);
+    for (const QString &line : outcome.err) {
+        const QByteArray bytes = line.toLocal8Bit();
+        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
+        std::fputc('\n', stderr);
+    }
+    std::fflush(stderr);
+    return outcome.status;
+}
+
+} // namespace CommandLine

@@ -1,0 +1,76 @@
+#pragma once
+
+// The command line of `file-veskaroon` as a tool for scripts, desktop shortcuts and file-manager
+// actions. A start that only asks for help, names something the program refuses, or asks for a
+// run whose results a script waits for is answered by this process itself, without a window:
+//
+//   file-veskaroon --help                     the usage, on standard output
+//   file-veskaroon --redact a.pdf b.pdf       the written files, one a line
+//   file-veskaroon --summarise a.pdf          the summary
+//   file-veskaroon --share a.pdf              the share links, one a line (asks in the application)
+//   file-veskaroon --sniff / --extract FILES  the written files, one a line
+//   file-veskaroon --redact-text < in.txt     the redacted text
+//
+// The run itself happens in the running application, reached over its session-bus interface (the
+// application is started first when it is not running). What was done, or why not, goes to
+// standard error; the exit status is 0 only on success (1: the run failed or the application was
+// out of reach; 2: the command line itself was wrong, and nothing was done).
+//
+// Every other start (files for the batch, "--add-files", "--redact-clipboard", "filevesk://inbox")
+// is the application's own: it is handed to the running instance or starts it.
+
+#include "File_Veskaroon/Shell/Inbox.h"
+
+#include <QCoroTask>
+#include <QDBusConnection>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+#include <functional>
+
+namespace CommandLine {
+
+// What one start prints and how it ends.
+struct Outcome {
+    int status = 0;
+    QStringList out; // lines for standard output
+    QStringList err; // lines for standard error
+    bool operator==(const Outcome &) const = default;
+};
+
+enum class Action {
+    application, // the application handles the start
+    help,        // print the usage
+    refuse,      // print why and end with status 2
+    run,         // run operations on files in the running application and print the results
+    redactText,  // redact standard input's text in the running application and print it
+};
+
+// How one start is answered, with the parsed request. `arguments` are the program's arguments
+// (without its name); relative paths are taken against `workingFolder` (none: they are refused).
+struct Plan {
+    Action action = Action::application;
+    Inbox::LaunchRequest request;
+    QStringList reasons; // for `refuse`: one line each
+};
+Plan plan(const QStringList &arguments, const QString &workingFolder = {});
+
+// The usage text.
+QString usage();
+
+// The outcome of a plan that needs no application: help and refusals.
+Outcome answer(const Plan &plan);
+
+// Calls the application's interface at `service` on `bus` for a `run` or `redactText` plan
+// (`input`: the text to redact) and gives what to print. Waits at most `limit` for the answer.
+QCoro::Task<Outcome> call(Plan plan, QString input, QDBusConnection bus, QString service,
+                          std::chrono::milliseconds limit = std::chrono::hours(2));
+
+// The sentence, for standard error, of a start handed to the running instance.
+QString handedOver(const Inbox::LaunchRequest &request);
+
+// Writes the outcome's lines to standard output and standard error and gives its status.
+int print(const Outcome &outcome);
+
+} // namespace CommandLine
