@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Graph/MergeReviewView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -15,7 +16,7 @@ QLabel *nameChip(const GraphEntity &entity, QWidget *parent)
     QLabel *chip = plainLabel(entity.name, 13, QFont::DemiBold, parent);
     chip->setObjectName(QStringLiteral("nameChip"));
     chip->setProperty("entityId", entity.id);
-    chip->setStyleSheet(QStringLiteral("QLabel#nameChip { color: #0A2A40; background: %1; border: 1.5px solid #0A2A40;"
+    Brand::setStyle(chip, QStringLiteral("QLabel#nameChip { color: @outline; background: %1; border: 1.5px solid @outline;"
                                        " border-radius: 11px; padding: 3px 10px; }")
                             .arg(kindColour(entity.type).name()));
     return chip;
@@ -26,7 +27,7 @@ QPushButton *answerButton(const QString &text, const char *objectName, const cha
     auto *button = new QPushButton(buttonText(text), parent);
     button->setObjectName(QLatin1String(objectName));
     button->setProperty("answerText", text);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: #0A2A40; background: %1; border: 2px solid #0A2A40;"
+    Brand::setStyle(button, QStringLiteral("QPushButton { color: @outline; background: %1; border: 2px solid @outline;"
                                          " border-radius: 10px; padding: 5px 12px; font-weight: 600; }")
                               .arg(QLatin1String(fill)));
     return button;
@@ -121,7 +122,7 @@ QWidget *MergeReviewView::card(const Proposal &proposal, QWidget *parent)
     auto *card = new QFrame(parent);
     card->setObjectName(QStringLiteral("proposalCard"));
     card->setProperty("proposalId", proposal.id);
-    card->setStyleSheet(QStringLiteral("QFrame#proposalCard { background: #FFFFFF; border: 2px solid #0A2A40;"
+    Brand::setStyle(card, QStringLiteral("QFrame#proposalCard { background: @card; border: 2px solid @outline;"
                                        " border-radius: 18px; }"));
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(14, 14, 14, 14);
@@ -130,7 +131,7 @@ QWidget *MergeReviewView::card(const Proposal &proposal, QWidget *parent)
     QLabel *question = plainLabel(QStringLiteral("Are these the same ") + proposal.a.type.toLower() + QLatin1Char('?'),
                                   12, QFont::Medium, card);
     question->setObjectName(QStringLiteral("question"));
-    question->setStyleSheet(QStringLiteral("color: #0D76AC; border: none;"));
+    Brand::setStyle(question, QStringLiteral("color: @accent; border: none;"));
     column->addWidget(question);
 
     auto *names = new QHBoxLayout;
@@ -138,23 +139,23 @@ QWidget *MergeReviewView::card(const Proposal &proposal, QWidget *parent)
     names->addWidget(nameChip(proposal.a, card));
     QLabel *equal = plainLabel(QStringLiteral("="), 14, QFont::Bold, card);
     equal->setProperty("symbol", QStringLiteral("equal.circle.fill"));
-    equal->setStyleSheet(QStringLiteral("color: #0D76AC; border: none;"));
+    Brand::setStyle(equal, QStringLiteral("color: @accent; border: none;"));
     names->addWidget(equal);
     names->addWidget(nameChip(proposal.b, card));
     QLabel *counts = plainLabel(QStringLiteral("%1 and %2 mentions").arg(proposal.a.mentionCount).arg(proposal.b.mentionCount),
                                 12, QFont::Normal, card);
     counts->setObjectName(QStringLiteral("counts"));
-    counts->setStyleSheet(QStringLiteral("color: #0D76AC; border: none;"));
+    Brand::setStyle(counts, QStringLiteral("color: @accent; border: none;"));
     names->addWidget(counts);
     names->addStretch(1);
     column->addLayout(names);
 
     auto *answers = new QHBoxLayout;
     QPushButton *keepA = answerButton(QStringLiteral("Same: keep “") + proposal.a.name + QStringLiteral("”"), "keepA",
-                                      "#A6E66F", card);
+                                      "@green100", card);
     QPushButton *keepB = answerButton(QStringLiteral("Same: keep “") + proposal.b.name + QStringLiteral("”"), "keepB",
-                                      "#A6E66F", card);
-    QPushButton *differ = answerButton(QStringLiteral("Different"), "different", "#D3F3FD", card);
+                                      "@green100", card);
+    QPushButton *differ = answerButton(QStringLiteral("Different"), "different", "@water50", card);
     answers->addWidget(keepA);
     answers->addWidget(keepB);
     answers->addWidget(differ);
