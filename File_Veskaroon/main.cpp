@@ -7,6 +7,7 @@
 #include "File_Veskaroon/Anywhere/MenuBar.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/GraphCanvas/GraphPage.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
@@ -107,6 +108,8 @@ int main(int argc, char **argv)
     QApplication::setApplicationName(AppInfo::name);
     QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     QApplication::setDesktopFileName(AppInfo::desktopFileName);
+    // The brand face and the drawn symbols, before any window is built.
+    Brand::setUpApplication();
 
     // One instance per user: a second start hands its files and commands over and ends.
     const QStringList launchArguments = Inbox::absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
@@ -137,6 +140,7 @@ int main(int argc, char **argv)
     AppModel &model = *AppModel::shared();
     // The stored look, written back as it is applied (a missing or unknown value becomes "light").
     Brand::applyAppearance(Brand::storedAppearance(*model.settings()), *model.settings());
+    Motion::applyReduceMotion(Motion::reduceMotionChoice(*model.settings()));
 
     // Work started outside the main window: the tray icon, the D-Bus interface the desktop calls
     // and clipboard redaction.

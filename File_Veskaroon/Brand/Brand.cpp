@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Brand/Brand.h"
 
+#include "File_Veskaroon/Brand/Symbols.h"
+
 #include "Base/Settings.h"
 
 #include <QApplication>
@@ -12,6 +14,7 @@
 #include <QGuiApplication>
 #include <QPalette>
 #include <QStyleHints>
+#include <QWidget>
 
 namespace {
 
@@ -238,6 +241,7 @@ bool Brand::registerBrandFont(const QString &folder)
     // WOFF2 files are left out: the font loader of this Qt misreads their names.
     const QStringList files = dir.entryList({QStringLiteral("*.ttf"), QStringLiteral("*.otf"), QStringLiteral("*.woff")},
                                             QDir::Files, QDir::Name);
+    bool registered = false;
     for (const QString &name : files) {
         int id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)
@@ -253,9 +257,10 @@ bool Brand::registerBrandFont(const QString &folder)
         }
         if (!brand)
             QFontDatabase::removeApplicationFont(id);
+        registered = registered || brand;
     }
     g_brandFontUsable = !g_brandFace.isEmpty();
-    return g_brandFontUsable;
+    return registered;
 }
 
 bool Brand::hasBrandFont()
@@ -286,6 +291,13 @@ QFont Brand::brandFont(qreal size, QFont::Weight weight)
         if (QFontInfo(font).family().startsWith(brandFamily))
             return font;
     }
+    return roundedFont(size, weight);
+}
+
+QFont Brand::roundedFont(qreal size, QFont::Weight weight)
+{
+    QFont font;
+    font.setPointSizeF(size);
     // Rounded faces that desktops commonly carry, then the desktop's own sans face.
     font.setFamilies({QStringLiteral("Nunito"), QStringLiteral("Quicksand"), QStringLiteral("Varela Round"),
                       QStringLiteral("M PLUS Rounded 1c"), QStringLiteral("Comfortaa"),
@@ -293,6 +305,98 @@ QFont Brand::brandFont(qreal size, QFont::Weight weight)
     font.setStyleHint(QFont::SansSerif);
     font.setWeight(weight);
     return font;
+}
+
+void Brand::setUpApplication()
+{
+    if (!hasBrandFont())
+        registerBrandFont(bundledFontFolder());
+    Symbols::installSymbolDrawing();
+}
+
+QString Brand::resolveStyle(const QString &styleTemplate, bool dark)
+{
+    struct Name {
+        const char *name;
+        std::optional<Surface> surface;
+        const QColor *fixed;
+    };
+    // Longer names first, so "@water100" is not read as "@water10".
+    static const Name names[] = {
+        {"background", Surface::background, nullptr}, {"paleCard", Surface::paleCard, nullptr},
+        {"blueCard", Surface::blueCard, nullptr},     {"greenCard", Surface::greenCard, nullptr},
+        {"pinkCard", Surface::pinkCard, nullptr},     {"softInk", Surface::softInk, nullptr},
+        {"accent", Surface::accent, nullptr},         {"card", Surface::card, nullptr},
+        {"ink", Surface::ink, nullptr},               {"outline", std::nullopt, &outline},
+        {"night", std::nullopt, &night},              {"water100", std::nullopt, &water100},
+        {"water200", std::nullopt, &water200},        {"water300", std::nullopt, &water300},
+        {"water400", std::nullopt, &water400},        {"water500", std::nullopt, &water500},
+        {"water600", std::nullopt, &water600},        {"water700", std::nullopt, &water700},
+        {"water800", std::nullopt, &water800},        {"water50", std::nullopt, &water50},
+        {"green100", std::nullopt, &green100},        {"green200", std::nullopt, &green200},
+        {"green300", std::nullopt, &green300},        {"green400", std::nullopt, &green400},
+        {"green50", std::nullopt, &green50},          {"veskLight", std::nullopt, &veskLight},
+        {"veskGreen", std::nullopt, &veskGreen},      {"veskDark", std::nullopt, &veskDark},
+        {"pink100", std::nullopt, &pink100},          {"pink200", std::nullopt, &pink200},
+        {"pink50", std::nullopt, &pink50},            {"yellow100", std::nullopt, &yellow100},
+        {"yellow50", std::nullopt, &yellow50},
+    };
+    QString out;
+    out.reserve(styleTemplate.size());
+    for (qsizetype i = 0; i < styleTemplate.size(); ++i) {
+        if (styleTemplate[i] != QLatin1Char('@')) {
+            out += styleTemplate[i];
+            continue;
+        }
+        bool replaced = false;
+        for (const Name &n : names) {
+            const QLatin1String name(n.name);
+            if (styleTemplate.mid(i + 1, name.size()) == name) {
+                const QColor c = n.surface ? color(*n.surface, dark) : *n.fixed;
+                out += c.name(QColor::HexRgb).toUpper();
+                i += name.size();
+                replaced = true;
+                break;
+            }
+        }
+        if (!replaced)
+            out += styleTemplate[i];
+    }
+    return out;
+}
+
+void Brand::setStyle(QWidget *widget, const QString &styleTemplate)
+{
+    if (!widget)
+        return;
+    static bool following = false;
+    if (!following) {
+        following = true;
+        // Every templated style sheet is resolved again in the new appearance, unless its widget
+        // has since been given a sheet of another kind.
+        QObject::connect(notifier(), &BrandNotifier::changed, [] {
+            for (QWidget *w : QApplication::allWidgets()) {
+                const QVariant t = w->property("_brandStyle");
+                if (t.isValid() && w->styleSheet() == w->property("_brandStyleResolved").toString()) {
+                    const QString sheet = resolveStyle(t.toString(), isDark());
+                    w->setProperty("_brandStyleResolved", sheet);
+                    w->setStyleSheet(sheet);
+                }
+            }
+        });
+    }
+    const QString sheet = resolveStyle(styleTemplate, isDark());
+    widget->setProperty("_brandStyle", styleTemplate);
+    widget->setProperty("_brandStyleResolved", sheet);
+    widget->setStyleSheet(sheet);
+}
+
+void Brand::follow(QObject *context, std::function<void()> apply)
+{
+    if (!apply)
+        return;
+    apply();
+    QObject::connect(notifier(), &BrandNotifier::changed, context, std::move(apply));
 }
 
 BrandNotifier *Brand::notifier()

@@ -13,6 +13,7 @@
 
 class Settings;
 class BrandNotifier;
+class QWidget;
 
 class Brand {
 public:
@@ -73,7 +74,8 @@ public:
 
     // The brand face: registers every font file (TrueType, OpenType, WOFF) in `folder` whose
     // family begins with "Fredoka", such as the static weights of the Fredoka font package.
-    // A missing folder or a file that does not load is silent; returns whether a face is usable.
+    // A missing folder or a file that does not load is silent; returns whether a brand face came
+    // from `folder`.
     static bool registerBrandFont(const QString &folder);
     // Whether a registered font gives the brand family.
     static bool hasBrandFont();
@@ -83,6 +85,26 @@ public:
     // The brand face at `size` points and the weight's axis value; without it a rounded system
     // face of the same size and weight.
     static QFont brandFont(qreal size, QFont::Weight weight = QFont::Normal);
+    // The rounded system face brandFont falls back to.
+    static QFont roundedFont(qreal size, QFont::Weight weight = QFont::Normal);
+
+    // The folder of the bundled brand font files.
+    static QString bundledFontFolder() { return QStringLiteral(":/brand/fonts"); }
+    // Makes the application draw in the brand look before any window is built: registers the
+    // bundled brand face and draws every object's named symbol (Symbols::installSymbolDrawing).
+    static void setUpApplication();
+
+    // Runs `apply` now and again after every applied appearance, for as long as `context` lives:
+    // the way a view that sets resolved colours (style sheets, fixed palettes) follows the choice.
+    static void follow(QObject *context, std::function<void()> apply);
+
+    // Sets `widget`'s style sheet from a template whose colours are brand names after an "@":
+    // "@ink", "@softInk", "@accent", "@card", "@paleCard", "@blueCard", "@greenCard", "@pinkCard"
+    // and "@background" resolve in the appearance shown, and again after every switch; the fixed
+    // colours ("@outline", "@yellow50", "@water100", ...) are the same in both.
+    static void setStyle(QWidget *widget, const QString &styleTemplate);
+    // The template with its colour names replaced by "#RRGGBB" values for the light or dark appearance.
+    static QString resolveStyle(const QString &styleTemplate, bool dark);
 
     // Emits `changed` after every applied appearance, so that views holding resolved colours can
     // take them again.

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Symbols.h"
 
 #include <QPainter>
 
@@ -145,11 +146,16 @@ void CartoonButton::paintEvent(QPaintEvent *)
     painter.setPen(m_style.textColor());
     painter.setFont(m_style.font());
     QRectF label = face.marginsRemoved(QMarginsF(m_style.padding()));
-    if (!icon().isNull()) {
+    // A named symbol is drawn in the label's colour; the symbol and the text are centred together.
+    const QString symbol = property("symbol").toString();
+    const QIcon shown = symbol.isEmpty() ? icon() : Symbols::icon(symbol, m_style.textColor());
+    if (!shown.isNull()) {
         const QSize size = iconSize();
-        QRectF iconRect(label.left(), label.center().y() - size.height() / 2.0, size.width(), size.height());
-        icon().paint(&painter, iconRect.toRect());
-        label.setLeft(iconRect.right() + 6);
+        const qreal textWidth = QFontMetricsF(m_style.font()).horizontalAdvance(text());
+        const qreal left = std::max(label.left(), label.center().x() - (size.width() + 6 + textWidth) / 2);
+        QRectF iconRect(left, label.center().y() - size.height() / 2.0, size.width(), size.height());
+        shown.paint(&painter, iconRect.toRect());
+        label = QRectF(iconRect.right() + 6, label.top(), textWidth + 1, label.height());
     }
     painter.drawText(label, Qt::AlignCenter, text());
 }

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Brand/Decorations.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Motion.h"
 
 #include <QFontMetricsF>
 #include <QLinearGradient>
@@ -35,6 +36,11 @@ QFont letterFont(qreal size)
 PondBackground::PondBackground(bool lilyPads, QWidget *parent) : QWidget(parent), m_lilyPads(lilyPads)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
+    // At most 30 frames a second.
+    Motion::runClock(this, [this](double t) {
+        if (t == 0 || t - m_time >= 1.0 / 30 || t < m_time)
+            setTime(t);
+    });
 }
 
 void PondBackground::setTime(double time)
@@ -117,6 +123,11 @@ VeskEyes::VeskEyes(qreal width, QWidget *parent) : QWidget(parent), m_width(widt
     setFixedSize(sizeHint());
 }
 
+void VeskEyes::animate()
+{
+    Motion::runClock(this, [this](double t) { setTime(t); });
+}
+
 void VeskEyes::setTime(double time)
 {
     m_time = time;
@@ -185,10 +196,12 @@ void VeskEyes::paintEvent(QPaintEvent *)
 
 // ---------------------------------------------------------------------------------------------
 
-PeekingVesk::PeekingVesk(qreal size, bool excited, QWidget *parent) : QWidget(parent), m_size(size), m_excited(excited)
+PeekingVesk::PeekingVesk(qreal size, bool excited, QWidget *parent)
+    : QWidget(parent), m_size(size), m_excited(excited), m_raise(excited ? 1 : 0)
 {
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(sizeHint());
+    Motion::runClock(this, [this](double t) { setTime(t); });
 }
 
 void PeekingVesk::setExcited(bool excited)
@@ -196,7 +209,26 @@ void PeekingVesk::setExcited(bool excited)
     if (excited == m_excited)
         return;
     m_excited = excited;
-    update();
+    delete m_raising;
+    m_raising = nullptr;
+    const qreal from = m_raise, to = excited ? 1 : 0;
+    if (Motion::reduceMotion()) {
+        m_raise = to;
+        update();
+        return;
+    }
+    // The eyes spring between their resting bob and the raised place.
+    m_raising = new QVariantAnimation(this);
+    m_raising->setStartValue(0.0);
+    m_raising->setEndValue(1.0);
+    m_raising->setDuration(Motion::excitedSpring.durationMs());
+    connect(m_raising, &QVariantAnimation::valueChanged, this, [this, from, to] {
+        const int now = m_raising->currentTime();
+        const qreal x = now >= m_raising->duration() ? 1.0 : Motion::excitedSpring.value(now / 1000.0);
+        m_raise = from + (to - from) * x;
+        update();
+    });
+    m_raising->start();
 }
 
 void PeekingVesk::setTime(double time)
@@ -227,7 +259,8 @@ void PeekingVesk::paintEvent(QPaintEvent *)
     painter.drawEllipse(QPointF(centre.x(), centre.y() + 0.18 * s), 0.65 * s, 0.18 * s);
 
     const QSizeF eyes(0.8 * s, 0.4 * s);
-    const QPointF eyesCentre(centre.x(), centre.y() + eyesOffset(s, m_excited, m_time));
+    const qreal offset = m_raise * eyesOffset(s, true, m_time) + (1 - m_raise) * eyesOffset(s, false, m_time);
+    const QPointF eyesCentre(centre.x(), centre.y() + offset);
     VeskEyes::paint(painter, QRectF(eyesCentre - QPointF(eyes.width() / 2, eyes.height() / 2), eyes), m_time);
 
     painter.setPen(Qt::NoPen);
@@ -242,6 +275,7 @@ VeskLogo::VeskLogo(qreal size, QWidget *parent) : QWidget(parent), m_size(size)
     setAttribute(Qt::WA_TranslucentBackground);
     setAccessibleName(QStringLiteral("File Veskaroon"));
     setFixedSize(sizeHint());
+    Motion::runClock(this, [this](double t) { setTime(t); });
 }
 
 void VeskLogo::setTime(double time)
@@ -332,4 +366,34 @@ void VeskLogo::paintEvent(QPaintEvent *)
         }
         x += 0.28 * m_size;
     }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+ChompingVesk::ChompingVesk(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("chompingVesk"));
+    setAttribute(Qt::WA_TranslucentBackground);
+    setFixedSize(34, 22);
+    Motion::runClock(this, [this](double t) { setTime(t); });
+}
+
+void ChompingVesk::setTime(double time)
+{
+    m_time = time;
+    update();
+}
+
+qreal ChompingVesk::bounce(double time)
+{
+    return 4 * std::abs(std::sin(6 * time));
+}
+
+void ChompingVesk::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QSizeF eyes(34, 17);
+    const QPointF origin((width() - eyes.width()) / 2, (height() - eyes.height()) / 2 - bounce(m_time));
+    VeskEyes::paint(painter, QRectF(origin, eyes), m_time);
 }

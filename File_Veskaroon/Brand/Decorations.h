@@ -9,6 +9,7 @@
 #include <QPointF>
 #include <QRectF>
 #include <QString>
+#include <QVariantAnimation>
 #include <QWidget>
 
 #include <vector>
@@ -46,6 +47,8 @@ public:
     explicit VeskEyes(qreal width = 100, QWidget *parent = nullptr);
 
     void setTime(double time);
+    // Keeps the eyes looking about and blinking while they are shown (see Motion::runClock).
+    void animate();
     QSize sizeHint() const override;
 
     struct Geometry {
@@ -88,6 +91,8 @@ protected:
 private:
     qreal m_size;
     bool m_excited;
+    qreal m_raise; // 0 at the resting bob, 1 raised high
+    QVariantAnimation *m_raising = nullptr;
     double m_time = 0;
 };
 
@@ -122,5 +127,24 @@ protected:
 
 private:
     qreal m_size;
+    double m_time = 0;
+};
+
+// The eyes bouncing while the vesk chews through a run: 34 by 22 points, the eyes moved up by
+// 4 x |sin(6 t)| points.
+class ChompingVesk : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChompingVesk(QWidget *parent = nullptr);
+
+    void setTime(double time);
+    double time() const { return m_time; }
+    // How far above their rest the eyes are at `time`.
+    static qreal bounce(double time);
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
     double m_time = 0;
 };

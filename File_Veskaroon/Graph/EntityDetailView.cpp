@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Graph/EntityDetailView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -10,7 +11,7 @@
 
 namespace {
 
-constexpr auto adaptiveInk = "#13405E";
+constexpr auto adaptiveInk = "@ink";
 
 template<typename T, typename F>
 T readOr(F &&read, T fallback)
@@ -30,7 +31,7 @@ QWidget *neighbourChip(const Neighbour &neighbour, QWidget *parent)
     const bool stated = neighbour.edge.type.has_value();
     QColor fill = kindColour(neighbour.entity.type);
     fill.setAlphaF(stated ? 1.0 : 0.45);
-    chip->setStyleSheet(QStringLiteral("GraphCardButton#connectedChip { background: %1; border: %2px solid #0A2A40;"
+    Brand::setStyle(chip, QStringLiteral("GraphCardButton#connectedChip { background: %1; border: %2px solid @outline;"
                                        " border-radius: 12px; }")
                             .arg(fill.name(QColor::HexArgb))
                             .arg(stated ? 2 : 1));
@@ -42,12 +43,12 @@ QWidget *neighbourChip(const Neighbour &neighbour, QWidget *parent)
         type.replace(QLatin1Char('_'), QLatin1Char(' '));
         QLabel *relation = plainLabel(type, 13, QFont::Medium, chip);
         relation->setObjectName(QStringLiteral("relation"));
-        relation->setStyleSheet(QStringLiteral("color: rgba(10, 42, 64, 150);"));
+        Brand::setStyle(relation, QStringLiteral("color: rgba(10, 42, 64, 150);"));
         row->addWidget(relation);
     }
     QLabel *name = plainLabel(neighbour.entity.name, 13, QFont::Medium, chip);
     name->setObjectName(QStringLiteral("name"));
-    name->setStyleSheet(QStringLiteral("color: #0A2A40;"));
+    Brand::setStyle(name, QStringLiteral("color: @outline;"));
     row->addWidget(name);
     const int weight = neighbour.edge.weight;
     chip->setToolTip(stated ? QStringLiteral("Stated in the documents")
@@ -103,7 +104,7 @@ void EntityDetailView::reload()
     QLabel *name = plainLabel(entity->name, 26, QFont::Bold, column);
     name->setObjectName(QStringLiteral("entityName"));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    name->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveInk));
+    Brand::setStyle(name, QStringLiteral("color: %1;").arg(adaptiveInk));
     name->setWordWrap(true);
     header->addWidget(name, 1);
     layout->addLayout(header);
@@ -123,7 +124,7 @@ void EntityDetailView::reload()
     if (!neighbours.empty()) {
         QLabel *heading = plainLabel(QStringLiteral("Connected to"), 16, QFont::DemiBold, column);
         heading->setObjectName(QStringLiteral("connectedHeading"));
-        heading->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveInk));
+        Brand::setStyle(heading, QStringLiteral("color: %1;").arg(adaptiveInk));
         layout->addWidget(heading);
         auto *chips = new QWidget(column);
         chips->setObjectName(QStringLiteral("connected"));
@@ -144,7 +145,7 @@ void EntityDetailView::reload()
         documents.insert(mention.documentId);
     QLabel *mentionsHeadingLabel = plainLabel(mentionsHeading(documents.size()), 16, QFont::DemiBold, column);
     mentionsHeadingLabel->setObjectName(QStringLiteral("mentionsHeading"));
-    mentionsHeadingLabel->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveInk));
+    Brand::setStyle(mentionsHeadingLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
     layout->addWidget(mentionsHeadingLabel);
 
     QStringList terms{entity->name};
@@ -153,7 +154,7 @@ void EntityDetailView::reload()
         auto *card = new GraphCardButton(column);
         card->setObjectName(QStringLiteral("passageCard"));
         card->setProperty("chunkId", mention.chunkId);
-        card->setStyleSheet(QStringLiteral("GraphCardButton#passageCard { background: #FFFFFF; border: 2px solid #0A2A40;"
+        Brand::setStyle(card, QStringLiteral("GraphCardButton#passageCard { background: @card; border: 2px solid @outline;"
                                            " border-radius: 14px; }"));
         auto *cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(10, 10, 10, 10);
@@ -163,7 +164,7 @@ void EntityDetailView::reload()
             title += QStringLiteral(", page %1").arg(*mention.page);
         QLabel *titleLabel = plainLabel(title, 13, QFont::DemiBold, card);
         titleLabel->setObjectName(QStringLiteral("passageTitle"));
-        titleLabel->setStyleSheet(QStringLiteral("color: %1;").arg(adaptiveInk));
+        Brand::setStyle(titleLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
         titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardColumn->addWidget(titleLabel);
         // The passage is escaped into rich text only to mark the found terms in bold.
@@ -175,7 +176,7 @@ void EntityDetailView::reload()
         text->setTextInteractionFlags(Qt::NoTextInteraction);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4 + 2);
-        text->setStyleSheet(QStringLiteral("color: #0E5E8B;"));
+        Brand::setStyle(text, QStringLiteral("color: @softInk;"));
         cardColumn->addWidget(text);
         const Mention ref = mention;
         connect(card, &QAbstractButton::clicked, this,

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+
 #include <QPainter>
 #include <QStyleOption>
 #include <QVBoxLayout>
@@ -73,7 +75,7 @@ EntityBadge::EntityBadge(const QString &type, QWidget *parent) : QLabel(parent),
     badgeFont.setWeight(QFont::DemiBold);
     setFont(badgeFont);
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    setStyleSheet(QStringLiteral("QLabel#entityBadge { color: #0A2A40; background: %1; border: 1.5px solid #0A2A40;"
+    Brand::setStyle(this, QStringLiteral("QLabel#entityBadge { color: @outline; background: %1; border: 1.5px solid @outline;"
                                  " border-radius: 9px; padding: 2px 7px; }")
                       .arg(kindColour(type).name()));
 }
@@ -175,6 +177,12 @@ QWidget *graphEmptyState(const QString &symbol, const QString &title, const QStr
     panel->setProperty("symbol", symbol);
     auto *column = new QVBoxLayout(panel);
     column->addStretch(1);
+    auto *icon = new QLabel(panel);
+    icon->setObjectName(QStringLiteral("emptySymbol"));
+    icon->setFixedSize(48, 48);
+    icon->setForegroundRole(QPalette::PlaceholderText);
+    icon->setProperty("symbol", symbol);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
     QLabel *titleLabel = plainLabel(title, 18, QFont::DemiBold, panel);
     titleLabel->setObjectName(QStringLiteral("emptyTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);

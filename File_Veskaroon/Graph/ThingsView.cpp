@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Graph/ThingsView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Graph/EntityDetailView.h"
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
@@ -28,7 +29,7 @@ QWidget *entityRow(const GraphEntity &entity, QWidget *parent)
     layout->addWidget(name, 1);
     QLabel *count = plainLabel(QString::number(entity.mentionCount), 12, QFont::DemiBold, row);
     count->setObjectName(QStringLiteral("count"));
-    count->setStyleSheet(QStringLiteral("color: #0D76AC;"));
+    Brand::setStyle(count, QStringLiteral("color: @accent;"));
     layout->addWidget(count);
     return row;
 }

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Graph/TimelineView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -25,7 +26,7 @@ TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(p
     disc->setObjectName(QStringLiteral("dayDisc"));
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(36, 36);
-    disc->setStyleSheet(QStringLiteral("QLabel#dayDisc { color: #0A2A40; background: #A7E6FB; border: 2px solid #0A2A40;"
+    Brand::setStyle(disc, QStringLiteral("QLabel#dayDisc { color: @outline; background: @water100; border: 2px solid @outline;"
                                        " border-radius: 18px; }"));
     row->addWidget(disc, 0, Qt::AlignTop);
 
@@ -33,11 +34,11 @@ TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(p
     text->setSpacing(2);
     QLabel *first = plainLabel(headline(event), 14, QFont::Medium, this);
     first->setObjectName(QStringLiteral("headline"));
-    first->setStyleSheet(QStringLiteral("color: #13405E;"));
+    Brand::setStyle(first, QStringLiteral("color: @ink;"));
     first->setWordWrap(true);
     QLabel *second = plainLabel(detailLine(event), 12, QFont::Normal, this);
     second->setObjectName(QStringLiteral("detailLine"));
-    second->setStyleSheet(QStringLiteral("color: #0D76AC;"));
+    Brand::setStyle(second, QStringLiteral("color: @accent;"));
     second->setWordWrap(true);
     text->addWidget(first);
     text->addWidget(second);
@@ -162,7 +163,7 @@ void TimelineView::reload()
         QLabel *header = plainLabel(monthLabel(key), 15, QFont::Bold, column);
         header->setObjectName(QStringLiteral("monthHeader"));
         header->setProperty("monthKey", key);
-        header->setStyleSheet(QStringLiteral("color: #0E5E8B;"));
+        Brand::setStyle(header, QStringLiteral("color: @softInk;"));
         layout->addWidget(header);
         for (const TimelineEvent *event : monthEvents) {
             auto *row = new TimelineRow(*event, column);

@@ -86,8 +86,8 @@ void GraphCanvasView::build()
     areaPadding->setContentsMargins(16, 0, 16, 16);
     auto *area = new QFrame(areaHolder);
     area->setObjectName(QStringLiteral("graphArea"));
-    area->setStyleSheet(QStringLiteral("#graphArea { background: %1; border: 3px solid #0A2A40; border-radius: 22px; }")
-                            .arg(Brand::isDark() ? QStringLiteral("#0B2131") : QStringLiteral("#EEFBFF")));
+    Brand::setStyle(area, QStringLiteral("#graphArea { background: %1; border: 3px solid @outline; border-radius: 22px; }")
+                            .arg(Brand::isDark() ? QStringLiteral("#0B2131") : QStringLiteral("@paleCard")));
     auto *stack = new QGridLayout(area);
     stack->setContentsMargins(3, 3, 3, 3);
     areaPadding->addWidget(area);
@@ -105,8 +105,8 @@ void GraphCanvasView::build()
     m_overlay = new QWidget(area);
     m_overlay->setObjectName(QStringLiteral("waitingOverlay"));
     m_overlay->setAttribute(Qt::WA_StyledBackground);
-    m_overlay->setStyleSheet(QStringLiteral("#waitingOverlay { background: %1; border-radius: 19px; }")
-                                 .arg(Brand::isDark() ? QStringLiteral("#0B2131") : QStringLiteral("#EEFBFF")));
+    Brand::setStyle(m_overlay, QStringLiteral("#waitingOverlay { background: %1; border-radius: 19px; }")
+                                 .arg(Brand::isDark() ? QStringLiteral("#0B2131") : QStringLiteral("@paleCard")));
     auto *waiting = new QVBoxLayout(m_overlay);
     waiting->setSpacing(10);
     waiting->addStretch(1);
@@ -116,7 +116,7 @@ void GraphCanvasView::build()
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
     text->setFont(Brand::brandFont(14, QFont::Medium));
-    text->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::isDark() ? QStringLiteral("#A7E6FB") : QStringLiteral("#0E5E8B")));
+    Brand::setStyle(text, QStringLiteral("color: %1;").arg(Brand::isDark() ? QStringLiteral("@water100") : QStringLiteral("@softInk")));
     waiting->addWidget(text);
     waiting->addStretch(1);
     stack->addWidget(m_overlay, 0, 0);

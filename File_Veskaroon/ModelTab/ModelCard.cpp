@@ -25,11 +25,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent)
     return label;
 }
 
-QString colourStyle(const QColor &colour)
-{
-    return QStringLiteral("color: %1;").arg(colour.name());
-}
-
 } // namespace
 
 // ---- ScoreRow ----------------------------------------------------------------------------------
@@ -49,7 +44,7 @@ ScoreRow::ScoreRow(const QString &label, const TrainedModel::Tally &tally, const
     title->setObjectName(QStringLiteral("scoreLabel"));
     title->setFixedWidth(130);
     title->setFont(Brand::brandFont(13, QFont::DemiBold));
-    title->setStyleSheet(colourStyle(Brand::accent()));
+    Brand::setStyle(title, QStringLiteral("color: @accent;"));
     row->addWidget(title);
     const ModelTabText::Verdict result = ModelTabText::resultChip(tally);
     auto *resultChip = new Chip(result.text, result.symbol, result.colour, this);
@@ -69,7 +64,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     setAttribute(Qt::WA_StyledBackground);
     QColor foam = Brand::blueCard();
     foam.setAlphaF(0.5);
-    setStyleSheet(QStringLiteral("#hostingRow { background: %1; border-radius: 12px; }").arg(foam.name(QColor::HexArgb)));
+    Brand::setStyle(this, QStringLiteral("#hostingRow { background: %1; border-radius: 12px; }").arg(foam.name(QColor::HexArgb)));
     const bool hosted = TrainingModel::isHosted(trained);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -77,7 +72,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     QLabel *symbol = plainLabel(QString(), this);
     symbol->setObjectName(QStringLiteral("hostingSymbol"));
     symbol->setProperty("symbol", hosted ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud"));
-    symbol->setStyleSheet(colourStyle(hosted ? QColor(0x46, 0x93, 0x1B) : Brand::accent()));
+    Brand::setStyle(symbol, hosted ? QStringLiteral("color: @green300;") : QStringLiteral("color: @accent;"));
     symbol->setFixedSize(24, 24);
     row->addWidget(symbol);
     auto *texts = new QVBoxLayout;
@@ -85,7 +80,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     QLabel *title = plainLabel(hosted ? QStringLiteral("Hosted by File Vesk") : QStringLiteral("Have File Vesk host it"), this);
     title->setObjectName(QStringLiteral("hostingTitle"));
     title->setFont(Brand::brandFont(13, QFont::DemiBold));
-    title->setStyleSheet(colourStyle(Brand::ink()));
+    Brand::setStyle(title, QStringLiteral("color: @ink;"));
     QLabel *caption = plainLabel(
         hosted ? QStringLiteral("Pick it in pond chat on any of your computers: no download, no Ollama.")
                : QStringLiteral("Chat with it from any of your computers, with no download and no Ollama."),
@@ -93,7 +88,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     caption->setObjectName(QStringLiteral("hostingCaption"));
     caption->setWordWrap(true);
     caption->setFont(Brand::brandFont(11));
-    caption->setStyleSheet(colourStyle(Brand::softInk()));
+    Brand::setStyle(caption, QStringLiteral("color: @softInk;"));
     texts->addWidget(title);
     texts->addWidget(caption);
     row->addLayout(texts, 1);
@@ -149,7 +144,7 @@ ModelCard::ModelCard(TrainingModel &training, ModelTabEnvironment env, TrainedMo
     m_deleteErrorLabel->setObjectName(QStringLiteral("deleteError"));
     m_deleteErrorLabel->setWordWrap(true);
     m_deleteErrorLabel->setFont(Brand::brandFont(12, QFont::Medium));
-    m_deleteErrorLabel->setStyleSheet(QStringLiteral("color: #FF7FB4;"));
+    Brand::setStyle(m_deleteErrorLabel, QStringLiteral("color: @pink200;"));
     m_deleteErrorLabel->hide();
     build();
 }
@@ -181,12 +176,12 @@ void ModelCard::build()
     QLabel *name = plainLabel(m_trained.name, m_content);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(Brand::brandFont(17, QFont::DemiBold));
-    name->setStyleSheet(colourStyle(Brand::ink()));
+    Brand::setStyle(name, QStringLiteral("color: @ink;"));
     name->setWordWrap(true);
     QLabel *details = plainLabel(ModelTabText::detailsLine(m_trained), m_content);
     details->setObjectName(QStringLiteral("details"));
     details->setFont(Brand::brandFont(11));
-    details->setStyleSheet(colourStyle(Brand::accent()));
+    Brand::setStyle(details, QStringLiteral("color: @accent;"));
     titles->addWidget(name);
     titles->addWidget(details);
     header->addLayout(titles, 1);
@@ -235,7 +230,7 @@ void ModelCard::build()
         QLabel *heading = plainLabel(QStringLiteral("What it learned from"), m_content);
         heading->setObjectName(QStringLiteral("learnedFrom"));
         heading->setFont(Brand::brandFont(13, QFont::DemiBold));
-        heading->setStyleSheet(colourStyle(Brand::accent()));
+        Brand::setStyle(heading, QStringLiteral("color: @accent;"));
         column->addWidget(heading);
         for (TrainedModel::FileKind kind : allCases<TrainedModel::FileKind>())
             if (!isModelFile(kind))

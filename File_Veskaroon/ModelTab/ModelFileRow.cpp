@@ -59,7 +59,7 @@ RunHelp::RunHelp(const QUrl &file, TrainedModel::FileKind kind, const QString &n
 {
     setObjectName(QStringLiteral("runHelp"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#runHelp { background: %1; border-radius: 10px; }").arg(Brand::blueCard().name()));
+    Brand::setStyle(this, QStringLiteral("#runHelp { background: %1; border-radius: 10px; }").arg(Brand::blueCard().name()));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
@@ -98,7 +98,7 @@ void RunHelp::addCommand(QVBoxLayout *layout, const QString &command)
     auto *block = new QWidget(this);
     block->setObjectName(QStringLiteral("commandBlock"));
     block->setAttribute(Qt::WA_StyledBackground);
-    block->setStyleSheet(QStringLiteral("#commandBlock { background: %1; border-radius: 8px; }").arg(Brand::card().name()));
+    Brand::setStyle(block, QStringLiteral("#commandBlock { background: %1; border-radius: 8px; }").arg(Brand::card().name()));
     auto *row = new QHBoxLayout(block);
     row->setContentsMargins(10, 8, 6, 8);
     QLabel *text = plainLabel(command, block);
@@ -191,7 +191,7 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     m_inOllama->setObjectName(QStringLiteral("inOllama"));
     m_inOllama->setProperty("symbol", QStringLiteral("checkmark.circle.fill"));
     m_inOllama->setFont(Brand::brandFont(13, QFont::DemiBold));
-    m_inOllama->setStyleSheet(QStringLiteral("color: #46931B;"));
+    Brand::setStyle(m_inOllama, QStringLiteral("color: @green300;"));
     m_inOllama->setToolTip(QStringLiteral("Pick it in the chat's model menu to answer on this computer."));
     m_importing = plainLabel(QString(), this);
     m_importing->setObjectName(QStringLiteral("importing"));
@@ -206,7 +206,7 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     m_error = plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("ollamaError"));
     m_error->setFont(Brand::brandFont(11, QFont::Medium));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(errorPink.name()));
+    Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
     column->addWidget(m_error);
     connect(m_add, &QPushButton::clicked, this, [this] { m_training.addToOllama(m_trained, m_file); });
     connect(&m_training, &TrainingModel::ollamaModelsChanged, this, &OllamaButton::refresh);
@@ -291,13 +291,13 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    m_progress->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: #5FB827; }"));
+    Brand::setStyle(m_progress, QStringLiteral("QProgressBar::chunk { background: @green200; }"));
     column->addWidget(m_progress);
     m_error = plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     m_error->setFont(Brand::brandFont(12, QFont::Medium));
-    m_error->setStyleSheet(QStringLiteral("color: %1;").arg(errorPink.name()));
+    Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
     column->addWidget(m_error);
     m_helpSlot = new QVBoxLayout;
     m_helpSlot->setContentsMargins(0, 0, 0, 0);

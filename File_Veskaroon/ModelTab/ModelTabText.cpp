@@ -1,5 +1,6 @@
 #include "File_Veskaroon/ModelTab/ModelTabText.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Training/TrainingModel.h"
 
 #include <QLocale>
@@ -33,16 +34,16 @@ Verdict verdict(qint64 tokens)
     if (tokens > limitTokens)
         return {QStringLiteral("Too much text to train on at once (up to ") + QLocale().toString(limitTokens / tokensPerPage) +
                     QStringLiteral(" pages)"),
-                QStringLiteral("exclamationmark.circle.fill"), QColor(0xFF, 0xAD, 0xD0)};
+                QStringLiteral("exclamationmark.circle.fill"), Brand::pink100};
     if (tokens >= plentyTokens)
-        return {QStringLiteral("Plenty to learn from"), QStringLiteral("checkmark.circle.fill"), QColor(0xA6, 0xE6, 0x6F)};
+        return {QStringLiteral("Plenty to learn from"), QStringLiteral("checkmark.circle.fill"), Brand::green100};
     if (tokens >= enoughTokens)
         return {QStringLiteral("Enough to train; more documents would make it better"), QStringLiteral("checkmark.circle.fill"),
-                QColor(0xFF, 0xE2, 0x7A)};
+                Brand::yellow50};
     const qint64 missing = enoughTokens - tokens;
     const qint64 more = missing < tokensPerPage ? 1 : missing / tokensPerPage;
     return {QStringLiteral("Not enough yet: add about ") + QString::number(more) + QStringLiteral(" more pages of documents"),
-            QStringLiteral("exclamationmark.circle.fill"), QColor(0xFF, 0xAD, 0xD0)};
+            QStringLiteral("exclamationmark.circle.fill"), Brand::pink100};
 }
 
 QString sizeLine(const TrainingSet::Summary &summary)
@@ -157,10 +158,10 @@ Verdict resultChip(const TrainedModel::Tally &tally)
     const QString text = QStringLiteral("Better on ") + QString::number(won) + QStringLiteral(", worse on ") +
                          QString::number(lost) + QStringLiteral(" of ") + QString::number(tally.judged.value_or(0));
     if (won > lost)
-        return {text, QStringLiteral("trophy.fill"), QColor(0xA6, 0xE6, 0x6F)};
+        return {text, QStringLiteral("trophy.fill"), Brand::green100};
     if (won == lost)
-        return {text, QStringLiteral("equal.circle"), QColor(0xD3, 0xF3, 0xFD)};
-    return {text, QStringLiteral("equal.circle"), QColor(0xFF, 0xE2, 0x7A)};
+        return {text, QStringLiteral("equal.circle"), Brand::water50};
+    return {text, QStringLiteral("equal.circle"), Brand::yellow50};
 }
 
 QString scoreText(const TrainedModel::Tally &tally)

@@ -29,11 +29,6 @@ QLabel *plainLabel(const QString &text, QWidget *parent, qreal size, QFont::Weig
     return label;
 }
 
-QString colourStyle(const QColor &colour)
-{
-    return QStringLiteral("color: %1;").arg(colour.name());
-}
-
 // Takes a widget off the page; it goes once control is back in the event loop, so a button may
 // remove its own card.
 void retire(QWidget *widget)
@@ -152,21 +147,21 @@ bool PondModelView::reading() const
 void PondModelView::buildIntro()
 {
     static const Point points[] = {
-        {"brain.head.profile", QColor(0xA6, 0xE6, 0x6F), "Your own AI model",
+        {"brain.head.profile", Brand::green100, "Your own AI model",
          "A small open model (Qwen 3.5, 9 billion parameters) trained to speak this pond's language: its terms, its facts and "
          "its house style. Download it and run it in Ollama or LM Studio, on your computer, offline."},
-        {"wand.and.stars", QColor(0xFF, 0xE2, 0x7A), "How it learns",
+        {"wand.and.stars", Brand::yellow50, "How it learns",
          "The vesk writes thousands of questions and writing tasks from your documents, trains the model on them, then tests "
          "it against the original on questions it hasn't seen. It takes an hour or more; you can close the app meanwhile."},
-        {"building.columns.fill", QColor(0xFF, 0xE2, 0x7A), "Best with your own documents",
+        {"building.columns.fill", Brand::yellow50, "Best with your own documents",
          "Train it on what a general AI can't already know: your organisation's contracts, procedures, research, notes and "
          "records. Public material, like Wikipedia articles or well-known books, is already known to the model it starts "
          "from, so training on it adds little or nothing."},
-        {"scope", QColor(0xA7, 0xE6, 0xFB), "What to expect",
+        {"scope", Brand::water100, "What to expect",
          "It learns your domain, not every detail. For exact figures and quotes, ask the pond: its chat searches your "
          "documents and shows where each answer came from. Each model comes with a scorecard showing how it compares with "
          "the model it started from, on questions it never saw."},
-        {"lock.fill", QColor(0xFF, 0xD3, 0xE6), "Your text, only for your model",
+        {"lock.fill", Brand::pink50, "Your text, only for your model",
          "The pond's text (never the files) is uploaded, with personal data masked first. It's deleted once the questions "
          "are written. Keep those questions and answers to download as a spreadsheet if you like, or they're deleted once "
          "the model is trained. The model is yours: kept 30 days for you to download, never shared, never used for anything "
@@ -179,7 +174,7 @@ void PondModelView::buildIntro()
     column->setSpacing(14);
     QLabel *title = plainLabel(QStringLiteral("Teach a model your pond"), intro, 24, QFont::Bold);
     title->setObjectName(QStringLiteral("introTitle"));
-    title->setStyleSheet(colourStyle(Brand::ink()));
+    Brand::setStyle(title, QStringLiteral("color: @ink;"));
     column->addWidget(title);
     for (const Point &point : points) {
         auto *row = new QHBoxLayout;
@@ -192,10 +187,10 @@ void PondModelView::buildIntro()
         texts->setSpacing(3);
         QLabel *heading = plainLabel(QString::fromUtf8(point.title), intro, 15, QFont::DemiBold);
         heading->setObjectName(QStringLiteral("pointTitle"));
-        heading->setStyleSheet(colourStyle(Brand::ink()));
+        Brand::setStyle(heading, QStringLiteral("color: @ink;"));
         QLabel *text = plainLabel(QString::fromUtf8(point.text), intro, 13);
         text->setWordWrap(true);
-        text->setStyleSheet(colourStyle(Brand::softInk()));
+        Brand::setStyle(text, QStringLiteral("color: @softInk;"));
         texts->addWidget(heading);
         texts->addWidget(text);
         row->addLayout(texts, 1);
@@ -212,7 +207,7 @@ void PondModelView::buildTrainingCard()
     column->setContentsMargins(18, 18, 18, 22);
     column->setSpacing(12);
     QLabel *needs = plainLabel(QStringLiteral("What it needs"), card, 17, QFont::DemiBold);
-    needs->setStyleSheet(colourStyle(Brand::ink()));
+    Brand::setStyle(needs, QStringLiteral("color: @ink;"));
     column->addWidget(needs);
     QLabel *needsText = plainLabel(
         QStringLiteral("At least ") + QString::number(ModelTabText::enoughTokens / ModelTabText::tokensPerPage) +
@@ -222,7 +217,7 @@ void PondModelView::buildTrainingCard()
                            "difference. Only documents count: pictures are left out (text read from photos is too patchy)."),
         card, 13);
     needsText->setWordWrap(true);
-    needsText->setStyleSheet(colourStyle(Brand::softInk()));
+    Brand::setStyle(needsText, QStringLiteral("color: @softInk;"));
     column->addWidget(needsText);
 
     m_spinner = new QProgressBar(card);
@@ -238,13 +233,13 @@ void PondModelView::buildTrainingCard()
     readiness->setSpacing(6);
     m_sizeLine = plainLabel(QString(), m_readiness, 13, QFont::DemiBold);
     m_sizeLine->setObjectName(QStringLiteral("sizeLine"));
-    m_sizeLine->setStyleSheet(colourStyle(Brand::ink()));
+    Brand::setStyle(m_sizeLine, QStringLiteral("color: @ink;"));
     m_fullness = new QProgressBar(m_readiness);
     m_fullness->setObjectName(QStringLiteral("fullness"));
     m_fullness->setRange(0, 1000);
     m_fullness->setTextVisible(false);
     m_fullness->setMaximumHeight(8);
-    m_verdict = new Chip(QString(), std::nullopt, QColor(0xFF, 0xAD, 0xD0), m_readiness);
+    m_verdict = new Chip(QString(), std::nullopt, Brand::pink100, m_readiness);
     m_verdict->setObjectName(QStringLiteral("verdict"));
     readiness->addWidget(m_sizeLine);
     readiness->addWidget(m_fullness);
@@ -255,7 +250,7 @@ void PondModelView::buildTrainingCard()
     m_leftOut->setObjectName(QStringLiteral("leftOut"));
     m_leftOut->setProperty("symbol", QStringLiteral("line.3.horizontal.decrease.circle"));
     m_leftOut->setWordWrap(true);
-    m_leftOut->setStyleSheet(colourStyle(Brand::accent()));
+    Brand::setStyle(m_leftOut, QStringLiteral("color: @accent;"));
     column->addWidget(m_leftOut);
 
     m_recordingsRow = new QWidget(card);
@@ -273,7 +268,7 @@ void PondModelView::buildTrainingCard()
                                                        "harder to mask."),
                                         m_recordingsRow, 12);
     recordingsHelp->setWordWrap(true);
-    recordingsHelp->setStyleSheet(colourStyle(Brand::softInk()));
+    Brand::setStyle(recordingsHelp, QStringLiteral("color: @softInk;"));
     recordingsTexts->addWidget(m_recordingsLabel);
     recordingsTexts->addWidget(recordingsHelp);
     recordingsRow->addWidget(m_recordingsBox, 0, Qt::AlignTop);
@@ -287,8 +282,8 @@ void PondModelView::buildTrainingCard()
     trainRow->setSpacing(12);
     m_duration = plainLabel(QString(), m_trainRow, 14, QFont::DemiBold);
     m_duration->setObjectName(QStringLiteral("duration"));
-    m_duration->setStyleSheet(colourStyle(Brand::ink()));
-    m_trainButton = new CartoonButton(QStringLiteral("Train a Model…"), CartoonButtonStyle{QColor(0xFF, 0xE2, 0x7A), true}, m_trainRow);
+    Brand::setStyle(m_duration, QStringLiteral("color: @ink;"));
+    m_trainButton = new CartoonButton(QStringLiteral("Train a Model…"), CartoonButtonStyle{Brand::yellow50, true}, m_trainRow);
     m_trainButton->setObjectName(QStringLiteral("trainButton"));
     trainRow->addWidget(m_duration);
     trainRow->addStretch(1);
@@ -299,7 +294,7 @@ void PondModelView::buildTrainingCard()
     m_message = plainLabel(QString(), card, 12, QFont::Medium);
     m_message->setObjectName(QStringLiteral("trainMessage"));
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(colourStyle(Brand::accent()));
+    Brand::setStyle(m_message, QStringLiteral("color: @accent;"));
     column->addWidget(m_message);
 
     m_trainingBlockLayout->addWidget(card);
@@ -314,7 +309,7 @@ void PondModelView::buildModelsSection()
     column->setSpacing(14);
     m_ownHeading = plainLabel(QStringLiteral("This pond's models"), m_modelsSection, 17, QFont::DemiBold);
     m_ownHeading->setObjectName(QStringLiteral("ownHeading"));
-    m_ownHeading->setStyleSheet(colourStyle(Brand::ink()));
+    Brand::setStyle(m_ownHeading, QStringLiteral("color: @ink;"));
     column->addWidget(m_ownHeading);
     auto *own = new QWidget(m_modelsSection);
     m_ownLayout = new QVBoxLayout(own);
@@ -341,7 +336,7 @@ void PondModelView::buildModelsSection()
     m_modelsError = plainLabel(QString(), m_modelsSection, 12, QFont::Medium);
     m_modelsError->setObjectName(QStringLiteral("modelsError"));
     m_modelsError->setWordWrap(true);
-    m_modelsError->setStyleSheet(colourStyle(Brand::accent()));
+    Brand::setStyle(m_modelsError, QStringLiteral("color: @accent;"));
     column->addWidget(m_modelsError);
 }
 
@@ -459,9 +454,9 @@ void PondModelView::refreshTrainingCard()
     const ModelTabText::Verdict verdict = ModelTabText::verdict(tokens);
     m_sizeLine->setText(ModelTabText::sizeLine(summary));
     m_fullness->setValue(int(std::min<qint64>(tokens, ModelTabText::plentyTokens) * 1000 / ModelTabText::plentyTokens));
-    m_fullness->setStyleSheet(QStringLiteral("QProgressBar::chunk { background: %1; }")
-                                  .arg(verdict.colour == QColor(0xFF, 0xAD, 0xD0) ? QStringLiteral("#FF7FB4")
-                                                                                   : QStringLiteral("#5FB827")));
+    Brand::setStyle(m_fullness, QStringLiteral("QProgressBar::chunk { background: %1; }")
+                                  .arg(verdict.colour == Brand::pink100 ? QStringLiteral("@pink200")
+                                                                                   : QStringLiteral("@green200")));
     m_verdict->setChip(verdict.text, verdict.symbol, verdict.colour);
 
     const std::optional<QString> leftOut = ModelTabText::leftOutLine(summary, m_recordings);

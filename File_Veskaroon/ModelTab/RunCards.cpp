@@ -71,7 +71,7 @@ QCoro::Task<void> stopJob(QPointer<TrainingModel> training, VideoJob job)
 // ---- RunCard -----------------------------------------------------------------------------------
 
 RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond, TrainingModel::Run run, QWidget *parent)
-    : CartoonCard(QColor(0xFF, 0xE2, 0x7A), 18, 3, parent), m_training(training), m_env(std::move(env)), m_pond(std::move(pond)),
+    : CartoonCard(Brand::yellow50, 18, 3, parent), m_training(training), m_env(std::move(env)), m_pond(std::move(pond)),
       m_run(std::move(run))
 {
     setObjectName(QStringLiteral("runCard"));
@@ -90,12 +90,12 @@ RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond
     m_title = plainLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("runTitle"));
     m_title->setFont(Brand::brandFont(15, QFont::DemiBold));
-    m_title->setStyleSheet(QStringLiteral("color: #0A2A40;"));
+    Brand::setStyle(m_title, QStringLiteral("color: @outline;"));
     m_detail = plainLabel(QString(), this);
     m_detail->setObjectName(QStringLiteral("runDetail"));
     m_detail->setWordWrap(true);
     m_detail->setFont(Brand::brandFont(13));
-    m_detail->setStyleSheet(QStringLiteral("color: #0A2A40;"));
+    Brand::setStyle(m_detail, QStringLiteral("color: @outline;"));
     m_progress = progressBar(this);
     m_note = noteLabel(QStringLiteral("It's fine to quit the app: training carries on, and the vesk checks back when you return."), this);
     auto *buttons = new QHBoxLayout;
@@ -137,7 +137,7 @@ void RunCard::refresh()
 {
     const State s = state(m_run);
     // The fill looks at the error first, whatever the state says.
-    setFill(m_run.error ? QColor(0xFF, 0xD3, 0xE6) : m_run.modelId ? QColor(0xC9, 0xF2, 0xA4) : QColor(0xFF, 0xE2, 0x7A));
+    setFill(m_run.error ? Brand::pink50 : m_run.modelId ? Brand::green50 : Brand::yellow50);
     m_symbol->setVisible(s != State::running);
     m_symbol->setProperty("symbol", s == State::finished ? QStringLiteral("checkmark.seal.fill")
                                                          : QStringLiteral("exclamationmark.triangle.fill"));
@@ -170,7 +170,7 @@ void RunCard::confirmStop()
 // ---- ElsewhereCard -----------------------------------------------------------------------------
 
 ElsewhereCard::ElsewhereCard(TrainingModel &training, ModelTabEnvironment env, std::vector<VideoJob> jobs, QWidget *parent)
-    : CartoonCard(QColor(0xA7, 0xE6, 0xFB), 18, 3, parent), m_training(training), m_env(std::move(env)), m_jobs(std::move(jobs))
+    : CartoonCard(Brand::water100, 18, 3, parent), m_training(training), m_env(std::move(env)), m_jobs(std::move(jobs))
 {
     setObjectName(QStringLiteral("elsewhereCard"));
     m_layout = new QVBoxLayout(this);
@@ -180,7 +180,7 @@ ElsewhereCard::ElsewhereCard(TrainingModel &training, ModelTabEnvironment env, s
     heading->setObjectName(QStringLiteral("elsewhereHeading"));
     heading->setProperty("symbol", QStringLiteral("laptopcomputer.and.arrow.down"));
     heading->setFont(Brand::brandFont(15, QFont::DemiBold));
-    heading->setStyleSheet(QStringLiteral("color: #0A2A40;"));
+    Brand::setStyle(heading, QStringLiteral("color: @outline;"));
     m_layout->addWidget(heading);
     m_layout->addWidget(noteLabel(QStringLiteral("When it's done, its model appears below under your account's models."), this));
     rebuild();
@@ -216,7 +216,7 @@ void ElsewhereCard::rebuild()
         QLabel *name = plainLabel(ModelTabText::elsewhereName(job), jobBox);
         name->setObjectName(QStringLiteral("jobName"));
         name->setFont(Brand::brandFont(13, QFont::DemiBold));
-        name->setStyleSheet(QStringLiteral("color: #0A2A40;"));
+        Brand::setStyle(name, QStringLiteral("color: @outline;"));
         line->addWidget(name, 1);
         auto *stop = new CartoonButton(QStringLiteral("Stop…"), CartoonButtonStyle{Brand::Surface::card, false}, jobBox);
         stop->setObjectName(QStringLiteral("stopJob"));
@@ -225,7 +225,7 @@ void ElsewhereCard::rebuild()
         QLabel *stage = plainLabel(FinetuneRunner::statusLine(job), jobBox);
         stage->setObjectName(QStringLiteral("jobStage"));
         stage->setWordWrap(true);
-        stage->setStyleSheet(QStringLiteral("color: #0A2A40;"));
+        Brand::setStyle(stage, QStringLiteral("color: @outline;"));
         jobColumn->addWidget(stage);
         QProgressBar *bar = progressBar(jobBox);
         const bool known = job.status == JobStatus::running && job.progress > 0;

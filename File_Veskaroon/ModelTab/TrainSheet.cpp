@@ -104,7 +104,7 @@ TrainSheet::TrainSheet(TrainingModel &training, PondInfo pond, TrainingSet::Summ
     m_cancel = new CartoonButton(QStringLiteral("Cancel"), CartoonButtonStyle{Brand::Surface::card, false}, this);
     m_cancel->setObjectName(QStringLiteral("cancel"));
     m_cancel->setAutoDefault(false);
-    m_start = new CartoonButton(QStringLiteral("Start Training"), CartoonButtonStyle{QColor(0xFF, 0xE2, 0x7A), false}, this);
+    m_start = new CartoonButton(QStringLiteral("Start Training"), CartoonButtonStyle{Brand::yellow50, false}, this);
     m_start->setObjectName(QStringLiteral("start"));
     m_start->setDefault(true);
     row->addWidget(m_cancel);

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Operations/DropHint.h"
 
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
 
 #include <QLabel>
@@ -41,11 +43,14 @@ DropHint::DropHint(QWidget *parent) : QWidget(parent)
     m_choose->setObjectName(QStringLiteral("chooseFiles"));
     connect(m_choose, &QPushButton::clicked, this, &DropHint::chooseFilesRequested);
 
+    m_vesk = new PeekingVesk(140, false, m_card);
+    m_vesk->setObjectName(QStringLiteral("peekingVesk"));
+    column->addWidget(m_vesk, 0, Qt::AlignHCenter);
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addWidget(m_choose, 0, Qt::AlignHCenter);
     outer->addWidget(m_card, 0, Qt::AlignCenter);
-    restyle();
+    Brand::follow(this, [this] { restyle(); });
 }
 
 void DropHint::setTargeted(bool targeted)
@@ -53,6 +58,9 @@ void DropHint::setTargeted(bool targeted)
     if (targeted == m_targeted)
         return;
     m_targeted = targeted;
+    m_vesk->setExcited(targeted);
+    Motion::springScale(m_card, targeted ? 1.03 : 1.0, Motion::hintSpring);
+    Motion::wiggle(m_card);
     restyle();
 }
 

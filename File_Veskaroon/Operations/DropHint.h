@@ -5,6 +5,7 @@
 
 #include <QFrame>
 
+class PeekingVesk;
 class QLabel;
 class QPushButton;
 
@@ -29,6 +30,7 @@ private:
 
     bool m_targeted = false;
     QFrame *m_card;
+    PeekingVesk *m_vesk;
     QLabel *m_title;
     QLabel *m_subtitle;
     QPushButton *m_choose;

@@ -1,6 +1,8 @@
 #include "File_Veskaroon/Operations/FeedBar.h"
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
 
@@ -18,7 +20,9 @@ QLabel *statusLabel(const QString &text, QWidget *parent)
     font.setPointSizeF(14);
     font.setWeight(QFont::Medium);
     label->setFont(font);
-    label->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
+    Brand::follow(label, [label] {
+        label->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
+    });
     return label;
 }
 
@@ -60,10 +64,7 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
     m_chewing->setObjectName(QStringLiteral("chewing"));
     auto *chewRow = new QHBoxLayout(m_chewing);
     chewRow->setContentsMargins(0, 0, 0, 0);
-    auto *mascot = new QWidget(m_chewing); // the chomping mascot's place
-    mascot->setObjectName(QStringLiteral("chompingVesk"));
-    mascot->setFixedSize(34, 22);
-    chewRow->addWidget(mascot);
+    chewRow->addWidget(new ChompingVesk(m_chewing));
     auto *texts = new QHBoxLayout;
     texts->setSpacing(0);
     texts->addWidget(statusLabel(QStringLiteral("Chewing… "), m_chewing));
@@ -151,7 +152,10 @@ void FeedBar::refresh()
     // The chat documents are the items that hold extracted text.
     const bool hasText = std::any_of(m_batch->items().begin(), m_batch->items().end(),
                                      [](const BatchItem &item) { return item.extracted.has_value(); });
+    const bool chatWasHidden = m_chat->isHidden();
     m_chat->setVisible(m_openChat && m_batch->selected().count(Operation::chat) > 0 && hasText);
+    if (chatWasHidden && !m_chat->isHidden())
+        Motion::popIn(m_chat);
     m_run->setEnabled(m_batch->canRun());
 }
 

@@ -90,13 +90,15 @@ public:
         titleFont.setPointSizeF(14);
         titleFont.setWeight(QFont::DemiBold);
         title->setFont(titleFont);
-        title->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink)));
+        Brand::follow(title, [title] { title->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink))); });
         auto *subtitle = new QLabel(QStringLiteral("or click to choose them"), this);
         subtitle->setObjectName(QStringLiteral("subtitle"));
         QFont subFont = subtitle->font();
         subFont.setPointSizeF(12);
         subtitle->setFont(subFont);
-        subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
+        Brand::follow(subtitle, [subtitle] {
+            subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
+        });
         for (QLabel *label : {title, subtitle})
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
         column->addWidget(title);

@@ -61,19 +61,16 @@ void OpChip::setState(const OpState &state)
 {
     m_status = state.status;
     setProperty("status", rawValue(state.status));
-    m_mark->setProperty("symbol", markSymbol(state.status));
-    // Plain marks until the symbol table draws them.
-    QString glyph;
-    QColor colour = palette().color(QPalette::PlaceholderText);
+    // The mark sits on the chip's fill: dark ink on the fixed light fills, the text colour on blue.
+    QColor colour = fill(state.status) == OperationColours::blueCard ? QColor(OperationColours::softInk) : Brand::outline;
     switch (state.status) {
-    case OpState::Status::queued: glyph = QStringLiteral("◌"); break;
-    case OpState::Status::running: glyph = QStringLiteral("⟳"); colour = OperationColours::outline; break;
-    case OpState::Status::done: glyph = QStringLiteral("✔"); colour = OperationColours::green300; break;
-    case OpState::Status::error: glyph = QStringLiteral("!"); colour = OperationColours::pink200; break;
-    case OpState::Status::skipped: glyph = QStringLiteral("−"); break;
+    case OpState::Status::done: colour = Brand::green400; break;
+    case OpState::Status::error: colour = Brand::outline; break;
+    default: break;
     }
-    m_mark->setText(glyph);
-    m_mark->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(colour)));
+    m_mark->setFixedSize(14, 14);
+    m_mark->setProperty("symbolColor", colour);
+    m_mark->setProperty("symbol", markSymbol(state.status));
     const QColor text = fill(state.status) == OperationColours::blueCard ? OperationColours::ink : OperationColours::outline;
     m_title->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(text)));
     setToolTip(state.message.value_or(m_op.title()));
@@ -115,7 +112,7 @@ FileRow::FileRow(const BatchItem &item, QWidget *parent) : QWidget(parent), m_id
     nameFont.setPointSizeF(14);
     nameFont.setWeight(QFont::Medium);
     m_name->setFont(nameFont);
-    m_name->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink)));
+    Brand::follow(m_name, [this] { m_name->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink))); });
     column->addWidget(m_name);
 
     // The chips go onto further lines in a narrow column.

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Operations/OperationPicker.h"
 
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
 
 #include <QGridLayout>
@@ -60,14 +61,20 @@ OperationPicker::OperationPicker(Batch &batch, std::vector<Operation> operations
     noteFont.setPointSizeF(12);
     noteFont.setWeight(QFont::Medium);
     m_noteText->setFont(noteFont);
-    QColor noteFill = OperationColours::yellow50;
     m_note->setAttribute(Qt::WA_StyledBackground);
-    m_note->setStyleSheet(QStringLiteral("#blockedNote { background: rgba(%1, %2, %3, 50%); border-radius: 12px; } "
-                                         "QLabel { color: %4; }")
-                              .arg(noteFill.red())
-                              .arg(noteFill.green())
-                              .arg(noteFill.blue())
-                              .arg(OperationColours::css(OperationColours::softInk)));
+    Brand::follow(m_note, [this] {
+        // Half-strength yellow over the light page; over deep water the soft text would not read on
+        // it, so the note is full yellow with outline text there.
+        const bool dark = Brand::isDark();
+        const QColor noteFill = OperationColours::yellow50;
+        m_note->setStyleSheet(QStringLiteral("#blockedNote { background: rgba(%1, %2, %3, %4%); border-radius: 12px; } "
+                                             "QLabel { color: %5; }")
+                                  .arg(noteFill.red())
+                                  .arg(noteFill.green())
+                                  .arg(noteFill.blue())
+                                  .arg(dark ? 100 : 50)
+                                  .arg(OperationColours::css(dark ? Brand::outline : QColor(OperationColours::softInk))));
+    });
     noteRow->addWidget(info, 0, Qt::AlignTop);
     noteRow->addWidget(m_noteText, 1);
     column->addSpacing(10);
@@ -76,7 +83,7 @@ OperationPicker::OperationPicker(Batch &batch, std::vector<Operation> operations
     for (auto signal : {&Batch::selectedChanged, &Batch::itemsChanged, &Batch::runningChanged})
         connect(&batch, signal, this, &OperationPicker::refresh);
     layOut();
-    refresh();
+    Brand::follow(this, [this] { refresh(); });
 }
 
 QToolButton *OperationPicker::tile(Operation op) const
@@ -115,6 +122,10 @@ void OperationPicker::refresh()
         const Operation op = m_operations[i];
         const bool selected = m_batch->selected().count(op) > 0;
         QToolButton *tile = m_tiles[i];
+        if (tile->isChecked() != selected && tile->isVisible()) {
+            Motion::springScale(tile, selected ? 1.04 : 1.0, Motion::tileSpring);
+            Motion::wiggle(tile);
+        }
         tile->setChecked(selected);
         tile->setEnabled(!m_batch->running());
         tile->setProperty("symbol", selected ? QStringLiteral("checkmark.circle.fill") : op.symbol());
@@ -122,7 +133,7 @@ void OperationPicker::refresh()
                                            "padding: 6px; color: %3; }")
                                 .arg(OperationColours::css(selected ? OperationColours::green100 : OperationColours::card),
                                      OperationColours::css(OperationColours::outline),
-                                     OperationColours::css(OperationColours::ink)));
+                                     OperationColours::css(selected ? Brand::outline : QColor(OperationColours::ink))));
     }
     const std::optional<QString> note = blockedNote(*m_batch);
     m_noteText->setText(note.value_or(QString()));

@@ -156,7 +156,7 @@ PondView::PondView(Batch &batch, Hooks hooks, QWidget *parent) : QWidget(parent)
     });
     connect(&batch, &Batch::combinedSummaryChanged, this, &PondView::showRight);
 
-    setTargeted(false);
+    Brand::follow(this, [this] { setTargeted(m_targeted); });
     showLeft();
     showRight();
 }

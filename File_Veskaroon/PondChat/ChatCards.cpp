@@ -1,6 +1,8 @@
 #include "File_Veskaroon/PondChat/ChatCards.h"
 
 #include "File_Veskaroon/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QHBoxLayout>
@@ -16,7 +18,7 @@ QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setText(text);
-    label->setStyleSheet(style);
+    Brand::setStyle(label, style);
     return label;
 }
 
@@ -24,8 +26,8 @@ QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *pa
 {
     // Names of things, ponds and models go on these buttons: an "&" is shown, not a shortcut mark.
     auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid #0A2A40; border-radius: 12px; "
-                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: #0A2A40; }")
+    Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; border: 2px solid @outline; border-radius: 12px; "
+                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: @outline; }")
                               .arg(fill));
     return button;
 }
@@ -43,19 +45,18 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     column->setSpacing(14);
     column->setAlignment(Qt::AlignHCenter);
 
-    auto *mascot = new QWidget(this);
+    auto *mascot = new PeekingVesk(110, false, this);
     mascot->setObjectName(QStringLiteral("peekingVesk"));
-    mascot->setFixedSize(110, 55);
     column->addWidget(mascot, 0, Qt::AlignHCenter);
 
-    auto *title = plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: #13405E;"), this);
+    auto *title = plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: @ink;"), this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
 
     auto *blurb = plainLabel(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
                                             "finds, with the passages it used."),
-                             QStringLiteral("font-size: 14pt; color: #0E5E8B;"), this);
+                             QStringLiteral("font-size: 14pt; color: @softInk;"), this);
     blurb->setAlignment(Qt::AlignHCenter);
     blurb->setMaximumWidth(440);
     column->addWidget(blurb, 0, Qt::AlignHCenter);
@@ -113,7 +114,7 @@ void ChatWelcome::refreshSuggestions()
     rows->setContentsMargins(0, 0, 0, 0);
     for (const QString &name : names) {
         const QString text = question(name);
-        auto *button = cartoonButton(text, QStringLiteral("#D3F3FD"), flow);
+        auto *button = cartoonButton(text, QStringLiteral("@water50"), flow);
         button->setObjectName(QStringLiteral("suggestion"));
         button->setProperty("question", text);
         // The face's own font (the style sheet's size and weight), before it is polished.
@@ -163,27 +164,27 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
 {
     setObjectName(QStringLiteral("askConsent"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#askConsent { background: #FFE27A; border: 2px solid #0A2A40; border-radius: 18px; }"));
+    Brand::setStyle(this, QStringLiteral("#askConsent { background: @yellow50; border: 2px solid @outline; border-radius: 18px; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
 
     auto *hand = new QLabel(QStringLiteral("✋"), this);
     hand->setProperty("symbol", QStringLiteral("hand.raised.fill"));
-    hand->setStyleSheet(QStringLiteral("font-size: 22pt; color: #0A2A40;"));
+    Brand::setStyle(hand, QStringLiteral("font-size: 22pt; color: @outline;"));
     row->addWidget(hand, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
     column->addWidget(plainLabel(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."),
-                                 QStringLiteral("font-size: 14pt; font-weight: 600; color: #0A2A40;"), this));
+                                 QStringLiteral("font-size: 14pt; font-weight: 600; color: @outline;"), this));
     column->addWidget(plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
                                                 "question finds. They're never stored and never used for training."),
-                                 QStringLiteral("font-size: 13pt; color: #0E5E8B;"), this));
+                                 QStringLiteral("font-size: 13pt; color: @softInk;"), this));
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto *cloud = cartoonButton(QStringLiteral("Answer with File Veskaroon"), QStringLiteral("#FFE27A"), this);
+    auto *cloud = cartoonButton(QStringLiteral("Answer with File Veskaroon"), QStringLiteral("@yellow50"), this);
     cloud->setObjectName(QStringLiteral("consentCloud"));
     connect(cloud, &QPushButton::clicked, this, [this, ponds, pond] {
         ponds->setCloudAnswers(true, pond);
@@ -194,7 +195,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
     const auto hosted = models ? models->hostedModels(pond) : std::vector<PondsModel::HostedModel>{};
     if (!hosted.empty()) {
         const PondsModel::HostedModel first = hosted.front();
-        auto *button = cartoonButton(QStringLiteral("Answer with ") + first.name, QStringLiteral("#A6E66F"), this);
+        auto *button = cartoonButton(QStringLiteral("Answer with ") + first.name, QStringLiteral("@green100"), this);
         button->setObjectName(QStringLiteral("consentHosted"));
         button->setToolTip(QStringLiteral("Your trained model, hosted by File Veskaroon: it reads the passages each question finds."));
         connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {
@@ -207,7 +208,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
     if (!local.empty()) {
         const PondsModel::LocalModel first = local.front();
         auto *button = cartoonButton(QStringLiteral("Use ") + first.trainedName + QStringLiteral(" on This Computer"),
-                                     QStringLiteral("#A6E66F"), this);
+                                     QStringLiteral("@green100"), this);
         button->setObjectName(QStringLiteral("consentLocal"));
         button->setToolTip(QStringLiteral("Your trained model, running in Ollama: nothing leaves this computer and it's free."));
         connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {

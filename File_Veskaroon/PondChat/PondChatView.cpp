@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondChat/PondChatView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/PondChat/ChatCards.h"
 #include "File_Veskaroon/PondChat/ModelPicker.h"
 #include "File_Veskaroon/PondChat/PondTurnView.h"
@@ -24,15 +26,15 @@ QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setText(text);
-    label->setStyleSheet(style);
+    Brand::setStyle(label, style);
     return label;
 }
 
 QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
-    button->setStyleSheet(QStringLiteral("QPushButton { background: %1; border: 2px solid #0A2A40; border-radius: 12px; "
-                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: #0A2A40; }"
+    Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; border: 2px solid @outline; border-radius: 12px; "
+                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: @outline; }"
                                          "QPushButton:disabled { color: rgba(10, 42, 64, 60%); }")
                               .arg(fill));
     return button;
@@ -59,7 +61,7 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    setStyleSheet(QStringLiteral("font-size: 15pt; color: #13405E; background: transparent; selection-background-color: #0D76AC;"));
+    Brand::setStyle(this, QStringLiteral("font-size: 15pt; color: @ink; background: transparent; selection-background-color: @accent;"));
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
     fitHeight();
 }
@@ -99,11 +101,8 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         auto *column = new QVBoxLayout(m_openingPage);
         column->setSpacing(10);
         column->addStretch(1);
-        auto *mascot = new QWidget(m_openingPage);
-        mascot->setObjectName(QStringLiteral("chompingVesk"));
-        mascot->setFixedSize(80, 60);
-        column->addWidget(mascot, 0, Qt::AlignHCenter);
-        auto *text = plainLabel(QStringLiteral("Opening the chat…"), QStringLiteral("font-size: 14pt; font-weight: 500; color: #0E5E8B;"),
+        column->addWidget(new ChompingVesk(m_openingPage), 0, Qt::AlignHCenter);
+        auto *text = plainLabel(QStringLiteral("Opening the chat…"), QStringLiteral("font-size: 14pt; font-weight: 500; color: @softInk;"),
                                 m_openingPage);
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
@@ -120,16 +119,16 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         auto *symbol = new QLabel(QStringLiteral("!"), m_failedPage);
         symbol->setProperty("symbol", QStringLiteral("exclamationmark.bubble"));
         symbol->setAlignment(Qt::AlignHCenter);
-        symbol->setStyleSheet(QStringLiteral("font-size: 30pt; color: #0E5E8B;"));
+        Brand::setStyle(symbol, QStringLiteral("font-size: 30pt; color: @softInk;"));
         column->addWidget(symbol, 0, Qt::AlignHCenter);
         auto *title = plainLabel(QStringLiteral("The vesk couldn't open this pond's chat"),
-                                 QStringLiteral("font-size: 17pt; font-weight: 700; color: #13405E;"), m_failedPage);
+                                 QStringLiteral("font-size: 17pt; font-weight: 700; color: @ink;"), m_failedPage);
         title->setObjectName(QStringLiteral("failedTitle"));
         title->setAlignment(Qt::AlignHCenter);
         column->addWidget(title, 0, Qt::AlignHCenter);
         auto *description = plainLabel(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
                                                       "and reopen File Veskaroon."),
-                                       QStringLiteral("font-size: 13pt; color: #0E5E8B;"), m_failedPage);
+                                       QStringLiteral("font-size: 13pt; color: @softInk;"), m_failedPage);
         description->setAlignment(Qt::AlignHCenter);
         column->addWidget(description, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -157,7 +156,7 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     auto *bar = new QWidget(m_openPage);
     bar->setObjectName(QStringLiteral("chatBottomBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    bar->setStyleSheet(QStringLiteral("#chatBottomBar { background: rgba(238, 251, 255, 95%); }"));
+    Brand::setStyle(bar, QStringLiteral("#chatBottomBar { background: @background; }"));
     auto *barColumn = new QVBoxLayout(bar);
     barColumn->setContentsMargins(20, 10, 20, 16);
     barColumn->setSpacing(6);
@@ -165,24 +164,24 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     auto *composer = new QWidget(bar);
     composer->setObjectName(QStringLiteral("composer"));
     composer->setAttribute(Qt::WA_StyledBackground);
-    composer->setStyleSheet(QStringLiteral("#composer { background: #FFFFFF; border: 2px solid #0A2A40; border-radius: 20px; }"));
+    Brand::setStyle(composer, QStringLiteral("#composer { background: @card; border: 2px solid @outline; border-radius: 20px; }"));
     auto *composerRow = new QHBoxLayout(composer);
     composerRow->setContentsMargins(12, 12, 12, 12);
     composerRow->setSpacing(10);
     m_field = new ComposerField(composer);
     m_field->setPlaceholderText(QStringLiteral("Ask ") + m_pond.name + QStringLiteral(" anything…"));
     composerRow->addWidget(m_field, 1, Qt::AlignBottom);
-    m_stop = cartoonButton(QStringLiteral("Stop"), QStringLiteral("#FFD3E6"), composer);
+    m_stop = cartoonButton(QStringLiteral("Stop"), QStringLiteral("@pink50"), composer);
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setProperty("symbol", QStringLiteral("stop.fill"));
     composerRow->addWidget(m_stop, 0, Qt::AlignBottom);
-    m_newChat = cartoonButton(QStringLiteral("✎"), QStringLiteral("#D3F3FD"), composer);
+    m_newChat = cartoonButton(QStringLiteral("✎"), QStringLiteral("@water50"), composer);
     m_newChat->setObjectName(QStringLiteral("newChatButton"));
     m_newChat->setAccessibleName(QStringLiteral("New Chat"));
     m_newChat->setProperty("symbol", QStringLiteral("square.and.pencil"));
     m_newChat->setToolTip(QStringLiteral("Start a new chat with ") + m_pond.name + QStringLiteral(" (this one is forgotten)"));
     composerRow->addWidget(m_newChat, 0, Qt::AlignBottom);
-    m_ask = cartoonButton(QStringLiteral("Ask"), QStringLiteral("#FFE27A"), composer);
+    m_ask = cartoonButton(QStringLiteral("Ask"), QStringLiteral("@yellow50"), composer);
     m_ask->setObjectName(QStringLiteral("askButton"));
     m_ask->setProperty("symbol", QStringLiteral("arrow.up"));
     composerRow->addWidget(m_ask, 0, Qt::AlignBottom);
@@ -195,20 +194,20 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     footerRow->setSpacing(6);
     auto *lock = new QLabel(QStringLiteral("🛡"), footer);
     lock->setProperty("symbol", QStringLiteral("lock.shield.fill"));
-    lock->setStyleSheet(QStringLiteral("font-size: 12pt; color: #46931B;"));
+    Brand::setStyle(lock, QStringLiteral("font-size: 12pt; color: @green300;"));
     footerRow->addWidget(lock);
-    m_footer = plainLabel({}, QStringLiteral("font-size: 12pt; font-weight: 500; color: #0E5E8B;"), footer);
+    m_footer = plainLabel({}, QStringLiteral("font-size: 12pt; font-weight: 500; color: @softInk;"), footer);
     m_footer->setObjectName(QStringLiteral("footerText"));
     footerRow->addWidget(m_footer, 1);
     m_stopAnswering = new QPushButton(QStringLiteral("Stop answering"), footer);
     m_stopAnswering->setObjectName(QStringLiteral("stopAnswering"));
     m_stopAnswering->setFlat(true);
     m_stopAnswering->setCursor(Qt::PointingHandCursor);
-    m_stopAnswering->setStyleSheet(QStringLiteral("QPushButton { border: none; color: #0D76AC; font-size: 12pt; font-weight: 500; }"));
+    Brand::setStyle(m_stopAnswering, QStringLiteral("QPushButton { border: none; color: @accent; font-size: 12pt; font-weight: 500; }"));
     footerRow->addWidget(m_stopAnswering);
     footerRow->addStretch(0);
     m_picker = new ModelPicker(m_ponds, m_models, m_pond, footer);
-    m_picker->setStyleSheet(QStringLiteral("font-size: 12pt; font-weight: 500;"));
+    Brand::setStyle(m_picker, QStringLiteral("font-size: 12pt; font-weight: 500;"));
     footerRow->addWidget(m_picker);
     barColumn->addWidget(footer);
     openColumn->addWidget(bar);
@@ -506,7 +505,7 @@ QWidget *PondChatView::makeHelp(QWidget *parent)
     case AnswerModels::OllamaState::running:
         return nullptr;
     case AnswerModels::OllamaState::closed: {
-        auto *button = cartoonButton(QStringLiteral("Open Ollama"), QStringLiteral("#D3F3FD"), parent);
+        auto *button = cartoonButton(QStringLiteral("Open Ollama"), QStringLiteral("@water50"), parent);
         button->setObjectName(QStringLiteral("ollamaHelp"));
         connect(button, &QPushButton::clicked, button, [models] {
             if (models)
@@ -515,7 +514,7 @@ QWidget *PondChatView::makeHelp(QWidget *parent)
         return button;
     }
     case AnswerModels::OllamaState::missing: {
-        auto *button = cartoonButton(QStringLiteral("Get Ollama"), QStringLiteral("#D3F3FD"), parent);
+        auto *button = cartoonButton(QStringLiteral("Get Ollama"), QStringLiteral("@water50"), parent);
         button->setObjectName(QStringLiteral("ollamaHelp"));
         connect(button, &QPushButton::clicked, button, [models] {
             if (models)

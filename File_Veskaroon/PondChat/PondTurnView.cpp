@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondChat/PondTurnView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/PondChat/InlineMarkdown.h"
 #include "Base/Text.h"
 
@@ -14,9 +16,9 @@
 namespace {
 
 // The brand's colours as the turn uses them (light appearance).
-const QString ink = QStringLiteral("#0A2A40");
-const QString adaptiveInk = QStringLiteral("#13405E");
-const QString secondaryInk = QStringLiteral("#0E5E8B");
+const QString ink = QStringLiteral("@outline");
+const QString adaptiveInk = QStringLiteral("@ink");
+const QString secondaryInk = QStringLiteral("@softInk");
 
 QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
 {
@@ -24,7 +26,7 @@ QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
     label->setText(text);
-    label->setStyleSheet(style);
+    Brand::setStyle(label, style);
     return label;
 }
 
@@ -53,22 +55,23 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_question->setContentsMargins(14, 10, 14, 10);
-    m_question->setStyleSheet(textStyle(15, 500, ink)
-                              + QStringLiteral("background: #FFE27A; border: 2px solid #0A2A40; border-radius: 18px;"));
+    Brand::setStyle(m_question, textStyle(15, 500, ink)
+                              + QStringLiteral("background: @yellow50; border: 2px solid @outline; border-radius: 18px;"));
     questionRow->addWidget(m_question);
     column->addLayout(questionRow);
 
     auto *answerRow = new QHBoxLayout;
     answerRow->setSpacing(10);
-    auto *eyes = new QWidget(this);
+    auto *eyes = new VeskEyes(38, this);
     eyes->setObjectName(QStringLiteral("veskEyes"));
-    eyes->setFixedSize(38, 19);
+    // Drawn for the moment the row is built, on the clock the mascots share (seconds since 2001).
+    eyes->setTime(QDateTime::currentMSecsSinceEpoch() / 1000.0 - 978307200.0);
     answerRow->addWidget(eyes, 0, Qt::AlignTop);
 
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("answerCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#answerCard { background: #FFFFFF; border: 2px solid #0A2A40; border-radius: 18px; }"));
+    Brand::setStyle(card, QStringLiteral("#answerCard { background: @card; border: 2px solid @outline; border-radius: 18px; }"));
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(14, 14, 14, 14);
     cardColumn->setSpacing(10);
@@ -80,7 +83,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_answer->setWordWrap(true);
     m_answer->setOpenExternalLinks(false);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    m_answer->setStyleSheet(textStyle(15, 400, adaptiveInk));
+    Brand::setStyle(m_answer, textStyle(15, 400, adaptiveInk));
     cardColumn->addWidget(m_answer);
 
     m_progress = new QWidget(card);
@@ -106,7 +109,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *errorColumn = new QVBoxLayout(m_errorPart);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(10);
-    m_error = plainLabel({}, textStyle(13, 500, ink) + QStringLiteral("background: #FFD3E6; border-radius: 10px; padding: 8px;"),
+    m_error = plainLabel({}, textStyle(13, 500, ink) + QStringLiteral("background: @pink50; border-radius: 10px; padding: 8px;"),
                          m_errorPart);
     m_error->setObjectName(QStringLiteral("error"));
     errorColumn->addWidget(m_error);
@@ -120,7 +123,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_toggle = new QPushButton(m_sourcesPart);
     m_toggle->setObjectName(QStringLiteral("sourcesToggle"));
     m_toggle->setFlat(true);
-    m_toggle->setStyleSheet(textStyle(12, 600, secondaryInk) + QStringLiteral("text-align: left; border: none;"));
+    Brand::setStyle(m_toggle, textStyle(12, 600, secondaryInk) + QStringLiteral("text-align: left; border: none;"));
     connect(m_toggle, &QPushButton::clicked, this, [this] {
         m_showSources = !m_showSources;
         updateSources();
@@ -226,11 +229,11 @@ void PondTurnView::updateAnswer()
     } else if (!m_inputs.writer && !m_turn.sources.empty()) {
         shown = Shown::status;
         m_status->setText(QStringLiteral("Here's what the pond found:"));
-        m_status->setStyleSheet(textStyle(15, 400, adaptiveInk));
+        Brand::setStyle(m_status, textStyle(15, 400, adaptiveInk));
     } else if (m_turn.sources.empty() && m_turn.facts.empty() && !m_turn.error) {
         shown = Shown::status;
         m_status->setText(PondChat::nothingFound);
-        m_status->setStyleSheet(textStyle(15, 400, secondaryInk));
+        Brand::setStyle(m_status, textStyle(15, 400, secondaryInk));
     }
     m_answer->setVisible(shown == Shown::answer);
     m_progress->setVisible(shown == Shown::progress);
@@ -269,8 +272,8 @@ void PondTurnView::updateError()
     row->setSpacing(10);
     auto *button = new QPushButton(QStringLiteral("Answer with File Vesk Instead"), m_fallbackRow);
     button->setObjectName(QStringLiteral("fallbackButton"));
-    button->setStyleSheet(QStringLiteral("background: #FFE27A; border: 2px solid #0A2A40; border-radius: 12px; padding: 6px 12px; "
-                                         "font-size: 14pt; font-weight: 600; color: #0A2A40;"));
+    Brand::setStyle(button, QStringLiteral("background: @yellow50; border: 2px solid @outline; border-radius: 12px; padding: 6px 12px; "
+                                         "font-size: 14pt; font-weight: 600; color: @outline;"));
     connect(button, &QPushButton::clicked, this, [this] {
         // The action may change this very view; run a copy.
         const auto fallback = m_inputs.fallback;
@@ -319,7 +322,7 @@ void PondTurnView::updateSources()
         row->setProperty("passage", number);
         row->setFlat(true);
         row->setToolTip(QStringLiteral("Open ") + hit.title);
-        row->setStyleSheet(QStringLiteral("QPushButton { background: #EEFBFF; border-radius: 12px; text-align: left; }"));
+        Brand::setStyle(row, QStringLiteral("QPushButton { background: @paleCard; border-radius: 12px; text-align: left; }"));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(8);
@@ -328,9 +331,9 @@ void PondTurnView::updateSources()
         badge->setProperty("cited", cited.count(number) > 0);
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(22, 22);
-        badge->setStyleSheet(QStringLiteral("font-size: 12pt; font-weight: 700; color: #0A2A40; border: 1.5px solid #0A2A40; "
+        Brand::setStyle(badge, QStringLiteral("font-size: 12pt; font-weight: 700; color: @outline; border: 1.5px solid @outline; "
                                             "border-radius: 11px; background: %1;")
-                                 .arg(cited.count(number) ? QStringLiteral("#A6E66F") : QStringLiteral("#D3F3FD")));
+                                 .arg(cited.count(number) ? QStringLiteral("@green100") : QStringLiteral("@water50")));
         layout->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/PondPages/PondDocumentsTab.h"
 
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Screens/RevealFiles.h"
 
 #include "Base/Async.h"
@@ -210,6 +211,7 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
         auto *hint = new QVBoxLayout(m_hint);
         hint->setContentsMargins(24, 24, 24, 24);
         hint->setSpacing(12);
+        hint->addWidget(new PeekingVesk(100, false, m_hint), 0, Qt::AlignHCenter);
         auto *hintHeading = label(hintTitle, QStringLiteral("hintTitle"), 20, QFont::Bold, m_hint);
         hintHeading->setAlignment(Qt::AlignCenter);
         auto *hintBody = label(hintText, QStringLiteral("hintText"), 13, QFont::Normal, m_hint);

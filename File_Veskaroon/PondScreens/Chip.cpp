@@ -1,5 +1,8 @@
 #include "File_Veskaroon/PondScreens/Chip.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Symbols.h"
+
 #include <QFont>
 
 Chip::Chip(const QString &text, std::optional<QString> symbol, QColor fill, QWidget *parent) : QLabel(parent)
@@ -18,8 +21,10 @@ void Chip::setChip(const QString &text, std::optional<QString> symbol, QColor fi
     m_symbol = std::move(symbol);
     m_fill = fill;
     setProperty("symbol", m_symbol.value_or(QString()));
-    const QString ink = fill == paleBlue() ? QStringLiteral("#13405E") : QStringLiteral("#0A2A40");
-    setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid #0A2A40; border-radius: 11px;"
+    // The chip fills are the fixed light colours: their text keeps its light value in both appearances.
+    const QString ink = fill == paleBlue() ? QStringLiteral("@water700") : QStringLiteral("@outline");
+    Brand::setStyle(this, QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid @outline; border-radius: 11px;"
                                  " padding: 4px 10px; }")
                       .arg(fill.name(), ink));
+    Symbols::draw(this); // the text may have come or gone
 }

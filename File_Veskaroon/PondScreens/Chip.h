@@ -3,6 +3,8 @@
 // The small capsule label of the pond screens: a text shown verbatim, an optional symbol before
 // it and a fill, outlined in ink.
 
+#include "File_Veskaroon/Brand/Brand.h"
+
 #include <QColor>
 #include <QLabel>
 #include <QString>
@@ -19,7 +21,7 @@ public:
     void setChip(const QString &text, std::optional<QString> symbol, QColor fill);
 
     // The palette's pale blue, whose label is drawn in the adaptive ink.
-    static QColor paleBlue() { return QColor(0xD3, 0xF3, 0xFD); }
+    static QColor paleBlue() { return Brand::water50; }
 
 private:
     std::optional<QString> m_symbol;

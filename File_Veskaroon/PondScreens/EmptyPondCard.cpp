@@ -1,5 +1,6 @@
 #include "File_Veskaroon/PondScreens/EmptyPondCard.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
 #include "VeskGraph/PondLibrary.h"
@@ -16,8 +17,8 @@ EmptyPondCard::EmptyPondCard(PondsModel &ponds, PondInfo pond, std::function<voi
 {
     setObjectName(QStringLiteral("emptyPondCard"));
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#emptyPondCard { background: #A7E6FB; border: 2px solid #0A2A40; border-radius: 18px; }"
-                                 " QLabel { color: #0A2A40; }"));
+    Brand::setStyle(this, QStringLiteral("#emptyPondCard { background: @water100; border: 2px solid @outline; border-radius: 18px; }"
+                                 " QLabel { color: @outline; }"));
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondScreens/LockedPondView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
 #include <QHideEvent>
@@ -19,7 +21,10 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("lockCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#lockCard { background: #EEFBFF; border: 2px solid #0A2A40; border-radius: 26px; }"));
+    Brand::follow(card, [card] {
+        card->setStyleSheet(QStringLiteral("#lockCard { background: %1; border: 2px solid %2; border-radius: 26px; }")
+                                .arg(Brand::paleCard().name(), Brand::outline.name()));
+    });
     // A card of a readable width whose texts wrap inside it, whatever the pond's name.
     card->setMinimumWidth(420);
     card->setMaximumWidth(560);
@@ -40,7 +45,7 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     titleFont.setPointSize(24);
     titleFont.setBold(true);
     title->setFont(titleFont);
-    title->setStyleSheet(QStringLiteral("color: #13405E;"));
+    Brand::follow(title, [title] { title->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::ink().name())); });
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
@@ -48,7 +53,7 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     m_hint->setObjectName(QStringLiteral("lockHint"));
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
-    m_hint->setStyleSheet(QStringLiteral("color: #0E5E8B;"));
+    Brand::follow(m_hint, [this] { m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::softInk().name())); });
     m_hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_hint);
     m_unlock = new QPushButton(QStringLiteral("Unlock"), card);
@@ -96,6 +101,9 @@ void LockedPondView::markUnlocked()
 void LockedPondView::setError(std::optional<QString> error)
 {
     m_error = std::move(error);
+    // The card shakes whenever the text under it changes to another refusal.
+    if (m_hint->text() != m_error.value_or(hint))
+        Motion::wiggle(findChild<QWidget *>(QStringLiteral("lockCard")));
     m_hint->setText(m_error.value_or(hint));
 }
 

@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/PondScreens/EmptyPondCard.h"
 #include "File_Veskaroon/PondScreens/LockedPondView.h"
 #include "File_Veskaroon/PondScreens/PondFoldersSheet.h"
@@ -48,7 +49,7 @@ public:
         font.setPointSize(18);
         font.setWeight(QFont::DemiBold);
         card->setFont(font);
-        card->setStyleSheet(QStringLiteral("QLabel { background: #FFE27A; color: #0A2A40; border: 2px solid #0A2A40;"
+        Brand::setStyle(card, QStringLiteral("QLabel { background: @yellow50; color: @outline; border: 2px solid @outline;"
                                            " border-radius: 18px; padding: 16px; }"));
         layout->addWidget(card, 0, Qt::AlignCenter);
         hide();
@@ -66,7 +67,7 @@ protected:
         QColor fill(0xC9, 0xF2, 0xA4);
         fill.setAlphaF(0.35);
         painter.fillPath(path, fill);
-        QPen pen(QColor(0x5F, 0xB8, 0x27), 4);
+        QPen pen(Brand::green200, 4);
         pen.setDashPattern({10.0 / 4, 8.0 / 4});
         painter.setPen(pen);
         painter.drawPath(path);
@@ -105,7 +106,7 @@ PondDetailView::PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond
     setObjectName(QStringLiteral("pondDetailView"));
     setWindowTitle(m_pond.name);
     setAttribute(Qt::WA_StyledBackground);
-    setStyleSheet(QStringLiteral("#pondDetailView { background: rgba(238, 251, 255, 128); }"));
+    Brand::setStyle(this, QStringLiteral("#pondDetailView { background: @background; }"));
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
@@ -228,7 +229,7 @@ void PondDetailView::buildOpenScreen()
     m_noticeText->setObjectName(QStringLiteral("noticeCard"));
     m_noticeText->setTextFormat(Qt::PlainText);
     m_noticeText->setProperty("symbol", QStringLiteral("checkmark.circle.fill"));
-    m_noticeText->setStyleSheet(QStringLiteral("QLabel { background: #C9F2A4; color: #0A2A40; border: 2px solid #0A2A40;"
+    Brand::setStyle(m_noticeText, QStringLiteral("QLabel { background: @green50; color: @outline; border: 2px solid @outline;"
                                                " border-radius: 14px; padding: 8px 14px; font-weight: 600; }"));
     noticeOuter->addWidget(m_noticeText);
     m_noticeCard->hide();

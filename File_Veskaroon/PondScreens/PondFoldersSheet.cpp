@@ -1,5 +1,6 @@
 #include "File_Veskaroon/PondScreens/PondFoldersSheet.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "Base/Error.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
@@ -34,7 +35,7 @@ PondFoldersSheet::PondFoldersSheet(PondsModel &ponds, PondInfo pond, PondScreenA
                                             "changed or removed."),
                              this);
     blurb->setWordWrap(true);
-    blurb->setStyleSheet(QStringLiteral("color: #0E5E8B;"));
+    Brand::setStyle(blurb, QStringLiteral("color: @softInk;"));
     column->addWidget(blurb);
     m_list = new QWidget(this);
     m_rows = new QVBoxLayout(m_list);
@@ -74,7 +75,7 @@ void PondFoldersSheet::redraw()
         auto *row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("folderRow"));
         row->setAttribute(Qt::WA_StyledBackground);
-        row->setStyleSheet(QStringLiteral("#folderRow { background: #FFFFFF; border-radius: 12px; }"));
+        Brand::setStyle(row, QStringLiteral("#folderRow { background: @card; border-radius: 12px; }"));
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 10, 10, 10);
         auto *symbol = new QLabel(row);
@@ -91,7 +92,7 @@ void PondFoldersSheet::redraw()
         names->addWidget(name);
         auto *where = new QLabel(PondFiles::displayPath(QUrl::fromLocalFile(info.absolutePath())), row);
         where->setTextFormat(Qt::PlainText);
-        where->setStyleSheet(QStringLiteral("color: #0D76AC;"));
+        Brand::setStyle(where, QStringLiteral("color: @accent;"));
         names->addWidget(where);
         layout->addLayout(names, 1);
         auto *show = new QPushButton(QStringLiteral("Show in Files"), row);

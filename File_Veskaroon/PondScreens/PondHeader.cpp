@@ -1,5 +1,7 @@
 #include "File_Veskaroon/PondScreens/PondHeader.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/PondScreens/Chip.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
@@ -108,6 +110,7 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     auto *status = new QHBoxLayout(m_status);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(10);
+    status->addWidget(new ChompingVesk(m_status));
     m_statusText = new QLabel(m_status);
     m_statusText->setTextFormat(Qt::PlainText);
     status->addWidget(m_statusText);
@@ -130,7 +133,7 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     status->addStretch(1);
     column->addWidget(m_status);
 
-    setStyleSheet(QStringLiteral("#pondHeader { border-bottom: 3px solid #0A2A40; }"));
+    Brand::setStyle(this, QStringLiteral("#pondHeader { border-bottom: 3px solid @outline; }"));
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondHeader::redraw);
     setIngestor(ingestor);
 }

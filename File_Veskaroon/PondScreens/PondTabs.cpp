@@ -1,5 +1,8 @@
 #include "File_Veskaroon/PondScreens/PondTabs.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Motion.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -26,7 +29,7 @@ PondTabs::PondTabs(PondTab selection, int reviews, QWidget *parent) : QWidget(pa
             m_badge = new QLabel(button);
             m_badge->setObjectName(QStringLiteral("reviewBadge"));
             m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-            m_badge->setStyleSheet(QStringLiteral("QLabel { background: #FFADD0; color: #0A2A40; border-radius: 7px; "
+            Brand::setStyle(m_badge, QStringLiteral("QLabel { background: @pink100; color: @outline; border-radius: 7px; "
                                                   "padding: 0 6px; font-weight: bold; }"));
             inner->addWidget(m_badge);
         }
@@ -35,11 +38,16 @@ PondTabs::PondTabs(PondTab selection, int reviews, QWidget *parent) : QWidget(pa
     }
     row->addStretch(1);
     setReviews(reviews);
-    restyle();
+    Brand::follow(this, [this] { restyle(); });
 }
 
 void PondTabs::setSelection(PondTab tab)
 {
+    // The chosen tab springs up to 1.05 and the one left springs back.
+    if (tab != m_selection && isVisible()) {
+        Motion::springScale(m_buttons[m_selection], 1.0, Motion::tabSpring);
+        Motion::springScale(m_buttons[tab], 1.05, Motion::tabSpring);
+    }
     m_selection = tab;
     restyle();
 }
@@ -65,9 +73,11 @@ void PondTabs::restyle()
         // Room for the badge to the right of the review tab's title: the badge as it is drawn.
         m_badge->ensurePolished();
         const int right = tab == PondTab::review && m_reviews > 0 ? m_badge->sizeHint().width() + 4 + 8 : 12;
-        button->setStyleSheet(QStringLiteral("QPushButton { background: %1; color: #0A2A40; border: 2px solid #0A2A40;"
+        // Outline text on the green of the chosen tab, the appearance's ink on the card colour.
+        Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; color: %3; border: 2px solid %4;"
                                              " border-radius: 10px; padding: 5px %2px 5px 12px; font-weight: 600; }")
-                                  .arg(chosen ? QStringLiteral("#A6E66F") : QStringLiteral("#FFFFFF"))
-                                  .arg(right));
+                                  .arg(chosen ? Brand::green100.name() : Brand::card().name())
+                                  .arg(right)
+                                  .arg(chosen ? Brand::outline.name() : Brand::ink().name(), Brand::outline.name()));
     }
 }

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Results/ResultCard.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Results/ChunksResult.h"
 #include "File_Veskaroon/Results/PiiResultView.h"
 #include "File_Veskaroon/Results/RedactedResult.h"
@@ -93,9 +94,9 @@ void ResultCard::setItem(BatchItem item)
 QColor ResultCard::cardFill(OpState::Status status, bool dark)
 {
     switch (status) {
-    case OpState::Status::done: return dark ? QColor(0x14, 0x3A, 0x57) : QColor(0xFF, 0xFF, 0xFF);
-    case OpState::Status::error: return dark ? QColor(0x4A, 0x1F, 0x33) : QColor(0xFF, 0xE4, 0xEF);
-    default: return dark ? QColor(0x10, 0x30, 0x4A) : QColor(0xEE, 0xFB, 0xFF);
+    case OpState::Status::done: return Brand::color(Brand::Surface::card, dark);
+    case OpState::Status::error: return Brand::color(Brand::Surface::pinkCard, dark);
+    default: return Brand::color(Brand::Surface::paleCard, dark);
     }
 }
 
@@ -167,8 +168,8 @@ void ResultCard::rebuild()
 void ResultCard::paintEvent(QPaintEvent *)
 {
     // The cartoon card: a hard shadow 4 points below, the fill, a 3-point outline inside the edge.
-    const bool dark = palette().color(QPalette::Window).lightness() < 128;
-    const QColor outline(0x0A, 0x2A, 0x40);
+    const bool dark = Brand::isDark();
+    const QColor outline = Brand::outline;
     const QRectF card = QRectF(rect()).adjusted(0, 0, 0, -4); // the shadow takes the 4 points below
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);

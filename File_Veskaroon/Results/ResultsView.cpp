@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Results/ResultsView.h"
 
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Results/ResultCard.h"
 #include "File_Veskaroon/Results/ResultText.h"
 #include "File_Veskaroon/Results/TextResult.h"
@@ -94,6 +95,7 @@ void ResultsView::update(bool rebuildAll)
             auto *card = new ResultCard(m_item, op, m_actions);
             card->setProperty("popInDelay", popInStep * position);
             m_cardsLayout->insertWidget(position, card);
+            Motion::popInWhenShown(card, int(popInStep * position * 1000));
             m_cards.emplace(op, card);
         } else {
             found->second->setItem(m_item);

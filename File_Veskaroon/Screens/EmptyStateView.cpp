@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Symbols.h"
 
 #include <QHash>
 #include <QIcon>
@@ -9,6 +10,8 @@
 
 QIcon symbolIcon(const QString &symbol)
 {
+    if (!Symbols::iconName(symbol).isEmpty())
+        return Symbols::icon(symbol, Brand::softInk());
     // Symbol names to the freedesktop icon names closest to them.
     static const QHash<QString, QString> themeNames = {
         {QStringLiteral("clock"), QStringLiteral("appointment-soon")},
@@ -31,10 +34,14 @@ EmptyStateView::EmptyStateView(QString title, QString symbol, QString descriptio
     auto *icon = new QLabel(this);
     icon->setObjectName(QStringLiteral("symbol"));
     icon->setAlignment(Qt::AlignCenter);
-    const QIcon image = symbolIcon(m_symbol);
-    if (!image.isNull())
+    icon->setFixedSize(48, 48);
+    icon->setForegroundRole(QPalette::PlaceholderText);
+    if (!Symbols::iconName(m_symbol).isEmpty()) {
+        icon->setProperty("symbol", m_symbol); // drawn in the appearance's colours
+    } else if (const QIcon image = symbolIcon(m_symbol); !image.isNull()) {
         icon->setPixmap(image.pixmap(48, 48));
-    layout->addWidget(icon);
+    }
+    layout->addWidget(icon, 0, Qt::AlignHCenter);
 
     auto *heading = new QLabel(m_title, this);
     heading->setObjectName(QStringLiteral("title"));

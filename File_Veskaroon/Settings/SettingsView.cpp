@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Settings/WheelGuard.h"
 
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 #include "File_Veskaroon/Settings/RunOptionsSection.h"
 
@@ -119,6 +120,16 @@ GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : 
     form->addRow(QStringLiteral("Look"), segments);
     form->addRow(caption(QStringLiteral("Light is File Veskaroon's own look. Dark keeps the pond, the vesk and its "
                                         "colours, on deep water. Match System follows your computer."),
+                         section));
+    auto *still = new QCheckBox(QStringLiteral("Reduce motion"), section);
+    still->setObjectName(QStringLiteral("reduceMotion"));
+    still->setChecked(Motion::reduceMotionChoice(m_settings).value_or(false));
+    connect(still, &QCheckBox::toggled, this, [this](bool on) {
+        Motion::setReduceMotionChoice(m_settings, on ? std::optional<bool>(true) : std::nullopt);
+    });
+    form->addRow(QString(), still);
+    form->addRow(caption(QStringLiteral("Things stop popping, wiggling and bobbing. Off, the application follows "
+                                        "your desktop's animation setting."),
                          section));
     column->addWidget(section);
     column->addStretch(1);

@@ -2,6 +2,8 @@
 
 #include <utility>
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Symbols.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/SignInView.h"
 #include "Base/Async.h"
@@ -24,6 +26,46 @@ constexpr int kindRole = Qt::UserRole;
 constexpr int pondRole = Qt::UserRole + 1;
 constexpr int actionRole = Qt::UserRole + 2;
 constexpr int newPondAction = 1;
+
+// The symbol before a sidebar row: by destination, and for a pond by the way it is kept.
+QString sidebarSymbol(const QListWidgetItem *item, const std::vector<PondInfo> &ponds)
+{
+    if (item->data(actionRole).toInt() == newPondAction)
+        return QStringLiteral("plus.circle");
+    if (!item->data(kindRole).isValid())
+        return {};
+    switch (RootView::Destination::Kind(item->data(kindRole).toInt())) {
+    case RootView::Destination::Kind::pond: return QStringLiteral("drop");
+    case RootView::Destination::Kind::history: return QStringLiteral("clock.arrow.circlepath");
+    case RootView::Destination::Kind::videos: return QStringLiteral("film.stack");
+    case RootView::Destination::Kind::allPonds: return QStringLiteral("square.stack.3d.up");
+    case RootView::Destination::Kind::lake:
+        for (const PondInfo &pond : ponds) {
+            if (pond.id.toString(QUuid::WithoutBraces).toUpper() == item->data(pondRole).toString()) {
+                if (pond.locked.value_or(false))
+                    return QStringLiteral("lock.fill");
+                return pond.mode == PondInfo::Mode::cloud ? QStringLiteral("cloud") : QStringLiteral("water.waves");
+            }
+        }
+        return QStringLiteral("water.waves");
+    }
+    return {};
+}
+
+// Draws each row's symbol in the colour of its text.
+void drawSidebarSymbols(QListWidget *sidebar, const std::vector<PondInfo> &ponds)
+{
+    for (int row = 0; row < sidebar->count(); ++row) {
+        QListWidgetItem *item = sidebar->item(row);
+        const QString symbol = sidebarSymbol(item, ponds);
+        if (symbol.isEmpty())
+            continue;
+        const QBrush foreground = item->foreground();
+        const QColor colour = foreground.style() == Qt::NoBrush ? Brand::accent() : foreground.color();
+        item->setIcon(Symbols::icon(symbol, colour));
+        item->setData(Qt::UserRole + 3, symbol);
+    }
+}
 
 QListWidgetItem *destinationRow(const QString &text, const RootView::Destination &destination)
 {
@@ -95,6 +137,7 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
             rowActivated(item);
     });
     connect(&m_model, &AppModel::sessionChanged, this, &RootView::updateGate);
+    connect(Brand::notifier(), &BrandNotifier::changed, this, &RootView::rebuildSidebar);
     connect(m_model.ponds()->library(), &PondLibrary::pondsChanged, this, [this] {
         rebuildSidebar();
         showDetail();
@@ -191,6 +234,7 @@ void RootView::rebuildSidebar()
     newPond->setForeground(palette().brush(QPalette::PlaceholderText));
     m_sidebar->addItem(newPond);
 
+    drawSidebarSymbols(m_sidebar, ponds);
     selectInSidebar();
     m_rebuilding = false;
     updateSpinners();

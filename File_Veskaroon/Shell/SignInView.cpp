@@ -1,6 +1,9 @@
 #include "File_Veskaroon/Shell/SignInView.h"
 
 #include "File_Veskaroon/Results/CopyButton.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 
 #include <QDesktopServices>
@@ -24,6 +27,59 @@ QLabel *makeLabel(const QString &text, const char *name, QWidget *parent)
     return label;
 }
 
+// Keeps the pond under the whole screen; the card pops in the first time it shows.
+class SignInStage : public QObject {
+public:
+    SignInStage(QWidget *view, PondBackground *pond, QWidget *card) : QObject(view), m_pond(pond)
+    {
+        view->installEventFilter(this);
+        Motion::popInWhenShown(card, 100);
+    }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        auto *view = static_cast<QWidget *>(watched);
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show) {
+            m_pond->setGeometry(view->rect());
+            m_pond->lower();
+        }
+        return false;
+    }
+
+private:
+    PondBackground *m_pond;
+};
+
+void setLook(QLabel *label, const QFont &font, const QColor &colour)
+{
+    if (!label)
+        return;
+    label->setFont(font);
+    QPalette palette = label->palette();
+    palette.setColor(QPalette::WindowText, colour);
+    label->setPalette(palette);
+}
+
+// The brand faces and colours of the card's texts, in the appearance shown now.
+void dressSignIn(QWidget *view)
+{
+    for (QLabel *title : view->findChildren<QLabel *>(QStringLiteral("title")))
+        setLook(title, Brand::brandFont(title->parentWidget()->objectName() == QLatin1String("signedOut") ? 26 : 24, QFont::Bold),
+                Brand::ink());
+    for (const char *name : {"blurb", "sentence"})
+        setLook(view->findChild<QLabel *>(QLatin1String(name)), Brand::brandFont(15), Brand::softInk());
+    setLook(view->findChild<QLabel *>(QStringLiteral("waiting")), Brand::brandFont(14), Brand::softInk());
+    if (auto *code = view->findChild<QLabel *>(QStringLiteral("code"))) {
+        code->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 18px; }")
+                                .arg(Brand::green50.name(), Brand::night.name()));
+    }
+    if (auto *error = view->findChild<QLabel *>(QStringLiteral("error"))) {
+        error->setFont(Brand::brandFont(13, QFont::Medium));
+        error->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 14px; }")
+                                 .arg(Brand::outline.name(), Brand::pink50.name()));
+    }
+}
+
 } // namespace
 
 SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
@@ -34,11 +90,13 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
     outer->setSpacing(28);
     outer->addStretch();
 
-    auto *logo = makeLabel(QStringLiteral("File Veskaroon"), "VeskLogo", this);
-    logo->setAlignment(Qt::AlignCenter);
+    auto *pond = new PondBackground(true, this);
+    pond->setObjectName(QStringLiteral("pondBackground"));
+    auto *logo = new VeskLogo(58, this);
+    logo->setObjectName(QStringLiteral("VeskLogo"));
     outer->addWidget(logo, 0, Qt::AlignHCenter);
 
-    auto *card = new QFrame(this);
+    auto *card = new CartoonCard(Brand::Surface::paleCard, 26, 6, this);
     card->setObjectName(QStringLiteral("SignInCard"));
     card->setFixedWidth(420);
     auto *cardLayout = new QVBoxLayout(card);
@@ -52,6 +110,7 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
 
     // Signed out.
     m_signedOut = new QWidget(m_content);
+    m_signedOut->setObjectName(QStringLiteral("signedOut"));
     {
         auto *layout = new QVBoxLayout(m_signedOut);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -60,7 +119,8 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
         layout->addWidget(makeLabel(QStringLiteral("Redact, summarise, share and chat with your documents, and turn "
                                                    "folders into ponds you can ask questions."),
                                     "blurb", m_signedOut));
-        m_signInButton = new QPushButton(QStringLiteral("Sign In with Your Browser"), m_signedOut);
+        m_signInButton = new CartoonButton(QStringLiteral("Sign In with Your Browser"), {Brand::yellow50, true}, m_signedOut);
+        m_signInButton->setProperty("symbol", QStringLiteral("arrow.up.forward.app"));
         m_signInButton->setObjectName(QStringLiteral("signIn"));
         m_signInButton->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
         m_signInButton->setDefault(true);
@@ -118,9 +178,9 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
         layout->addLayout(waiting);
 
         auto *buttons = new QHBoxLayout();
-        m_openAgain = new QPushButton(QStringLiteral("Open the Page Again"), m_signingIn);
+        m_openAgain = new CartoonButton(QStringLiteral("Open the Page Again"), {Brand::Surface::blueCard, false}, m_signingIn);
         m_openAgain->setObjectName(QStringLiteral("openAgain"));
-        m_cancel = new QPushButton(QStringLiteral("Cancel"), m_signingIn);
+        m_cancel = new CartoonButton(QStringLiteral("Cancel"), {Brand::Surface::blueCard, false}, m_signingIn);
         m_cancel->setObjectName(QStringLiteral("cancel"));
         buttons->addStretch();
         buttons->addWidget(m_openAgain);
@@ -138,7 +198,12 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
 
     m_error = makeLabel(QString(), "error", card);
     m_error->setContentsMargins(10, 10, 10, 10);
+    m_error->setProperty("symbol", QStringLiteral("exclamationmark.triangle.fill"));
+    m_error->setProperty("symbolColor", Brand::outline);
     cardLayout->addWidget(m_error);
+
+    new SignInStage(this, pond, card);
+    Brand::follow(this, [this] { dressSignIn(this); });
 
     connect(&m_model, &AppModel::sessionChanged, this, &SignInView::update);
     connect(&m_model, &AppModel::signInErrorChanged, this, &SignInView::update);
@@ -169,6 +234,8 @@ void SignInView::update()
         const QString address = page.toString(QUrl::FullyEncoded);
         m_address->setText(address);
         m_copyAddress->setCopyText(address);
+        if (m_content->currentWidget() != m_signingIn)
+            Motion::popIn(m_code);
         m_content->setCurrentWidget(m_signingIn);
     } else {
         m_content->setCurrentWidget(m_signedOut);

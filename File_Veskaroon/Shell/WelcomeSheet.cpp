@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Shell/WelcomeSheet.h"
 
 #include "Base/Settings.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
@@ -41,9 +42,11 @@ QWidget *featureRow(const WelcomeSheet::Feature &feature, QWidget *parent)
     auto *tileLayout = new QVBoxLayout(tile);
     tileLayout->setContentsMargins(0, 0, 0, 3);
     auto *symbol = new QLabel(tile);
+    symbol->setFixedSize(26, 26);
+    symbol->setProperty("symbolColor", Brand::outline);
     symbol->setProperty("symbol", feature.symbol);
     symbol->setAlignment(Qt::AlignCenter);
-    tileLayout->addWidget(symbol);
+    tileLayout->addWidget(symbol, 0, Qt::AlignCenter);
     layout->addWidget(tile, 0, Qt::AlignTop);
 
     auto *texts = new QVBoxLayout;
@@ -107,8 +110,13 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     title->setWordWrap(true);
     column->addWidget(title);
 
-    for (const Feature &feature : features())
-        column->addWidget(featureRow(feature, this));
+    int delay = 100; // the rows pop in one after the other
+    for (const Feature &feature : features()) {
+        QWidget *row = featureRow(feature, this);
+        column->addWidget(row);
+        Motion::popInWhenShown(row, delay);
+        delay += 100;
+    }
 
     auto *buttons = new QHBoxLayout;
     m_lookAround = new CartoonButton(QStringLiteral("Look Around"), CartoonButtonStyle{Brand::Surface::blueCard, false}, this);

@@ -133,9 +133,8 @@ TEST_F(BrandTest, WeightsMapToTheFontsWeightAxis)
 TEST_F(BrandTest, WithoutTheFontFileTheFallbackKeepsSizeAndWeight)
 {
     EXPECT_FALSE(Brand::registerBrandFont(dir.path() + "/no-such-folder"));
-    if (Brand::hasBrandFont())
-        GTEST_SKIP() << "the brand face is registered in this process";
-    QFont font = Brand::brandFont(17, QFont::DemiBold);
+    // The application registers the bundled face at start; the fallback is then asked directly.
+    QFont font = Brand::hasBrandFont() ? Brand::roundedFont(17, QFont::DemiBold) : Brand::brandFont(17, QFont::DemiBold);
     EXPECT_EQ(font.pointSizeF(), 17);
     EXPECT_EQ(font.weight(), QFont::DemiBold);
     EXPECT_FALSE(font.families().contains("Fredoka"));

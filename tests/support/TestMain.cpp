@@ -3,6 +3,8 @@
 #include <QThreadPool>
 #include <QStandardPaths>
 #if defined(VESK_TEST_WIDGETS_APP)
+#include "File_Veskaroon/Brand/Brand.h"
+
 #include <QApplication>
 #elif defined(VESK_TEST_GUI_APP)
 #include <QGuiApplication>
@@ -54,6 +56,8 @@ int main(int argc, char **argv)
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
         app = std::make_unique<QApplication>(argc, argv);
+        // The views draw in the brand look as they do in the application.
+        Brand::setUpApplication();
 #elif defined(VESK_TEST_GUI_APP)
         // Tests that draw (fonts, PDF fixtures) need a GUI application; no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))

@@ -1,0 +1,170 @@
+// Renders every main screen and sheet of the application, with realistic content, in the light and
+// the dark appearance at 1024x700 and 1280x800, to PNG files so that anyone can look at the whole
+// application without a service: set VESK_SCREENSHOTS to a folder (scripts/screenshots does).
+// Without it the test is skipped.
+
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Operations/FileList.h"
+#include "File_Veskaroon/Operations/PondView.h"
+#include "File_Veskaroon/PondPages/NewPondSheet.h"
+#include "File_Veskaroon/Settings/SettingsView.h"
+#include "File_Veskaroon/Shell/MainWindow.h"
+#include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Shell/SignInView.h"
+#include "File_Veskaroon/Shell/WelcomeSheet.h"
+
+#include "VeskCore/HotFolders.h"
+#include "VeskGraph/PondLibrary.h"
+
+#include "AppModelFixture.h"
+
+#include <QTabWidget>
+
+namespace {
+
+using appmodel_test::AppModelFixture;
+
+class ScreenScreenshots : public AppModelFixture {
+protected:
+    // Lets entrances and springs finish and the mascots move a little, in real time.
+    static void letSettle() { QTest::qWait(1300); }
+
+    void save(QWidget &widget, const QString &name)
+    {
+        widget.ensurePolished();
+        if (widget.layout())
+            widget.layout()->activate();
+        const QString path = QDir(folder).filePath(name + suffix + ".png");
+        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+    }
+
+    QString folder;
+    QString suffix;
+};
+
+TEST_F(ScreenScreenshots, EveryScreenAndSheetInBothAppearancesAndSizes)
+{
+    folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+
+    // Content: two ponds, files in the drop screen.
+    QDir(dir.path()).mkpath("Contracts");
+    QDir(dir.path()).mkpath("Research");
+    PondLibrary *library = model->ponds()->library();
+    const PondInfo contracts = library->add(PondInfo::make(
+        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    PondInfo research = PondInfo::make(
+        "Research notes", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Research")))}, PondInfo::Mode::cloud, {});
+    research = library->add(research);
+    QList<QUrl> files;
+    for (const char *name : {"Quarterly report 2025.pdf", "Board minutes (March).docx", "Interview notes.txt"}) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Some text about the quarter and the people in it.");
+        files << QUrl::fromLocalFile(f.fileName());
+    }
+
+    MainWindow window(*model);
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (bool dark : {false, true}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            suffix = QStringLiteral("-%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+            window.resize(size);
+            window.show();
+            RootView *root = window.rootView();
+
+            model->batch()->clear();
+            root->setDestination(RootView::Destination::pond());
+            letSettle();
+            save(window, "drop-screen-empty");
+
+            model->batch()->add(files);
+            model->batch()->toggle(Operation::summarise);
+            letSettle();
+            save(window, "drop-screen-files");
+
+            // Results of a run on the first file, and one failure on the second.
+            Batch *batch = model->batch();
+            const QUuid first = batch->items().at(0).id;
+            batch->updateItem(first, [](BatchItem &item) {
+                item.ops[Operation::extract] = OpState(OpState::Status::done, std::nullopt,
+                    OpResult::extract("# Quarterly report\n\nRevenue rose **12%** on the quarter; costs held.", 4));
+                item.ops[Operation::summarise] = OpState(OpState::Status::done, std::nullopt,
+                    OpResult::summarise("Revenue up 12%, costs flat, two new hires in sales."));
+                item.ops[Operation::chunk] = OpState(OpState::Status::running, QStringLiteral("Chunking…"));
+            });
+            batch->updateItem(batch->items().at(1).id, [](BatchItem &item) {
+                item.ops[Operation::extract] = OpState(OpState::Status::error, QStringLiteral("The file could not be read."));
+            });
+            if (auto *list = window.findChild<FileList *>())
+                list->toggleSelection(first);
+            letSettle();
+            save(window, "drop-screen-results");
+
+            root->setDestination(RootView::Destination::history());
+            letSettle();
+            save(window, "history");
+
+            root->setDestination(RootView::Destination::videos());
+            letSettle();
+            save(window, "videos");
+
+            root->setDestination(RootView::Destination::allPonds());
+            letSettle();
+            save(window, "all-ponds");
+
+            root->setDestination(RootView::Destination::lake(contracts.id));
+            letSettle();
+            save(window, "pond-contracts");
+
+            root->setDestination(RootView::Destination::lake(research.id));
+            letSettle();
+            save(window, "pond-research");
+
+            // The sheets and windows over it.
+            SignInView signIn(*model);
+            signIn.resize(size);
+            signIn.show();
+            letSettle();
+            save(signIn, "sign-in");
+            signIn.hide();
+
+            WelcomeSheet welcome([] {});
+            welcome.show();
+            letSettle();
+            save(welcome, "welcome-sheet");
+            welcome.hide();
+
+            NewPondSheet newPond(*model->ponds(), [](const PondInfo &) {});
+            newPond.show();
+            letSettle();
+            save(newPond, "new-pond-sheet");
+            newPond.hide();
+
+            if (QWidget *settings = window.settingsWindow()) {
+                settings->show();
+                if (auto *tabs = settings->findChild<QTabWidget *>()) {
+                    for (int i = 0; i < tabs->count(); ++i) {
+                        tabs->setCurrentIndex(i);
+                        letSettle();
+                        save(*settings, "settings-" + tabs->tabText(i).toLower().remove(' ').remove(QChar(0x2026)));
+                    }
+                } else {
+                    letSettle();
+                    save(*settings, "settings");
+                }
+                settings->hide();
+            }
+            window.hide();
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+} // namespace
