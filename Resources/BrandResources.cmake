@@ -10,7 +10,7 @@ function(vesk_add_brand_resources target)
   set(_icons
       arrow-up badge-check braces brain calendar chart-column check chevron-down chevron-right
       circle-alert circle-arrow-up circle-check circle-dashed circle-ellipsis circle-equal
-      circle-minus circle-plus circle-question-mark circle-stop clock cloud cloud-check copy droplet
+      circle-minus circle-plus circle-question-mark circle-stop clock cloud cloud-check copy crosshair droplet
       eye-off file file-question-mark file-text files film folder hand hard-drive-download history
       inbox info landmark laptop layers layout-grid link list-checks list-filter loader lock
       messages-square message-circle-warning package plus pointer puzzle rotate-cw scan-eye search

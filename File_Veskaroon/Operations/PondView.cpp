@@ -223,7 +223,7 @@ void PondView::setTargeted(bool targeted)
     QColor fill = targeted ? OperationColours::green50 : OperationColours::background;
     fill.setAlphaF(targeted ? 0.25 : 0.35);
     // Blended over the window's own background, as the column's fill is see-through.
-    const QColor base = palette().color(QPalette::Window);
+    const QColor base = Brand::background();
     const qreal a = fill.alphaF();
     const QColor shown = QColor::fromRgbF(fill.redF() * a + base.redF() * (1 - a), fill.greenF() * a + base.greenF() * (1 - a),
                                           fill.blueF() * a + base.blueF() * (1 - a));

@@ -180,7 +180,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
                                  QStringLiteral("font-size: 14pt; font-weight: 600; color: @outline;"), this));
     column->addWidget(plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
                                                 "question finds. They're never stored and never used for training."),
-                                 QStringLiteral("font-size: 13pt; color: @softInk;"), this));
+                                 QStringLiteral("font-size: 13pt; color: @water600;"), this)); // on the yellow card
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);

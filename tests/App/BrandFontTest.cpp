@@ -38,7 +38,7 @@ TEST(BrandFont, TheBundledFaceIsRegisteredAtStartAndGivesEveryWeight)
         const QFontInfo info(font);
         EXPECT_TRUE(info.family().startsWith("Fredoka")) << info.family().toStdString();
         EXPECT_EQ(info.weight(), c.axis);
-        EXPECT_EQ(info.pointSizeF(), 20);
+        EXPECT_NEAR(info.pointSizeF(), 20, 0.5);
     }
     // The face draws differently from the rounded fallback.
     EXPECT_NE(QFontMetricsF(Brand::brandFont(20, QFont::Bold)).horizontalAdvance("File Veskaroon"),

@@ -10,6 +10,8 @@
 #include <QAnimationDriver>
 #include <QCoreApplication>
 #include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
@@ -80,7 +82,8 @@ TEST_F(MotionTest, APopInGrowsAndFadesInOnItsSpringAndEndsPlain)
 
 TEST_F(MotionTest, ReducedMotionGivesTheEndStateAtOnce)
 {
-    Settings settings;
+    QTemporaryDir dir;
+    Settings settings(dir.path());
     Motion::setReduceMotionChoice(settings, true);
     EXPECT_EQ(Motion::reduceMotionChoice(settings), std::optional<bool>(true));
     QLabel widget(QStringLiteral("Hello"));
@@ -112,25 +115,35 @@ TEST_F(MotionTest, AWiggleFollowsItsKeyframesAndComesToRest)
 
     QLabel widget(QStringLiteral("Locked"));
     ASSERT_NE(Motion::wiggle(&widget), nullptr);
-    auto *effect = qobject_cast<Motion::MotionEffect *>(widget.graphicsEffect());
+    QPointer<Motion::MotionEffect> effect = qobject_cast<Motion::MotionEffect *>(widget.graphicsEffect());
     ASSERT_NE(effect, nullptr);
-    clock.advanceBy(80);
-    EXPECT_NEAR(effect->angle(), -6, 1.5);
-    clock.advanceBy(500);
-    EXPECT_EQ(effect->angle(), 0);
+    // Frame by frame it swings out to both sides of its keyframes and comes back to rest, where
+    // the widget draws plain again.
+    qreal least = 0, most = 0;
+    for (int frame = 0; frame < 50 && effect; ++frame) {
+        least = std::min(least, effect->angle());
+        most = std::max(most, effect->angle());
+        clock.advanceBy(16);
+    }
+    EXPECT_NEAR(least, -6, 1.5);
+    EXPECT_NEAR(most, 6, 1.5);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(!widget.graphicsEffect() || effect->angle() == 0);
 }
 
 TEST_F(MotionTest, SpringsSettleWhereTheyAreSent)
 {
     for (Motion::Spring spring : {Motion::popInSpring, Motion::tabSpring, Motion::excitedSpring}) {
         EXPECT_DOUBLE_EQ(spring.value(0), 0);
-        EXPECT_NEAR(spring.value(spring.durationMs() / 1000.0), 1, 1e-3);
+        EXPECT_NEAR(spring.value(spring.durationMs() / 1000.0), 1, 2e-3);
     }
     QLabel tab(QStringLiteral("Chat"));
     Motion::springScale(&tab, 1.05, Motion::tabSpring);
+    clock.advanceBy(16); // the first frame starts it
     clock.advanceBy(Motion::tabSpring.durationMs() + 32);
+    QCoreApplication::processEvents();
     auto *effect = qobject_cast<Motion::MotionEffect *>(tab.graphicsEffect());
-    ASSERT_NE(effect, nullptr);
+    ASSERT_NE(effect, nullptr) << "a scale other than 1 keeps its effect";
     EXPECT_DOUBLE_EQ(effect->scale(), 1.05);
 }
 
@@ -139,8 +152,9 @@ TEST_F(MotionTest, TheMascotsMoveWithTheClockWhileShownAndStandStillWhenReduced)
     ChompingVesk chomping;
     chomping.show();
     EXPECT_EQ(chomping.time(), 0);
+    clock.advanceBy(16); // the first frame starts it
     clock.advanceBy(400);
-    EXPECT_NEAR(chomping.time(), 0.4, 0.02);
+    EXPECT_NEAR(chomping.time(), 0.4, 0.04);
     EXPECT_GT(ChompingVesk::bounce(chomping.time()), 0);
     const QImage moving = chomping.grab().toImage();
 

@@ -18,6 +18,7 @@
 
 #include "AppModelFixture.h"
 
+#include <QLayout>
 #include <QTabWidget>
 
 namespace {

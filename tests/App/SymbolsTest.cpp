@@ -7,7 +7,6 @@
 #include "File_Veskaroon/Operations/FileRow.h"
 #include "File_Veskaroon/PondScreens/PondTab.h"
 
-#include "Base/Settings.h"
 #include "VeskCore/Operation.h"
 
 #include <QAction>
@@ -164,7 +163,6 @@ TEST(Symbols, AnUnknownNameDrawsNothingRatherThanABox)
 
 TEST(Symbols, WidgetsAndActionsThatNameASymbolShowItInTheirColourAndFollowTheAppearance)
 {
-    Settings settings;
     Brand::showAppearance(Brand::Appearance::light);
 
     QLabel empty;
