@@ -124,9 +124,15 @@ QList<qsizetype> phoneSearchCuts(const QString &text)
                 return false;
         return true;
     };
+    // Text without such a place (long runs of digits, symbols or short words) is still cut, at
+    // the latest after this many characters, so that no piece makes the matcher crawl; only a
+    // number lying across such a forced cut can be missed.
+    constexpr qsizetype longestPiece = 4 * pieceLength;
     QList<qsizetype> cuts{0};
     for (qsizetype i = pieceLength; i < text.size(); ++i) {
         if (i - cuts.last() >= pieceLength && text[i].isSpace() && lettersAround(i - 1, -1) && lettersAround(i + 1, 1))
+            cuts.append(i);
+        else if (i - cuts.last() >= longestPiece && !text[i].isLowSurrogate())
             cuts.append(i);
     }
     cuts.append(text.size());

@@ -186,7 +186,7 @@ TEST_F(HostileInput, APondDatabaseThatIsNotARegularFileFailsTheToolCall)
 {
     const PondInfo pond = folder.add(QStringLiteral("Research"));
     folder.share({pond});
-    const QString database = path("") + pondIdText(pond.id) + QStringLiteral(".vesk");
+    const QString database = QDir(dir.path()).filePath(pondIdText(pond.id) + QStringLiteral(".vesk"));
     const QString fifo = path("a-fifo");
     makeFifo(fifo);
     const char *const request =
