@@ -860,6 +860,8 @@ bool codeLike(const QString &text, qsizetype start, qsizetype end)
     for (QChar c : word) {
         if (c.isDigit())
             digit = true;
+        else if (c == u'-' || c == u'\u2010' || c == u'\'' || c == u'\u2019')
+            lowerSeen = false; // "Schneider-Kamp", "Marc-André", "O'Brien"
         else if (c.isLetter()) {
             letter = true;
             if (c.isUpper() && lowerSeen)
@@ -872,6 +874,8 @@ bool codeLike(const QString &text, qsizetype start, qsizetype end)
         return true;
     if (innerCapital && !innerCapitalName(word))
         return true;
+    if (word.size() == 1)
+        return false; // an initial: "A.M. Kuchling"
     static const QString glue = QStringLiteral("._()[]{}<>/\\=:#@$`~");
     const bool before = start > 0 && glue.contains(text[start - 1]) && !(text[start - 1] == u'(' || text[start - 1] == u'[');
     const bool initial = word.size() == 1 && end < text.size() && text[end] == u'.';
@@ -962,14 +966,17 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         const bool placed = placePrepositions().contains(previousLower);
         if (n == 1)
             return placed && !dictionary(first) ? std::optional<NameType>(NameType::placeName) : std::nullopt;
-        if (properKind(last) == Proper::person)
+        // A known surname after a word that is not an ordinary one ("J. Smith", not "Internal Python").
+        if (properKind(last) == Proper::person && !dictionary(first))
             return NameType::personalName;
         if (std::all_of(ws.begin(), ws.end(), dictionary))
             return std::nullopt;
         if (placed)
             return NameType::placeName;
         // Capitalised words the lexicon does not know, none of them ordinary: a person's name.
-        if (n <= 3 && std::none_of(ws.begin(), ws.end(), dictionary))
+        if (n <= 4 && std::none_of(ws.begin(), ws.end(), [&](const QString &w) {
+                return dictionary(w) && !nameParticles().contains(w);
+            }))
             return NameType::personalName;
         return std::nullopt;
     };
@@ -984,7 +991,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             if (units[k].text.size() == 1 && (k + 1 == end || gapBefore(k + 1) != Gap::stop))
                 return false;
         }
-        return end - from > 1 || !dictionary(units[from].lower);
+        // A lone word that is ordinary, or an adjective ("Japanese", "Russian"), names no person.
+        return end - from > 1 || (!dictionary(units[from].lower) && !m_lexicon->inIndex(units[from].lower, adjPos));
     };
 
     QList<NameTagger::Token> tokens;
@@ -1016,7 +1024,12 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         while (end < units.size()) {
             const Gap gap = gapBefore(end);
             const bool stopAllowed = gap == Gap::stop && units[end - 1].text.size() == 1;
-            if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand) && nameWord(units[end])) {
+            // A first name at a line's end and a surname at the next line's start: a wrapped name.
+            const QStringView between =
+                QStringView(text).sliced(units[end - 1].end, units[end].start - units[end - 1].end);
+            const bool wrapped = end == i + 1 && between.trimmed().isEmpty() && between.count(u'\n') == 1
+                                 && FirstNames::contains(units[i].lower) && !dictionary(units[end].lower);
+            if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand || wrapped) && nameWord(units[end])) {
                 ampersand = ampersand || gap == Gap::ampersand;
                 ++end;
                 continue;

@@ -189,6 +189,35 @@ bool endsWithWords(const QStringList &longer, const QStringList &shorter)
     return std::equal(shorter.rbegin(), shorter.rend(), longer.rbegin());
 }
 
+// Whether two words are one word in another number or spelling: "package" and "packages",
+// "backslash" and "backslashes", "behavior" and "behaviour", "global" and "globals".
+bool sameWord(const QString &a, const QString &b)
+{
+    if (a == b)
+        return true;
+    const QString &shorter = a.size() <= b.size() ? a : b;
+    const QString &longer = a.size() <= b.size() ? b : a;
+    if (shorter.size() >= 3 && longer.startsWith(shorter)) {
+        const QStringView rest = QStringView(longer).sliced(shorter.size());
+        if (rest == u"s" || rest == u"es")
+            return true;
+    }
+    if (shorter.size() >= 4 && longer.endsWith(QLatin1String("ies")) && shorter.endsWith(u'y')
+        && QStringView(longer).chopped(3) == QStringView(shorter).chopped(1))
+        return true; // "library" and "libraries"
+    QString british = longer;
+    british.replace(QLatin1String("our"), QLatin1String("or"));
+    return british == shorter; // "behaviour" and "behavior"
+}
+
+bool sameWordsButSpelling(const QStringList &a, const QStringList &b)
+{
+    for (qsizetype k = 0; k < a.size(); ++k)
+        if (!sameWord(a[k], b[k]))
+            return false;
+    return true;
+}
+
 bool personKind(const QString &type) { return type == QLatin1String("Person"); }
 
 bool namedKind(const QString &type)
@@ -231,7 +260,11 @@ bool likelySame(const QString &a, const QString &b, const QString &type)
             return true; // "acme" ~ "acme widgets"
         }
     }
-    return wordsA.size() == wordsB.size() && lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
+    if (wordsA.size() != wordsB.size())
+        return false;
+    if (!personKind(type) && !namedKind(type))
+        return sameWordsButSpelling(wordsA, wordsB); // topics: "package" ~ "packages", not "current" ~ "currently"
+    return lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
 }
 
 } // namespace EntityName

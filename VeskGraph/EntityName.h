@@ -23,11 +23,13 @@ QString normalize(const QString &name, const QString &type);
 std::optional<QString> isoDay(const QString &text);
 
 // Whether two normalised names of one kind should be proposed for merging. Only names whose
-// likeness keys meet (see below) can be alike; among those, a people's name that is the leading or trailing words of
-// the other (or the other with middle names) is alike, and so is an organisation's or a place's
-// name that starts the other; names that are spelt almost the same (Jaro-Winkler of at least 0.9,
-// five or more characters, as many words) are alike in any kind. Names that carry different numbers
-// are never alike, nor are dates and amounts, and containment alone never makes two topics alike.
+// likeness keys meet (see below) can be alike; among those, a person's name that is the leading or
+// trailing words of the other (or the other without its middle names) is alike, and so is an
+// organisation's or a place's name that starts the other; people, organisations and places whose
+// names are spelt almost the same (Jaro-Winkler of at least 0.9, five or more characters, as many
+// words) are alike; other kinds (topics) are alike only when their words are the same words in
+// another number or spelling. Names that carry different numbers are never alike, nor are dates
+// and amounts.
 bool likelySame(const QString &a, const QString &b, const QString &type);
 
 // The keys that decide which stored names a new name is compared with. A name is stored under its

@@ -56,6 +56,13 @@ TEST(EntityName, LikelySameAndJaroWinkler)
         {"option", "language option", "Topic", false},
         {"widgets", "acme widgets", "Organization", false},
         {"options", "option", "Topic", true},
+        // Topics are alike only as one word in another number or spelling, never by likeness of letters.
+        {"previous behavior", "previous behaviour", "Topic", true},
+        {"legacy api example", "legacy api examples", "Topic", true},
+        {"library", "libraries", "Topic", true},
+        {"current", "currently", "Topic", false},
+        {"python installation", "python installers", "Topic", false},
+        {"setter", "settime", "Topic", false},
         // People: a surname or first name alone, a name with or without middle names or a suffix.
         {"smith", "john smith", "Person", true},
         {"lee", "lee marvin", "Person", true},

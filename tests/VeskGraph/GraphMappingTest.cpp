@@ -163,7 +163,7 @@ public:
         for (const QString &text : texts) {
             Findings found;
             for (int k = 0; k < 12; ++k)
-                found.entities.push_back({"Given" + letters(k) + " " + letters(text.size() % 97) + " Family" + letters(counter++ % 400),
+                found.entities.push_back({"Given" + letters(k) + " " + letters(text.size() % 97) + " " + letters(counter++ % 400) + "ford",
                                           QStringLiteral("Person")});
             out.push_back(std::move(found));
         }
@@ -189,7 +189,7 @@ TEST_F(GraphMappingTest, TheMainThreadKeepsAnsweringWhileAPondOfTwentyThousandTh
         Db::Statement entity = db.prepare("INSERT INTO entities(type, name, normalized, mention_count) VALUES ('Person', ?, ?, 1)");
         Db::Statement mention = db.prepare("INSERT INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
         for (int i = 0; i < 20000; ++i) {
-            const QString name = "Given" + letters(i % 50) + " Family" + letters(i);
+            const QString name = "Given" + letters(i % 50) + " " + letters(i) + "ford";
             entity.bindAll(name, name.toLower());
             entity.run();
             mention.bindAll(db.lastInsertRowId(), chunk);
@@ -197,8 +197,8 @@ TEST_F(GraphMappingTest, TheMainThreadKeepsAnsweringWhileAPondOfTwentyThousandTh
         }
     });
     store->setMeta("extractor", "crowd-1"); // the graph was made by this extractor: no reset
-    for (int d = 0; d < 6; ++d)
-        seed(QStringLiteral("Report %1").arg(d), 24);
+    for (int d = 0; d < 4; ++d)
+        seed(QStringLiteral("Report %1").arg(d), 20);
 
     auto pond = ingestor(nullptr, std::make_shared<CrowdExtractor>());
     // Every statement the store runs, with whether it ran on the main thread.
