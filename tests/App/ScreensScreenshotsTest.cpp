@@ -36,10 +36,15 @@ protected:
 
     void save(QWidget &widget, const QString &name)
     {
-        QApplication::processEvents();
-        for (QAbstractScrollArea *area : widget.findChildren<QAbstractScrollArea *>())
-            if (area->isVisibleTo(&widget))
+        // Layouts that change with the width (the tiles' columns, wrapped rows) settle over a few
+        // rounds of events.
+        for (int i = 0; i < 4; ++i)
+            QApplication::processEvents();
+        for (QAbstractScrollArea *area : widget.findChildren<QAbstractScrollArea *>()) {
+            if (area->isVisibleTo(&widget)) {
                 EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << name.toStdString() << " " << area->objectName().toStdString();
+            }
+        }
         EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + ".png")));
     }
 
