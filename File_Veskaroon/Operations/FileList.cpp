@@ -99,8 +99,10 @@ public:
         Brand::follow(subtitle, [subtitle] {
             subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
         });
-        for (QLabel *label : {title, subtitle})
+        for (QLabel *label : {title, subtitle}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
+            label->setWordWrap(true); // a narrow column wraps them rather than scrolling sideways
+        }
         column->addWidget(title);
         column->addWidget(subtitle);
         setAccessibleName(title->text());
@@ -324,7 +326,7 @@ void FileList::reconcile()
         if (!m_cardsById.count(item.id))
             insertCard(item.id);
         else
-            row(item.id)->setItem(item);
+            row(item.id)->setItem(shown(item, m_batch->selected()));
     }
     // The order, when it differs.
     const std::vector<FileRow *> shown = rows();

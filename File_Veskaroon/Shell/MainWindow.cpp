@@ -154,7 +154,10 @@ void MainWindow::showSettings()
     QWidget *window = settingsWindow();
     if (!window->isVisible()) {
         window->adjustSize();
-        QRect frame(QPoint(0, 0), window->size());
+        // Shown first, so that the size it ends up with is the one that is centred.
+        window->show();
+        const QSize decoration = window->frameGeometry().size() - window->size();
+        QRect frame(QPoint(0, 0), window->frameGeometry().size());
         frame.moveCenter(frameGeometry().center());
         // Kept on the screen the main window is on.
         if (QScreen *shown = screen()) {
@@ -163,7 +166,7 @@ void MainWindow::showSettings()
             frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
             frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
         }
-        window->resize(frame.size());
+        window->resize(frame.size() - decoration);
         window->move(frame.topLeft());
     }
     window->show();

@@ -454,7 +454,9 @@ TEST(CombinedSummaryView, OverviewStates)
     CombinedSummaryView running(OpState(Status::running), {});
     EXPECT_EQ(texts(&running, "status"), QStringList{"Writing the overview…"});
     CombinedSummaryView ready(done(OpResult::summarise("All of it")), {});
-    EXPECT_EQ(texts(&ready, "text"), QStringList{"All of it"});
+    // The overview's Markdown is shown rendered.
+    EXPECT_EQ(ready.findChild<QLabel *>("text")->textFormat(), Qt::RichText);
+    EXPECT_TRUE(texts(&ready, "text").value(0).contains("All of it"));
     EXPECT_EQ(ready.findChild<SaveButton *>("save")->filename(), "Overview.md");
     EXPECT_EQ(texts(&ready, "title"), QStringList{"Overview of all files"});
 }

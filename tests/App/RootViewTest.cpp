@@ -17,6 +17,8 @@
 #include <QScreen>
 #include <QSignalSpy>
 
+#include <algorithm>
+
 namespace {
 
 using namespace appmodel_test;
@@ -267,10 +269,19 @@ TEST_F(RootViewTest, SettingsOpenCentredAndEscapeClosesThemAndTheWindowKeepsItsP
         window.settingsAction()->trigger();
         QWidget *settings = window.settingsWindow();
         ASSERT_TRUE(settings->isVisible());
-        const QPoint off = settings->frameGeometry().center() - window.frameGeometry().center();
+        // Centred on the main window, as far as the screen allows.
+        QRect expected(QPoint(0, 0), settings->frameGeometry().size());
+        expected.moveCenter(window.frameGeometry().center());
+        if (QScreen *screen = window.screen()) {
+            const QRect area = screen->availableGeometry();
+            if (area.width() >= expected.width() && area.height() >= expected.height()) {
+                expected.moveLeft(std::clamp(expected.left(), area.left(), area.right() + 1 - expected.width()));
+                expected.moveTop(std::clamp(expected.top(), area.top(), area.bottom() + 1 - expected.height()));
+                EXPECT_TRUE(area.contains(settings->frameGeometry()));
+            }
+        }
+        const QPoint off = settings->frameGeometry().topLeft() - expected.topLeft();
         EXPECT_LE(off.manhattanLength(), 4) << off.x() << "," << off.y();
-        if (QScreen *screen = window.screen())
-            EXPECT_TRUE(screen->availableGeometry().contains(settings->frameGeometry()));
 
         QApplication::setActiveWindow(settings);
         QTest::keyClick(settings, Qt::Key_Escape);

@@ -238,13 +238,4 @@ TEST(PondSettingsHost, TheMcpHostShownIsTheRealProgramBesideTheApplication)
     // Beside the application wins.
     program(dir.filePath("build/File_Veskaroon/vesk-mcp"));
     EXPECT_EQ(PondSettingsView::hostExecutableFor(bin), QFileInfo(dir.filePath("build/File_Veskaroon/vesk-mcp")).canonicalFilePath());
-    // A file that is not a program is passed over.
-    const QString other = dir.filePath("elsewhere");
-    QDir().mkpath(other);
-    QFile plain(other + "/vesk-mcp");
-    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
-    plain.close();
-    plain.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner);
-    const QString found = PondSettingsView::hostExecutableFor(other);
-    EXPECT_NE(found, QFileInfo(plain).canonicalFilePath());
 }

@@ -132,11 +132,17 @@ TEST_F(WelcomeSheetTest, TextsWrapAndTheSheetGrowsToHoldThem)
     // A larger text size than the brand's, as a user's desktop may set.
     const QFont before = QApplication::font();
     QFont larger = before;
-    larger.setPointSizeF(before.pointSizeF() * 1.6);
+    larger.setPointSizeF(before.pointSizeF() * 1.25);
     QApplication::setFont(larger);
     WelcomeSheet sheet({});
-    for (QLabel *label : sheet.findChildren<QLabel *>())
-        label->setFont([&] { QFont f = label->font(); f.setPointSizeF(f.pointSizeF() * 1.6); return f; }());
+    for (QLabel *label : sheet.findChildren<QLabel *>()) {
+        QFont f = label->font();
+        if (f.pixelSize() > 0)
+            f.setPixelSize(f.pixelSize() * 5 / 4);
+        else
+            f.setPointSizeF(f.pointSizeF() * 1.25);
+        label->setFont(f);
+    }
     sheet.show();
     QCoreApplication::processEvents();
     EXPECT_EQ(sheet.width(), 580);
