@@ -160,7 +160,7 @@ ProposalCardDelegate::Card ProposalCardDelegate::layout(const Proposal &proposal
     const int chipTop = card.question.bottom() + 1 + lineGap;
     const int chipH = chipHeight(font);
     card.countsText = QStringLiteral("%1 and %2 mentions").arg(proposal.a.mentionCount).arg(proposal.b.mentionCount);
-    const int countsW = counts.horizontalAdvance(card.countsText);
+    const int countsW = counts.horizontalAdvance(card.countsText) + 4;
     const int equalW = chipH - 6;
     const int forNames = std::max(width - countsW - equalW - 3 * itemGap, 2 * (2 * chipPadding + 20));
     const int wantA = chips.horizontalAdvance(proposal.a.name) + 2 * chipPadding + 4;
