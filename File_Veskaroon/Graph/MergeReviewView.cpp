@@ -3,7 +3,8 @@
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
-#include <QListView>
+#include <QHeaderView>
+#include <QTreeView>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
@@ -117,6 +118,14 @@ QFont buttonFont(const QFont &base) { return sized(base, base.pointSize() > 0 ? 
 int chipHeight(const QFont &base) { return QFontMetrics(chipFont(base)).height() + 8; }
 int buttonHeight(const QFont &base) { return QFontMetrics(buttonFont(base)).height() + 12; }
 
+// A row spans the list's whole width, whatever width its column has been given so far.
+QRect fullRow(const QStyleOptionViewItem &option)
+{
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        return QRect(0, option.rect.y(), view->viewport()->width(), option.rect.height());
+    return option.rect;
+}
+
 bool darkPalette(const QPalette &palette)
 {
     return palette.color(QPalette::Window).lightness() < 128;
@@ -151,11 +160,11 @@ ProposalCardDelegate::Card ProposalCardDelegate::layout(const Proposal &proposal
     const int chipTop = card.question.bottom() + 1 + lineGap;
     const int chipH = chipHeight(font);
     card.countsText = QStringLiteral("%1 and %2 mentions").arg(proposal.a.mentionCount).arg(proposal.b.mentionCount);
-    const int countsW = counts.horizontalAdvance(card.countsText);
+    const int countsW = counts.horizontalAdvance(card.countsText) + 4;
     const int equalW = chipH - 6;
     const int forNames = std::max(width - countsW - equalW - 3 * itemGap, 2 * (2 * chipPadding + 20));
-    const int wantA = chips.horizontalAdvance(proposal.a.name) + 2 * chipPadding + 2;
-    const int wantB = chips.horizontalAdvance(proposal.b.name) + 2 * chipPadding + 2;
+    const int wantA = chips.horizontalAdvance(proposal.a.name) + 2 * chipPadding + 4;
+    const int wantB = chips.horizontalAdvance(proposal.b.name) + 2 * chipPadding + 4;
     int widthA = wantA, widthB = wantB;
     if (wantA + wantB > forNames) {
         const int half = forNames / 2;
@@ -166,8 +175,8 @@ ProposalCardDelegate::Card ProposalCardDelegate::layout(const Proposal &proposal
         else
             widthA = half, widthB = forNames - half;
     }
-    card.nameA = chips.elidedText(proposal.a.name, Qt::ElideMiddle, widthA - 2 * chipPadding - 2);
-    card.nameB = chips.elidedText(proposal.b.name, Qt::ElideMiddle, widthB - 2 * chipPadding - 2);
+    card.nameA = widthA >= wantA ? proposal.a.name : chips.elidedText(proposal.a.name, Qt::ElideMiddle, widthA - 2 * chipPadding - 2);
+    card.nameB = widthB >= wantB ? proposal.b.name : chips.elidedText(proposal.b.name, Qt::ElideMiddle, widthB - 2 * chipPadding - 2);
     int x = inner.left();
     card.chipA = QRect(x, chipTop, widthA, chipH);
     x = card.chipA.right() + 1 + itemGap;
@@ -190,8 +199,8 @@ ProposalCardDelegate::Card ProposalCardDelegate::layout(const Proposal &proposal
         const int frame = buttons.horizontalAdvance(open + close) + 2 * buttonPadding + 2;
         return open + buttons.elidedText(name, Qt::ElideMiddle, std::max(room - frame, 0)) + close;
     };
-    const int wantKeepA = buttons.horizontalAdvance(open + proposal.a.name + close) + 2 * buttonPadding + 2;
-    const int wantKeepB = buttons.horizontalAdvance(open + proposal.b.name + close) + 2 * buttonPadding + 2;
+    const int wantKeepA = buttons.horizontalAdvance(open + proposal.a.name + close) + 2 * buttonPadding + 4;
+    const int wantKeepB = buttons.horizontalAdvance(open + proposal.b.name + close) + 2 * buttonPadding + 4;
     int keepAW = wantKeepA, keepBW = wantKeepB;
     if (wantKeepA + wantKeepB > forKeeps) {
         const int half = forKeeps / 2;
@@ -202,8 +211,8 @@ ProposalCardDelegate::Card ProposalCardDelegate::layout(const Proposal &proposal
         else
             keepAW = half, keepBW = forKeeps - half;
     }
-    card.keepAText = keepText(proposal.a.name, keepAW);
-    card.keepBText = keepText(proposal.b.name, keepBW);
+    card.keepAText = keepAW >= wantKeepA ? open + proposal.a.name + close : keepText(proposal.a.name, keepAW);
+    card.keepBText = keepBW >= wantKeepB ? open + proposal.b.name + close : keepText(proposal.b.name, keepBW);
     x = inner.left();
     card.keepA = QRect(x, buttonTop, keepAW, buttonH);
     x = card.keepA.right() + 1 + itemGap;
@@ -230,7 +239,11 @@ QSize ProposalCardDelegate::sizeHint(const QStyleOptionViewItem &option, const Q
 {
     const int height = 2 * rowGap + 2 * padding + QFontMetrics(questionFont(option.font)).height() + lineGap
                        + chipHeight(option.font) + lineGap + buttonHeight(option.font);
-    return {std::max(option.rect.width(), 200), height};
+    // As wide as the list shows: the cards fill the row and follow the list's width.
+    int width = option.rect.width();
+    if (const auto *view = qobject_cast<const QAbstractItemView *>(option.widget))
+        width = view->viewport()->width();
+    return {std::max(width, 200), height};
 }
 
 void ProposalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const
@@ -239,7 +252,7 @@ void ProposalCardDelegate::paint(QPainter *painter, const QStyleOptionViewItem &
     if (!model)
         return;
     const Proposal &proposal = model->proposal(index.row());
-    const Card card = layout(proposal, option.rect, option.font);
+    const Card card = layout(proposal, fullRow(option), option.font);
     const bool dark = darkPalette(option.palette);
     const QColor ink(0x0A, 0x2A, 0x40);
     const QColor cardFill = dark ? QColor(0x14, 0x3A, 0x57) : QColor(Qt::white);
@@ -317,7 +330,7 @@ bool ProposalCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
     auto *mouse = static_cast<QMouseEvent *>(event);
     if (mouse->button() != Qt::LeftButton)
         return false;
-    const Card card = layout(proposals->proposal(index.row()), option.rect, option.font);
+    const Card card = layout(proposals->proposal(index.row()), fullRow(option), option.font);
     int hit = -1;
     for (Answer answer : {Answer::keepA, Answer::keepB, Answer::different}) {
         if (answerRect(card, answer).contains(mouse->position().toPoint()))
@@ -354,15 +367,21 @@ MergeReviewView::MergeReviewView(std::shared_ptr<PondStore> store, QWidget *pare
 
     m_model = new ProposalListModel(this);
     m_delegate = new ProposalCardDelegate(this);
-    m_list = new QListView(m_stack);
+    // A one-column tree: its rows always span the whole width, whatever the cards' own size.
+    m_list = new QTreeView(m_stack);
     m_list->setObjectName(QStringLiteral("proposals"));
     m_list->setFrameShape(QFrame::NoFrame);
+    m_list->setHeaderHidden(true);
+    m_list->setRootIsDecorated(false);
+    m_list->setIndentation(0);
+    m_list->setItemsExpandable(false);
+    m_list->header()->setStretchLastSection(true);
     m_list->setSelectionMode(QAbstractItemView::NoSelection);
     m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setFocusPolicy(Qt::NoFocus);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
-    m_list->setUniformItemSizes(true);
-    m_list->setMouseTracking(true);
+    m_list->setUniformRowHeights(true);
     m_list->setItemDelegate(m_delegate);
     m_list->setModel(m_model);
     m_list->viewport()->setAutoFillBackground(false);
@@ -398,6 +417,11 @@ int MergeReviewView::openCount(const std::shared_ptr<PondStore> &store)
     }
 }
 
+QAbstractItemView *MergeReviewView::list() const
+{
+    return m_list;
+}
+
 int MergeReviewView::count() const
 {
     return m_model->rowCount();
@@ -408,7 +432,9 @@ ProposalCardDelegate::Card MergeReviewView::card(int row) const
     const QModelIndex index = m_model->index(row);
     if (!index.isValid())
         return {};
-    return ProposalCardDelegate::layout(m_model->proposal(row), m_list->visualRect(index), m_list->font());
+    const QRect rect = m_list->visualRect(index);
+    return ProposalCardDelegate::layout(m_model->proposal(row), QRect(0, rect.y(), m_list->viewport()->width(), rect.height()),
+                                        m_list->font());
 }
 
 void MergeReviewView::keep(const Proposal &proposal, qint64 entityId)

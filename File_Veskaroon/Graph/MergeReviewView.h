@@ -10,6 +10,7 @@
 
 #include "VeskGraph/GraphRecords.h"
 
+#include <QAbstractItemView>
 #include <QAbstractListModel>
 #include <QStyledItemDelegate>
 #include <QWidget>
@@ -18,7 +19,7 @@
 #include <vector>
 
 class PondStore;
-class QListView;
+class QTreeView;
 class QStackedWidget;
 
 // The open proposals, one row each, in the store's order.
@@ -98,7 +99,7 @@ public:
     void different(const Proposal &proposal);
 
     // ---- parts, for the pond screen and for tests --------------------------------------------------
-    QListView *list() const { return m_list; }
+    QAbstractItemView *list() const;
     ProposalListModel *model() const { return m_model; }
     // The card of a row as it is drawn now (in the list's viewport coordinates).
     ProposalCardDelegate::Card card(int row) const;
@@ -112,7 +113,7 @@ private:
     int m_refresh = 0;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_empty = nullptr;
-    QListView *m_list = nullptr;
+    QTreeView *m_list = nullptr;
     ProposalListModel *m_model = nullptr;
     ProposalCardDelegate *m_delegate = nullptr;
 };

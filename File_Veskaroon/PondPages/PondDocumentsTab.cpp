@@ -175,6 +175,11 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     // Names that share their start ("async-io.pdf", "async-await.pdf") stay apart: a name too long
     // for its column is cut in the middle and keeps its end and extension.
     m_table->setTextElideMode(Qt::ElideMiddle);
+    // The names get the room; the summary column keeps a fixed start the user may widen.
+    m_table->header()->setStretchLastSection(false);
+    m_table->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    m_table->header()->setSectionResizeMode(1, QHeaderView::Interactive);
+    m_table->header()->resizeSection(1, 120);
     connect(m_table, &QTreeWidget::itemSelectionChanged, this, &PondDocumentsTab::selectionChanged);
     connect(m_table, &QWidget::customContextMenuRequested, this, [this](const QPoint &pos) {
         // The rows the menu acts on: every selected row when the pointer is on one of them, else

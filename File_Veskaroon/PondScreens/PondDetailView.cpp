@@ -15,6 +15,7 @@
 #include "VeskGraph/PondLibrary.h"
 #include "VeskGraph/PondStore.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QDir>
 #include <QFileInfo>
@@ -27,6 +28,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -622,32 +624,38 @@ void PondDetailView::exportGraph(PondExport format)
         return;
     const QString target = format.folderIn(chosen->toLocalFile(), m_pond.name);
     showNotice(QStringLiteral("Exporting the graph of ") + m_pond.name + QStringLiteral("…"));
-    // Written on the worker pool (a large vault takes a while); the screen says how it ended and
-    // the file manager shows what was written, in one window: the items directly inside the
-    // export folder, selected.
-    const auto write = [](QPointer<PondDetailView> self, std::shared_ptr<PondStore> store, PondExport format,
-                          QString pondName, QString target, PondScreenActions actions) -> QCoro::Task<void> {
+    // Written on the worker pool (a large vault takes a while); back on the main thread the screen
+    // says how it ended and the file manager shows what was written, in one window: the items
+    // directly inside the export folder, selected.
+    const QPointer<PondDetailView> self(this);
+    const QString pondName = m_pond.name;
+    const PondScreenActions actions = m_actions;
+    QThreadPool::globalInstance()->start([self, pondStore, format, pondName, target, actions] {
         std::vector<QUrl> written;
         std::optional<QString> failure;
         try {
-            written = co_await Async::run([store, format, pondName, target] { return store->exportGraph(format, pondName, target); });
+            written = pondStore->exportGraph(format, pondName, target);
         } catch (const std::exception &error) {
             failure = describeError(error);
         } catch (...) {
             failure = QStringLiteral("The export could not be written.");
         }
-        if (failure) {
-            if (self)
-                self->showNotice(QStringLiteral("The export failed: ") + *failure);
-            actions.fail(*failure, self);
-            co_return;
-        }
-        if (self)
-            self->showNotice(QStringLiteral("Exported the graph of ") + pondName + QStringLiteral(" to “") +
-                             QFileInfo(target).fileName() + QStringLiteral("”."));
-        actions.show(exportedItems(written, target));
-    };
-    Async::detach(write(QPointer<PondDetailView>(this), pondStore, format, m_pond.name, target, m_actions));
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, written, failure, pondName, target, actions] {
+                if (failure) {
+                    if (self)
+                        self->showNotice(QStringLiteral("The export failed: ") + *failure);
+                    actions.fail(*failure, self.data());
+                    return;
+                }
+                if (self)
+                    self->showNotice(QStringLiteral("Exported the graph of ") + pondName + QStringLiteral(" to “") +
+                                     QFileInfo(target).fileName() + QStringLiteral("”."));
+                actions.show(exportedItems(written, target));
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 std::vector<QUrl> PondDetailView::exportedItems(const std::vector<QUrl> &written, const QString &folder)

@@ -116,7 +116,8 @@ TEST_F(MergeReviewViewTest, ACardNamesBothThingsAndItsAnswers)
     const auto narrow = ProposalCardDelegate::layout(longNames, QRect(0, 0, 700, 140), view.list()->font());
     EXPECT_TRUE(narrow.nameA.contains(QChar(0x2026)));
     EXPECT_TRUE(narrow.nameA.endsWith("Smythe"));
-    EXPECT_TRUE(narrow.keepBText.endsWith("Montgomery”"));
+    EXPECT_TRUE(narrow.keepBText.contains(QChar(0x2026)));
+    EXPECT_TRUE(narrow.keepBText.endsWith("ery”")) << "the end of the name stays";
     EXPECT_LE(narrow.different.right(), narrow.frame.right());
     EXPECT_LE(narrow.counts.right(), narrow.frame.right());
 }

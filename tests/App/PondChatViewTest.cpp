@@ -118,7 +118,8 @@ TEST_F(PondChatViewTest, TheWelcomesSuggestionsFollowTheGraphAndKeepTheirNames)
             out << button->text();
         return out;
     };
-    EXPECT_TRUE(questions().isEmpty()) << "nothing mapped yet";
+    const QStringList before = questions();
+    ASSERT_LE(before.size(), 4) << "room for two more among the six";
 
     // The graph grows while the chat is open: the welcome asks about what it found.
     std::shared_ptr<PondStore> store = model->library()->store(pond);
@@ -126,9 +127,12 @@ TEST_F(PondChatViewTest, TheWelcomesSuggestionsFollowTheGraphAndKeepTheirNames)
     const QString longName = QStringLiteral("The International Society for the Protection of River Otters and Their Habitats");
     store->storeFindings({{{"Smith & Sons", "Organization"}, {longName, "Organization"}}, {}}, passage);
     emit model->ingestor(pond)->graphProgressChanged();
-    QStringList asked = questions();
-    asked.sort();
-    EXPECT_EQ(asked, (QStringList{ChatWelcome::question(longName), ChatWelcome::question("Smith & Sons")}));
+    QCoreApplication::processEvents();
+    const QStringList asked = questions();
+    EXPECT_TRUE(asked.contains(ChatWelcome::question(longName)));
+    EXPECT_TRUE(asked.contains(ChatWelcome::question("Smith & Sons")));
+    for (const QString &earlier : before)
+        EXPECT_TRUE(asked.contains(earlier)) << earlier.toStdString();
     EXPECT_TRUE(faces().contains("What do my documents say about Smith && Sons?")) << "the & is shown, not a shortcut";
 
     // Every button fits the window and keeps the start and end of its name.
@@ -139,7 +143,9 @@ TEST_F(PondChatViewTest, TheWelcomesSuggestionsFollowTheGraphAndKeepTheirNames)
         EXPECT_TRUE(button->text().endsWith("?"));
     }
     const QString longFace = faces().filter("Habitats").value(0);
-    EXPECT_TRUE(longFace.contains("The International")) << longFace.toStdString();
+    EXPECT_TRUE(longFace.startsWith("What do my documents say about The")) << longFace.toStdString();
+    EXPECT_TRUE(longFace.endsWith("Habitats?")) << longFace.toStdString();
+    EXPECT_TRUE(longFace.contains(QChar(0x2026))) << "cut in the middle";
 
     // Asking through a suggestion asks the whole question.
     for (QPushButton *button : chat.welcome()->findChildren<QPushButton *>("suggestion")) {

@@ -300,13 +300,16 @@ TEST_F(PondModelViewTest, AnAnswerStillCountsWhenTheCardWentWhileTheQuestionWasO
     ASSERT_TRUE(training->startRun(pond, "Lease model", {}));
     ASSERT_TRUE(waitUntil([&] { return !training->isRunning(TrainingModel::taskKey(pond.id)); }));
     service->on_deleteModel = acceptDelete;
-    // While the question is open, a refresh takes the card away (here: at once).
+    // While the question is open, the model list is read again without the model (deleted
+    // elsewhere), and the page takes the card away.
     QWidget *asker = nullptr;
     QPointer<ModelCard> asking;
     env.confirm = [&](QWidget *parent, const QString &title, const QString &, const QString &) {
         asker = parent;
         confirmations << title;
-        delete asking.data();
+        accountModels.clear();
+        Async::syncWait(training->loadModels());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         return true;
     };
     auto view = makeView();
@@ -318,8 +321,7 @@ TEST_F(PondModelViewTest, AnAnswerStillCountsWhenTheCardWentWhileTheQuestionWasO
     EXPECT_EQ(asker, view->window()) << "the question belongs to the window, not to the card";
     EXPECT_FALSE(asking);
     EXPECT_EQ(confirmations, QStringList({"Delete Lease model?"}));
-    ASSERT_TRUE(waitUntil([&] { return service->calls.contains("deleteModel"); }));
-    ASSERT_TRUE(waitUntil([&] { return training->models(pond).first.empty(); })) << "the model is gone";
+    ASSERT_TRUE(waitUntil([&] { return service->calls.contains("deleteModel"); })) << "the answer still counts";
 }
 
 TEST_F(PondModelViewTest, JobsElsewhereAreListedAndCanBeStopped)

@@ -333,7 +333,7 @@ TEST_F(PondScreenTest, TheMenuFollowsThePondsRecordAndRunsItsCommands)
     // Cancelling the chooser exports nothing.
     nextFolder.reset();
     view.menuAction("GraphML (Gephi, yEd, Neo4j)")->trigger();
-    EXPECT_EQ(shown.size(), 2u);
+    EXPECT_EQ(shown.size(), before);
 }
 
 TEST_F(PondScreenTest, ALockedPondShowsOnlyTheLockViewUntilUnlocked)

@@ -93,8 +93,9 @@ TEST_F(PondTabFactoryTest, EveryTabHasItsViewAndThePassagesOpenTheDocumentWindow
     ASSERT_TRUE(things && things->detail());
     auto *card = things->detail()->findChild<QAbstractButton *>("passageCard");
     ASSERT_TRUE(card);
+    const auto before = DocumentWindow::openWindows().size();
     card->click();
-    ASSERT_EQ(DocumentWindow::openWindows().size(), 1);
+    ASSERT_EQ(DocumentWindow::openWindows().size(), before + 1);
     EXPECT_EQ(DocumentWindow::openWindows().front()->ref(),
               (DocumentRef{text.fileName(), "letter", std::nullopt, QString("Ann wrote on 5 March 2024 about the otters.")}));
 
@@ -103,7 +104,7 @@ TEST_F(PondTabFactoryTest, EveryTabHasItsViewAndThePassagesOpenTheDocumentWindow
     auto *row = detail->tabView()->findChild<TimelineRow *>();
     ASSERT_TRUE(row);
     QTest::mouseDClick(row, Qt::LeftButton);
-    ASSERT_EQ(DocumentWindow::openWindows().size(), 2);
+    ASSERT_EQ(DocumentWindow::openWindows().size(), before + 2);
     EXPECT_EQ(DocumentWindow::openWindows().back()->ref(), (DocumentRef{text.fileName(), "letter", std::nullopt, std::nullopt}));
 }
 
