@@ -79,8 +79,10 @@ private:
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
@@ -178,7 +180,6 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     // Header.
     auto *header = new QHBoxLayout;
@@ -204,7 +205,6 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(10);
     m_drop = new DropZone(m_signedIn);
-    m_drop->setFixedWidth(panelWidth - 28);
     m_drop->setOnDrop([this](const QList<QUrl> &files) { return m_actions.drop && m_actions.drop(files); });
     work->addWidget(m_drop);
 
@@ -351,6 +351,10 @@ void MenuBarView::refresh()
     m_signedIn->setVisible(signedIn);
 
     // Colours set by hand follow the appearance.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Brand::ink());
+    palette.setColor(QPalette::Text, Brand::ink());
+    setPalette(palette);
     setInk(m_activityText, Brand::softInk());
     setInk(m_footer, Brand::softInk());
     const OperationSet chosen = m_settings.menuBarOperations();
@@ -393,9 +397,10 @@ void MenuBarView::fillLastRun()
     }
     for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
         const QUrl file = result->written[i];
-        auto *button = new QPushButton(file.fileName(), m_lastRun);
+        auto *button = new QPushButton(m_lastRun);
+        button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 80));
         button->setFlat(true);
-        button->setToolTip(QStringLiteral("Show in Files"));
+        button->setToolTip(file.fileName() + QStringLiteral(" — Show in Files"));
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         connect(button, &QPushButton::clicked, this, [this, file] {
             if (m_actions.reveal)
