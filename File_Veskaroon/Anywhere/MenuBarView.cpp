@@ -281,15 +281,20 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
 
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
-    auto *open = new QPushButton(QStringLiteral("Open File Veskaroon"), this);
-    connect(open, &QPushButton::clicked, this, [this] {
+    bottom->setSpacing(4);
+    auto *open = new QToolButton(this);
+    open->setText(QStringLiteral("Open File Veskaroon"));
+    open->setAutoRaise(true);
+    connect(open, &QToolButton::clicked, this, [this] {
         close();
         m_model.showPondWindow();
     });
     bottom->addWidget(open);
     bottom->addStretch(1);
-    auto *quit = new QPushButton(QStringLiteral("Quit"), this);
-    connect(quit, &QPushButton::clicked, this, [this] {
+    auto *quit = new QToolButton(this);
+    quit->setText(QStringLiteral("Quit"));
+    quit->setAutoRaise(true);
+    connect(quit, &QToolButton::clicked, this, [this] {
         if (m_actions.quit)
             m_actions.quit();
     });
@@ -411,14 +416,14 @@ void MenuBarView::fillLastRun()
     QStringList problems(result->failures.begin(), result->failures.end());
     problems += QStringList(result->skipped.begin(), result->skipped.end());
     for (const QString &message : problems) {
-        auto *box = new CartoonCard(Brand::Surface::pinkCard, 8, 0, m_lastRun);
-        auto *inner = new QHBoxLayout(box);
-        inner->setContentsMargins(8, 4, 8, 4);
-        auto *label = new QLabel(QStringLiteral("⚠ ") + message, box);
-        label->setWordWrap(true);
-        setInk(label, Brand::ink());
-        inner->addWidget(label);
-        m_lastRunLayout->addWidget(box);
+        // One pale pink line each, cut at the end; the whole message is the tooltip.
+        auto *label = new QLabel(m_lastRun);
+        label->setObjectName(QStringLiteral("problem"));
+        label->setText(label->fontMetrics().elidedText(QStringLiteral("⚠ ") + message, Qt::ElideRight, panelWidth - 90));
+        label->setToolTip(message);
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
+                                 .arg(Brand::pinkCard().name(), Brand::ink().name()));
+        m_lastRunLayout->addWidget(label);
     }
 }
 
