@@ -327,7 +327,7 @@ void HotKeys::startPortal()
         }
         m_road = Road::portal;
         m_bus.connect(m_portalService, portalPath, shortcutsInterface, QStringLiteral("Activated"), this,
-                      SLOT(portalActivated(QDBusObjectPath, QString, qulonglong, QVariantMap)));
+                      SLOT(portalActivated(QDBusMessage)));
         bindPortal();
     });
 }
@@ -443,9 +443,13 @@ void HotKeys::portalResponse(uint response, const QVariantMap &results)
                                                        "settings."));
 }
 
-void HotKeys::portalActivated(const QDBusObjectPath &session, const QString &id, qulonglong, const QVariantMap &)
+void HotKeys::portalActivated(const QDBusMessage &message)
 {
-    if (session.path() != m_session)
+    // (session handle, shortcut id, timestamp, options)
+    const QList<QVariant> arguments = message.arguments();
+    const QDBusObjectPath session = qdbus_cast<QDBusObjectPath>(arguments.value(0));
+    const QString id = arguments.value(1).toString();
+    if (session.path().isEmpty() || session.path() != m_session)
         return;
     for (Slot slot : allSlots)
         if (id == shortcutId(slot) && m_active[std::size_t(slot)])

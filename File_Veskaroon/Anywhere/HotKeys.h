@@ -16,6 +16,7 @@
 // Lives on the main thread.
 
 #include <QDBusConnection>
+#include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
 #include <QString>
@@ -62,7 +63,7 @@ signals:
 
 private slots:
     void portalResponse(uint response, const QVariantMap &results);
-    void portalActivated(const QDBusObjectPath &session, const QString &id, qulonglong timestamp, const QVariantMap &options);
+    void portalActivated(const QDBusMessage &message);
 
 private:
     class X11Grabs;

@@ -79,8 +79,10 @@ private:
 void clearLayout(QLayout *layout)
 {
     while (QLayoutItem *item = layout->takeAt(0)) {
-        if (QWidget *widget = item->widget())
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
             widget->deleteLater();
+        }
         if (QLayout *inner = item->layout())
             clearLayout(inner);
         delete item;
@@ -178,7 +180,6 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
-    column->setSizeConstraint(QLayout::SetFixedSize);
 
     // Header.
     auto *header = new QHBoxLayout;
@@ -204,7 +205,6 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(10);
     m_drop = new DropZone(m_signedIn);
-    m_drop->setFixedWidth(panelWidth - 28);
     m_drop->setOnDrop([this](const QList<QUrl> &files) { return m_actions.drop && m_actions.drop(files); });
     work->addWidget(m_drop);
 
@@ -281,15 +281,20 @@ MenuBarView::MenuBarView(AppModel &model, AnywhereSettings &settings, Actions ac
 
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
-    auto *open = new QPushButton(QStringLiteral("Open File Veskaroon"), this);
-    connect(open, &QPushButton::clicked, this, [this] {
+    bottom->setSpacing(4);
+    auto *open = new QToolButton(this);
+    open->setText(QStringLiteral("Open File Veskaroon"));
+    open->setAutoRaise(true);
+    connect(open, &QToolButton::clicked, this, [this] {
         close();
         m_model.showPondWindow();
     });
     bottom->addWidget(open);
     bottom->addStretch(1);
-    auto *quit = new QPushButton(QStringLiteral("Quit"), this);
-    connect(quit, &QPushButton::clicked, this, [this] {
+    auto *quit = new QToolButton(this);
+    quit->setText(QStringLiteral("Quit"));
+    quit->setAutoRaise(true);
+    connect(quit, &QToolButton::clicked, this, [this] {
         if (m_actions.quit)
             m_actions.quit();
     });
@@ -351,6 +356,10 @@ void MenuBarView::refresh()
     m_signedIn->setVisible(signedIn);
 
     // Colours set by hand follow the appearance.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Brand::ink());
+    palette.setColor(QPalette::Text, Brand::ink());
+    setPalette(palette);
     setInk(m_activityText, Brand::softInk());
     setInk(m_footer, Brand::softInk());
     const OperationSet chosen = m_settings.menuBarOperations();
@@ -393,9 +402,10 @@ void MenuBarView::fillLastRun()
     }
     for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
         const QUrl file = result->written[i];
-        auto *button = new QPushButton(file.fileName(), m_lastRun);
+        auto *button = new QPushButton(m_lastRun);
+        button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 80));
         button->setFlat(true);
-        button->setToolTip(QStringLiteral("Show in Files"));
+        button->setToolTip(file.fileName() + QStringLiteral(" — Show in Files"));
         button->setStyleSheet(QStringLiteral("text-align: left;"));
         connect(button, &QPushButton::clicked, this, [this, file] {
             if (m_actions.reveal)
@@ -406,14 +416,14 @@ void MenuBarView::fillLastRun()
     QStringList problems(result->failures.begin(), result->failures.end());
     problems += QStringList(result->skipped.begin(), result->skipped.end());
     for (const QString &message : problems) {
-        auto *box = new CartoonCard(Brand::Surface::pinkCard, 8, 0, m_lastRun);
-        auto *inner = new QHBoxLayout(box);
-        inner->setContentsMargins(8, 4, 8, 4);
-        auto *label = new QLabel(QStringLiteral("⚠ ") + message, box);
-        label->setWordWrap(true);
-        setInk(label, Brand::ink());
-        inner->addWidget(label);
-        m_lastRunLayout->addWidget(box);
+        // One pale pink line each, cut at the end; the whole message is the tooltip.
+        auto *label = new QLabel(m_lastRun);
+        label->setObjectName(QStringLiteral("problem"));
+        label->setText(label->fontMetrics().elidedText(QStringLiteral("⚠ ") + message, Qt::ElideRight, panelWidth - 90));
+        label->setToolTip(message);
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
+                                 .arg(Brand::pinkCard().name(), Brand::ink().name()));
+        m_lastRunLayout->addWidget(label);
     }
 }
 

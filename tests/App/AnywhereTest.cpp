@@ -29,6 +29,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QToolButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -874,6 +875,8 @@ TEST_F(TrayMenuTest, RebuildingKeepsOneSubmenuAndTimesFollowTheClock)
 
 TEST_F(TrayMenuTest, ThePanelsDropRunsTheTraysOperationsOnTheDroppedFiles)
 {
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const auto restore = qScopeGuard([] { QLocale::setDefault(QLocale::system()); });
     build(QStringLiteral("key"));
     Async::syncWait(model->start());
     ASSERT_TRUE(signedIn());
