@@ -983,10 +983,13 @@ TEST_F(TrayMenuTest, RenderThePanelToPng)
     for (bool dark : {false, true}) {
         Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
         MenuBarView *panel = tray->popover();
+        // Shown, as the tray shows it, so its rows are laid out as on the desktop.
+        tray->showPopover(QPoint(600, 10));
+        QCoreApplication::processEvents();
         panel->refresh();
-        panel->ensurePolished();
-        panel->adjustSize();
+        QCoreApplication::processEvents();
         EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(QString("tray-panel") + (dark ? "-dark" : "-light") + ".png")));
+        tray->closePopover();
     }
     Brand::showAppearance(Brand::Appearance::light);
 }
