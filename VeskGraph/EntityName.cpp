@@ -125,8 +125,18 @@ double jaroWinkler(const QString &a, const QString &b)
 
 namespace {
 
+// Every character of an ASCII text without line breaks is one character as the user sees it.
+bool plainAscii(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
+}
+
+qsizetype lengthOf(const QString &text) { return plainAscii(text) ? text.size() : Text::characterCount(text); }
+
 QString leadingCharacters(const QString &word, int count)
 {
+    if (plainAscii(word))
+        return word.left(count);
     const QList<qsizetype> bounds = Text::characterBoundaries(word);
     return word.left(bounds.size() > count ? bounds[count] : word.size());
 }
@@ -242,8 +252,8 @@ bool likelySame(const QString &a, const QString &b, const QString &type)
     const QStringList wordsB = b.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     if (numbers(wordsA) != numbers(wordsB))
         return false;
-    const qsizetype lengthA = Text::characterCount(a);
-    const qsizetype lengthB = Text::characterCount(b);
+    const qsizetype lengthA = lengthOf(a);
+    const qsizetype lengthB = lengthOf(b);
 
     const bool aShorter = wordsA.size() < wordsB.size();
     const QStringList &shortWords = aShorter ? wordsA : wordsB;

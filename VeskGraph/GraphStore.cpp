@@ -68,7 +68,8 @@ struct PondStore::EntityIndex {
     Kind &current(Connection &db, const QString &type)
     {
         Kind &kind = kinds[type];
-        Statement rows = db.prepare("SELECT id, normalized FROM entities WHERE id > ? AND type = ? ORDER BY id");
+        // "+type" keeps the kind's index out of it: the row ids after `seen` are few, the kind's rows many.
+        Statement rows = db.prepare("SELECT id, normalized FROM entities WHERE id > ? AND +type = ? ORDER BY id");
         rows.bindAll(kind.seen, type);
         while (rows.step())
             add(kind, rows.value<qint64>(0), rows.value<QString>(1));
