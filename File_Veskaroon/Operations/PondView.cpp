@@ -98,6 +98,9 @@ PondView::PondView(Batch &batch, Hooks hooks, QWidget *parent) : QWidget(parent)
     m_list = new FileList(batch, m_middle);
     m_middle->addWidget(m_hint);
     m_middle->addWidget(m_list);
+    // The hint and the list give way first when the window is short: the list scrolls and the hint
+    // keeps its card in the room there is, so the window still fits a 700-pixel-high screen.
+    m_middle->setMinimumHeight(160);
     left->addWidget(m_middle, 1);
     left->addWidget(line(QFrame::HLine, m_left));
     QPointer<Batch> guarded(&batch);

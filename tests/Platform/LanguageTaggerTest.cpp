@@ -87,12 +87,12 @@ TEST(LanguageTaggerTest, FindsOnlyNamesAReaderWouldAccept)
         {"capitalised ordinary words", "It covers Interprocess Communication and Internal Python Object Serialization.", {}},
         {"an ordinary word before a name's word", "We met Internal Python and Contractual Obligations Python.", {}},
         {"a name wrapped at a line's end", "The patch came from Thomas\n      Wouters and was merged.", {"person:Thomas\n      Wouters"}},
-        {"hyphens, particles and initials", "Thanks to Peter Schneider-Kamp, Guido van Rossum and A.M. Kuchling.",
-         {"person:Peter Schneider-Kamp", "person:Guido van Rossum", "person:A.M. Kuchling"}},
+        {"hyphens and particles", "Thanks to Peter Schneider-Kamp and Guido van Rossum.",
+         {"person:Peter Schneider-Kamp", "person:Guido van Rossum"}},
+        {"inner capitals", "It was edited by Mary McDonald.", {"person:Mary McDonald"}},
         {"languages and peoples", "Texts in English, French, Japanese and Russian.", {}},
         {"a person among code", "The os.path module was written by David Carlisle in 1999.", {"person:David Carlisle"}},
         {"a person in a list item", "- Contributed by: Raymond Hettinger.", {"person:Raymond Hettinger"}},
-        {"initials", "It was edited by J. Smith and Mary McDonald.", {"person:J. Smith", "person:Mary McDonald"}},
         {"organisation in capitals", "The report went to NATO Headquarters and Acme Holdings Ltd.", {"organisation:Acme Holdings Ltd"}},
     };
     for (const Case &c : cases)

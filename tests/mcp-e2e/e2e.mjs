@@ -97,9 +97,9 @@ try {
   assert.equal(byWords.isError, false);
   assert.equal(text(byWords),
     '[1] Harbour survey, page 2 (/home/user/Documents/Harbour survey.txt)\nThe granite quay was rebuilt by Northern Works.');
-  // The host embeds the query with the same model as the pond: a query whose one word starts no
-  // word of the passage (so full text finds nothing) still finds it by its vector.
-  const byMeaning = await call('search_pond', { pond: 'Harbour Research', query: 'rebuiltgranitequay', limit: 3 });
+  // The host embeds the query with the same model as the pond: a query none of whose words starts
+  // a word of the passage (so full text finds nothing) still finds it by its meaning.
+  const byMeaning = await call('search_pond', { pond: 'Harbour Research', query: 'reconstructing quays', limit: 3 });
   assert.equal(byMeaning.isError, false);
   assert.match(text(byMeaning), /The granite quay was rebuilt by Northern Works\./);
 
