@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Operations/FeedBar.h"
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
@@ -51,7 +52,7 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
     m_clear->setObjectName(QStringLiteral("clear"));
     m_clear->setFlat(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    m_clear->setStyleSheet(QStringLiteral("QPushButton { border: none; color: palette(link); }"));
+    Brand::setStyle(m_clear, QStringLiteral("QPushButton { border: none; color: @accent; }"));
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_batch)
             m_batch->clear();
