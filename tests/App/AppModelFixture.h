@@ -24,7 +24,7 @@ namespace appmodel_test {
 
 using namespace std::chrono_literals;
 
-inline constexpr int patience = 30000; // ms; generous for loaded machines and sanitizers
+inline constexpr int patience = 120000; // ms; generous for loaded machines and sanitizers (pond ingest on all cores)
 
 inline const QByteArray accountReply = R"({"isAnonymous":false,"email":"otter@pond.test"})";
 inline const QByteArray codeReply = R"({"device_code":"dc-1","user_code":"ABCD-EFGH",
