@@ -31,8 +31,11 @@ struct VectorIndex {
     // the gaps. The index forgets its dimension when its last row goes.
     void remove(const std::vector<qint64> &removed);
 
-    // Rows above which a search splits its scan over threads.
-    static constexpr std::size_t parallelRows = 32768;
+    // The fewest rows worth a thread of their own: a search splits its scan into one slice per
+    // this many rows, up to one per core. At 384 dimensions a slice is 12 MB; measured on 8
+    // cores, 32,000 rows take half the time on three threads that they take on one, while
+    // below 16,000 rows starting the threads costs about what they save.
+    static constexpr std::size_t parallelRows = 8192;
 
 private:
     // Row of each id, built when a change first needs it.

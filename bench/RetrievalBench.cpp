@@ -82,7 +82,10 @@ struct Pond {
 
     Pond()
     {
-        store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
+        // VESK_RETRIEVAL_POND names a pond file to keep (and to reuse when it is already there)
+        // instead of one in a temporary folder.
+        const QString kept = qEnvironmentVariable("VESK_RETRIEVAL_POND");
+        store = PondStore::open(kept.isEmpty() ? dir.filePath(QStringLiteral("pond.vesk")) : kept);
         ingestor = std::make_unique<PondIngestor>(store, std::make_shared<LocalParser>(), nullptr, embedder, nullptr,
                                                   nullptr, Chunker{});
         Async::syncWait(ingestor->ingest({QUrl::fromLocalFile(library)}));

@@ -12,7 +12,8 @@
 
 // A search compares the query with every stored vector, so it can be no faster than one pass
 // over the matrix. Each run reports the search time beside the time of one plain streaming read
-// of the same matrix on one thread ("read_ms") and on every core ("mt_read_ms"), and the ratios.
+// of the same matrix on one thread ("read_ms") and on every core ("mt_read_ms"), and the ratios
+// (best against best).
 // BM_VectorSearchOneThread gives the single-thread search, to find where splitting pays.
 namespace {
 
@@ -131,18 +132,24 @@ static void BM_VectorSearch(benchmark::State &state)
     }
     query = VectorMath::normalise(query);
 
-    const double read = bestSeconds(3, [&] { benchmark::DoNotOptimize(streamingRead(index.matrix)); });
-    const double parallel = bestSeconds(5, [&] { benchmark::DoNotOptimize(parallelRead(index.matrix)); });
-
-    double searchTotal = 0;
-    for (auto _ : state) {
-        const auto start = std::chrono::steady_clock::now();
+    const auto searchOnce = [&] {
         auto hits = state.range(1) ? index.searchOnOneThread(query, 50) : index.search(query, 50);
         benchmark::DoNotOptimize(hits);
-        searchTotal += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
+    // The reads and the searches take turns, so that whatever else the machine does weighs on
+    // both alike; each figure is the best of its runs.
+    double read = 1e300, parallel = 1e300, search = 1e300, searchTotal = 0;
+    std::int64_t searches = 0;
+    for (auto _ : state) {
+        read = std::min(read, bestSeconds(1, [&] { benchmark::DoNotOptimize(streamingRead(index.matrix)); }));
+        parallel = std::min(parallel, bestSeconds(1, [&] { benchmark::DoNotOptimize(parallelRead(index.matrix)); }));
+        const double once = bestSeconds(1, searchOnce);
+        search = std::min(search, once);
+        searchTotal += once;
+        ++searches;
     }
-    const double search = searchTotal / double(state.iterations());
     state.counters["search_ms"] = search * 1000;
+    state.counters["search_mean_ms"] = searchTotal / double(std::max<std::int64_t>(1, searches)) * 1000;
     state.counters["read_ms"] = read * 1000;
     state.counters["search/read"] = search / read;
     state.counters["mt_read_ms"] = parallel * 1000;
