@@ -13,7 +13,7 @@ QString TokenEmbedding::modelIdentifier()
 
 namespace {
 
-std::uint64_t fnv1a(const QByteArray &bytes)
+std::uint64_t fnv1a(std::string_view bytes)
 {
     std::uint64_t h = 1469598103934665603ull;
     for (const char c : bytes) {
@@ -31,15 +31,10 @@ std::uint64_t mix(std::uint64_t x)
     return x ^ (x >> 31);
 }
 
-// Each feature lands in two slots with a sign each, which keeps collisions from adding up.
 void addFeature(std::vector<double> &vector, const QString &feature, double weight)
 {
-    const std::uint64_t h = fnv1a(feature.toUtf8());
-    for (std::uint64_t k = 0; k < 2; ++k) {
-        const std::uint64_t slot = mix(h + k);
-        const double sign = (slot >> 63) ? -1.0 : 1.0;
-        vector[slot % TokenEmbedding::dimension] += sign * weight;
-    }
+    const QByteArray bytes = feature.toUtf8();
+    TokenEmbedding::addFeature(vector, std::string_view(bytes.constData(), std::size_t(bytes.size())), weight);
 }
 
 std::vector<double> tokenVector(const QString &token)
@@ -58,6 +53,16 @@ std::vector<double> tokenVector(const QString &token)
 }
 
 } // namespace
+
+void TokenEmbedding::addFeature(std::vector<double> &vector, std::string_view feature, double weight)
+{
+    const std::uint64_t h = fnv1a(feature);
+    for (std::uint64_t k = 0; k < 2; ++k) {
+        const std::uint64_t slot = mix(h + k);
+        const double sign = (slot >> 63) ? -1.0 : 1.0;
+        vector[slot % std::uint64_t(vector.size())] += sign * weight;
+    }
+}
 
 void TokenEmbedding::forEachTokenVector(QStringView text, const std::function<void(const std::vector<double> &)> &visit) const
 {

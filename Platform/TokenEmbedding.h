@@ -4,6 +4,7 @@
 #include <QStringView>
 
 #include <functional>
+#include <string_view>
 #include <vector>
 
 // The on-device language model behind pond search: gives one vector per token of a text. It is a
@@ -19,6 +20,10 @@ public:
 
     // Calls `visit` with the vector of each token (a run of letters or digits), in text order.
     void forEachTokenVector(QStringView text, const std::function<void(const std::vector<double> &)> &visit) const;
+    // Adds one hashed feature (its UTF-8 bytes) to a vector of `dimension` slots: two slots with a
+    // sign each, which keeps collisions from adding up.
+    static void addFeature(std::vector<double> &vector, std::string_view feature, double weight);
+
     // The same, with each token's text beside its vector.
     void forEachToken(QStringView text,
                       const std::function<void(QStringView token, const std::vector<double> &)> &visit) const;

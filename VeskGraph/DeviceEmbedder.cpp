@@ -6,7 +6,6 @@
 #include "VeskGraph/WordSenses.h"
 
 #include <cmath>
-#include <cstdint>
 #include <string_view>
 #include <unordered_set>
 
@@ -22,35 +21,6 @@ bool isFunctionWord(const std::string &word)
         "this", "those", "to", "up", "was", "we", "were", "what", "when", "where", "which", "while", "who", "will",
         "with", "would", "you", "your"};
     return words.count(word) > 0;
-}
-
-std::uint64_t fnv1a(const std::string &bytes)
-{
-    std::uint64_t h = 1469598103934665603ull;
-    for (const char c : bytes) {
-        h ^= static_cast<unsigned char>(c);
-        h *= 1099511628211ull;
-    }
-    return h;
-}
-
-std::uint64_t mix(std::uint64_t x)
-{
-    x += 0x9e3779b97f4a7c15ull;
-    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
-    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
-    return x ^ (x >> 31);
-}
-
-// Each feature lands in two slots with a sign each, as the spelling features do.
-void addFeature(std::vector<double> &vector, const std::string &feature, double weight)
-{
-    const std::uint64_t h = fnv1a(feature);
-    for (std::uint64_t k = 0; k < 2; ++k) {
-        const std::uint64_t slot = mix(h + k);
-        const double sign = (slot >> 63) ? -1.0 : 1.0;
-        vector[slot % std::uint64_t(vector.size())] += sign * weight;
-    }
 }
 
 double norm(const std::vector<double> &vector)
@@ -125,7 +95,7 @@ std::vector<float> DeviceEmbedder::embedOne(const QString &text) const
             return;
         std::fill(meaning.begin(), meaning.end(), 0.0);
         for (const WordSenses::Feature &feature : features)
-            addFeature(meaning, feature.key, feature.weight);
+            TokenEmbedding::addFeature(meaning, feature.key, feature.weight);
         const double meaningNorm = norm(meaning);
         if (!(meaningNorm > 0))
             return;
