@@ -79,8 +79,9 @@ TEST_F(PondFilesTest, TakenNamesGetANumber)
         const QUrl listed = c.dropped.endsWith('/') ? url(expected + "/inside.txt") : url(expected);
         EXPECT_EQ(added, (PondFiles::Added{{listed}, 0, {}})) << c.dropped.toStdString();
         for (const QString &t : c.taken) {
-            if (!t.endsWith('/'))
+            if (!t.endsWith('/')) {
                 EXPECT_EQ(QFileInfo(folder.filePath(t)).size(), 3) << "replaced " << t.toStdString();
+            }
         }
     }
 }
