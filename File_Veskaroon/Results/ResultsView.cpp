@@ -23,7 +23,9 @@ QWidget *scrollContent(QScrollArea *area, int spacing, QVBoxLayout **layout)
     auto *content = new QWidget;
     *layout = new QVBoxLayout(content);
     (*layout)->setSpacing(spacing);
-    (*layout)->setAlignment(Qt::AlignTop);
+    // The content keeps to the top by a stretch its owner adds last, not by aligning the layout:
+    // an aligned layout is never given more height than its one-line size hint, so a row of
+    // buttons that wraps in a narrow column would be cut off.
     area->setWidget(content);
     return content;
 }
@@ -54,6 +56,7 @@ ResultsView::ResultsView(BatchItem item, ResultActions actions, QWidget *parent)
     m_cardsLayout->setContentsMargins(0, 0, 0, 0);
     m_cardsLayout->setSpacing(16);
     layout->addLayout(m_cardsLayout);
+    layout->addStretch(1);
     update(true);
 }
 
@@ -141,4 +144,5 @@ CombinedSummaryView::CombinedSummaryView(OpState state, const ResultActions &act
         line->setObjectName(QStringLiteral("status"));
         layout->addWidget(line);
     }
+    layout->addStretch(1);
 }

@@ -191,6 +191,32 @@ TEST(ResultCard, DocumentTextIsShownAsPlainTextWithItsNoteAndSuggestedNames)
     EXPECT_EQ(ResultBody::pageNote(12), "12 pages");
 }
 
+// In the narrow column of a 1024-pixel window the buttons beside "4 pages" wrap onto a line of
+// their own; the card grows to show it rather than cutting Save… off.
+TEST(ResultsView, ButtonsThatWrapInANarrowColumnStayInsideTheirCard)
+{
+    for (const int width : {200, 230, 320}) {
+        BatchItem item = itemNamed("Quarterly report 2025.pdf", {{Operation::extract, done(OpResult::extract("# Quarterly report", 4))},
+                                                                  {Operation::summarise, done(OpResult::summarise("Revenue up 12%."))}});
+        ResultsView view(item, {});
+        view.resize(width, 600);
+        view.show();
+        QCoreApplication::processEvents();
+        for (const ResultCard *card : view.cards()) {
+            const auto buttons = card->findChildren<QPushButton *>();
+            ASSERT_FALSE(buttons.isEmpty());
+            for (const QPushButton *button : buttons) {
+                if (button->isHidden())
+                    continue;
+                const QRect inCard(button->mapTo(card, QPoint(0, 0)), button->size());
+                EXPECT_TRUE(card->rect().contains(inCard))
+                    << width << " px: " << button->text().toStdString() << " at " << inCard.y() << ".." << inCard.bottom()
+                    << " in a card of height " << card->height();
+            }
+        }
+    }
+}
+
 TEST(TextResult, MoreIsOfferedAbove600CharactersAndTogglesTheLimit)
 {
     TextResult exact(QString(600, 'a'), "a.md", std::nullopt, {});
