@@ -32,6 +32,18 @@ QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *pa
     return button;
 }
 
+// A row that gives `widget` the column's width up to its maximum, centred. (A widget added with a
+// centring alignment gets only its own size hint, which for a wrapping label is a narrow guess.)
+QHBoxLayout *centred(QWidget *widget)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(widget, 100);
+    row->addStretch(1);
+    return row;
+}
+
 } // namespace
 
 // ---- welcome ------------------------------------------------------------------------------------
@@ -43,7 +55,6 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 12, 0, 0);
     column->setSpacing(14);
-    column->setAlignment(Qt::AlignHCenter);
 
     auto *mascot = new PeekingVesk(110, false, this);
     mascot->setObjectName(QStringLiteral("peekingVesk"));
@@ -59,7 +70,7 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
                              QStringLiteral("font-size: 14pt; color: @softInk;"), this);
     blurb->setAlignment(Qt::AlignHCenter);
     blurb->setMaximumWidth(440);
-    column->addWidget(blurb, 0, Qt::AlignHCenter);
+    column->addLayout(centred(blurb));
 
     m_suggestionsHolder = new QWidget(this);
     m_suggestionsHolder->setObjectName(QStringLiteral("suggestionsHolder"));
@@ -67,7 +78,7 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     m_suggestionsHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     auto *holder = new QVBoxLayout(m_suggestionsHolder);
     holder->setContentsMargins(0, 0, 0, 0);
-    column->addWidget(m_suggestionsHolder);
+    column->addLayout(centred(m_suggestionsHolder));
     refreshSuggestions();
 
     // The suggestions follow the graph while it grows.
