@@ -78,12 +78,14 @@ static std::vector<QString> characters(const QString &text)
     return out;
 }
 
-double jaroWinkler(const QString &a, const QString &b)
+namespace {
+
+// Jaro-Winkler over two sequences of characters that compare with ==.
+template <typename Seq>
+double jaroWinklerOf(const Seq &s, const Seq &t)
 {
-    const std::vector<QString> s = characters(a);
-    const std::vector<QString> t = characters(b);
-    const std::size_t n = s.size();
-    const std::size_t m = t.size();
+    const std::size_t n = std::size_t(s.size());
+    const std::size_t m = std::size_t(t.size());
     const std::size_t longer = std::max(n, m);
     const std::ptrdiff_t window = longer <= 1 ? 0 : std::ptrdiff_t(longer / 2) - 1;
 
@@ -123,13 +125,22 @@ double jaroWinkler(const QString &a, const QString &b)
     return jaro + double(prefix) * 0.1 * (1.0 - jaro);
 }
 
-namespace {
-
 // Every character of an ASCII text without line breaks is one character as the user sees it.
 bool plainAscii(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
+
+} // namespace
+
+double jaroWinkler(const QString &a, const QString &b)
+{
+    if (plainAscii(a) && plainAscii(b))
+        return jaroWinklerOf(QStringView(a), QStringView(b));
+    return jaroWinklerOf(characters(a), characters(b));
+}
+
+namespace {
 
 qsizetype lengthOf(const QString &text) { return plainAscii(text) ? text.size() : Text::characterCount(text); }
 
@@ -240,13 +251,18 @@ bool namedKind(const QString &type)
 
 bool likelySame(const QString &a, const QString &b, const QString &type)
 {
-    if (a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C))
-        return false;
+    return sharesKey(a, b) && likelySameMeeting(a, b, type);
+}
+
+bool likelySameMeeting(const QString &a, const QString &b, const QString &type)
+{
     if (a.isEmpty() || b.isEmpty())
         return false;
-    if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
+    if (a == b
+        || (!(plainAscii(a) && plainAscii(b))
+            && a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C)))
         return false;
-    if (!sharesKey(a, b))
+    if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
         return false;
     const QStringList wordsA = a.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList wordsB = b.split(QLatin1Char(' '), Qt::SkipEmptyParts);

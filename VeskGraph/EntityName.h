@@ -31,6 +31,9 @@ std::optional<QString> isoDay(const QString &text);
 // another number or spelling. Names that carry different numbers are never alike, nor are dates
 // and amounts.
 bool likelySame(const QString &a, const QString &b, const QString &type);
+// `likelySame` for two names whose likeness keys are known to meet (one was found among the
+// other's candidates): the same answer, without working the keys out again.
+bool likelySameMeeting(const QString &a, const QString &b, const QString &type);
 
 // The keys that decide which stored names a new name is compared with. A name is stored under its
 // `likenessKeys` and looks for names stored under its `likenessLookups`; two names can be alike only
