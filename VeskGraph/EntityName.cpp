@@ -290,6 +290,22 @@ bool likelySameMeeting(const QString &a, const QString &b, const QString &type)
         return false;
     if (!personKind(type) && !namedKind(type))
         return sameWordsButSpelling(wordsA, wordsB); // topics: "package" ~ "packages", not "current" ~ "currently"
+    if (personKind(type)) {
+        // Each word of a person's name is spelt almost as the other's: "jon" and "john", "dave" and
+        // "david", not "wang" and "warkentin" after the same first name. A name and its form with an
+        // "s" are different names: "robert" and "roberts", "edward" and "edwards".
+        for (qsizetype k = 0; k < wordsA.size(); ++k) {
+            const QString &x = wordsA[k], &y = wordsB[k];
+            if (x == y)
+                continue;
+            const qsizetype longer = std::max(lengthOf(x), lengthOf(y)), shorter = std::min(lengthOf(x), lengthOf(y));
+            if (longer - shorter > 1 || jaroWinkler(x, y) < 0.84)
+                return false;
+            if (x.size() + 1 == y.size() ? y.startsWith(x) && y.endsWith(u's')
+                                         : y.size() + 1 == x.size() && x.startsWith(y) && x.endsWith(u's'))
+                return false;
+        }
+    }
     return lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
 }
 

@@ -119,25 +119,33 @@ bool topicKind(const QString &type)
     return kinds.contains(type);
 }
 
+// The ids of the entities of these kinds stored under `normalized`, ascending. One look-up of the
+// entities' key per kind: a list of kinds in the statement would build a temporary table each time.
+std::vector<qint64> entitiesNamed(Connection &db, std::initializer_list<const char *> types, const QString &normalized)
+{
+    std::vector<qint64> ids;
+    Statement row = db.prepare("SELECT id FROM entities WHERE type = ? AND normalized = ?");
+    for (const char *type : types) {
+        row.bindAll(QString::fromLatin1(type), normalized);
+        if (row.step())
+            ids.push_back(row.value<qint64>(0));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 // The proper-name entity stored under `normalized`, if any (the first stored wins).
 std::optional<qint64> properEntity(Connection &db, const QString &normalized)
 {
-    Statement row = db.prepare("SELECT id FROM entities WHERE type IN ('Person', 'Organization', 'Company', 'Place', "
-                               "'Location') AND normalized = ? ORDER BY id LIMIT 1");
-    row.bindAll(normalized);
-    return row.step() ? std::optional<qint64>(row.value<qint64>(0)) : std::nullopt;
+    const std::vector<qint64> ids = entitiesNamed(db, {"Person", "Organization", "Company", "Place", "Location"}, normalized);
+    return ids.empty() ? std::nullopt : std::optional<qint64>(ids.front());
 }
 
 // Folds the topics stored under `normalized` into the proper-name entity `keep`: their mentions
 // and relations move to it and the topics go.
 void absorbTopics(Connection &db, qint64 keep, const QString &normalized)
 {
-    std::vector<qint64> topics;
-    Statement rows = db.prepare("SELECT id FROM entities WHERE type IN ('Topic', 'Concept', 'Subject', 'Theme') "
-                                "AND normalized = ?");
-    rows.bindAll(normalized);
-    while (rows.step())
-        topics.push_back(rows.value<qint64>(0));
+    const std::vector<qint64> topics = entitiesNamed(db, {"Topic", "Concept", "Subject", "Theme"}, normalized);
     for (const qint64 topic : topics) {
         db.execute("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions WHERE entity_id = ?",
                    keep, topic);

@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -268,6 +269,11 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state)
                 std::fprintf(stderr, "\n");
             }
         }
+        if (show())
+            for (const Proposal &proposal : open)
+                if (proposal.a.type != QLatin1String("Topic"))
+                    std::fprintf(stderr, "named proposal: %s = %s (%s)\n", qPrintable(proposal.a.name),
+                                 qPrintable(proposal.b.name), qPrintable(proposal.a.type));
         // A fixed sample of the open proposals, for a reader to judge.
         std::mt19937 random(29);
         std::vector<Proposal> sample = open;
@@ -374,6 +380,8 @@ void BM_MapDocument(benchmark::State &state)
     std::mt19937 random(things);
     const std::shared_ptr<PondStore> store = generatedGraph(things, random);
     int number = 1;
+    qint64 storing = 0, marking = 0; // nanoseconds
+    QElapsedTimer clock;
     for (auto _ : state) {
         state.PauseTiming();
         const auto [document, passages] = generatedDocument(*store, number++, 8);
@@ -382,11 +390,18 @@ void BM_MapDocument(benchmark::State &state)
             for (int k = 0; k < 12; ++k)
                 findings.entities.push_back(generatedName(random));
         state.ResumeTiming();
+        clock.start();
         for (std::size_t p = 0; p < passages.size(); ++p)
             store->storeFindings(found[p], passages[p]);
+        storing += clock.nsecsElapsed();
+        clock.start();
         store->markGraphed(document, QDateTime::currentDateTimeUtc());
+        marking += clock.nsecsElapsed();
     }
     state.counters["things"] = store->entityCount();
+    const double documents = double(std::max<qint64>(1, state.iterations()));
+    state.counters["store_us_per_passage"] = double(storing) / documents / 8.0 / 1000.0;
+    state.counters["mark_us_per_document"] = double(marking) / documents / 1000.0;
 }
 BENCHMARK(BM_MapDocument)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
