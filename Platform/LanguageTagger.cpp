@@ -26,6 +26,7 @@ struct Entry {
     std::uint8_t inIndex = 0; // one bit per Pos
     bool common = false;      // written in lower case in some synset
     Proper proper = Proper::none;
+    bool properFirst = false; // the noun's first sense is the proper one ("Smith", not "python")
     std::array<std::uint32_t, 4> count{}; // tagged uses per Pos in the semantic concordance
 
     bool has(Pos pos) const { return inIndex & (1u << pos); }
@@ -522,8 +523,11 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                                         : chosen.lexFile == 15 ? Proper::place
                                         : chosen.lexFile == 14 ? Proper::organisation
                                                                : Proper::other;
-                    if (primary || kind == Proper::person)
-                        lexicon.words[lemma].proper = kind;
+                    if (primary || kind == Proper::person) {
+                        Entry &entry = lexicon.words[lemma];
+                        entry.proper = kind;
+                        entry.properFirst = primary;
+                    }
                 }
             }
             lexicon.words[std::move(lemma)].inIndex |= std::uint8_t(1u << pos);
@@ -926,13 +930,20 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         return Gap::other;
     };
     auto nameWord = [&](const Unit &u) {
-        return u.isWord && !u.code && startsUpper(u.text) && !closedWords().contains(u.lower)
-               && !monthsAndWeekdays().contains(u.lower);
+        return u.isWord && !u.code && startsUpper(u.text)
+               && ((!closedWords().contains(u.lower) && !monthsAndWeekdays().contains(u.lower))
+                   || (u.text.size() == 1 && u.end < text.size() && text[u.end] == u'.')); // "A." is an initial
     };
     auto dictionary = [&](const QString &lower) { return isDictionaryWord(lower); };
     auto properKind = [&](const QString &lower) {
         const Entry *e = m_lexicon->find(lower);
         return e ? e->proper : Proper::none;
+    };
+
+    // A word whose first sense in the lexicon is a person's ("Smith"; "python" is first a snake).
+    auto surname = [&](const QString &lower) {
+        const Entry *e = m_lexicon->find(lower);
+        return e && e->proper == Proper::person && e->properFirst;
     };
 
     auto classify = [&](const QStringList &ws, const QString &previousLower) -> std::optional<NameType> {
@@ -962,6 +973,14 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             break;
         }
         if (FirstNames::contains(first) && n <= 4)
+            return NameType::personalName;
+        // Initials before a surname ("A.M. Kuchling", "J. Smith"): single letters, each with its
+        // full stop (a person's run is checked for those), then one or two words that are not
+        // ordinary words, or a surname the lexicon knows ("Smith").
+        qsizetype initials = 0;
+        while (initials < n && ws[initials].size() == 1)
+            ++initials;
+        if (initials > 0 && n - initials >= 1 && n - initials <= 2 && (!dictionary(last) || surname(last)))
             return NameType::personalName;
         const bool placed = placePrepositions().contains(previousLower);
         if (n == 1)
@@ -1064,7 +1083,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                     ws.append(units[k].lower);
                 const bool marked = ws.size() >= 2
                                     && (organisationEnds().contains(ws.back()) || placeLastWords().contains(ws.back()));
-                if (units[from].sentenceInitial && from == i && !marked && dictionary(ws.front())) {
+                const bool initial = units[from].text.size() == 1 && from + 1 < end && gapBefore(from + 1) == Gap::stop;
+                if (units[from].sentenceInitial && from == i && !marked && !initial && dictionary(ws.front())) {
                     if (ws.size() == 1)
                         break;
                     const QString &w = ws.front();

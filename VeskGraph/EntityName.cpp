@@ -78,12 +78,14 @@ static std::vector<QString> characters(const QString &text)
     return out;
 }
 
-double jaroWinkler(const QString &a, const QString &b)
+namespace {
+
+// Jaro-Winkler over two sequences of characters that compare with ==.
+template <typename Seq>
+double jaroWinklerOf(const Seq &s, const Seq &t)
 {
-    const std::vector<QString> s = characters(a);
-    const std::vector<QString> t = characters(b);
-    const std::size_t n = s.size();
-    const std::size_t m = t.size();
+    const std::size_t n = std::size_t(s.size());
+    const std::size_t m = std::size_t(t.size());
     const std::size_t longer = std::max(n, m);
     const std::ptrdiff_t window = longer <= 1 ? 0 : std::ptrdiff_t(longer / 2) - 1;
 
@@ -123,13 +125,22 @@ double jaroWinkler(const QString &a, const QString &b)
     return jaro + double(prefix) * 0.1 * (1.0 - jaro);
 }
 
-namespace {
-
 // Every character of an ASCII text without line breaks is one character as the user sees it.
 bool plainAscii(QStringView text)
 {
     return std::all_of(text.begin(), text.end(), [](QChar c) { return c.unicode() >= 0x20 && c.unicode() < 0x7f; });
 }
+
+} // namespace
+
+double jaroWinkler(const QString &a, const QString &b)
+{
+    if (plainAscii(a) && plainAscii(b))
+        return jaroWinklerOf(QStringView(a), QStringView(b));
+    return jaroWinklerOf(characters(a), characters(b));
+}
+
+namespace {
 
 qsizetype lengthOf(const QString &text) { return plainAscii(text) ? text.size() : Text::characterCount(text); }
 
@@ -240,13 +251,18 @@ bool namedKind(const QString &type)
 
 bool likelySame(const QString &a, const QString &b, const QString &type)
 {
-    if (a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C))
-        return false;
+    return sharesKey(a, b) && likelySameMeeting(a, b, type);
+}
+
+bool likelySameMeeting(const QString &a, const QString &b, const QString &type)
+{
     if (a.isEmpty() || b.isEmpty())
         return false;
-    if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
+    if (a == b
+        || (!(plainAscii(a) && plainAscii(b))
+            && a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C)))
         return false;
-    if (!sharesKey(a, b))
+    if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
         return false;
     const QStringList wordsA = a.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList wordsB = b.split(QLatin1Char(' '), Qt::SkipEmptyParts);
@@ -274,6 +290,22 @@ bool likelySame(const QString &a, const QString &b, const QString &type)
         return false;
     if (!personKind(type) && !namedKind(type))
         return sameWordsButSpelling(wordsA, wordsB); // topics: "package" ~ "packages", not "current" ~ "currently"
+    if (personKind(type)) {
+        // Each word of a person's name is spelt almost as the other's: "jon" and "john", "dave" and
+        // "david", not "wang" and "warkentin" after the same first name. A name and its form with an
+        // "s" are different names: "robert" and "roberts", "edward" and "edwards".
+        for (qsizetype k = 0; k < wordsA.size(); ++k) {
+            const QString &x = wordsA[k], &y = wordsB[k];
+            if (x == y)
+                continue;
+            const qsizetype longer = std::max(lengthOf(x), lengthOf(y)), shorter = std::min(lengthOf(x), lengthOf(y));
+            if (longer - shorter > 1 || jaroWinkler(x, y) < 0.84)
+                return false;
+            if (x.size() + 1 == y.size() ? y.startsWith(x) && y.endsWith(u's')
+                                         : y.size() + 1 == x.size() && x.startsWith(y) && x.endsWith(u's'))
+                return false;
+        }
+    }
     return lengthA >= 5 && lengthB >= 5 && jaroWinkler(a, b) >= 0.9;
 }
 

@@ -27,10 +27,15 @@ std::optional<QString> isoDay(const QString &text);
 // trailing words of the other (or the other without its middle names) is alike, and so is an
 // organisation's or a place's name that starts the other; people, organisations and places whose
 // names are spelt almost the same (Jaro-Winkler of at least 0.9, five or more characters, as many
-// words) are alike; other kinds (topics) are alike only when their words are the same words in
-// another number or spelling. Names that carry different numbers are never alike, nor are dates
-// and amounts.
+// words; for people, each word spelt almost as the other's, within one character of its length,
+// and not the other's with an "s" added, as "robert" and "roberts") are alike;
+// other kinds (topics) are alike only when their words are the same words in another number or
+// spelling. Names that carry different numbers are never alike, nor are dates and amounts.
+// (The store proposes a person's lone first name or surname only with its one full name.)
 bool likelySame(const QString &a, const QString &b, const QString &type);
+// `likelySame` for two names whose likeness keys are known to meet (one was found among the
+// other's candidates): the same answer, without working the keys out again.
+bool likelySameMeeting(const QString &a, const QString &b, const QString &type);
 
 // The keys that decide which stored names a new name is compared with. A name is stored under its
 // `likenessKeys` and looks for names stored under its `likenessLookups`; two names can be alike only

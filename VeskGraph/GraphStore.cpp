@@ -11,6 +11,7 @@
 #include <QSet>
 
 #include <algorithm>
+#include <atomic>
 
 using Db::Connection;
 using Db::Statement;
@@ -51,6 +52,9 @@ struct PondStore::EntityIndex {
         qint64 seen = 0;                           // the highest id read or stored
     };
     QHash<QString, Kind> kinds; // by entity kind
+    // Whether the connection notes, in a table of its own, the entities whose mentions went since
+    // the last recount (set by the first `markGraphed`, whose recount is then a whole one).
+    std::atomic<bool> notingGoneMentions = false;
 
     void clear() { kinds.clear(); }
 
@@ -115,25 +119,33 @@ bool topicKind(const QString &type)
     return kinds.contains(type);
 }
 
+// The ids of the entities of these kinds stored under `normalized`, ascending. One look-up of the
+// entities' key per kind: a list of kinds in the statement would build a temporary table each time.
+std::vector<qint64> entitiesNamed(Connection &db, std::initializer_list<const char *> types, const QString &normalized)
+{
+    std::vector<qint64> ids;
+    Statement row = db.prepare("SELECT id FROM entities WHERE type = ? AND normalized = ?");
+    for (const char *type : types) {
+        row.bindAll(QString::fromLatin1(type), normalized);
+        if (row.step())
+            ids.push_back(row.value<qint64>(0));
+    }
+    std::sort(ids.begin(), ids.end());
+    return ids;
+}
+
 // The proper-name entity stored under `normalized`, if any (the first stored wins).
 std::optional<qint64> properEntity(Connection &db, const QString &normalized)
 {
-    Statement row = db.prepare("SELECT id FROM entities WHERE type IN ('Person', 'Organization', 'Company', 'Place', "
-                               "'Location') AND normalized = ? ORDER BY id LIMIT 1");
-    row.bindAll(normalized);
-    return row.step() ? std::optional<qint64>(row.value<qint64>(0)) : std::nullopt;
+    const std::vector<qint64> ids = entitiesNamed(db, {"Person", "Organization", "Company", "Place", "Location"}, normalized);
+    return ids.empty() ? std::nullopt : std::optional<qint64>(ids.front());
 }
 
 // Folds the topics stored under `normalized` into the proper-name entity `keep`: their mentions
 // and relations move to it and the topics go.
 void absorbTopics(Connection &db, qint64 keep, const QString &normalized)
 {
-    std::vector<qint64> topics;
-    Statement rows = db.prepare("SELECT id FROM entities WHERE type IN ('Topic', 'Concept', 'Subject', 'Theme') "
-                                "AND normalized = ?");
-    rows.bindAll(normalized);
-    while (rows.step())
-        topics.push_back(rows.value<qint64>(0));
+    const std::vector<qint64> topics = entitiesNamed(db, {"Topic", "Concept", "Subject", "Theme"}, normalized);
     for (const qint64 topic : topics) {
         db.execute("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions WHERE entity_id = ?",
                    keep, topic);
@@ -153,8 +165,43 @@ bool stillStored(Connection &db, qint64 id, const QString &type, const QString &
     return row.step() && row.value<QString>(0) == normalized;
 }
 
+// A person's name of one word: a first name or a surname on its own.
+bool loneName(const QString &normalized) { return !normalized.contains(QLatin1Char(' ')); }
+
+// Whether one of two names is a lone name and the other a name of several words.
+bool loneAndFull(const QString &a, const QString &b) { return loneName(a) != loneName(b); }
+
+// A full name already stored (the one being stored is not yet in the index) that the lone name
+// `lone` (entity `loneId`) is alike with; the first found.
+std::optional<qint64> otherFullName(Connection &db, PondStore::EntityIndex::Kind &kind, qint64 loneId, const QString &lone)
+{
+    const auto bucket = kind.byLookup.constFind(QStringLiteral("n:") + lone);
+    if (bucket == kind.byLookup.constEnd())
+        return std::nullopt;
+    for (const qint64 id : *bucket) {
+        if (id == loneId)
+            continue;
+        const auto name = kind.names.constFind(id);
+        if (name == kind.names.constEnd() || loneName(*name)
+            || !EntityName::likelySameMeeting(lone, *name, QStringLiteral("Person")))
+            continue;
+        if (stillStored(db, id, QStringLiteral("Person"), *name))
+            return id;
+    }
+    return std::nullopt;
+}
+
+// Takes back the open proposal between two entities, if there is one; a settled one stays.
+void withdraw(Connection &db, qint64 id, qint64 other)
+{
+    db.execute("DELETE FROM proposals WHERE kind = 'merge' AND a_id = ? AND b_id = ? AND status = 'open'",
+               std::min(id, other), std::max(id, other));
+}
+
 // The id of the entity of kind `type` stored under `normalized`, created when missing (with merge
-// proposals towards its look-alikes) or given `name` as a further alias when it exists.
+// proposals towards its look-alikes; a person's lone first name or surname is proposed only with
+// the one full name it could mean, and not at all once there are two) or given `name` as a
+// further alias when it exists.
 qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString &type, const QString &name,
                     const QString &normalized)
 {
@@ -193,16 +240,31 @@ qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString
     const qint64 id = db.lastInsertRowId();
     if (properKind(type))
         absorbTopics(db, id, normalized);
+    const bool person = type == QLatin1String("Person");
+    std::vector<qint64> fullNames; // a lone name's alike full names
     for (const qint64 other : PondStore::EntityIndex::candidates(kind, normalized, id)) {
         const QString otherName = kind.names.value(other);
-        if (!EntityName::likelySame(normalized, otherName, type))
+        if (!EntityName::likelySameMeeting(normalized, otherName, type))
             continue;
         if (!stillStored(db, other, type, otherName)) {
             kind.names.remove(other);
             continue;
         }
+        if (person && loneAndFull(normalized, otherName)) {
+            if (loneName(normalized)) {
+                fullNames.push_back(other);
+            } else if (const std::optional<qint64> earlier = otherFullName(db, kind, other, otherName)) {
+                // The lone name now could mean either: its proposal with the earlier one goes.
+                withdraw(db, other, *earlier);
+            } else {
+                propose(db, id, other, type);
+            }
+            continue;
+        }
         propose(db, id, other, type);
     }
+    if (fullNames.size() == 1)
+        propose(db, id, fullNames.front(), type);
     PondStore::EntityIndex::add(kind, id, normalized);
     return id;
 }
@@ -298,16 +360,38 @@ void PondStore::storeFindings(const Findings &findings, qint64 chunkId)
 
 void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
 {
-    db->write([documentId, &date](Connection &db) {
+    EntityIndex &index = *entityIndex;
+    const bool noting = index.notingGoneMentions;
+    db->write([documentId, &date, noting](Connection &db) {
         db.execute("UPDATE documents SET graph_at = ? WHERE id = ?", date, documentId);
-        GraphRows::recount(db);
+        if (!noting) {
+            // From here on the connection notes every entity that loses a mention (a passage
+            // replaced or removed, an entity merged), so that later recounts need only look at
+            // those and at the entities of the document mapped. Until then, all are counted.
+            db.execute("CREATE TEMP TABLE IF NOT EXISTS recount_entities(entity_id INTEGER PRIMARY KEY)");
+            db.execute("CREATE TEMP TRIGGER IF NOT EXISTS mention_gone AFTER DELETE ON main.mentions BEGIN "
+                       "INSERT OR IGNORE INTO recount_entities(entity_id) VALUES (old.entity_id); END");
+            GraphRows::recount(db);
+            db.execute("DELETE FROM temp.recount_entities");
+            return;
+        }
+        db.execute("INSERT OR IGNORE INTO temp.recount_entities(entity_id) SELECT mentions.entity_id FROM chunks "
+                   "JOIN mentions ON mentions.chunk_id = chunks.id WHERE chunks.document_id = ?",
+                   documentId);
+        db.execute("UPDATE entities SET mention_count = (SELECT COUNT(*) FROM mentions WHERE entity_id = entities.id) "
+                   "WHERE id IN (SELECT entity_id FROM temp.recount_entities)");
+        db.execute("DELETE FROM entities WHERE mention_count = 0 AND id IN (SELECT entity_id FROM temp.recount_entities)");
+        db.execute("DELETE FROM temp.recount_entities");
     });
+    index.notingGoneMentions = true;
 }
 
 void PondStore::resetGraph()
 {
     db->write([this](Connection &db) {
         db.execute("DELETE FROM entities");
+        if (entityIndex->notingGoneMentions)
+            db.execute("DELETE FROM temp.recount_entities"); // none of them is left
         db.execute("UPDATE documents SET graph_at = NULL");
         entityIndex->clear();
     });

@@ -88,7 +88,7 @@ public:
     // Stores one passage's entities (by kind and normalised name, with aliases and merge
     // proposals for look-alikes), their mentions and the relations between them.
     void storeFindings(const Findings &findings, qint64 chunkId);
-    void markGraphed(qint64 documentId, const QDateTime &date); // then recounts mentions
+    void markGraphed(qint64 documentId, const QDateTime &date); // then recounts mentions that changed
     void resetGraph();                                          // all entities go; documents unmapped
     void recountMentions(); // exact mention counts; unmentioned entities go
 

@@ -9,8 +9,8 @@
 // out below; a found name counts as right when its folded words equal those of one of the
 // accepted forms of a labelled name of the same kind.
 //
-// Run: build/release/bench/GraphNamesBench (set GRAPH_BENCH_SHOW=1 to list the names found and a
-// sample of the proposals on standard error).
+// Run: build/release/bench/GraphNamesBench (it lists a fixed sample of 30 proposals on standard
+// error; set GRAPH_BENCH_SHOW=1 to list the names found and the top things as well).
 
 #include "VeskGraph/Chunker.h"
 #include "VeskGraph/EntityName.h"
@@ -22,6 +22,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QRegularExpression>
 
@@ -268,14 +269,18 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state)
                 std::fprintf(stderr, "\n");
             }
         }
-        if (show()) {
-            std::mt19937 random(29);
-            std::vector<Proposal> sample = open;
-            std::shuffle(sample.begin(), sample.end(), random);
-            for (std::size_t k = 0; k < sample.size() && k < 30; ++k)
-                std::fprintf(stderr, "proposal %s: %s = %s\n", qPrintable(sample[k].reason), qPrintable(sample[k].a.name),
-                             qPrintable(sample[k].b.name));
-        }
+        if (show())
+            for (const Proposal &proposal : open)
+                if (proposal.a.type != QLatin1String("Topic"))
+                    std::fprintf(stderr, "named proposal: %s = %s (%s)\n", qPrintable(proposal.a.name),
+                                 qPrintable(proposal.b.name), qPrintable(proposal.a.type));
+        // A fixed sample of the open proposals, for a reader to judge.
+        std::mt19937 random(29);
+        std::vector<Proposal> sample = open;
+        std::shuffle(sample.begin(), sample.end(), random);
+        for (std::size_t k = 0; k < sample.size() && k < 30; ++k)
+            std::fprintf(stderr, "proposal %2zu. %s: %s = %s\n", k + 1, qPrintable(sample[k].reason),
+                         qPrintable(sample[k].a.name), qPrintable(sample[k].b.name));
         state.ResumeTiming();
     }
 }
@@ -312,40 +317,92 @@ Findings::Entity generatedName(std::mt19937 &random)
     }
 }
 
-// Storing one passage's findings (twelve names, most of them new) into a graph that already holds
-// `state.range(0)` things. The time per iteration is the time per passage.
-void BM_StorePassageFindings(benchmark::State &state)
+// A document of `passages` passages, stored.
+std::pair<qint64, std::vector<qint64>> generatedDocument(PondStore &store, int number, int passages)
 {
-    const int things = int(state.range(0));
-    const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
     PondDocument document;
-    document.path = QStringLiteral("/pond/generated");
+    document.path = QStringLiteral("/pond/generated-%1").arg(number);
     document.folder = QStringLiteral("/pond");
-    document.title = QStringLiteral("Generated");
+    document.title = QStringLiteral("Generated %1").arg(number);
     document.status = QStringLiteral("ready");
     document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
     std::vector<PondChunk> chunks;
-    for (int i = 0; i < 64; ++i)
-        chunks.push_back({i, std::nullopt, QStringLiteral("passage %1").arg(i), 1, std::nullopt});
-    const auto texts = store->chunkTexts(*store->saveDocument(document, chunks).id);
+    for (int i = 0; i < passages; ++i)
+        chunks.push_back({i, std::nullopt, QStringLiteral("passage %1 of %2").arg(i).arg(number), 1, std::nullopt});
+    const qint64 id = *store.saveDocument(document, chunks).id;
+    std::vector<qint64> ids;
+    for (const auto &[chunk, text] : store.chunkTexts(id))
+        ids.push_back(chunk);
+    return {id, ids};
+}
 
-    std::mt19937 random(things);
+// A graph of `things` generated things, mapped (stored and counted).
+std::shared_ptr<PondStore> generatedGraph(int things, std::mt19937 &random)
+{
+    const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
+    const auto [document, passages] = generatedDocument(*store, 0, 64);
     int stored = 0;
     for (std::size_t p = 0; stored < things; ++p) {
         Findings batch;
         for (int k = 0; k < 200 && stored < things; ++k, ++stored)
             batch.entities.push_back(generatedName(random));
-        store->storeFindings(batch, texts[p % texts.size()].first);
+        store->storeFindings(batch, passages[p % passages.size()]);
     }
+    store->markGraphed(document, QDateTime::currentDateTimeUtc());
+    return store;
+}
+
+// Storing one passage's findings (twelve names, most of them new) into a graph that already holds
+// `state.range(0)` things. The time per iteration is the time per passage.
+void BM_StorePassageFindings(benchmark::State &state)
+{
+    const int things = int(state.range(0));
+    std::mt19937 random(things);
+    const std::shared_ptr<PondStore> store = generatedGraph(things, random);
+    const auto [document, passages] = generatedDocument(*store, 1, 64);
     std::size_t passage = 0;
     for (auto _ : state) {
         Findings findings;
         for (int k = 0; k < 12; ++k)
             findings.entities.push_back(generatedName(random));
-        store->storeFindings(findings, texts[passage++ % texts.size()].first);
+        store->storeFindings(findings, passages[passage++ % passages.size()]);
     }
     state.counters["things"] = store->entityCount();
 }
 BENCHMARK(BM_StorePassageFindings)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
+// Mapping one document of eight passages as the mapping pass does: each passage's findings stored,
+// then the document marked as mapped (with its recount), in a graph of `state.range(0)` things.
+// The time per iteration divided by eight is the time per passage.
+void BM_MapDocument(benchmark::State &state)
+{
+    const int things = int(state.range(0));
+    std::mt19937 random(things);
+    const std::shared_ptr<PondStore> store = generatedGraph(things, random);
+    int number = 1;
+    qint64 storing = 0, marking = 0; // nanoseconds
+    QElapsedTimer clock;
+    for (auto _ : state) {
+        state.PauseTiming();
+        const auto [document, passages] = generatedDocument(*store, number++, 8);
+        std::vector<Findings> found(passages.size());
+        for (Findings &findings : found)
+            for (int k = 0; k < 12; ++k)
+                findings.entities.push_back(generatedName(random));
+        state.ResumeTiming();
+        clock.start();
+        for (std::size_t p = 0; p < passages.size(); ++p)
+            store->storeFindings(found[p], passages[p]);
+        storing += clock.nsecsElapsed();
+        clock.start();
+        store->markGraphed(document, QDateTime::currentDateTimeUtc());
+        marking += clock.nsecsElapsed();
+    }
+    state.counters["things"] = store->entityCount();
+    const double documents = double(std::max<qint64>(1, state.iterations()));
+    state.counters["store_us_per_passage"] = double(storing) / documents / 8.0 / 1000.0;
+    state.counters["mark_us_per_document"] = double(marking) / documents / 1000.0;
+}
+BENCHMARK(BM_MapDocument)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
 
 } // namespace

@@ -10,18 +10,18 @@ namespace {
 
 class MergeReviewViewTest : public GraphTabsFixture {
 protected:
-    qint64 john = 0, smith = 0, adelaide = 0;
+    qint64 jon = 0, smith = 0, smyth = 0;
 
-    // "Smith" arrives after "John Smith" and "Adelaide Smith": two proposals that share Smith.
+    // "John Smith" arrives after "Jon Smith" and "John Smyth": two proposals that share John Smith.
     void fill()
     {
-        const auto p = addDocument("Doc", {"John Smith and Adelaide Smith.", "Smith again."});
-        found(p[0], {{"John Smith", "Person"}, {"Adelaide Smith", "Person"}});
-        found(p[1], {{"Smith", "Person"}});
+        const auto p = addDocument("Doc", {"Jon Smith and John Smyth.", "John Smith again."});
+        found(p[0], {{"Jon Smith", "Person"}, {"John Smyth", "Person"}});
+        found(p[1], {{"John Smith", "Person"}});
         mapAll();
-        john = idOf("John Smith");
-        smith = idOf("Smith");
-        adelaide = idOf("Adelaide Smith");
+        jon = idOf("Jon Smith");
+        smith = idOf("John Smith");
+        smyth = idOf("John Smyth");
         ASSERT_EQ(MergeReviewView::openCount(store), 2);
     }
 
@@ -42,12 +42,12 @@ protected:
         }
         QCoreApplication::processEvents();
     }
-    // The row of the open proposal between John Smith and Smith; -1 without one.
+    // The row of the open proposal between Jon Smith and John Smith; -1 without one.
     int johnsCard(MergeReviewView &view)
     {
         const QList<qint64> shown = cards(view);
         for (const Proposal &proposal : store->openProposals())
-            if (proposal.a.id == john || proposal.b.id == john)
+            if (proposal.a.id == jon || proposal.b.id == jon)
                 return int(shown.indexOf(proposal.id));
         return -1;
     }
@@ -97,9 +97,9 @@ TEST_F(MergeReviewViewTest, ACardNamesBothThingsAndItsAnswers)
     const ProposalCardDelegate::Card card = view.card(first);
     EXPECT_EQ(card.questionText, "Are these the same person?");
     EXPECT_EQ(card.countsText, "1 and 1 mentions");
-    EXPECT_EQ((QStringList{card.nameA, card.nameB}), (QStringList{"John Smith", "Smith"}));
-    EXPECT_EQ(card.keepAText, QStringLiteral("Same: keep “John Smith”"));
-    EXPECT_EQ(card.keepBText, QStringLiteral("Same: keep “Smith”"));
+    EXPECT_EQ((QStringList{card.nameA, card.nameB}), (QStringList{"Jon Smith", "John Smith"}));
+    EXPECT_EQ(card.keepAText, QStringLiteral("Same: keep “Jon Smith”"));
+    EXPECT_EQ(card.keepBText, QStringLiteral("Same: keep “John Smith”"));
     EXPECT_EQ(card.differentText, "Different");
     // Nothing overlaps and everything lies inside the card.
     const QList<QRect> parts{card.question, card.chipA, card.equal, card.chipB, card.counts, card.keepA, card.keepB, card.different};
@@ -130,17 +130,17 @@ TEST_F(MergeReviewViewTest, KeepingTheSecondNameMergesTheFirstIntoItAndSettlesTh
     click(view, johnsCard(view), ProposalCardDelegate::Answer::keepB);
 
     EXPECT_EQ(answered.count(), 1);
-    EXPECT_FALSE(store->entity(john));
+    EXPECT_FALSE(store->entity(jon));
     const auto kept = store->entity(smith);
     ASSERT_TRUE(kept);
-    EXPECT_TRUE(kept->aliases.contains("John Smith"));
+    EXPECT_TRUE(kept->aliases.contains("Jon Smith"));
     EXPECT_EQ(kept->mentionCount, 2);
-    // The other proposal names Smith and is still open; the badge counts one.
+    // The other proposal names John Smith and is still open; the badge counts one.
     EXPECT_EQ(MergeReviewView::openCount(store), 1);
     const auto left = cards(view);
     ASSERT_EQ(left.size(), 1);
-    EXPECT_EQ(view.card(0).keepAText, QStringLiteral("Same: keep “Adelaide Smith”"));
-    EXPECT_EQ(view.card(0).keepBText, QStringLiteral("Same: keep “Smith”"));
+    EXPECT_EQ(view.card(0).keepAText, QStringLiteral("Same: keep “John Smyth”"));
+    EXPECT_EQ(view.card(0).keepBText, QStringLiteral("Same: keep “John Smith”"));
 
     click(view, 0, ProposalCardDelegate::Answer::keepA);
     EXPECT_FALSE(store->entity(smith));
@@ -154,12 +154,12 @@ TEST_F(MergeReviewViewTest, DifferentKeepsBothThingsAndIsNotAskedAgain)
     fill();
     MergeReviewView view(store);
     click(view, johnsCard(view), ProposalCardDelegate::Answer::different);
-    EXPECT_TRUE(store->entity(john));
+    EXPECT_TRUE(store->entity(jon));
     EXPECT_TRUE(store->entity(smith));
     EXPECT_EQ(MergeReviewView::openCount(store), 1);
 
-    const auto p = addDocument("Later", {"Smith and John Smith once more."});
-    found(p[0], {{"Smith", "Person"}, {"John Smith", "Person"}});
+    const auto p = addDocument("Later", {"John Smith and Jon Smith once more."});
+    found(p[0], {{"John Smith", "Person"}, {"Jon Smith", "Person"}});
     view.reload();
     EXPECT_EQ(cards(view).size(), 1);
     EXPECT_EQ(johnsCard(view), -1);

@@ -122,11 +122,11 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     document.modifiedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
     document.ingestedAt = QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC);
     document.status = "ready";
-    const PondDocument stored = store->saveDocument(document, {{0, std::nullopt, "John Smith and Adelaide Smith.", 6, std::nullopt},
-                                                               {1, std::nullopt, "Smith again.", 2, std::nullopt}});
+    const PondDocument stored = store->saveDocument(document, {{0, std::nullopt, "Jon Smith and John Smyth.", 6, std::nullopt},
+                                                               {1, std::nullopt, "John Smith again.", 2, std::nullopt}});
     const auto passages = store->chunkTexts(*stored.id);
-    store->storeFindings({{{"John Smith", "Person"}, {"Adelaide Smith", "Person"}}, {}}, passages[0].first);
-    store->storeFindings({{{"Smith", "Person"}}, {}}, passages[1].first);
+    store->storeFindings({{{"Jon Smith", "Person"}, {"John Smyth", "Person"}}, {}}, passages[0].first);
+    store->storeFindings({{{"John Smith", "Person"}}, {}}, passages[1].first);
     store->markGraphed(*stored.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
     ASSERT_EQ(store->openProposals().size(), 2u);
 

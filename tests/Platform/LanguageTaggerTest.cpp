@@ -90,13 +90,20 @@ TEST(LanguageTaggerTest, FindsOnlyNamesAReaderWouldAccept)
         {"hyphens and particles", "Thanks to Peter Schneider-Kamp and Guido van Rossum.",
          {"person:Peter Schneider-Kamp", "person:Guido van Rossum"}},
         {"inner capitals", "It was edited by Mary McDonald.", {"person:Mary McDonald"}},
+        {"initials and a surname", "Thanks to Peter Schneider-Kamp and A.M. Kuchling.",
+         {"person:Peter Schneider-Kamp", "person:A.M. Kuchling"}},
+        {"an initial", "It was edited by J. Smith and Mary McDonald.", {"person:J. Smith", "person:Mary McDonald"}},
+        {"initials at a sentence's start", "A. M. Kuchling wrote it. J. Smith did not.",
+         {"person:A. M. Kuchling", "person:J. Smith"}},
+        {"a letter that ends a sentence", "Use option B. Python reads it.", {}},
         {"languages and peoples", "Texts in English, French, Japanese and Russian.", {}},
         {"a person among code", "The os.path module was written by David Carlisle in 1999.", {"person:David Carlisle"}},
         {"a person in a list item", "- Contributed by: Raymond Hettinger.", {"person:Raymond Hettinger"}},
         {"organisation in capitals", "The report went to NATO Headquarters and Acme Holdings Ltd.", {"organisation:Acme Holdings Ltd"}},
     };
     for (const Case &c : cases)
-        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected) << c.rule << ": " << c.text;
+        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected)
+            << c.rule << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
 }
 
 TEST(LanguageTaggerTest, NameTokensCoverEveryWordOnce)

@@ -69,6 +69,12 @@ TEST(EntityName, LikelySameAndJaroWinkler)
         {"lee marvin", "lee marvin jr", "Person", true},
         {"john smith", "john f smith", "Person", true},
         {"john", "peter john smith", "Person", false},
+        {"robert", "roberts", "Person", false},
+        {"dave edwards", "dave edward", "Person", false},
+        {"marta okafor", "martha okafor", "Person", true},
+        {"dave malcolm", "david malcolm", "Person", true},
+        {"justin wang", "justin warkentin", "Person", false},
+        {"chris lambert", "chris lambacher", "Person", false},
         // Different numbers name different things.
         {"python 2", "python 3", "Topic", false},
         {"section 4 1", "section 4 2", "Topic", false},

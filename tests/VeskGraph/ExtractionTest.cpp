@@ -96,6 +96,13 @@ TEST(DeviceExtractorTest, AmountsCarryACurrency)
     EXPECT_TRUE(entitiesOf(QStringLiteral("Growth reached 2.5bn."), kinds({"Amount"})).empty());
 }
 
+TEST(DeviceExtractorTest, ReadsNamesWithInitialsAndParticlesWhole)
+{
+    const QString text = QStringLiteral("Edited by A.M. Kuchling and J. Smith, with thanks to Guido van Rossum.");
+    EXPECT_EQ(entitiesOf(text, kinds({"Person"})),
+              (std::vector<Entity>{{"A.M. Kuchling", "Person"}, {"J. Smith", "Person"}, {"Guido van Rossum", "Person"}}));
+}
+
 TEST(DeviceExtractorTest, KeepsEachNameAndKindOnce)
 {
     const QString text = QStringLiteral("# Acme Holdings\nAcme Holdings signed. Later Acme Holdings paid.");

@@ -1,5 +1,7 @@
 #include "GraphFixture.h"
 
+#include <map>
+
 #include <QSet>
 
 namespace {
@@ -140,30 +142,30 @@ TEST_F(GraphStoreTest, TwentyFirstAliasIsDroppedButItsMentionKept)
 TEST_F(GraphStoreTest, ANewLookAlikeIsProposedWithEachSimilarEntityOfItsKind)
 {
     const auto passages = addDocument("Doc", 2);
-    store->storeFindings(findings({{"John Smith", "Person"},
-                                   {"Smith Ortega Villanueva", "Person"},
-                                   {"Adelaide Smith", "Person"},
-                                   {"Smith", "Place"}}),
+    store->storeFindings(findings({{"Acme Widgets", "Organization"},
+                                   {"Acme Holdings Europe", "Organization"},
+                                   {"Acme Labs", "Organization"},
+                                   {"Acme", "Place"}}),
                          passages[0]);
     ASSERT_TRUE(store->openProposals().empty());
 
-    store->storeFindings(findings({{"Smith", "Person"}}), passages[1]);
-    const qint64 smith = idOf("Person", "Smith");
+    store->storeFindings(findings({{"Acme", "Organization"}}), passages[1]);
+    const qint64 acme = idOf("Organization", "Acme");
     const auto proposals = store->openProposals();
     ASSERT_EQ(proposals.size(), 3u);
     QSet<QString> partners;
     for (const Proposal &p : proposals) {
         EXPECT_LT(p.a.id, p.b.id);
-        EXPECT_EQ(p.b.id, smith);
-        EXPECT_EQ(p.reason, "Similar person names");
+        EXPECT_EQ(p.b.id, acme);
+        EXPECT_EQ(p.reason, "Similar organization names");
         partners.insert(p.a.name);
     }
-    EXPECT_EQ(partners, (QSet<QString>{"John Smith", "Smith Ortega Villanueva", "Adelaide Smith"}));
+    EXPECT_EQ(partners, (QSet<QString>{"Acme Widgets", "Acme Holdings Europe", "Acme Labs"}));
     EXPECT_LT(proposals[0].id, proposals[1].id);
     EXPECT_LT(proposals[1].id, proposals[2].id);
 
     // Found again, the entity proposes nothing new.
-    store->storeFindings(findings({{"SMITH", "Person"}}), passages[1]);
+    store->storeFindings(findings({{"ACME", "Organization"}}), passages[1]);
     EXPECT_EQ(store->openProposals().size(), 3u);
 }
 
@@ -216,6 +218,44 @@ TEST_F(GraphStoreTest, PendingDocumentsFollowMappingAndReingest)
     EXPECT_EQ(pendingTitles(), QStringList{"Ready"});
     store->markGraphed(*again.id, QDateTime(QDate(2024, 4, 2), QTime(0, 0), Qt::UTC));
     EXPECT_TRUE(allEntities().empty());
+}
+
+TEST_F(GraphStoreTest, MarkingADocumentCountsAsAWholeRecountWould)
+{
+    const auto a = addDocument("A", 2);
+    const auto b = addDocument("B", 2);
+    store->storeFindings(findings({{"Ann Lee", "Person"}, {"Acme", "Organization"}}), a[0]);
+    store->storeFindings(findings({{"Ann Lee", "Person"}, {"Bob Stone", "Person"}}), b[0]);
+    store->storeFindings(findings({{"Acme", "Organization"}}), b[1]);
+    markAllGraphed();
+    auto counts = [this] {
+        std::map<QString, int> out;
+        for (const GraphEntity &e : allEntities())
+            out[e.name] = e.mentionCount;
+        return out;
+    };
+    using Counts = std::map<QString, int>;
+    EXPECT_EQ(counts(), (Counts{{"Acme", 2}, {"Ann Lee", 2}, {"Bob Stone", 1}}));
+
+    // A is ingested again (Ann Lee and Acme lose a mention), B removed (Bob Stone loses his only
+    // one), and only a new document C is mapped: every entity that changed is counted again.
+    PondDocument again = *store->document(QStringLiteral("/pond/A.txt"));
+    again.ingestedAt = QDateTime(QDate(2024, 4, 1), QTime(0, 0), Qt::UTC);
+    store->saveDocument(again, {{0, std::nullopt, "new text", 2, std::nullopt}});
+    store->removeDocuments({QStringLiteral("/pond/B.txt")});
+    const auto c = addDocument("C", 1);
+    store->storeFindings(findings({{"Acme", "Organization"}, {"Cy Young", "Person"}}), c[0]);
+    store->markGraphed(*store->document(QStringLiteral("/pond/C.txt"))->id, QDateTime(QDate(2024, 4, 2), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(counts(), (Counts{{"Acme", 1}, {"Cy Young", 1}}));
+    store->recountMentions();
+    EXPECT_EQ(counts(), (Counts{{"Acme", 1}, {"Cy Young", 1}}));
+
+    // A store opened anew on the file counts everything at its first marking.
+    store.reset();
+    store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
+    store->db->write([](Db::Connection &db) { db.execute("UPDATE entities SET mention_count = 7"); });
+    store->markGraphed(*store->document(QStringLiteral("/pond/C.txt"))->id, QDateTime(QDate(2024, 4, 3), QTime(0, 0), Qt::UTC));
+    EXPECT_EQ(counts(), (Counts{{"Acme", 1}, {"Cy Young", 1}}));
 }
 
 TEST_F(GraphStoreTest, ResetRemovesTheGraphButKeepsOntologyAndDocuments)

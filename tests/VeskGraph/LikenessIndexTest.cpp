@@ -5,6 +5,8 @@
 
 #include "VeskGraph/EntityName.h"
 
+#include <algorithm>
+#include <map>
 #include <random>
 #include <set>
 
@@ -69,11 +71,25 @@ TEST_F(LikenessIndexTest, ProposalsEqualThoseOfComparingEveryPair)
             out.push_back({all.value<qint64>(0), all.value<QString>(1), all.value<QString>(2)});
         return out;
     });
+    auto rowOf = [&rows](qint64 id) {
+        return std::find_if(rows.begin(), rows.end(), [id](const Row &row) { return row.id == id; });
+    };
     Pairs expected;
+    std::map<qint64, int> fullNames; // a person's lone name → how many of its full names are alike
+    auto lone = [](const Row &row) { return row.type == u"Person" && !row.normalized.contains(u' '); };
     for (std::size_t j = 0; j < rows.size(); ++j)
         for (std::size_t i = 0; i < j; ++i)
-            if (rows[i].type == rows[j].type && EntityName::likelySame(rows[j].normalized, rows[i].normalized, rows[j].type))
+            if (rows[i].type == rows[j].type && EntityName::likelySame(rows[j].normalized, rows[i].normalized, rows[j].type)) {
                 expected.insert({rows[i].id, rows[j].id});
+                if (lone(rows[i]) != lone(rows[j]) && rows[i].type == u"Person")
+                    ++fullNames[lone(rows[i]) ? rows[i].id : rows[j].id];
+            }
+    // A lone first name or surname is proposed only with the one full name it could mean.
+    std::erase_if(expected, [&](const std::pair<qint64, qint64> &pair) {
+        const auto a = fullNames.find(pair.first), b = fullNames.find(pair.second);
+        return (a != fullNames.end() && a->second > 1 && !lone(*rowOf(pair.second)))
+               || (b != fullNames.end() && b->second > 1 && !lone(*rowOf(pair.first)));
+    });
 
     const Pairs proposed = store->db->read([](Db::Connection &db) {
         Db::Statement all = db.prepare("SELECT a_id, b_id FROM proposals");
@@ -102,15 +118,17 @@ TEST_F(LikenessIndexTest, EntitiesGoneOrWrittenElsewhereAreSeenByTheIndex)
     // An entity written by another hand, after the index was made, is still a candidate.
     const qint64 written = insertEntity("Person", "Adelaide Smith", "adelaide smith", {}, {q[1]});
     store->storeFindings(findings({{"Adelaide Q Smith", "Person"}}), q[2]);
-    const auto proposals = store->openProposals();
-    ASSERT_EQ(proposals.size(), 2u);
-    EXPECT_EQ(proposals[1].a.id, written);
+    auto proposals = store->openProposals(); // not with Smith, which now has two full names
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0].a.id, written);
 
     // A store opened anew on the same file builds its index from the database.
     store.reset();
     store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
-    store->storeFindings(findings({{"Jon Smith", "Person"}}), q[0]);
-    EXPECT_EQ(store->openProposals().size(), 3u); // with Smith
+    store->storeFindings(findings({{"Adelaide Smyth", "Person"}}), q[0]);
+    proposals = store->openProposals();
+    ASSERT_EQ(proposals.size(), 2u);
+    EXPECT_EQ(proposals[1].a.id, written); // with Adelaide Smith
 }
 
 } // namespace

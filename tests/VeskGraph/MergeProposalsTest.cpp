@@ -1,5 +1,7 @@
 #include "GraphFixture.h"
 
+#include <set>
+
 namespace {
 
 using MergeProposalsTest = GraphFixture;
@@ -62,25 +64,61 @@ TEST_F(MergeProposalsTest, MentionsAndRelationsMoveWithoutRepeats)
 TEST_F(MergeProposalsTest, AcceptingRemovesProposalsNamingTheMergedEntity)
 {
     const auto p = addDocument("Doc", 3);
-    store->storeFindings(findings({{"Lee Marvin", "Person"}}), p[0]);
-    store->storeFindings(findings({{"Lee", "Person"}}), p[1]);         // proposes Lee Marvin ~ Lee
-    store->storeFindings(findings({{"Lee Marvin Jr", "Person"}}), p[2]); // proposes with both
+    store->storeFindings(findings({{"Acme Widgets", "Organization"}}), p[0]);
+    store->storeFindings(findings({{"Acme", "Organization"}}), p[1]);                // proposes Acme Widgets ~ Acme
+    store->storeFindings(findings({{"Acme Widgets Europe", "Organization"}}), p[2]); // proposes with both
     markAllGraphed();
-    const qint64 marvin = idOf("Person", "Lee Marvin");
-    const qint64 lee = idOf("Person", "Lee");
-    const qint64 junior = idOf("Person", "Lee Marvin Jr");
+    const qint64 widgets = idOf("Organization", "Acme Widgets");
+    const qint64 acme = idOf("Organization", "Acme");
+    const qint64 europe = idOf("Organization", "Acme Widgets Europe");
     auto proposals = store->openProposals();
     ASSERT_EQ(proposals.size(), 3u);
-    ASSERT_EQ(std::make_pair(proposals[0].a.id, proposals[0].b.id), std::make_pair(marvin, lee));
+    ASSERT_EQ(std::make_pair(proposals[0].a.id, proposals[0].b.id), std::make_pair(widgets, acme));
 
     // Keeping b merges a into b.
-    store->acceptProposal(proposals[0], lee);
-    EXPECT_FALSE(store->entity(marvin));
+    store->acceptProposal(proposals[0], acme);
+    EXPECT_FALSE(store->entity(widgets));
     proposals = store->openProposals();
     ASSERT_EQ(proposals.size(), 1u);
-    EXPECT_EQ(std::make_pair(proposals[0].a.id, proposals[0].b.id), std::make_pair(lee, junior));
+    EXPECT_EQ(std::make_pair(proposals[0].a.id, proposals[0].b.id), std::make_pair(acme, europe));
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM proposals"), 1);
-    EXPECT_EQ(store->entity(lee)->aliases, QStringList{"Lee Marvin"});
+    EXPECT_EQ(store->entity(acme)->aliases, QStringList{"Acme Widgets"});
+}
+
+TEST_F(MergeProposalsTest, ALoneNameIsProposedOnlyWithTheOneFullNameItCouldMean)
+{
+    const auto p = addDocument("Doc", 8);
+    auto pairs = [this] {
+        std::set<std::pair<QString, QString>> out;
+        for (const Proposal &proposal : store->openProposals())
+            out.insert({proposal.a.name, proposal.b.name});
+        return out;
+    };
+    using Pairs = std::set<std::pair<QString, QString>>;
+    store->storeFindings(findings({{"Lee", "Person"}}), p[0]);
+    store->storeFindings(findings({{"Lee Marvin", "Person"}}), p[1]);
+    EXPECT_EQ(pairs(), (Pairs{{"Lee", "Lee Marvin"}}));
+
+    // A second full name: "Lee" could mean either, so neither is proposed.
+    store->storeFindings(findings({{"Lee Harvey Oswald", "Person"}}), p[2]);
+    EXPECT_EQ(pairs(), Pairs{});
+
+    // Stored after two full names, a lone name is proposed with neither; full names still pair.
+    store->storeFindings(findings({{"Andrew Clegg", "Person"}, {"Andrew Kuchling", "Person"}}), p[3]);
+    store->storeFindings(findings({{"Andrew", "Person"}, {"Kuchling", "Person"}, {"Andrew M Kuchling", "Person"}}), p[4]);
+    EXPECT_EQ(pairs(), (Pairs{{"Andrew Kuchling", "Andrew M Kuchling"}}));
+
+    // A surname alone with one full name is proposed; a settled proposal outlives a second full name.
+    store->storeFindings(findings({{"Hettinger", "Person"}, {"Raymond Hettinger", "Person"}}), p[5]);
+    store->storeFindings(findings({{"Rossum", "Person"}, {"Guido van Rossum", "Person"}}), p[6]);
+    EXPECT_EQ(pairs(), (Pairs{{"Andrew Kuchling", "Andrew M Kuchling"}, {"Hettinger", "Raymond Hettinger"},
+                              {"Rossum", "Guido van Rossum"}}));
+    for (const Proposal &proposal : store->openProposals())
+        if (proposal.a.name == u"Hettinger")
+            store->rejectProposal(proposal);
+    store->storeFindings(findings({{"Ann Hettinger", "Person"}, {"Just van Rossum", "Person"}}), p[7]);
+    EXPECT_EQ(pairs(), (Pairs{{"Andrew Kuchling", "Andrew M Kuchling"}}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM proposals WHERE status = 'rejected'"), 1);
 }
 
 TEST_F(MergeProposalsTest, RejectedProposalLeavesTheListButStaysInTheTable)
