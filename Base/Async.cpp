@@ -4,8 +4,20 @@
 #include <QThread>
 #include <QTimer>
 
+#include <algorithm>
+#include <mutex>
+
 namespace Async {
 namespace detail {
+
+void enterWorker()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        QThreadPool *pool = QThreadPool::globalInstance();
+        pool->setMaxThreadCount(std::max(pool->maxThreadCount(), 2 * QThread::idealThreadCount()));
+    });
+}
 
 QObject *threadContext()
 {

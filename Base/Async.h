@@ -42,6 +42,12 @@ namespace detail {
 
 // A QObject that lives in the calling thread; resumptions are posted to it.
 QObject *threadContext();
+// Called by every piece of work on the worker pool before it runs. The pool is Qt's global one,
+// which Qt's painting uses too: the raster engine splits a large fill over the pool while the
+// main thread waits for it. The first call makes the pool twice the machine's cores, so that
+// work of ours that keeps every core busy (an ingest pass) never leaves a paint of the window
+// waiting for a free thread.
+void enterWorker();
 void post(QObject *context, std::function<void()> fn);
 
 template <typename T>
@@ -182,6 +188,7 @@ auto run(F fn) -> QCoro::Task<std::invoke_result_t<F &>>
     auto shared = std::make_shared<F>(std::move(fn));
     std::function<void(Completion<R>)> start = [shared](Completion<R> done) {
         QThreadPool::globalInstance()->start([shared, done]() {
+            detail::enterWorker();
             try {
                 if constexpr (std::is_void_v<R>) {
                     (*shared)();

@@ -106,7 +106,26 @@ void ChatWelcome::showEvent(QShowEvent *event)
 
 void ChatWelcome::refreshSuggestions()
 {
-    const QStringList names = m_ponds ? suggestions(m_ponds, m_pond) : QStringList();
+    // While the graph grows its writes hold the store: the names are read off the main thread then.
+    std::shared_ptr<PondStore> store;
+    PondIngestor *ingestor = nullptr;
+    if (m_ponds) {
+        try {
+            store = m_ponds->library()->store(m_pond);
+        } catch (...) {
+            store = nullptr;
+        }
+        const auto found = m_ponds->ingestors().find(m_pond.id);
+        if (found != m_ponds->ingestors().end())
+            ingestor = found->second;
+    }
+    m_namesRead.request(
+        StoreRead<QStringList>::busy(ingestor), [store] { return suggestionsIn(store.get()); },
+        [this](QStringList names) { showSuggestions(names); });
+}
+
+void ChatWelcome::showSuggestions(const QStringList &names)
+{
     if (names == m_names && (m_suggestions || names.isEmpty()))
         return;
     m_names = names;
@@ -151,9 +170,17 @@ void ChatWelcome::refreshSuggestions()
 
 QStringList ChatWelcome::suggestions(PondsModel *ponds, const PondInfo &pond)
 {
+    try {
+        return suggestionsIn(ponds->library()->store(pond).get());
+    } catch (...) {
+        return {};
+    }
+}
+
+QStringList ChatWelcome::suggestionsIn(PondStore *store)
+{
     QStringList names;
     try {
-        std::shared_ptr<PondStore> store = ponds->library()->store(pond);
         if (!store)
             return names;
         for (const GraphEntity &entity : store->entities(std::nullopt, QString(), 6))

@@ -8,6 +8,7 @@
 
 #include "File_Veskaroon/PondChat/AnswerModels.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/PondInfo.h"
 
 #include <QPointer>
@@ -15,6 +16,8 @@
 #include <QWidget>
 
 #include <functional>
+
+class PondStore;
 
 class ChatWelcome final : public QWidget {
     Q_OBJECT
@@ -27,13 +30,16 @@ public:
     // "What do my documents say about <name>?"
     static QString question(const QString &name);
 
-    // Reads the suggestions again; the buttons are made anew only when the names changed.
+    // Reads the suggestions again (off the main thread while the pond is being written); the
+    // buttons are made anew only when the names changed.
     void refreshSuggestions();
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
+    static QStringList suggestionsIn(PondStore *store);
+    void showSuggestions(const QStringList &names);
     void watchIngestor();
 
     QPointer<PondsModel> m_ponds;
@@ -42,6 +48,7 @@ private:
     QWidget *m_suggestionsHolder = nullptr;
     QWidget *m_suggestions = nullptr;
     QStringList m_names;
+    StoreRead<QStringList> m_namesRead{this};
 };
 
 class AskConsent final : public QWidget {

@@ -8,6 +8,7 @@
 #include "File_Veskaroon/Operations/FileRow.h"
 #include "File_Veskaroon/Operations/OperationPicker.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
+#include "VeskGraph/PondStore.h"
 #include "File_Veskaroon/Results/ResultCard.h"
 
 #include <QDBusConnection>
@@ -15,6 +16,7 @@
 #include <QDesktopServices>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QHash>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
@@ -26,6 +28,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -36,11 +39,22 @@ const QString hintText = QStringLiteral(
     "Select one or more on the left (Ctrl-click for several), then redact them, sniff out personal data, "
     "summarise, share or extract them, just like in the pond window.");
 
+// The icon of a file's type. Asking the icon provider means asking the type database (which may
+// read the file), so the icon is looked up once per extension.
 QIcon fileIcon(const QString &path)
 {
     static QFileIconProvider provider;
+    static QHash<QString, QIcon> byExtension;
     const QFileInfo info(path);
-    return info.exists() ? provider.icon(info) : provider.icon(QFileIconProvider::File);
+    if (!info.exists())
+        return provider.icon(QFileIconProvider::File);
+    const QString extension = info.suffix().toLower();
+    if (extension.isEmpty())
+        return provider.icon(info);
+    auto found = byExtension.find(extension);
+    if (found == byExtension.end())
+        found = byExtension.insert(extension, provider.icon(info));
+    return *found;
 }
 
 QLabel *label(const QString &text, const QString &name, int size, QFont::Weight weight, QWidget *parent)
@@ -297,44 +311,95 @@ void PondDocumentsTab::showEvent(QShowEvent *event)
 
 void PondDocumentsTab::reload()
 {
-    std::vector<PondDocument> documents;
-    try {
-        if (m_ponds) {
-            for (PondDocument &document : m_ponds->library()->store(m_pond)->documents()) {
-                if (document.status == QStringLiteral("ready") && document.id)
-                    documents.push_back(std::move(document));
-            }
+    std::shared_ptr<PondStore> store;
+    PondIngestor *ingestor = nullptr;
+    if (m_ponds) {
+        try {
+            store = m_ponds->library()->store(m_pond);
+        } catch (...) {
+            store = nullptr; // no store, no list; nothing is reported
         }
-    } catch (...) {
-        documents.clear(); // no store, no list; nothing is reported
+        const auto found = m_ponds->ingestors().find(m_pond.id);
+        if (found != m_ponds->ingestors().end())
+            ingestor = found->second;
     }
+    m_rows.request(
+        StoreRead<std::vector<PondDocument>>::busy(ingestor),
+        [store] {
+            std::vector<PondDocument> documents;
+            try {
+                if (store) {
+                    for (PondDocument &document : store->documents()) {
+                        if (document.status == QStringLiteral("ready") && document.id)
+                            documents.push_back(std::move(document));
+                    }
+                }
+            } catch (...) {
+                documents.clear(); // no store, no list; nothing is reported
+            }
+            return documents;
+        },
+        [this](std::vector<PondDocument> documents) { showDocuments(std::move(documents)); });
+}
 
+void PondDocumentsTab::showDocuments(std::vector<PondDocument> documents)
+{
     const std::set<qint64> selected = selectedIds();
     m_reloading = true;
     if (documents != m_documents) {
+        // The rows of documents that stay are kept (and rewritten only where the document
+        // changed), so a list that grows during an ingest costs only its new rows.
+        std::map<qint64, std::pair<QTreeWidgetItem *, const PondDocument *>> kept;
+        const QList<QTreeWidgetItem *> old = m_table->invisibleRootItem()->takeChildren();
+        for (qsizetype i = 0; i < old.size(); ++i) {
+            if (std::size_t(i) < m_documents.size())
+                kept[*m_documents[std::size_t(i)].id] = {old[i], &m_documents[std::size_t(i)]};
+            else
+                delete old[i];
+        }
+        QList<QTreeWidgetItem *> rows;
+        rows.reserve(qsizetype(documents.size()));
+        for (const PondDocument &document : documents) {
+            QTreeWidgetItem *row = nullptr;
+            if (const auto found = kept.find(*document.id); found != kept.end()) {
+                row = found->second.first;
+                if (*found->second.second != document)
+                    fillRow(row, document);
+                kept.erase(found);
+            } else {
+                row = new QTreeWidgetItem;
+                fillRow(row, document);
+            }
+            rows << row;
+        }
+        for (const auto &[id, gone] : kept)
+            delete gone.first;
         m_documents = std::move(documents);
-        m_table->clear();
-        for (const PondDocument &document : m_documents) {
-            auto *row = new QTreeWidgetItem(m_table);
-            row->setData(0, idRole, QVariant::fromValue(*document.id));
-            row->setIcon(0, fileIcon(document.path));
-            row->setText(0, document.title);
-            QFont titleFont = row->font(0);
-            titleFont.setPointSize(13);
-            titleFont.setWeight(QFont::Medium);
-            row->setFont(0, titleFont);
-            row->setText(1, document.summary.value_or(QStringLiteral("—")));
-            row->setToolTip(1, document.summary.value_or(QString()));
-            QFont summaryFont = row->font(1);
-            summaryFont.setPointSize(12);
-            row->setFont(1, summaryFont);
-            row->setForeground(1, palette().brush(QPalette::PlaceholderText));
-            if (selected.contains(*document.id))
+        m_table->addTopLevelItems(rows);
+        for (QTreeWidgetItem *row : std::as_const(rows)) {
+            if (selected.contains(row->data(0, idRole).toLongLong()))
                 row->setSelected(true);
         }
     }
     m_reloading = false;
     refreshPane();
+}
+
+void PondDocumentsTab::fillRow(QTreeWidgetItem *row, const PondDocument &document) const
+{
+    row->setData(0, idRole, QVariant::fromValue(*document.id));
+    row->setIcon(0, fileIcon(document.path));
+    row->setText(0, document.title);
+    QFont titleFont = row->font(0);
+    titleFont.setPointSize(13);
+    titleFont.setWeight(QFont::Medium);
+    row->setFont(0, titleFont);
+    row->setText(1, document.summary.value_or(QStringLiteral("—")));
+    row->setToolTip(1, document.summary.value_or(QString()));
+    QFont summaryFont = row->font(1);
+    summaryFont.setPointSize(12);
+    row->setFont(1, summaryFont);
+    row->setForeground(1, palette().brush(QPalette::PlaceholderText));
 }
 
 std::set<qint64> PondDocumentsTab::selectedIds() const

@@ -13,6 +13,7 @@
 //     auto *tab = new PondDocumentsTab(appModel.ponds(), pond, actions);
 
 #include "File_Veskaroon/PondPages/DocumentRef.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 #include "File_Veskaroon/Results/ResultActions.h"
 #include "VeskCore/Batch.h"
 #include "VeskGraph/PondDocument.h"
@@ -40,6 +41,7 @@ class QPushButton;
 class QScrollArea;
 class QSplitter;
 class QTreeWidget;
+class QTreeWidgetItem;
 class QVBoxLayout;
 class ResultCard;
 
@@ -111,7 +113,9 @@ public:
     // Expands the item's card, or folds it when it is the expanded one.
     void toggleResult(const QUuid &itemId);
 
-    // Reads the documents again and redraws the table (keeping the selection by id).
+    // Reads the documents again and redraws the table (keeping the selection by id). While the
+    // pond's ingestor writes the pond the read runs off the main thread and the table follows
+    // when it has answered.
     void reload();
 
     // The table's context menu for the given rows (by document id), as the table builds it.
@@ -150,6 +154,8 @@ private:
                                          std::function<QCoro::Task<void>()> refreshAccount);
     std::vector<PondDocument> listed(const std::set<qint64> &ids) const;
     std::set<qint64> selectedIds() const;
+    void showDocuments(std::vector<PondDocument> documents);
+    void fillRow(QTreeWidgetItem *row, const PondDocument &document) const;
     void selectionChanged();
     void refreshPane();
     void rebuildCards();
@@ -162,6 +168,7 @@ private:
     std::optional<QUuid> m_result;
     QPointer<Batch> m_batch;
     bool m_reloading = false;
+    StoreRead<std::vector<PondDocument>> m_rows{this};
 
     QSplitter *m_splitter;
     QTreeWidget *m_table;

@@ -164,18 +164,27 @@ void PondDetailView::redraw()
 
     watchIngestor(m_ponds.ingestor(m_pond));
     const std::shared_ptr<PondStore> pondStore = store();
-    int reviews = 0;
-    if (pondStore) {
-        try {
-            reviews = int(pondStore->openProposals().size());
-        } catch (...) {
-            reviews = 0;
-        }
-    }
-    m_tabs->setReviews(reviews);
-    const bool reading = m_ingestor && m_ingestor->running();
-    const bool empty = (!pondStore || pondStore->documentCount() == 0) && !reading;
-    m_emptyHolder->setVisible(empty);
+    m_counts.request(
+        StoreRead<Counts>::busy(m_ingestor),
+        [pondStore] {
+            Counts counts;
+            if (pondStore) {
+                try {
+                    counts.reviews = int(pondStore->openProposals().size());
+                } catch (...) {
+                    counts.reviews = 0;
+                }
+                counts.documents = pondStore->documentCount();
+            }
+            return counts;
+        },
+        [this](Counts counts) {
+            m_tabs->setReviews(counts.reviews);
+            const bool reading = m_ingestor && m_ingestor->running();
+            m_emptyHolder->setVisible(counts.documents == 0 && !reading);
+        });
+    if (m_ingestor && m_ingestor->running())
+        m_emptyHolder->setVisible(false);
     if (m_mappingAction) {
         m_mappingAction->setText(m_ponds.currentPond(m_pond).mappingPaused.value_or(false) ? QStringLiteral("Resume Mapping")
                                                                                             : QStringLiteral("Pause Mapping"));

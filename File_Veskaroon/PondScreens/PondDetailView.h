@@ -15,6 +15,7 @@
 
 #include "File_Veskaroon/PondScreens/PondScreenActions.h"
 #include "File_Veskaroon/PondScreens/PondTab.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/GraphExport.h"
 #include "VeskGraph/PondFiles.h"
 #include "VeskGraph/PondInfo.h"
@@ -158,6 +159,12 @@ private:
 
     QPointer<PondIngestor> m_ingestor;
     QList<QMetaObject::Connection> m_ingestorConnections;
+    // What the screen shows of the store: the review badge and whether the pond is empty.
+    struct Counts {
+        int reviews = 0;
+        int documents = 0;
+    };
+    StoreRead<Counts> m_counts{this};
 
     QVBoxLayout *m_outer = nullptr;
     LockedPondView *m_locked = nullptr;

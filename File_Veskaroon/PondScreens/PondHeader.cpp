@@ -7,6 +7,7 @@
 #include "VeskGraph/PondFiles.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondLibrary.h"
+#include "VeskGraph/PondStore.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -167,10 +168,39 @@ void PondHeader::redraw()
     m_foldersButton->setFixedSize(m_folders->sizeHint());
     m_foldersButton->setToolTip(foldersHelp());
 
+    // The status follows the engine at once; the counts follow when the store has answered.
+    showStatus();
+    PondIngestor *ingestor = m_ingestor.data();
     const std::shared_ptr<PondStore> store = storeOf(m_ponds, m_pond);
-    m_documents->setText(QStringLiteral("%1 documents").arg(store ? store->documentCount() : 0));
-    m_things->setText(QStringLiteral("%1 things").arg(store ? store->entityCount() : 0));
+    const bool pending = ingestor && (ingestor->graphProgress().current || current.mappingPaused.value_or(false));
+    m_counts.request(
+        StoreRead<Counts>::busy(ingestor),
+        [store, pending] {
+            Counts counts;
+            if (store) {
+                counts.documents = store->documentCount();
+                counts.things = store->entityCount();
+                if (pending) {
+                    try {
+                        counts.pending = int(store->pendingGraphDocuments().size());
+                    } catch (const std::exception &) {
+                        counts.pending = 0;
+                    }
+                }
+            }
+            return counts;
+        },
+        [this](Counts counts) {
+            m_shown = counts;
+            m_documents->setText(QStringLiteral("%1 documents").arg(counts.documents));
+            m_things->setText(QStringLiteral("%1 things").arg(counts.things));
+            showStatus();
+        });
+}
 
+void PondHeader::showStatus()
+{
+    const PondInfo current = m_ponds.currentPond(m_pond);
     PondIngestor *ingestor = m_ingestor.data();
     m_pause->hide();
     m_resume->hide();
@@ -187,7 +217,7 @@ void PondHeader::redraw()
         m_statusText->setText(text);
         m_bar->setRange(0, 1000);
         if (mapping) {
-            const auto [mapped, whole] = mappingCount(shown, ingestor->pendingGraphCount());
+            const auto [mapped, whole] = mappingCount(shown, m_shown.pending);
             m_bar->setValue(whole == 0 ? 1000 : int(1000.0 * mapped / whole));
             m_count->setText(QStringLiteral("%1 of %2").arg(mapped).arg(whole));
         } else {
@@ -198,8 +228,8 @@ void PondHeader::redraw()
         m_count->show();
         m_pause->setVisible(mapping && !ingestor->graphPaused());
         m_status->show();
-    } else if (ingestor && current.mappingPaused.value_or(false) && ingestor->pendingGraphCount() > 0) {
-        m_statusText->setText(pausedText(ingestor->pendingGraphCount()));
+    } else if (ingestor && current.mappingPaused.value_or(false) && m_shown.pending > 0) {
+        m_statusText->setText(pausedText(m_shown.pending));
         m_bar->hide();
         m_count->hide();
         m_count->clear();

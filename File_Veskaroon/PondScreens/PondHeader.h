@@ -3,9 +3,11 @@
 // The band at the top of a pond screen: the pond's name (with a lock when it is locked), the chips
 // of its mode, folders, documents, things and masking, and a status line while the ingest engine
 // reads or maps, or while mapping waits paused. Redrawn whenever the pond list or the engine's
-// observed state changes; the counts are read afresh at each redraw.
+// observed state changes; the counts are read afresh at each redraw (off the main thread while the
+// engine writes the pond, so they show a moment later then).
 
 #include "File_Veskaroon/PondScreens/PondScreenActions.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/PondInfo.h"
 #include "VeskGraph/PondIngestor.h"
 
@@ -52,6 +54,13 @@ public:
     static std::pair<int, int> mappingCount(const IngestProgress &progress, int pending);
 
 private:
+    // What the header shows of the store.
+    struct Counts {
+        int documents = 0;
+        int things = 0;
+        int pending = 0; // documents still to map; read only while mapping runs or waits paused
+    };
+    void showStatus();
     void pressFolders();
 
     PondsModel &m_ponds;
@@ -75,4 +84,6 @@ private:
     QLabel *m_count = nullptr;
     QPushButton *m_pause = nullptr;
     QPushButton *m_resume = nullptr;
+    Counts m_shown;
+    StoreRead<Counts> m_counts{this};
 };

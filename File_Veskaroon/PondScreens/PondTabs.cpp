@@ -54,8 +54,12 @@ void PondTabs::setSelection(PondTab tab)
 
 void PondTabs::setReviews(int reviews)
 {
+    // Restyling the bar is costly and the count is set at every redraw of the screen.
+    const QString badge = reviews > 0 ? QString::number(reviews) : QString();
+    if (reviews == m_reviews && m_badge->text() == badge && m_badge->isHidden() == (reviews <= 0))
+        return;
     m_reviews = reviews;
-    m_badge->setText(reviews > 0 ? QString::number(reviews) : QString());
+    m_badge->setText(badge);
     m_badge->setVisible(reviews > 0);
     restyle();
 }

@@ -230,14 +230,15 @@ void CrashReporter::installSignalHandlers()
         ::sigaction(signal, &action, nullptr);
 }
 
-void CrashReporter::startWatchdog(std::chrono::milliseconds limit)
+void CrashReporter::startWatchdog(std::chrono::milliseconds limit, std::chrono::milliseconds every)
 {
     if (m_monitor.joinable() || limit.count() <= 0)
         return;
     m_limit = limit;
     m_stop = false;
+    m_longestWait = std::chrono::milliseconds(0);
     m_lastBeat = std::chrono::steady_clock::now().time_since_epoch().count();
-    const auto interval = std::max(limit / 4, std::chrono::milliseconds(1));
+    const auto interval = std::max(every.count() > 0 ? every : limit / 4, std::chrono::milliseconds(1));
     m_monitor = std::thread([this, interval] {
         bool recorded = false;
         std::unique_lock lock(g_monitorMutex);
@@ -245,8 +246,8 @@ void CrashReporter::startWatchdog(std::chrono::milliseconds limit)
             g_monitorWake.wait_for(lock, interval, [this] { return m_stop.load(); });
             if (m_stop)
                 break;
-            QMetaObject::invokeMethod(this, &CrashReporter::beat, Qt::QueuedConnection);
             const auto now = std::chrono::steady_clock::now();
+            QMetaObject::invokeMethod(this, [this, now] { beat(now); }, Qt::QueuedConnection);
             const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastBeat.load()));
             const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
             // While the main thread does not answer, the hang's length so far stays on disk, so
@@ -277,9 +278,10 @@ void CrashReporter::stopWatchdog()
     m_monitor.join();
 }
 
-void CrashReporter::beat()
+void CrashReporter::beat(std::chrono::steady_clock::time_point posted)
 {
     const auto now = std::chrono::steady_clock::now();
+    m_longestWait = std::max(m_longestWait, std::chrono::duration_cast<std::chrono::milliseconds>(now - posted));
     const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastBeat.exchange(now.time_since_epoch().count())));
     const auto gap = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
     if (gap <= m_limit)

@@ -67,10 +67,17 @@ public:
     // this folder. Once per process; later calls only move the record to this folder.
     void installSignalHandlers();
 
-    // Watches the main thread: a monitor thread posts a beat every quarter of `limit`; a beat that
-    // comes more than `limit` late is a hang, recorded with its length. Main thread only.
-    void startWatchdog(std::chrono::milliseconds limit = std::chrono::seconds(2));
+    // Watches the main thread: a monitor thread posts a beat every quarter of `limit` (or `every`
+    // when given); a beat that comes more than `limit` late is a hang, recorded with its length.
+    // Main thread only.
+    void startWatchdog(std::chrono::milliseconds limit = std::chrono::seconds(2),
+                       std::chrono::milliseconds every = std::chrono::milliseconds(0));
     void stopWatchdog();
+    // The longest a beat waited between being posted and being answered since the watchdog last
+    // started (or since `resetLongestWait`): how long the main thread's event loop was kept from
+    // running at most, give or take one beat. Main thread only.
+    std::chrono::milliseconds longestWait() const { return m_longestWait; }
+    void resetLongestWait() { m_longestWait = std::chrono::milliseconds(0); }
 
     // The reports that wait in the folder, oldest first.
     std::vector<Report> pendingReports() const;
@@ -113,7 +120,7 @@ private:
     QString markerPath() const;
     QString signalRecordPath() const;
     QString hangRecordPath() const;
-    void beat();
+    void beat(std::chrono::steady_clock::time_point posted);
 
     QString m_folder;
     bool m_lastRunAbnormal = false;
@@ -123,6 +130,7 @@ private:
     std::chrono::milliseconds m_limit{0};
     std::atomic<std::chrono::steady_clock::rep> m_lastBeat{0};
     std::atomic<bool> m_hangRecorded{false};
+    std::chrono::milliseconds m_longestWait{0};
     std::atomic<bool> m_stop{false};
     std::thread m_monitor;
     QNetworkAccessManager *m_network = nullptr;

@@ -10,6 +10,7 @@
 #include <QNetworkRequest>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QThread>
 
 #include <csignal>
@@ -92,6 +93,24 @@ TEST_F(CrashReporterTest, AStalledMainThreadIsReportedAsAHang)
     reporter.stopWatchdog();
     ASSERT_FALSE(reporter.pendingReports().empty());
     EXPECT_TRUE(reporter.pendingReports().front().message.contains(QStringLiteral("stopped responding for ")));
+    reporter.finish();
+}
+
+TEST_F(CrashReporterTest, TheLongestWaitOfTheMainThreadIsMeasuredWithoutAHangReport)
+{
+    CrashReporter reporter(folder);
+    reporter.begin();
+    QSignalSpy hangs(&reporter, &CrashReporter::hangRecorded);
+    reporter.startWatchdog(std::chrono::seconds(30), std::chrono::milliseconds(5));
+    QThread::msleep(300); // the main thread does not answer
+    // The beats posted during the stall are answered now; the first of them waited the longest.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reporter.longestWait() >= std::chrono::milliseconds(250); }, 10000))
+        << reporter.longestWait().count();
+    reporter.resetLongestWait();
+    EXPECT_LT(reporter.longestWait(), std::chrono::milliseconds(250));
+    reporter.stopWatchdog();
+    EXPECT_EQ(hangs.count(), 0) << "a stall shorter than the limit is no hang";
+    EXPECT_TRUE(reporter.pendingReports().empty());
     reporter.finish();
 }
 
