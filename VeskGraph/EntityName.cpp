@@ -4,6 +4,7 @@
 #include "Platform/DataDetector.h"
 
 #include <QSet>
+#include <QVarLengthArray>
 #include <QStringList>
 
 #include <algorithm>
@@ -89,15 +90,16 @@ double jaroWinklerOf(const Seq &s, const Seq &t)
     const std::size_t longer = std::max(n, m);
     const std::ptrdiff_t window = longer <= 1 ? 0 : std::ptrdiff_t(longer / 2) - 1;
 
-    std::vector<bool> matchedS(n, false), matchedT(m, false);
+    // Names are short: their flags live on the stack.
+    QVarLengthArray<bool, 128> matchedS(qsizetype(n), false), matchedT(qsizetype(m), false);
     std::size_t matches = 0;
     for (std::size_t i = 0; i < n; ++i) {
         const std::ptrdiff_t from = std::max<std::ptrdiff_t>(0, std::ptrdiff_t(i) - window);
         const std::ptrdiff_t to = std::min<std::ptrdiff_t>(std::ptrdiff_t(i) + window, std::ptrdiff_t(m) - 1);
         for (std::ptrdiff_t j = from; j <= to; ++j) {
-            if (!matchedT[std::size_t(j)] && t[std::size_t(j)] == s[i]) {
-                matchedS[i] = true;
-                matchedT[std::size_t(j)] = true;
+            if (!matchedT[j] && t[std::size_t(j)] == s[i]) {
+                matchedS[qsizetype(i)] = true;
+                matchedT[j] = true;
                 ++matches;
                 break;
             }
@@ -109,9 +111,9 @@ double jaroWinklerOf(const Seq &s, const Seq &t)
     std::size_t transpositions = 0;
     std::size_t j = 0;
     for (std::size_t i = 0; i < n; ++i) {
-        if (!matchedS[i])
+        if (!matchedS[qsizetype(i)])
             continue;
-        while (!matchedT[j])
+        while (!matchedT[qsizetype(j)])
             ++j;
         if (s[i] != t[j])
             ++transpositions;
@@ -154,26 +156,84 @@ QString leadingCharacters(const QString &word, int count)
 
 } // namespace
 
-QStringList likenessKeys(const QString &normalized)
+namespace {
+
+bool personKind(const QString &type) { return type == QLatin1String("Person"); }
+
+bool namedKind(const QString &type)
 {
-    const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
-    if (words.isEmpty())
-        return {};
-    const QString whole = words.join(QLatin1Char(' '));
-    if (words.size() == 1)
-        return {QStringLiteral("n:") + whole, QStringLiteral("s:") + leadingCharacters(whole, 4)};
-    return {QStringLiteral("n:") + whole, QStringLiteral("fl:") + words.front() + u'|' + leadingCharacters(words.back(), 2),
-            QStringLiteral("lf:") + words.back() + u'|' + leadingCharacters(words.front(), 2)};
+    static const QSet<QString> kinds = {"Organization", "Company", "Place", "Location"};
+    return kinds.contains(type);
 }
 
-QStringList likenessLookups(const QString &normalized)
+// Kinds whose names are never alike.
+bool unlikenedKind(const QString &type) { return type == QLatin1String("Date") || type == QLatin1String("Amount"); }
+
+// A word with British "our" spelt "or": "behaviour" → "behavior".
+QString americanSpelling(QString word) { return word.replace(QLatin1String("our"), QLatin1String("or")); }
+
+// A word's length in characters, tagged onto a key: `delta` shifts it for the look-ups of a word
+// one character longer or shorter.
+QString lengthTag(const QString &word, qsizetype delta = 0) { return QString::number(lengthOf(word) + delta); }
+
+} // namespace
+
+QStringList likenessKeys(const QString &normalized, const QString &type)
 {
-    QStringList lookups = likenessKeys(normalized);
     const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    if (words.isEmpty() || unlikenedKind(type))
+        return {};
+    if (!personKind(type) && !namedKind(type)) {
+        // A topic is alike only with a topic of as many words, each the same word in another number
+        // or spelling, which keeps the word's first two letters once "our" is spelt "or".
+        QString key = QStringLiteral("t:");
+        for (const QString &word : words)
+            key += leadingCharacters(americanSpelling(word), 2) + u'|';
+        return {key};
+    }
+    const QString whole = words.join(QLatin1Char(' '));
+    // The word that may differ is within one character of the other's length.
+    if (words.size() == 1)
+        return {QStringLiteral("n:") + whole, QStringLiteral("s:") + leadingCharacters(whole, 4) + u'|' + lengthTag(whole)};
+    const QString &first = words.front(), &last = words.back();
+    QStringList keys = {QStringLiteral("n:") + whole,
+                        QStringLiteral("fl:") + first + u'|' + leadingCharacters(last, 2) + u'|' + lengthTag(last),
+                        QStringLiteral("lf:") + last + u'|' + leadingCharacters(first, 2) + u'|' + lengthTag(first)};
+    if (personKind(type))
+        keys.append(QStringLiteral("fm:") + first + u'|' + last); // the same name with or without middle names
+    return keys;
+}
+
+QStringList likenessPartLookups(const QString &normalized, const QString &type)
+{
+    if (!(personKind(type) || namedKind(type)))
+        return {}; // topics are alike only with as many words
+    const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    QStringList lookups;
     for (qsizetype k = 1; k < words.size(); ++k) {
         lookups.append(QStringLiteral("n:") + words.first(k).join(QLatin1Char(' ')));
         lookups.append(QStringLiteral("n:") + words.last(k).join(QLatin1Char(' ')));
     }
+    lookups.removeDuplicates();
+    return lookups;
+}
+
+QStringList likenessLookups(const QString &normalized, const QString &type)
+{
+    QStringList lookups = likenessKeys(normalized, type);
+    if (lookups.isEmpty() || !(personKind(type) || namedKind(type)))
+        return lookups;
+    const QStringList words = normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    const QString &first = words.front(), &last = words.back();
+    for (const qsizetype delta : {-1, 1}) {
+        if (words.size() == 1) {
+            lookups.append(QStringLiteral("s:") + leadingCharacters(first, 4) + u'|' + lengthTag(first, delta));
+            continue;
+        }
+        lookups.append(QStringLiteral("fl:") + first + u'|' + leadingCharacters(last, 2) + u'|' + lengthTag(last, delta));
+        lookups.append(QStringLiteral("lf:") + last + u'|' + leadingCharacters(first, 2) + u'|' + lengthTag(first, delta));
+    }
+    lookups.append(likenessPartLookups(normalized, type));
     lookups.removeDuplicates();
     return lookups;
 }
@@ -185,9 +245,9 @@ bool meets(const QStringList &lookups, const QStringList &keys)
     return std::any_of(lookups.begin(), lookups.end(), [&keys](const QString &key) { return keys.contains(key); });
 }
 
-bool sharesKey(const QString &a, const QString &b)
+bool sharesKey(const QString &a, const QString &b, const QString &type)
 {
-    return meets(likenessLookups(a), likenessKeys(b)) || meets(likenessLookups(b), likenessKeys(a));
+    return meets(likenessLookups(a, type), likenessKeys(b, type)) || meets(likenessLookups(b, type), likenessKeys(a, type));
 }
 
 // The words that carry a digit, in order: "python 3" and "python 2" name different things.
@@ -231,6 +291,18 @@ bool sameWord(const QString &a, const QString &b)
     return british == shorter; // "behaviour" and "behavior"
 }
 
+qsizetype wordCount(QStringView text)
+{
+    qsizetype count = 0;
+    bool inWord = false;
+    for (const QChar c : text) {
+        const bool space = c == u' ';
+        count += !space && !inWord;
+        inWord = !space;
+    }
+    return count;
+}
+
 bool sameWordsButSpelling(const QStringList &a, const QStringList &b)
 {
     for (qsizetype k = 0; k < a.size(); ++k)
@@ -239,19 +311,11 @@ bool sameWordsButSpelling(const QStringList &a, const QStringList &b)
     return true;
 }
 
-bool personKind(const QString &type) { return type == QLatin1String("Person"); }
-
-bool namedKind(const QString &type)
-{
-    static const QSet<QString> kinds = {"Organization", "Company", "Place", "Location"};
-    return kinds.contains(type);
-}
-
 } // namespace
 
 bool likelySame(const QString &a, const QString &b, const QString &type)
 {
-    return sharesKey(a, b) && likelySameMeeting(a, b, type);
+    return sharesKey(a, b, type) && likelySameMeeting(a, b, type);
 }
 
 bool likelySameMeeting(const QString &a, const QString &b, const QString &type)
@@ -262,7 +326,16 @@ bool likelySameMeeting(const QString &a, const QString &b, const QString &type)
         || (!(plainAscii(a) && plainAscii(b))
             && a.normalized(QString::NormalizationForm_C) == b.normalized(QString::NormalizationForm_C)))
         return false;
-    if (type == QLatin1String("Date") || type == QLatin1String("Amount"))
+    if (unlikenedKind(type))
+        return false;
+    // Most candidates fail on their number of words or on their spelling as a whole: both are
+    // looked at before the names are taken apart.
+    const qsizetype countA = wordCount(a), countB = wordCount(b);
+    const bool topic = !personKind(type) && !namedKind(type);
+    if (topic && countA != countB)
+        return false;
+    if (!topic && countA == countB
+        && (std::min(lengthOf(a), lengthOf(b)) < 5 || jaroWinkler(a, b) < 0.9))
         return false;
     const QStringList wordsA = a.split(QLatin1Char(' '), Qt::SkipEmptyParts);
     const QStringList wordsB = b.split(QLatin1Char(' '), Qt::SkipEmptyParts);

@@ -27,7 +27,7 @@ std::optional<QString> isoDay(const QString &text);
 // trailing words of the other (or the other without its middle names) is alike, and so is an
 // organisation's or a place's name that starts the other; people, organisations and places whose
 // names are spelt almost the same (Jaro-Winkler of at least 0.9, five or more characters, as many
-// words; for people, each word spelt almost as the other's, within one character of its length,
+// words, the same first or last word and the other within one character of its length; for people, each word spelt almost as the other's, within one character of its length,
 // and not the other's with an "s" added, as "robert" and "roberts") are alike;
 // other kinds (topics) are alike only when their words are the same words in another number or
 // spelling. Names that carry different numbers are never alike, nor are dates and amounts.
@@ -37,16 +37,23 @@ bool likelySame(const QString &a, const QString &b, const QString &type);
 // other's candidates): the same answer, without working the keys out again.
 bool likelySameMeeting(const QString &a, const QString &b, const QString &type);
 
-// The keys that decide which stored names a new name is compared with. A name is stored under its
-// `likenessKeys` and looks for names stored under its `likenessLookups`; two names can be alike only
-// when one's lookups meet the other's keys. Keys are the whole name ("n:"); for several words, the
-// first word with the last word's first two characters ("fl:") and the last word with the first
-// word's first two characters ("lf:"); for one word, its first four characters ("s:"). Lookups are
-// the keys together with the whole-name keys of every leading and trailing run of the name's
-// words. Each key is narrow, so a store that looks up its candidates meets few names however many
-// it holds.
-QStringList likenessKeys(const QString &normalized);
-QStringList likenessLookups(const QString &normalized);
+// The keys that decide which stored names of a kind a new name is compared with. A name is stored
+// under its `likenessKeys` and looks for names stored under its `likenessLookups`; two names can be
+// alike only when one's lookups meet the other's keys. For people, organisations and places, keys
+// are the whole name ("n:"); for several words, the first word with the last word's first two
+// characters and length ("fl:") and the last word with the first word's first two characters and
+// length ("lf:"); for one word, its first four characters and length ("s:"); a person's name is
+// also keyed by its first and last words ("fm:"). Lookups are the keys, the same with the length one
+// longer and one shorter, and the whole-name keys of every leading and trailing run of the name's
+// words. A topic's one key is the first two letters of each of its words ("t:"). Dates and amounts
+// have none. Each key is narrow, so a store that looks up its candidates meets few names however
+// many it holds.
+QStringList likenessKeys(const QString &normalized, const QString &type);
+QStringList likenessLookups(const QString &normalized, const QString &type);
+// The lookups of a name that are whole-name keys of its leading and trailing runs of words. All
+// other lookups are symmetric: when one of a name's meets another's keys, one of the other's meets
+// its keys too. An index need keep only these for names to find the names their lookups meet.
+QStringList likenessPartLookups(const QString &normalized, const QString &type);
 
 // Jaro-Winkler similarity over user-perceived characters, from 0 to 1.
 double jaroWinkler(const QString &a, const QString &b);

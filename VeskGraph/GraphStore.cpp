@@ -45,11 +45,14 @@ void propose(Connection &db, qint64 id, qint64 other, const QString &type)
 } // namespace
 
 struct PondStore::EntityIndex {
+    // Keys are kept as 64-bit hashes of their text: two different keys sharing a hash would make
+    // one more candidate, with odds far below one in a billion for a graph of a million names.
+    using Buckets = QHash<quint64, std::vector<qint64>>;
     struct Kind {
-        QHash<QString, std::vector<qint64>> byKey;    // likeness key → ids, in the order stored
-        QHash<QString, std::vector<qint64>> byLookup; // likeness lookup → ids
-        QHash<qint64, QString> names;              // id → normalised name; ids of deleted entities linger
-        qint64 seen = 0;                           // the highest id read or stored
+        Buckets byKey;                // likeness key → ids, in the order stored
+        Buckets byPart;               // likeness lookup of a leading or trailing run of words → ids
+        QHash<qint64, QString> names; // id → normalised name; ids of deleted entities linger
+        qint64 seen = 0;              // the highest id read or stored
     };
     QHash<QString, Kind> kinds; // by entity kind
     // Whether the connection notes, in a table of its own, the entities whose mentions went since
@@ -58,13 +61,15 @@ struct PondStore::EntityIndex {
 
     void clear() { kinds.clear(); }
 
-    static void add(Kind &kind, qint64 id, const QString &normalized)
+    static quint64 hashOf(const QString &key) { return quint64(qHash(key, 0x5eedf00dULL)); }
+
+    static void add(Kind &kind, const QString &type, qint64 id, const QString &normalized)
     {
         kind.names.insert(id, normalized);
-        for (const QString &key : EntityName::likenessKeys(normalized))
-            kind.byKey[key].push_back(id);
-        for (const QString &key : EntityName::likenessLookups(normalized))
-            kind.byLookup[key].push_back(id);
+        for (const QString &key : EntityName::likenessKeys(normalized, type))
+            kind.byKey[hashOf(key)].push_back(id);
+        for (const QString &key : EntityName::likenessPartLookups(normalized, type))
+            kind.byPart[hashOf(key)].push_back(id);
         kind.seen = std::max(kind.seen, id);
     }
 
@@ -76,24 +81,24 @@ struct PondStore::EntityIndex {
         Statement rows = db.prepare("SELECT id, normalized FROM entities WHERE id > ? AND +type = ? ORDER BY id");
         rows.bindAll(kind.seen, type);
         while (rows.step())
-            add(kind, rows.value<qint64>(0), rows.value<QString>(1));
+            add(kind, type, rows.value<qint64>(0), rows.value<QString>(1));
         return kind;
     }
 
     // The ids of the entities of the kind whose keys meet the lookups of `normalized`, or whose
-    // lookups meet its keys; ascending.
-    static std::vector<qint64> candidates(const Kind &kind, const QString &normalized, qint64 self)
+    // lookups meet its keys (the symmetric ones are met through the keys); ascending.
+    static std::vector<qint64> candidates(const Kind &kind, const QString &type, const QString &normalized, qint64 self)
     {
         std::vector<qint64> ids;
-        auto collect = [&ids](const QHash<QString, std::vector<qint64>> &map, const QStringList &keys) {
+        auto collect = [&ids](const Buckets &map, const QStringList &keys) {
             for (const QString &key : keys) {
-                const auto bucket = map.constFind(key);
+                const auto bucket = map.constFind(hashOf(key));
                 if (bucket != map.constEnd())
                     ids.insert(ids.end(), bucket->begin(), bucket->end());
             }
         };
-        collect(kind.byKey, EntityName::likenessLookups(normalized));
-        collect(kind.byLookup, EntityName::likenessKeys(normalized));
+        collect(kind.byKey, EntityName::likenessLookups(normalized, type));
+        collect(kind.byPart, EntityName::likenessKeys(normalized, type));
         std::sort(ids.begin(), ids.end());
         ids.erase(std::unique(ids.begin(), ids.end()), ids.end());
         std::erase(ids, self);
@@ -175,8 +180,8 @@ bool loneAndFull(const QString &a, const QString &b) { return loneName(a) != lon
 // `lone` (entity `loneId`) is alike with; the first found.
 std::optional<qint64> otherFullName(Connection &db, PondStore::EntityIndex::Kind &kind, qint64 loneId, const QString &lone)
 {
-    const auto bucket = kind.byLookup.constFind(QStringLiteral("n:") + lone);
-    if (bucket == kind.byLookup.constEnd())
+    const auto bucket = kind.byPart.constFind(PondStore::EntityIndex::hashOf(QStringLiteral("n:") + lone));
+    if (bucket == kind.byPart.constEnd())
         return std::nullopt;
     for (const qint64 id : *bucket) {
         if (id == loneId)
@@ -242,7 +247,7 @@ qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString
         absorbTopics(db, id, normalized);
     const bool person = type == QLatin1String("Person");
     std::vector<qint64> fullNames; // a lone name's alike full names
-    for (const qint64 other : PondStore::EntityIndex::candidates(kind, normalized, id)) {
+    for (const qint64 other : PondStore::EntityIndex::candidates(kind, type, normalized, id)) {
         const QString otherName = kind.names.value(other);
         if (!EntityName::likelySameMeeting(normalized, otherName, type))
             continue;
@@ -265,7 +270,7 @@ qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString
     }
     if (fullNames.size() == 1)
         propose(db, id, fullNames.front(), type);
-    PondStore::EntityIndex::add(kind, id, normalized);
+    PondStore::EntityIndex::add(kind, type, id, normalized);
     return id;
 }
 

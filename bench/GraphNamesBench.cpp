@@ -286,9 +286,12 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state)
 }
 BENCHMARK(BM_ProposalsOnRealDocuments)->Iterations(1)->Unit(benchmark::kSecond);
 
-// Generated names: people from common first names and many surnames, organisations, places and
-// topics from word pools; `n` gives the n-th name of a fixed pseudo-random sequence.
-Findings::Entity generatedName(std::mt19937 &random)
+// Generated names: people from common first names and surnames, organisations, places and topics
+// from word pools. Surnames are random syllables: in the sparse set from a space of millions, so
+// that look-alikes are about as rare as among real names (a few per hundred things); in the dense
+// set from 8,000 surnames of three syllables out of twenty, so that at 100,000 things each new
+// name has several look-alikes and storing it is mostly writing their proposals.
+Findings::Entity generatedName(std::mt19937 &random, bool dense)
 {
     static const QStringList first = {"James", "Mary", "John", "Patricia", "Robert", "Jennifer", "Michael", "Linda",
                                       "David", "Elizabeth", "William", "Barbara", "Richard", "Susan", "Joseph",
@@ -299,9 +302,16 @@ Findings::Entity generatedName(std::mt19937 &random)
     static const QStringList words = {"buffer", "protocol", "stream", "socket", "thread", "module", "codec", "parser",
                                       "token", "frame", "queue", "index", "record", "schema", "archive", "cipher",
                                       "vector", "matrix", "signal", "event", "lock", "cache", "tree", "graph"};
+    static const QString consonants = QStringLiteral("bcdfghjklmnprstvwz"), vowels = QStringLiteral("aeiou");
     auto pick = [&random](const QStringList &pool) { return pool[qsizetype(random() % pool.size())]; };
     auto surname = [&] {
-        QString s = pick(syllables) + pick(syllables) + pick(syllables);
+        QString s;
+        if (dense) {
+            s = pick(syllables) + pick(syllables) + pick(syllables);
+        } else {
+            for (int k = 0, n = 4 + int(random() % 3); k < n; ++k)
+                s += consonants[qsizetype(random() % consonants.size())] + QString(vowels[qsizetype(random() % vowels.size())]);
+        }
         s[0] = s[0].toUpper();
         return s;
     };
@@ -337,7 +347,7 @@ std::pair<qint64, std::vector<qint64>> generatedDocument(PondStore &store, int n
 }
 
 // A graph of `things` generated things, mapped (stored and counted).
-std::shared_ptr<PondStore> generatedGraph(int things, std::mt19937 &random)
+std::shared_ptr<PondStore> generatedGraph(int things, std::mt19937 &random, bool dense)
 {
     const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
     const auto [document, passages] = generatedDocument(*store, 0, 64);
@@ -345,40 +355,56 @@ std::shared_ptr<PondStore> generatedGraph(int things, std::mt19937 &random)
     for (std::size_t p = 0; stored < things; ++p) {
         Findings batch;
         for (int k = 0; k < 200 && stored < things; ++k, ++stored)
-            batch.entities.push_back(generatedName(random));
+            batch.entities.push_back(generatedName(random, dense));
         store->storeFindings(batch, passages[p % passages.size()]);
     }
     store->markGraphed(document, QDateTime::currentDateTimeUtc());
     return store;
 }
 
+// The open merge proposals per 1,000 things of a store.
+double proposalsPerThousand(PondStore &store)
+{
+    const qint64 open = store.db->read([](Db::Connection &db) {
+        Db::Statement count = db.prepare("SELECT COUNT(*) FROM proposals WHERE status = 'open'");
+        return count.step() ? count.value<qint64>(0) : 0;
+    });
+    const int things = store.entityCount();
+    return things ? 1000.0 * double(open) / things : 0.0;
+}
+
 // Storing one passage's findings (twelve names, most of them new) into a graph that already holds
-// `state.range(0)` things. The time per iteration is the time per passage.
+// `state.range(0)` things (`state.range(1)` 1: of the dense set). The time per iteration is the time
+// per passage.
 void BM_StorePassageFindings(benchmark::State &state)
 {
     const int things = int(state.range(0));
+    const bool dense = state.range(1) != 0;
     std::mt19937 random(things);
-    const std::shared_ptr<PondStore> store = generatedGraph(things, random);
+    const std::shared_ptr<PondStore> store = generatedGraph(things, random, dense);
     const auto [document, passages] = generatedDocument(*store, 1, 64);
     std::size_t passage = 0;
     for (auto _ : state) {
         Findings findings;
         for (int k = 0; k < 12; ++k)
-            findings.entities.push_back(generatedName(random));
+            findings.entities.push_back(generatedName(random, dense));
         store->storeFindings(findings, passages[passage++ % passages.size()]);
     }
     state.counters["things"] = store->entityCount();
+    state.counters["proposals_per_1000_things"] = proposalsPerThousand(*store);
 }
-BENCHMARK(BM_StorePassageFindings)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 
 // Mapping one document of eight passages as the mapping pass does: each passage's findings stored,
-// then the document marked as mapped (with its recount), in a graph of `state.range(0)` things.
-// The time per iteration divided by eight is the time per passage.
+// then the document marked as mapped (with its recount), in a graph of `state.range(0)` things
+// (`state.range(1)` 1: of the dense set). The time per iteration divided by eight is the time per
+// passage.
 void BM_MapDocument(benchmark::State &state)
 {
     const int things = int(state.range(0));
+    const bool dense = state.range(1) != 0;
     std::mt19937 random(things);
-    const std::shared_ptr<PondStore> store = generatedGraph(things, random);
+    const std::shared_ptr<PondStore> store = generatedGraph(things, random, dense);
     int number = 1;
     qint64 storing = 0, marking = 0; // nanoseconds
     QElapsedTimer clock;
@@ -388,7 +414,7 @@ void BM_MapDocument(benchmark::State &state)
         std::vector<Findings> found(passages.size());
         for (Findings &findings : found)
             for (int k = 0; k < 12; ++k)
-                findings.entities.push_back(generatedName(random));
+                findings.entities.push_back(generatedName(random, dense));
         state.ResumeTiming();
         clock.start();
         for (std::size_t p = 0; p < passages.size(); ++p)
@@ -402,7 +428,13 @@ void BM_MapDocument(benchmark::State &state)
     const double documents = double(std::max<qint64>(1, state.iterations()));
     state.counters["store_us_per_passage"] = double(storing) / documents / 8.0 / 1000.0;
     state.counters["mark_us_per_document"] = double(marking) / documents / 1000.0;
+    state.counters["proposals_per_1000_things"] = proposalsPerThousand(*store);
 }
-BENCHMARK(BM_MapDocument)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+// The sparse sets first: a process that has held the dense sets' hundreds of thousands of
+// proposals times what follows on a fragmented heap.
+BENCHMARK(BM_StorePassageFindings)->Args({1000, 0})->Args({100000, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapDocument)->Args({1000, 0})->Args({100000, 0})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_StorePassageFindings)->Args({1000, 1})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MapDocument)->Args({1000, 1})->Args({100000, 1})->Unit(benchmark::kMicrosecond);
 
 } // namespace

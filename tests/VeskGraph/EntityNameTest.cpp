@@ -55,11 +55,16 @@ TEST(EntityName, LikelySameAndJaroWinkler)
         {"object", "internal python object serialization", "Topic", false},
         {"option", "language option", "Topic", false},
         {"widgets", "acme widgets", "Organization", false},
+        {"acme widget", "acme widgets", "Organization", true},
+        {"mount kenya", "mount kenyatta", "Place", false},
         {"options", "option", "Topic", true},
         // Topics are alike only as one word in another number or spelling, never by likeness of letters.
         {"previous behavior", "previous behaviour", "Topic", true},
         {"legacy api example", "legacy api examples", "Topic", true},
         {"library", "libraries", "Topic", true},
+        {"packages indexes", "package index", "Topic", true},
+        {"colour settings", "color setting", "Topic", true},
+        {"our", "ours", "Topic", true},
         {"current", "currently", "Topic", false},
         {"python installation", "python installers", "Topic", false},
         {"setter", "settime", "Topic", false},
@@ -73,6 +78,8 @@ TEST(EntityName, LikelySameAndJaroWinkler)
         {"dave edwards", "dave edward", "Person", false},
         {"marta okafor", "martha okafor", "Person", true},
         {"dave malcolm", "david malcolm", "Person", true},
+        {"ann marie okafor", "anne marie okafor", "Person", true},
+        {"marta", "martha", "Person", true},
         {"justin wang", "justin warkentin", "Person", false},
         {"chris lambert", "chris lambacher", "Person", false},
         // Different numbers name different things.
@@ -94,12 +101,20 @@ TEST(EntityName, LikelySameAndJaroWinkler)
 
 TEST(EntityName, LikenessKeysAndLookups)
 {
-    EXPECT_EQ(EntityName::likenessKeys("jon q smith"), (QStringList{"n:jon q smith", "fl:jon|sm", "lf:smith|jo"}));
-    EXPECT_EQ(EntityName::likenessLookups("jon q smith"),
-              (QStringList{"n:jon q smith", "fl:jon|sm", "lf:smith|jo", "n:jon", "n:smith", "n:jon q", "n:q smith"}));
-    EXPECT_EQ(EntityName::likenessKeys("python"), (QStringList{"n:python", "s:pyth"}));
-    EXPECT_EQ(EntityName::likenessLookups("ab"), (QStringList{"n:ab", "s:ab"}));
-    EXPECT_TRUE(EntityName::likenessKeys("").isEmpty());
+    // A person's keys carry the length of the word that may differ; look-ups try one more and one less.
+    EXPECT_EQ(EntityName::likenessKeys("jon q smith", "Person"),
+              (QStringList{"n:jon q smith", "fl:jon|sm|5", "lf:smith|jo|3", "fm:jon|smith"}));
+    EXPECT_EQ(EntityName::likenessLookups("jon q smith", "Person"),
+              (QStringList{"n:jon q smith", "fl:jon|sm|5", "lf:smith|jo|3", "fm:jon|smith", "fl:jon|sm|4",
+                           "lf:smith|jo|2", "fl:jon|sm|6", "lf:smith|jo|4", "n:jon", "n:smith", "n:jon q", "n:q smith"}));
+    EXPECT_EQ(EntityName::likenessKeys("python", "Person"), (QStringList{"n:python", "s:pyth|6"}));
+    EXPECT_EQ(EntityName::likenessKeys("acme widgets", "Organization"),
+              (QStringList{"n:acme widgets", "fl:acme|wi|7", "lf:widgets|ac|4"}));
+    EXPECT_EQ(EntityName::likenessLookups("ab", "Place"), (QStringList{"n:ab", "s:ab|2", "s:ab|1", "s:ab|3"}));
+    // A topic has one key, the first two letters of each word with "our" spelt "or".
+    EXPECT_EQ(EntityName::likenessLookups("our colours", "Topic"), (QStringList{"t:or|co|"}));
+    EXPECT_TRUE(EntityName::likenessKeys("", "Topic").isEmpty());
+    EXPECT_TRUE(EntityName::likenessKeys("2024-03-05", "Date").isEmpty());
 }
 
 } // namespace
