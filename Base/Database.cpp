@@ -84,13 +84,27 @@ QString formatDate(const QDateTime &date)
 
 std::optional<QDateTime> parseDate(const QString &text)
 {
+    // Read by hand as UTC: the date parser reads the text as local time first, which looks at the
+    // time zone file for every row read and loses the hours a daylight-saving change skips.
     if (text.size() != 23)
         return std::nullopt;
-    QDateTime date = QDateTime::fromString(text, dateFormat);
-    if (!date.isValid())
+    bool wellFormed = true;
+    auto number = [&text, &wellFormed](qsizetype from, qsizetype count) {
+        int value = 0;
+        for (qsizetype i = from; i < from + count; ++i) {
+            const char16_t c = text[i].unicode();
+            wellFormed = wellFormed && c >= u'0' && c <= u'9';
+            value = value * 10 + int(c - u'0');
+        }
+        return value;
+    };
+    const QDate day(number(0, 4), number(5, 2), number(8, 2));
+    const QTime time(number(11, 2), number(14, 2), number(17, 2), number(20, 3));
+    const bool separated = text[4] == u'-' && text[7] == u'-' && text[10] == u' ' && text[13] == u':'
+                           && text[16] == u':' && text[19] == u'.';
+    if (!wellFormed || !separated || !day.isValid() || !time.isValid())
         return std::nullopt;
-    date.setTimeSpec(Qt::UTC);
-    return date;
+    return QDateTime(day, time, Qt::UTC);
 }
 
 // ---- statements -------------------------------------------------------------------------------

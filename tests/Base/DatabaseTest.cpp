@@ -6,6 +6,8 @@
 #include <QTimeZone>
 
 #include <gtest/gtest.h>
+
+#include <ctime>
 #include <sqlite3.h>
 
 #include <atomic>
@@ -170,8 +172,19 @@ TEST_F(DatabaseTest, DateText)
     ASSERT_TRUE(parsed);
     EXPECT_EQ(parsed->timeSpec(), Qt::UTC);
     EXPECT_EQ(*parsed, QDateTime(QDate(2024, 12, 31), QTime(23, 59, 59, 999), Qt::UTC));
-    for (const char *bad : {"", "2024-12-31", "2024-12-31 23:59:59", "2024-13-31 23:59:59.999", "2024-12-31T23:59:59.999"})
+    for (const char *bad : {"", "2024-12-31", "2024-12-31 23:59:59", "2024-13-31 23:59:59.999", "2024-12-31T23:59:59.999",
+                            "2024-02-30 10:00:00.000", "2024-12-31 24:00:00.000", "2024-12-31 23:59:5x.999",
+                            "+024-12-31 23:59:59.999", "2024-12-31 23:59:59,999"})
         EXPECT_FALSE(parseDate(bad)) << bad;
+    // Times are UTC whatever the local zone: one that falls in the hour a local clock skips reads back.
+    const QByteArray zone = qgetenv("TZ");
+    qputenv("TZ", "Europe/Berlin");
+    tzset();
+    const auto skipped = parseDate("2026-03-29 02:30:00.000");
+    zone.isNull() ? qunsetenv("TZ") : qputenv("TZ", zone);
+    tzset();
+    ASSERT_TRUE(skipped);
+    EXPECT_EQ(skipped->toMSecsSinceEpoch(), QDateTime(QDate(2026, 3, 29), QTime(2, 30), Qt::UTC).toMSecsSinceEpoch());
 }
 
 TEST_F(DatabaseTest, OneStatementPerPreparedText)
