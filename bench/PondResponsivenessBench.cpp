@@ -1,3 +1,5 @@
+#include "File_Veskaroon/Graph/ThingsView.h"
+#include "File_Veskaroon/Graph/TimelineView.h"
 #include "File_Veskaroon/PondPages/PondDocumentsTab.h"
 #include "File_Veskaroon/PondScreens/PondDetailView.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
@@ -28,7 +30,9 @@
 // its Documents tab (header, tab bar, document table), and the hang watchdog beats every 5 ms.
 // "longest_wait_ms" is the longest a beat waited for the main thread during the pass, reading and
 // graph mapping included (the goal is 50 ms); "documents" what the pass stored, "seconds" how long
-// the pass took. Each repetition reads a fresh pond.
+// the pass took. Each repetition reads a fresh pond. With `state.range(0)` 1 the user also goes
+// from tab to tab (Documents, Things, Timeline) every 250 ms, each a new screen that reads the
+// pond as it opens.
 namespace {
 
 constexpr int notes = 300;
@@ -147,8 +151,17 @@ void BM_PondIngestResponsiveness(benchmark::State &state)
             QStringLiteral("Archive"), {FolderBookmarks::bookmark(QUrl::fromLocalFile(corpus.root))}, PondInfo::Mode::local,
             QStringLiteral("general")));
         PondIngestor *ingestor = ponds.ingestor(pond);
-        auto tabs = [&ponds](PondTab tab, const PondInfo &shown, QWidget *parent) -> QWidget * {
-            return tab == PondTab::documents ? new PondDocumentsTab(ponds, shown, {}, parent) : nullptr;
+        auto tabs = [&ponds, ingestor](PondTab tab, const PondInfo &shown, QWidget *parent) -> QWidget * {
+            switch (tab) {
+            case PondTab::documents:
+                return new PondDocumentsTab(ponds, shown, {}, parent);
+            case PondTab::things:
+                return new ThingsView(ingestor->store(), std::nullopt, parent);
+            case PondTab::timeline:
+                return new TimelineView(ingestor->store(), parent);
+            default:
+                return nullptr;
+            }
         };
         auto screen = std::make_unique<PondDetailView>(ponds, pond, tabs);
         screen->resize(1024, 700);
@@ -168,6 +181,14 @@ void BM_PondIngestResponsiveness(benchmark::State &state)
                 loop.quit();
         });
         poll.start(20);
+        QTimer switching;
+        int turn = 0;
+        QObject::connect(&switching, &QTimer::timeout, &loop, [&] {
+            static constexpr PondTab order[] = {PondTab::things, PondTab::timeline, PondTab::documents};
+            screen->setTab(order[turn++ % 3]);
+        });
+        if (state.range(0) != 0)
+            switching.start(250);
         loop.exec();
         seconds = double(timer.nsecsElapsed()) / 1e9;
         longest = std::max(longest, double(watchdog.longestWait().count()));
@@ -181,6 +202,6 @@ void BM_PondIngestResponsiveness(benchmark::State &state)
     state.counters["seconds"] = seconds;
     state.counters["documents"] = documents;
 }
-BENCHMARK(BM_PondIngestResponsiveness)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_PondIngestResponsiveness)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

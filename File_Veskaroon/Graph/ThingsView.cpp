@@ -5,7 +5,10 @@
 #include "File_Veskaroon/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QPainter>
+#include <QStyledItemDelegate>
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
@@ -17,22 +20,86 @@ namespace {
 
 constexpr int idRole = Qt::UserRole;
 
-QWidget *entityRow(const GraphEntity &entity, QWidget *parent)
+constexpr int kindRole = Qt::UserRole + 1;
+constexpr int countRole = Qt::UserRole + 2;
+
+QFont fontOf(const QFont &base, int pointSize, QFont::Weight weight)
 {
-    auto *row = new QWidget(parent);
-    row->setObjectName(QStringLiteral("entityRow"));
-    auto *layout = new QHBoxLayout(row);
-    layout->setContentsMargins(4, 2, 4, 2);
-    layout->addWidget(new EntityBadge(entity.type, row));
-    QLabel *name = plainLabel(entity.name, 13, QFont::Medium, row);
-    name->setObjectName(QStringLiteral("name"));
-    layout->addWidget(name, 1);
-    QLabel *count = plainLabel(QString::number(entity.mentionCount), 12, QFont::DemiBold, row);
-    count->setObjectName(QStringLiteral("count"));
-    Brand::setStyle(count, QStringLiteral("color: @accent;"));
-    layout->addWidget(count);
-    return row;
+    QFont font = base;
+    font.setPointSize(pointSize);
+    font.setWeight(weight);
+    return font;
 }
+
+// Draws a thing's row: its kind as a badge, its name and how often it is mentioned. Painted, not
+// built of widgets: a list of hundreds of things opens at once.
+class EntityRowDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QStyleOptionViewItem background(option);
+        initStyleOption(&background, index);
+        background.text.clear();
+        background.icon = QIcon();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+
+        const QRect row = option.rect.adjusted(margin + 4, margin, -margin - 4, -margin);
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+
+        // The kind, in its colour, with the brand's outline.
+        const QString kind = index.data(kindRole).toString();
+        const QFont badgeFont = fontOf(option.font, 11, QFont::DemiBold);
+        const QRect badge = badgeRect(badgeFont, kind, row);
+        painter->setPen(QPen(Brand::outline, 1.5));
+        painter->setBrush(kindColour(kind));
+        painter->drawRoundedRect(QRectF(badge).adjusted(0.75, 0.75, -0.75, -0.75), 9, 9);
+        painter->setFont(badgeFont);
+        painter->drawText(badge, Qt::AlignCenter, kind);
+
+        // The count at the right in the accent colour; the name between, cut short when too long.
+        const QFont countFont = fontOf(option.font, 12, QFont::DemiBold);
+        const QString count = index.data(countRole).toString();
+        const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+        painter->setFont(countFont);
+        painter->setPen(Brand::accent());
+        painter->drawText(QRect(row.right() - countWidth, row.top(), countWidth, row.height()), Qt::AlignVCenter | Qt::AlignRight,
+                          count);
+
+        const QFont nameFont = fontOf(option.font, 13, QFont::Medium);
+        const QRect name(badge.right() + spacing, row.top(), row.right() - countWidth - spacing - badge.right() - spacing,
+                         row.height());
+        painter->setFont(nameFont);
+        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
+                          QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, name.width()));
+        painter->restore();
+    }
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QFont badgeFont = fontOf(option.font, 11, QFont::DemiBold);
+        const int badgeHeight = badgeRect(badgeFont, index.data(kindRole).toString(), QRect()).height();
+        const int nameHeight = QFontMetrics(fontOf(option.font, 13, QFont::Medium)).height();
+        return {200, std::max(badgeHeight, nameHeight) + 2 * margin + 2};
+    }
+
+private:
+    static constexpr int margin = 3;
+    static constexpr int spacing = 8;
+
+    // The badge's box: the kind's text with room around it, at the row's left, centred in height.
+    static QRect badgeRect(const QFont &font, const QString &kind, const QRect &row)
+    {
+        const QFontMetrics metrics(font);
+        const QSize size(metrics.horizontalAdvance(kind) + 2 * 7 + 3, metrics.height() + 2 * 2 + 3);
+        return QRect(QPoint(row.left(), row.top() + (row.height() - size.height()) / 2), size);
+    }
+};
 
 } // namespace
 
@@ -68,6 +135,9 @@ ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> s
     m_list = new QListWidget(m_listStack);
     m_list->setObjectName(QStringLiteral("things"));
     m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setItemDelegate(new EntityRowDelegate(m_list));
+    m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listStack->addWidget(m_list);
     m_listStack->addWidget(graphEmptyState(QStringLiteral("circle.hexagongrid"), QStringLiteral("No entities yet"),
                                            QStringLiteral("They appear as the vesk reads the pond's documents."),
@@ -180,12 +250,12 @@ void ThingsView::reloadList()
     m_filling = true;
     m_list->clear();
     for (const GraphEntity &entity : entities) {
-        auto *item = new QListWidgetItem(m_list);
+        auto *item = new QListWidgetItem(entity.name, m_list);
         item->setData(idRole, entity.id);
+        item->setData(kindRole, entity.type);
+        item->setData(countRole, QString::number(entity.mentionCount));
         item->setData(Qt::AccessibleTextRole, entity.name);
-        QWidget *row = entityRow(entity, m_list);
-        item->setSizeHint(row->sizeHint());
-        m_list->setItemWidget(item, row);
+        item->setToolTip(entity.name);
         if (m_selected == entity.id)
             m_list->setCurrentItem(item);
     }
