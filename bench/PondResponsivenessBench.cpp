@@ -6,23 +6,18 @@
 #include "File_Veskaroon/Shell/CrashReporter.h"
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskGraph/PondStore.h"
+#include "tests/support/GeneratedCorpus.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
-#include <QFile>
-#include <QFont>
 #include <QNetworkAccessManager>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QTemporaryDir>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
 
-#include <cstdint>
 #include <memory>
 
 // How long the window stops answering while a large pond is read: a pond of generated notes, web
@@ -39,31 +34,6 @@ constexpr int notes = 300;
 constexpr int pages = 150;
 constexpr int pdfs = 50;
 
-struct Words {
-    std::uint32_t state = 11;
-    QString next()
-    {
-        static const char *const syllables[] = {"ka", "ro", "mi", "ten", "sul", "ba", "vor", "li", "que", "dra",
-                                                "ne", "pos", "hu", "gar", "te", "zim", "lo", "fa", "rin", "cho"};
-        QString word;
-        state = state * 1664525u + 1013904223u;
-        const int length = 2 + int((state >> 8) % 3);
-        for (int i = 0; i < length; ++i) {
-            state = state * 1664525u + 1013904223u;
-            word += QLatin1String(syllables[(state >> 8) % 20]);
-        }
-        return word;
-    }
-    QString sentence(int words)
-    {
-        QStringList out;
-        for (int i = 0; i < words; ++i)
-            out << next();
-        out.front()[0] = out.front()[0].toUpper();
-        return out.join(QLatin1Char(' ')) + QLatin1Char('.');
-    }
-};
-
 void ensureApplication()
 {
     static int argc = 1;
@@ -76,61 +46,11 @@ void ensureApplication()
     }
 }
 
-void write(const QString &path, const QByteArray &bytes)
-{
-    QFile file(path);
-    if (file.open(QIODevice::WriteOnly))
-        file.write(bytes);
-}
-
 struct Corpus {
     QTemporaryDir dir;
-    QString root;
+    QString root = dir.filePath(QStringLiteral("Corpus"));
 
-    Corpus()
-    {
-        root = dir.filePath(QStringLiteral("Corpus"));
-        Words words;
-        for (int i = 0; i < notes; ++i) {
-            const QString folder = QStringLiteral("%1/notes-%2").arg(root).arg(i / 100);
-            QDir().mkpath(folder);
-            QStringList paragraphs;
-            for (int p = 0; p < 8; ++p) {
-                QStringList sentences;
-                for (int s = 0; s < 6; ++s)
-                    sentences << words.sentence(8 + s);
-                paragraphs << sentences.join(QLatin1Char(' '));
-            }
-            write(QStringLiteral("%1/note-%2.txt").arg(folder).arg(i, 3, 10, QLatin1Char('0')),
-                  paragraphs.join(QStringLiteral("\n\n")).toUtf8());
-        }
-        QDir().mkpath(root + QStringLiteral("/web"));
-        for (int i = 0; i < pages; ++i) {
-            QString html = QStringLiteral("<html><head><title>Page %1 %2</title></head><body><h1>%2</h1>").arg(i).arg(words.next());
-            for (int p = 0; p < 6; ++p)
-                html += QStringLiteral("<p>%1 %2</p>").arg(words.sentence(12), words.sentence(9));
-            html += QStringLiteral("</body></html>");
-            write(QStringLiteral("%1/web/page-%2.html").arg(root).arg(i, 3, 10, QLatin1Char('0')), html.toUtf8());
-        }
-        QDir().mkpath(root + QStringLiteral("/papers"));
-        for (int i = 0; i < pdfs; ++i) {
-            QPdfWriter writer(QStringLiteral("%1/papers/paper-%2.pdf").arg(root).arg(i, 3, 10, QLatin1Char('0')));
-            writer.setResolution(72);
-            writer.setPageSize(QPageSize(QSizeF(300, 200), QPageSize::Point));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter painter(&writer);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(12);
-            painter.setFont(font);
-            for (int page = 0; page < 2; ++page) {
-                if (page > 0)
-                    writer.newPage();
-                for (int line = 0; line < 8; ++line)
-                    painter.drawText(QPointF(20, 30 + 20 * line), words.sentence(5));
-            }
-            painter.end();
-        }
-    }
+    Corpus() { Fixtures::writeGeneratedCorpus(root, {.notes = notes, .notesPerFolder = 100, .pages = pages, .pdfs = pdfs}); }
 };
 
 void BM_PondIngestResponsiveness(benchmark::State &state)

@@ -1,13 +1,11 @@
 #include "File_Veskaroon/Brand/Brand.h"
 
+#include "File_Veskaroon/Brand/DesktopPortal.h"
 #include "File_Veskaroon/Brand/Symbols.h"
 
 #include "Base/Settings.h"
 
 #include <QApplication>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -41,22 +39,10 @@ const QPalette &desktopPalette()
 // The desktop portal's "color-scheme": 1 prefers dark, 2 prefers light, 0 has no preference.
 std::optional<bool> portalPrefersDark()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.freedesktop.appearance") << QStringLiteral("color-scheme");
-    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    // The value comes wrapped in one or two variants.
-    QVariant value = reply.arguments().first();
-    for (int depth = 0; depth < 2 && value.canConvert<QDBusVariant>(); ++depth)
-        value = value.value<QDBusVariant>().variant();
+    const std::optional<QVariant> value =
+        DesktopPortal::readSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
     bool ok = false;
-    uint scheme = value.toUInt(&ok);
+    const uint scheme = value ? value->toUInt(&ok) : 0;
     if (!ok || scheme == 0)
         return std::nullopt;
     return scheme == 1;

@@ -1,11 +1,9 @@
 #include "File_Veskaroon/Brand/Motion.h"
 
 #include "Base/Settings.h"
+#include "File_Veskaroon/Brand/DesktopPortal.h"
 
 #include <QAbstractAnimation>
-#include <QDBusConnection>
-#include <QDBusMessage>
-#include <QDBusVariant>
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
@@ -25,22 +23,11 @@ std::function<bool()> g_desktopProvider;
 // The desktop portal's org.gnome.desktop.interface "enable-animations"; none when it does not say.
 std::optional<bool> portalEnablesAnimations()
 {
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
+    const std::optional<QVariant> value =
+        DesktopPortal::readSetting(QStringLiteral("org.gnome.desktop.interface"), QStringLiteral("enable-animations"));
+    if (!value || value->typeId() != QMetaType::Bool)
         return std::nullopt;
-    QDBusMessage call = QDBusMessage::createMethodCall(
-        QStringLiteral("org.freedesktop.portal.Desktop"), QStringLiteral("/org/freedesktop/portal/desktop"),
-        QStringLiteral("org.freedesktop.portal.Settings"), QStringLiteral("Read"));
-    call << QStringLiteral("org.gnome.desktop.interface") << QStringLiteral("enable-animations");
-    QDBusMessage reply = bus.call(call, QDBus::Block, 500);
-    if (reply.type() != QDBusMessage::ReplyMessage || reply.arguments().isEmpty())
-        return std::nullopt;
-    QVariant value = reply.arguments().first();
-    for (int depth = 0; depth < 2 && value.canConvert<QDBusVariant>(); ++depth)
-        value = value.value<QDBusVariant>().variant();
-    if (value.typeId() != QMetaType::Bool)
-        return std::nullopt;
-    return value.toBool();
+    return value->toBool();
 }
 
 bool desktopAsksForReducedMotion()

@@ -92,10 +92,10 @@ void ChatWelcome::watchIngestor()
 {
     if (!m_ponds)
         return;
-    const auto found = m_ponds->ingestors().find(m_pond.id);
-    if (found == m_ponds->ingestors().end())
+    PondIngestor *ingestor = m_ponds->existingIngestor(m_pond);
+    if (!ingestor)
         return;
-    connect(found->second, &PondIngestor::graphProgressChanged, this, &ChatWelcome::refreshSuggestions, Qt::UniqueConnection);
+    connect(ingestor, &PondIngestor::graphProgressChanged, this, &ChatWelcome::refreshSuggestions, Qt::UniqueConnection);
 }
 
 void ChatWelcome::showEvent(QShowEvent *event)
@@ -107,18 +107,8 @@ void ChatWelcome::showEvent(QShowEvent *event)
 void ChatWelcome::refreshSuggestions()
 {
     // While the graph grows its writes hold the store: the names are read off the main thread then.
-    std::shared_ptr<PondStore> store;
-    PondIngestor *ingestor = nullptr;
-    if (m_ponds) {
-        try {
-            store = m_ponds->library()->store(m_pond);
-        } catch (...) {
-            store = nullptr;
-        }
-        const auto found = m_ponds->ingestors().find(m_pond.id);
-        if (found != m_ponds->ingestors().end())
-            ingestor = found->second;
-    }
+    const std::shared_ptr<PondStore> store = m_ponds ? m_ponds->storeOrNone(m_pond) : nullptr;
+    PondIngestor *ingestor = m_ponds ? m_ponds->existingIngestor(m_pond) : nullptr;
     m_namesRead.request(
         StoreRead<QStringList>::busy(ingestor), [store] { return suggestionsIn(store.get()); },
         [this](QStringList names) { showSuggestions(names); });

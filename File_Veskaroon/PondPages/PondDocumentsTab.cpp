@@ -276,10 +276,9 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     auto follow = [this] {
         if (!m_ponds)
             return;
-        const auto found = m_ponds->ingestors().find(m_pond.id);
-        if (found == m_ponds->ingestors().end())
+        PondIngestor *ingestor = m_ponds->existingIngestor(m_pond);
+        if (!ingestor)
             return;
-        PondIngestor *ingestor = found->second;
         connect(ingestor, &PondIngestor::progressChanged, this, &PondDocumentsTab::reload, Qt::UniqueConnection);
         connect(ingestor, &PondIngestor::runningChanged, this, &PondDocumentsTab::reload, Qt::UniqueConnection);
     };
@@ -311,18 +310,9 @@ void PondDocumentsTab::showEvent(QShowEvent *event)
 
 void PondDocumentsTab::reload()
 {
-    std::shared_ptr<PondStore> store;
-    PondIngestor *ingestor = nullptr;
-    if (m_ponds) {
-        try {
-            store = m_ponds->library()->store(m_pond);
-        } catch (...) {
-            store = nullptr; // no store, no list; nothing is reported
-        }
-        const auto found = m_ponds->ingestors().find(m_pond.id);
-        if (found != m_ponds->ingestors().end())
-            ingestor = found->second;
-    }
+    // No store, no list; nothing is reported.
+    const std::shared_ptr<PondStore> store = m_ponds ? m_ponds->storeOrNone(m_pond) : nullptr;
+    PondIngestor *ingestor = m_ponds ? m_ponds->existingIngestor(m_pond) : nullptr;
     m_rows.request(
         StoreRead<std::vector<PondDocument>>::busy(ingestor),
         [store] {

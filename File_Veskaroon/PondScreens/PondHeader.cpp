@@ -28,15 +28,6 @@ QString lastComponent(const QUrl &folder)
     return QFileInfo(QDir::cleanPath(folder.toLocalFile())).fileName();
 }
 
-std::shared_ptr<PondStore> storeOf(PondsModel &ponds, const PondInfo &pond)
-{
-    try {
-        return ponds.library()->store(pond);
-    } catch (...) {
-        return nullptr;
-    }
-}
-
 } // namespace
 
 PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor, std::function<void()> editFolders,
@@ -171,7 +162,7 @@ void PondHeader::redraw()
     // The status follows the engine at once; the counts follow when the store has answered.
     showStatus();
     PondIngestor *ingestor = m_ingestor.data();
-    const std::shared_ptr<PondStore> store = storeOf(m_ponds, m_pond);
+    const std::shared_ptr<PondStore> store = m_ponds.storeOrNone(m_pond);
     const bool pending = ingestor && (ingestor->graphProgress().current || current.mappingPaused.value_or(false));
     m_counts.request(
         StoreRead<Counts>::busy(ingestor),

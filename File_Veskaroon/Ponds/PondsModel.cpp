@@ -199,6 +199,15 @@ PondInfo PondsModel::currentPond(const PondInfo &pond) const
 
 // ---- ingestors and passes -----------------------------------------------------------------------
 
+std::shared_ptr<PondStore> PondsModel::storeOrNone(const PondInfo &pond) const
+{
+    try {
+        return m_library->store(pond);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
 PondIngestor *PondsModel::ingestor(const PondInfo &pond)
 {
     if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end())

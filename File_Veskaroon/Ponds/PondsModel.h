@@ -94,6 +94,14 @@ public:
     const std::shared_ptr<Embedder> &embedder() const { return m_embedder; }
 
     const std::map<QUuid, PondIngestor *> &ingestors() const { return m_ingestors; }
+    // The pond's ingestor when one was assembled, else none; assembles nothing.
+    PondIngestor *existingIngestor(const PondInfo &pond) const
+    {
+        const auto found = m_ingestors.find(pond.id);
+        return found == m_ingestors.end() ? nullptr : found->second;
+    }
+    // The pond's store, or none when it cannot be opened (the screens then show their empty state).
+    std::shared_ptr<PondStore> storeOrNone(const PondInfo &pond) const;
     const std::map<QUuid, FolderWatcher *> &watchers() const { return m_watchers; }
     // The folders of a watched pond whose access was opened here and is closed again on stop.
     const std::map<QUuid, std::vector<QUrl>> &accessing() const { return m_accessing; }

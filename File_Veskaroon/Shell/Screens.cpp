@@ -125,11 +125,7 @@ AnswerModels *answerModels(AppModel &model)
 
 std::shared_ptr<PondStore> storeOf(AppModel &model, const PondInfo &pond)
 {
-    try {
-        return model.ponds()->library()->store(pond);
-    } catch (const std::exception &) {
-        return nullptr; // the views show their empty state
-    }
+    return model.ponds()->storeOrNone(pond); // none: the views show their empty state
 }
 
 // The graph views name a document by its parts; the document window takes a reference.

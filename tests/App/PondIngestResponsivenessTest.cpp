@@ -13,13 +13,12 @@
 #include "VeskGraph/PondStore.h"
 
 #include "AppModelFixture.h"
-#include "DocumentFixtures.h"
+#include "GeneratedCorpus.h"
 
 #include <QEventLoop>
 #include <QTimer>
 #include <QTreeWidget>
 
-#include <cstdint>
 #include <iostream>
 
 namespace {
@@ -35,31 +34,6 @@ constexpr int notes = 80;
 constexpr int pages = 50;
 constexpr int pdfs = 30;
 
-struct Words {
-    std::uint32_t state = 11;
-    QString next()
-    {
-        static const char *const syllables[] = {"ka", "ro", "mi", "ten", "sul", "ba", "vor", "li", "que", "dra",
-                                                "ne", "pos", "hu", "gar", "te", "zim", "lo", "fa", "rin", "cho"};
-        QString word;
-        state = state * 1664525u + 1013904223u;
-        const int length = 2 + int((state >> 8) % 3);
-        for (int i = 0; i < length; ++i) {
-            state = state * 1664525u + 1013904223u;
-            word += QLatin1String(syllables[(state >> 8) % 20]);
-        }
-        return word;
-    }
-    QString sentence(int words)
-    {
-        QStringList out;
-        for (int i = 0; i < words; ++i)
-            out << next();
-        out.front()[0] = out.front()[0].toUpper();
-        return out.join(QLatin1Char(' ')) + QLatin1Char('.');
-    }
-};
-
 class PondIngestResponsivenessTest : public AppModelFixture {
 protected:
     void TearDown() override
@@ -70,50 +44,11 @@ protected:
         AppModelFixture::TearDown();
     }
 
-    void write(const QString &path, const QByteArray &bytes)
-    {
-        QFile file(path);
-        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-        file.write(bytes);
-    }
-
     // A folder of notes, web pages and PDFs, in a few subfolders.
     QUrl makeCorpus()
     {
         const QString root = dir.filePath("Corpus");
-        Words words;
-        for (int i = 0; i < notes; ++i) {
-            const QString folder = QStringLiteral("%1/notes-%2").arg(root).arg(i / 30);
-            EXPECT_TRUE(QDir().mkpath(folder));
-            QStringList paragraphs;
-            for (int p = 0; p < 8; ++p) {
-                QStringList sentences;
-                for (int s = 0; s < 6; ++s)
-                    sentences << words.sentence(8 + s);
-                paragraphs << sentences.join(QLatin1Char(' '));
-            }
-            write(QStringLiteral("%1/note-%2.txt").arg(folder).arg(i, 3, 10, QLatin1Char('0')),
-                  paragraphs.join(QStringLiteral("\n\n")).toUtf8());
-        }
-        EXPECT_TRUE(QDir().mkpath(root + "/web"));
-        for (int i = 0; i < pages; ++i) {
-            QString html = QStringLiteral("<html><head><title>Page %1 %2</title></head><body><h1>%2</h1>").arg(i).arg(words.next());
-            for (int p = 0; p < 6; ++p)
-                html += QStringLiteral("<p>%1 %2</p>").arg(words.sentence(12), words.sentence(9));
-            html += QStringLiteral("</body></html>");
-            write(QStringLiteral("%1/web/page-%2.html").arg(root).arg(i, 3, 10, QLatin1Char('0')), html.toUtf8());
-        }
-        EXPECT_TRUE(QDir().mkpath(root + "/papers"));
-        for (int i = 0; i < pdfs; ++i) {
-            QList<Fixtures::PdfPage> pdfPages;
-            for (int p = 0; p < 2; ++p) {
-                Fixtures::PdfPage page;
-                for (int line = 0; line < 8; ++line)
-                    page.lines << words.sentence(5);
-                pdfPages << page;
-            }
-            Fixtures::writePdf(QStringLiteral("%1/papers/paper-%2.pdf").arg(root).arg(i, 3, 10, QLatin1Char('0')), pdfPages);
-        }
+        EXPECT_TRUE(Fixtures::writeGeneratedCorpus(root, {.notes = notes, .notesPerFolder = 30, .pages = pages, .pdfs = pdfs}));
         return QUrl::fromLocalFile(root);
     }
 
