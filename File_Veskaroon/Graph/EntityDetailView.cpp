@@ -97,7 +97,6 @@ void EntityDetailView::reload()
     auto *column = new QWidget(scroll);
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(14);
-    layout->setAlignment(Qt::AlignTop);
 
     auto *header = new QHBoxLayout;
     header->addWidget(new EntityBadge(entity->type, column));
@@ -164,6 +163,7 @@ void EntityDetailView::reload()
             title += QStringLiteral(", page %1").arg(*mention.page);
         QLabel *titleLabel = plainLabel(title, 13, QFont::DemiBold, card);
         titleLabel->setObjectName(QStringLiteral("passageTitle"));
+        titleLabel->setWordWrap(true); // a long file name breaks at its hyphens instead of widening the column
         Brand::setStyle(titleLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
         titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardColumn->addWidget(titleLabel);

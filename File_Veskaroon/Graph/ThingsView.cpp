@@ -65,8 +65,11 @@ public:
         const QFont countFont = fontOf(option.font, 12, QFont::DemiBold);
         const QString count = index.data(countRole).toString();
         const int countWidth = QFontMetrics(countFont).horizontalAdvance(count);
+        // On the selection's colour the name and the count take the selection's text colour.
+        const bool selected = option.state & QStyle::State_Selected;
+        const QColor text = option.palette.color(selected ? QPalette::HighlightedText : QPalette::WindowText);
         painter->setFont(countFont);
-        painter->setPen(Brand::accent());
+        painter->setPen(selected ? text : Brand::accent());
         painter->drawText(QRect(row.right() - countWidth, row.top(), countWidth, row.height()), Qt::AlignVCenter | Qt::AlignRight,
                           count);
 
@@ -74,7 +77,7 @@ public:
         const QRect name(badge.right() + spacing, row.top(), row.right() - countWidth - spacing - badge.right() - spacing,
                          row.height());
         painter->setFont(nameFont);
-        painter->setPen(option.palette.color(QPalette::WindowText));
+        painter->setPen(text);
         painter->drawText(name, Qt::AlignVCenter | Qt::AlignLeft,
                           QFontMetrics(nameFont).elidedText(index.data(Qt::DisplayRole).toString(), Qt::ElideRight, name.width()));
         painter->restore();

@@ -119,11 +119,13 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
         auto *screen = qobject_cast<PondDetailView *>(root.currentScreen());
         ASSERT_TRUE(screen);
         for (PondTab tab : PondTabInfo::allCases) {
-            screen->setTab(tab);
-            if (tab == PondTab::graph)
-                QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
+            // The Things tab opens as the graph opens it: with a thing picked.
             if (tab == PondTab::things)
                 screen->showEntity(model->ponds()->library()->store(pond)->entities(QString("Person"), QString(), 1).front().id);
+            else
+                screen->setTab(tab);
+            if (tab == PondTab::graph)
+                QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
             QTest::qWait(200);
             save(root, folder, "pond-" + PondTabInfo::caseName(tab) + suffix);
         }
