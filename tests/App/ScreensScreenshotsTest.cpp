@@ -120,6 +120,7 @@ TEST_F(ScreensScreenshots, RenderTheOperationScreensToPng)
         }
         WelcomeSheet sheet({});
         sheet.show();
+        QTest::qWait(1000); // its rows pop in one after the other
         save(sheet, "welcome" + look);
     }
     Brand::showAppearance(Brand::Appearance::light);
