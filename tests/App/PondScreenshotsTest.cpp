@@ -113,21 +113,24 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
         root.setPondScreenFactory([this](const PondInfo &shown, QWidget *parent) -> QWidget * {
             return Screens::pondScreen(*model, shown, parent);
         });
-        root.resize(1024, 700);
         root.show();
         root.setDestination(RootView::Destination::lake(pond.id));
         auto *screen = qobject_cast<PondDetailView *>(root.currentScreen());
         ASSERT_TRUE(screen);
-        for (PondTab tab : PondTabInfo::allCases) {
-            // The Things tab opens as the graph opens it: with a thing picked.
-            if (tab == PondTab::things)
-                screen->showEntity(model->ponds()->library()->store(pond)->entities(QString("Person"), QString(), 1).front().id);
-            else
-                screen->setTab(tab);
-            if (tab == PondTab::graph)
-                QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
-            QTest::qWait(200);
-            save(root, folder, "pond-" + PondTabInfo::caseName(tab) + suffix);
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            root.resize(size);
+            const QString at = size.width() == 1024 ? QString() : QStringLiteral("-1280");
+            for (PondTab tab : PondTabInfo::allCases) {
+                // The Things tab opens as the graph opens it: with a thing picked.
+                if (tab == PondTab::things)
+                    screen->showEntity(model->ponds()->library()->store(pond)->entities(QString("Person"), QString(), 1).front().id);
+                else
+                    screen->setTab(tab);
+                if (tab == PondTab::graph)
+                    QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
+                QTest::qWait(200);
+                save(root, folder, "pond-" + PondTabInfo::caseName(tab) + at + suffix);
+            }
         }
 
         // The lock card and the unlock dialog.
