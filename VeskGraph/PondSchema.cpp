@@ -97,4 +97,10 @@ CREATE TABLE proposals (
 ALTER TABLE documents ADD COLUMN graph_at REAL;
 )sql";
 
+const char *const lookupIndexes = R"sql(
+CREATE INDEX IF NOT EXISTS relations_chunk ON relations(chunk_id);
+CREATE INDEX IF NOT EXISTS proposals_a ON proposals(a_id);
+CREATE INDEX IF NOT EXISTS proposals_b ON proposals(b_id);
+)sql";
+
 } // namespace PondSchema

@@ -46,6 +46,7 @@ std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
         {QStringLiteral("v1"), [](Connection &db) { db.executeScript(PondSchema::v1); }},
         {QStringLiteral("v2"), [](Connection &db) { db.executeScript(PondSchema::v2); }},
     });
+    store->db->write([](Connection &db) { db.executeScript(PondSchema::lookupIndexes); });
     store->reloadVectors();
     return store;
 }

@@ -430,6 +430,43 @@ void BM_MapDocument(benchmark::State &state)
     state.counters["mark_us_per_document"] = double(marking) / documents / 1000.0;
     state.counters["proposals_per_1000_things"] = proposalsPerThousand(*store);
 }
+// Replacing a document of eight passages (as re-reading a changed file does) in a pond whose graph
+// holds `state.range(0)` relations elsewhere: deleting its passages must find the relations that
+// name them by index, not by a scan of every relation per passage. The relations belong to other
+// documents, so each replacement deletes the same rows at every size.
+void BM_ReplaceMappedDocument(benchmark::State &state)
+{
+    const int relations = int(state.range(0));
+    std::mt19937 random(relations);
+    const std::shared_ptr<PondStore> store = generatedGraph(2000, random, false);
+    std::vector<qint64> passages;
+    for (int number = 1; number <= 100; ++number) {
+        const auto ids = generatedDocument(*store, number, 8).second;
+        if (number > 50)
+            passages.insert(passages.end(), ids.begin(), ids.end());
+    }
+    store->db->write([&](Db::Connection &db) {
+        std::vector<qint64> things;
+        Db::Statement ids = db.prepare("SELECT id FROM entities");
+        while (ids.step())
+            things.push_back(ids.value<qint64>(0));
+        Db::Statement relation = db.prepare(
+            "INSERT OR IGNORE INTO relations(source_id, target_id, type, chunk_id) VALUES (?, ?, 'related_to', ?)");
+        for (int k = 0; k < relations; ++k) {
+            relation.bindAll(things[random() % things.size()], things[random() % things.size()],
+                             passages[random() % passages.size()]);
+            relation.run();
+        }
+    });
+    int number = 1;
+    for (auto _ : state) {
+        generatedDocument(*store, number, 8);
+        number = number % 50 + 1;
+    }
+    state.counters["relations"] = double(relations);
+}
+BENCHMARK(BM_ReplaceMappedDocument)->Arg(1000)->Arg(100000)->Unit(benchmark::kMicrosecond);
+
 // The sparse sets first: a process that has held the dense sets' hundreds of thousands of
 // proposals times what follows on a fragmented heap.
 BENCHMARK(BM_StorePassageFindings)->Args({1000, 0})->Args({100000, 0})->Unit(benchmark::kMicrosecond);
