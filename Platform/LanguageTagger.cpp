@@ -1106,6 +1106,11 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             kind.reset(); // a line in capitals ("LATIN SMALL LETTER") names nothing
         if (kind && from < end && end - from == 1 && units[from].text.size() == 1)
             kind.reset(); // a single letter is never a name
+        // A lone word in capitals after "in" or "into" is a format or an abbreviation ("in XML",
+        // "into PEM"), a place only when the lexicon knows it as one ("in the USA").
+        if (kind == NameType::placeName && end - from == 1 && units[from].allCaps
+            && properKind(units[from].lower) != Proper::place)
+            kind.reset();
         emitPlain(i, from);
         if (kind && from < end)
             tokens.append({units[from].start, units[end - 1].end - units[from].start, kind});

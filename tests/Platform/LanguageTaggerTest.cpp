@@ -99,6 +99,8 @@ TEST(LanguageTaggerTest, FindsOnlyNamesAReaderWouldAccept)
         {"languages and peoples", "Texts in English, French, Japanese and Russian.", {}},
         {"a person among code", "The os.path module was written by David Carlisle in 1999.", {"person:David Carlisle"}},
         {"a person in a list item", "- Contributed by: Raymond Hettinger.", {"person:Raymond Hettinger"}},
+        {"formats and abbreviations after in", "Keys are stored in PEM, written in XML and sent to the USA.",
+         {"place:USA"}},
         {"organisation in capitals", "The report went to NATO Headquarters and Acme Holdings Ltd.", {"organisation:Acme Holdings Ltd"}},
     };
     for (const Case &c : cases)
