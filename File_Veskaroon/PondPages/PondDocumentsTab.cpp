@@ -23,6 +23,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -92,8 +93,9 @@ PondItemCard::PondItemCard(const BatchItem &item, const ResultActions &actions, 
     m_chevron = new QLabel(m_toggle);
     m_chevron->setObjectName(QStringLiteral("chevron"));
     m_chevron->setAttribute(Qt::WA_TransparentForMouseEvents);
-    row->addWidget(m_row);
-    row->addStretch(1);
+    // The row takes the card's width: its name is cut to the room it is given, and beside a
+    // stretch it was given only the icon's.
+    row->addWidget(m_row, 1);
     row->addWidget(m_chevron);
     m_toggle->setMinimumHeight(row->sizeHint().height());
     layout->addWidget(m_toggle);
@@ -233,6 +235,7 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
         hint->addWidget(new PeekingVesk(100, false, m_hint), 0, Qt::AlignHCenter);
         auto *hintHeading = label(hintTitle, QStringLiteral("hintTitle"), 20, QFont::Bold, m_hint);
         hintHeading->setAlignment(Qt::AlignCenter);
+        hintHeading->setWordWrap(true); // the pane's width is the list's to take, not the heading's
         auto *hintBody = label(hintText, QStringLiteral("hintText"), 13, QFont::Normal, m_hint);
         hintBody->setAlignment(Qt::AlignCenter);
         hintBody->setWordWrap(true);
@@ -261,7 +264,9 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
         paneLayout->addStretch(1);
         m_scroll->setWidget(m_pane);
         m_splitter->addWidget(m_scroll);
-        m_splitter->setStretchFactor(1, 1);
+        m_splitter->setStretchFactor(0, 2);
+        m_splitter->setStretchFactor(1, 3);
+        connect(m_splitter, &QSplitter::splitterMoved, this, [this] { m_splitMoved = true; });
 
         connect(m_batch, &Batch::itemsChanged, this, [this] {
             rebuildCards();
@@ -305,7 +310,32 @@ QString PondDocumentsTab::pickedTitle(qsizetype count)
 void PondDocumentsTab::showEvent(QShowEvent *event)
 {
     QWidget::showEvent(event);
+    splitWidth();
     reload();
+}
+
+void PondDocumentsTab::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    splitWidth();
+}
+
+// The splitter alone would give the list only its small size hint and every spare pixel to the
+// pane, which cut file names that share their start down to "async…notes". Until the user drags
+// the divider, the list gets two fifths of the width and the pane the rest, never less than what
+// the pane's content needs.
+void PondDocumentsTab::splitWidth()
+{
+    if (!m_scroll || m_splitMoved)
+        return;
+    const int width = m_splitter->width() - m_splitter->handleWidth();
+    if (width <= 0)
+        return;
+    const int paneNeeds = std::max(m_scroll->minimumWidth(), m_pane->minimumSizeHint().width()
+                                                                  + m_scroll->verticalScrollBar()->sizeHint().width()
+                                                                  + 2 * m_scroll->frameWidth());
+    const int list = std::max(m_table->minimumWidth(), std::min(width * 2 / 5, width - paneNeeds));
+    m_splitter->setSizes({list, width - list});
 }
 
 void PondDocumentsTab::reload()

@@ -147,8 +147,10 @@ public:
 
 protected:
     void showEvent(QShowEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
+    void splitWidth();
     static QCoro::Task<void> runPickedIn(QPointer<PondDocumentsTab> self, QPointer<Batch> batch,
                                          std::vector<PondDocument> picked,
                                          std::function<QCoro::Task<void>()> refreshAccount);
@@ -168,6 +170,7 @@ private:
     std::optional<QUuid> m_result;
     QPointer<Batch> m_batch;
     bool m_reloading = false;
+    bool m_splitMoved = false; // the user dragged the divider: the split is theirs from then on
     StoreRead<std::vector<PondDocument>> m_rows{this};
 
     QSplitter *m_splitter;

@@ -4,6 +4,7 @@
 #include "File_Veskaroon/Operations/FileRow.h"
 #include "File_Veskaroon/Operations/OperationPicker.h"
 #include "File_Veskaroon/Results/ResultCard.h"
+#include "File_Veskaroon/Settings/SettingsView.h"
 
 #include "PondPagesFixture.h"
 
@@ -154,6 +155,29 @@ TEST_F(PondDocumentsTabTest, PickingStagesTheBatchAndTitlesThePane)
     EXPECT_EQ(tab.title()->text(), "3 documents picked");
     EXPECT_EQ(itemNames(batch), QStringList{"Alpha.txt"});
     batch.setRunning(false);
+}
+
+TEST_F(PondDocumentsTabTest, AtAWideWindowThePickedFilesAndTheListShowWholeNames)
+{
+    const QStringList names = {"async-chapter-12-revised-notes", "async-chapter-24-revised-notes"};
+    const PondInfo pond = ingestedPond(names);
+    PondDocumentsTab tab(*model, pond);
+    tab.resize(1070, 640); // what the pond screen gives the tab in a window 1280 wide
+    tab.show();
+    tab.setSelection({idOf(tab, names[0]), idOf(tab, names[1])});
+    QCoreApplication::processEvents();
+    ASSERT_EQ(tab.itemCards().size(), 2u);
+
+    // The list's names fit their column, so names that share their start and end stay apart.
+    const QFontMetrics metrics(tab.table()->font());
+    for (const QString &name : names)
+        EXPECT_GE(tab.table()->columnWidth(0), metrics.horizontalAdvance(name) + 40) << name.toStdString();
+    // The cards of the picked files show the names whole.
+    for (PondItemCard *card : tab.itemCards()) {
+        auto *name = card->findChild<MiddleElidedLabel *>(QStringLiteral("name"));
+        ASSERT_TRUE(name);
+        EXPECT_EQ(name->text().toStdString(), name->fullText().toStdString());
+    }
 }
 
 TEST_F(PondDocumentsTabTest, PickedFilesThatAreGoneStayOutOfTheBatch)

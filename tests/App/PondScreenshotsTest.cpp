@@ -18,6 +18,7 @@
 
 #include <QLayout>
 #include <QListWidget>
+#include <QTreeWidget>
 
 namespace {
 
@@ -131,6 +132,15 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
                 QTest::qWait(200);
                 save(root, folder, "pond-" + PondTabInfo::caseName(tab) + at + suffix);
             }
+            // Documents with three of them picked: the pane shows the operations and the cards.
+            screen->setTab(PondTab::documents);
+            auto *table = root.findChild<QTreeWidget *>(QStringLiteral("documentsTable"));
+            ASSERT_TRUE(table);
+            for (int row : {5, 6, 7})
+                table->topLevelItem(row)->setSelected(true);
+            QTest::qWait(300);
+            save(root, folder, "pond-documents-picked" + at + suffix);
+            table->clearSelection();
         }
 
         // The lock card and the unlock dialog.
