@@ -28,6 +28,9 @@ QLabel *noteLabel(const QString &text, QWidget *parent)
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setFont(Brand::brandFont(11));
+    // The run cards are light in both appearances: the note keeps the outline's ink, faded, and
+    // not the palette's text colour, which is light in the dark appearance.
+    Brand::setStyle(note, QStringLiteral("color: @outline;"));
     auto *faded = new QGraphicsOpacityEffect(note);
     faded->setOpacity(0.7);
     note->setGraphicsEffect(faded);

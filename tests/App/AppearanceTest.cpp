@@ -9,6 +9,7 @@
 #include "File_Veskaroon/Operations/OperationPicker.h"
 #include "File_Veskaroon/PondScreens/PondTabs.h"
 
+#include "Contrast.h"
 #include "OperationsFixture.h"
 
 #include <QLabel>
@@ -34,18 +35,6 @@ int pixelsOf(QWidget *widget, const QColor &colour)
             count += (line[x] & 0xFFFFFF) == (colour.rgb() & 0xFFFFFF);
     }
     return count;
-}
-
-double luminance(const QColor &c)
-{
-    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
-    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
-}
-
-double contrast(const QColor &a, const QColor &b)
-{
-    const double la = luminance(a), lb = luminance(b);
-    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
 }
 
 class AppearanceTest : public OperationsFixture {
@@ -116,15 +105,15 @@ TEST_F(AppearanceTest, TextReadsOnItsSurfaceInBothAppearances)
     };
     for (bool dark : {false, true}) {
         for (const Pair &p : pairs)
-            EXPECT_GE(contrast(Brand::color(p.text, dark), Brand::color(p.surface, dark)), 4.5)
+            EXPECT_GE(Contrast::ratio(Brand::color(p.text, dark), Brand::color(p.surface, dark)), 4.5)
                 << int(p.text) << " on " << int(p.surface) << (dark ? " dark" : " light");
     }
     // The outline colour on the fixed light fills (tiles, chips, the yellow and pink buttons).
     for (const QColor &fill : {Brand::yellow50, Brand::yellow100, Brand::green50, Brand::green100, Brand::pink50,
                                Brand::pink100, Brand::water100, Brand::water50})
-        EXPECT_GE(contrast(Brand::outline, fill), 4.5) << fill.name().toStdString();
+        EXPECT_GE(Contrast::ratio(Brand::outline, fill), 4.5) << fill.name().toStdString();
     // The code of a sign-in on the night box.
-    EXPECT_GE(contrast(Brand::green50, Brand::night), 4.5);
+    EXPECT_GE(Contrast::ratio(Brand::green50, Brand::night), 4.5);
 }
 
 } // namespace

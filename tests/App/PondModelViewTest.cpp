@@ -1,5 +1,6 @@
 #include "File_Veskaroon/ModelTab/PondModelView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/ModelTab/ModelCard.h"
 #include "File_Veskaroon/ModelTab/ModelFileRow.h"
@@ -7,6 +8,7 @@
 #include "File_Veskaroon/ModelTab/TrainSheet.h"
 #include "File_Veskaroon/PondScreens/Chip.h"
 
+#include "Contrast.h"
 #include "ModelTabFixture.h"
 
 #include <QCheckBox>
@@ -344,6 +346,36 @@ TEST_F(PondModelViewTest, JobsElsewhereAreListedAndCanBeStopped)
     button(card, "stopJob")->click();
     ASSERT_TRUE(waitUntil([&] { return view->findChild<ElsewhereCard *>() == nullptr; }));
     EXPECT_EQ(service->calls.count("cancelJob"), 1);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(PondModelViewTest, TheTextOfJobsElsewhereReadsOnItsCardInBothAppearances)
+{
+    VideoJob away = pollOf(JobStatus::queued, 0.5);
+    away.id = "away";
+    away.filename = "notes.jsonl";
+    accountJobs = {away};
+    for (bool dark : {false, true}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        auto view = makeView();
+        view->show();
+        ASSERT_TRUE(waitUntil([&] { return view->findChild<ElsewhereCard *>() != nullptr; }));
+        auto *card = view->findChild<ElsewhereCard *>();
+        card->ensurePolished();
+        QCoreApplication::processEvents();
+        const QImage drawn = card->grab().toImage();
+        for (QLabel *label : card->findChildren<QLabel *>()) {
+            if (label->text().isEmpty() || !label->isVisibleTo(card))
+                continue;
+            const QRect area(label->mapTo(card, QPoint(0, 0)), label->size());
+            EXPECT_GE(Contrast::ofArea(drawn, area), 4.5)
+                << (dark ? "dark: " : "light: ") << label->text().toStdString();
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 } // namespace

@@ -1,0 +1,49 @@
+#pragma once
+
+// How well drawn text stands out from what is behind it, by the contrast ratio of relative
+// luminances (1 for one colour, 21 for black on white; 4.5 is the usual floor for body text).
+
+#include <QColor>
+#include <QHash>
+#include <QImage>
+#include <QRect>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Contrast {
+
+inline double luminance(const QColor &c)
+{
+    auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+    return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+}
+
+inline double ratio(const QColor &a, const QColor &b)
+{
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
+// The contrast of what is drawn in `area` of `image`: its most common colour is the background,
+// the pixel that differs from it most is the ink.
+inline double ofArea(const QImage &image, const QRect &area)
+{
+    const QImage rgb = image.convertToFormat(QImage::Format_RGB32);
+    const QRect inside = area.intersected(rgb.rect());
+    QHash<QRgb, int> counts;
+    for (int y = inside.top(); y <= inside.bottom(); ++y)
+        for (int x = inside.left(); x <= inside.right(); ++x)
+            ++counts[rgb.pixel(x, y)];
+    if (counts.isEmpty())
+        return 1.0;
+    const QRgb background = std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
+                                              [](const auto &a, const auto &b) { return a.second < b.second; })
+                                ->first;
+    double best = 1.0;
+    for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it)
+        best = std::max(best, ratio(QColor(background), QColor(*it)));
+    return best;
+}
+
+} // namespace Contrast
