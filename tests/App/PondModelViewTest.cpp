@@ -366,14 +366,7 @@ TEST_F(PondModelViewTest, TheTextOfJobsElsewhereReadsOnItsCardInBothAppearances)
         auto *card = view->findChild<ElsewhereCard *>();
         card->ensurePolished();
         QCoreApplication::processEvents();
-        const QImage drawn = card->grab().toImage();
-        for (QLabel *label : card->findChildren<QLabel *>()) {
-            if (label->text().isEmpty() || !label->isVisibleTo(card))
-                continue;
-            const QRect area(label->mapTo(card, QPoint(0, 0)), label->size());
-            EXPECT_GE(Contrast::ofArea(drawn, area), 4.5)
-                << (dark ? "dark: " : "light: ") << label->text().toStdString();
-        }
+        EXPECT_EQ(Contrast::unreadableLabels(*card).join(u'\n').toStdString(), "") << (dark ? "dark" : "light");
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

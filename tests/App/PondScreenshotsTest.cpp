@@ -14,6 +14,7 @@
 #include "VeskGraph/PondStore.h"
 
 #include "AppModelFixture.h"
+#include "Contrast.h"
 #include "DocumentFixtures.h"
 
 #include <QLayout>
@@ -90,6 +91,8 @@ protected:
         if (widget.layout())
             widget.layout()->activate();
         QCoreApplication::processEvents();
+        // Every text on screen reads on what is behind it.
+        EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << name.toStdString();
         EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + ".png")));
     }
 };

@@ -17,6 +17,7 @@
 #include "VeskGraph/PondLibrary.h"
 
 #include "AppModelFixture.h"
+#include "Contrast.h"
 
 #include <QLayout>
 #include <QTabWidget>
@@ -36,6 +37,8 @@ protected:
         if (widget.layout())
             widget.layout()->activate();
         const QString path = QDir(folder).filePath(name + suffix + ".png");
+        // Every text on screen reads on what is behind it.
+        EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << path.toStdString();
         EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
     }
 

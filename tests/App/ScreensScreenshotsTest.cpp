@@ -10,6 +10,7 @@
 #include "File_Veskaroon/Shell/WelcomeSheet.h"
 
 #include "Base/Settings.h"
+#include "Contrast.h"
 #include "OperationsFixture.h"
 #include "VeskCore/HotFolders.h"
 #include "VeskGraph/PondLibrary.h"
@@ -48,6 +49,10 @@ protected:
                 EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << name.toStdString() << " " << area->objectName().toStdString();
             }
         }
+        // Results and cards fade in: the picture and the check below are of where they settle.
+        QTest::qWait(800);
+        // Every text on screen reads on what is behind it.
+        EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << name.toStdString();
         EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + ".png")));
     }
 

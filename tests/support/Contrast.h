@@ -6,7 +6,10 @@
 #include <QColor>
 #include <QHash>
 #include <QImage>
+#include <QLabel>
 #include <QRect>
+#include <QStringList>
+#include <QWidget>
 
 #include <algorithm>
 #include <cmath>
@@ -44,6 +47,26 @@ inline double ofArea(const QImage &image, const QRect &area)
     for (auto it = counts.keyBegin(); it != counts.keyEnd(); ++it)
         best = std::max(best, ratio(QColor(background), QColor(*it)));
     return best;
+}
+
+// The texts of `root`'s labels, as drawn now, whose contrast with what is behind them is below
+// `floor`, each as "name 'text' (ratio)". Only the part of a label that is on screen counts; a
+// label scrolled out of view or hidden behind another is passed over.
+inline QStringList unreadableLabels(QWidget &root, double floor = 4.5)
+{
+    const QImage drawn = root.grab().toImage();
+    QStringList out;
+    for (QLabel *label : root.findChildren<QLabel *>()) {
+        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(&root))
+            continue;
+        const QRect seen = label->visibleRegion().boundingRect();
+        if (seen.height() < label->fontMetrics().height() || seen.width() < 8)
+            continue;
+        const double found = ofArea(drawn, seen.translated(label->mapTo(&root, QPoint(0, 0))));
+        if (found < floor)
+            out << QStringLiteral("%1 '%2' (%3)").arg(label->objectName(), label->text().left(60)).arg(found, 0, 'f', 2);
+    }
+    return out;
 }
 
 } // namespace Contrast
