@@ -3,15 +3,12 @@
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondStore.h"
+#include "tests/support/TextPdf.h"
 
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QFont>
 #include <QGuiApplication>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QStringList>
@@ -131,21 +128,11 @@ struct PdfCorpus {
         Random random{7};
         for (int i = 0; i < pdfFiles; ++i) {
             const QString path = QStringLiteral("%1/paper-%2.pdf").arg(folder).arg(i, 3, 10, QLatin1Char('0'));
-            QPdfWriter writer(path);
-            writer.setResolution(72);
-            writer.setPageSize(QPageSize(QSizeF(420, 595), QPageSize::Point));
-            writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-            QPainter painter(&writer);
-            QFont font(QStringLiteral("DejaVu Sans"));
-            font.setPixelSize(9);
-            painter.setFont(font);
-            for (int page = 0; page < pdfPages; ++page) {
-                if (page > 0)
-                    writer.newPage();
+            QList<QStringList> pages(pdfPages);
+            for (QStringList &lines : pages)
                 for (int line = 0; line < 50; ++line)
-                    painter.drawText(QPointF(20, 30 + 11 * line), sentence(random, 9));
-            }
-            painter.end();
+                    lines << sentence(random, 9);
+            Fixtures::writeTextPdf(path, pages, {.points = QSizeF(420, 595), .pixelSize = 9, .lineStep = 11});
             pdfs << path;
         }
     }

@@ -160,11 +160,7 @@ void ChatWelcome::showSuggestions(const QStringList &names)
 
 QStringList ChatWelcome::suggestions(PondsModel *ponds, const PondInfo &pond)
 {
-    try {
-        return suggestionsIn(ponds->library()->store(pond).get());
-    } catch (...) {
-        return {};
-    }
+    return suggestionsIn(ponds->storeOrNone(pond).get());
 }
 
 QStringList ChatWelcome::suggestionsIn(PondStore *store)

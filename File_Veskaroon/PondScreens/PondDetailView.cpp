@@ -136,11 +136,7 @@ bool PondDetailView::gated() const
 
 std::shared_ptr<PondStore> PondDetailView::store() const
 {
-    try {
-        return m_ponds.library()->store(m_pond);
-    } catch (...) {
-        return nullptr;
-    }
+    return m_ponds.storeOrNone(m_pond);
 }
 
 void PondDetailView::redraw()

@@ -8,11 +8,11 @@
 #include <QFont>
 #include <QImage>
 #include <QList>
-#include <QPageSize>
 #include <QPainter>
-#include <QPdfWriter>
 #include <QString>
 #include <QStringList>
+
+#include "TextPdf.h"
 
 #include <gtest/gtest.h>
 #include <zip.h>
@@ -46,18 +46,9 @@ inline QImage pictureOfText(const QString &text, QSize size = QSize(600, 160))
 // Pages of 300 by 200 points (600 by 400 pixels when drawn for recognition).
 inline void writePdf(const QString &path, const QList<PdfPage> &pages, QSizeF points = QSizeF(300, 200))
 {
-    QPdfWriter writer(path);
-    writer.setResolution(72); // one unit of the painter is one point
-    writer.setPageSize(QPageSize(points, QPageSize::Point));
-    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-    QPainter painter(&writer);
-    QFont font(QStringLiteral("DejaVu Sans"));
-    font.setPixelSize(12);
-    painter.setFont(font);
-    for (qsizetype i = 0; i < pages.size(); ++i) {
-        if (i > 0)
-            writer.newPage();
-        const PdfPage &page = pages[i];
+    PdfPages pdf(path, points, 12);
+    for (const PdfPage &page : pages) {
+        QPainter &painter = pdf.nextPage();
         if (!page.pictureText.isEmpty()) {
             painter.drawImage(QRectF(0, 0, 300, 80), pictureOfText(page.pictureText));
             continue;
@@ -65,7 +56,7 @@ inline void writePdf(const QString &path, const QList<PdfPage> &pages, QSizeF po
         for (qsizetype line = 0; line < page.lines.size(); ++line)
             painter.drawText(QPointF(20, 30 + 20 * line), page.lines[line]);
     }
-    ASSERT_TRUE(painter.end());
+    ASSERT_TRUE(pdf.finish());
 }
 
 // A zip archive holding the given parts, stored as they are given.

@@ -4,13 +4,10 @@
 // the pond that the ingest responsiveness test and benchmark read. Header-only and Qt-only, so the
 // benchmarks can use it too.
 
+#include "TextPdf.h"
+
 #include <QDir>
 #include <QFile>
-#include <QFont>
-#include <QMarginsF>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QString>
 #include <QStringList>
 
@@ -85,21 +82,12 @@ inline bool writeGeneratedCorpus(const QString &root, const CorpusSize &size)
     }
     written = QDir().mkpath(root + QStringLiteral("/papers")) && written;
     for (int i = 0; i < size.pdfs; ++i) {
-        QPdfWriter writer(QStringLiteral("%1/papers/paper-%2.pdf").arg(root).arg(i, 3, 10, QLatin1Char('0')));
-        writer.setResolution(72);
-        writer.setPageSize(QPageSize(QSizeF(300, 200), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        QPainter painter(&writer);
-        QFont font(QStringLiteral("DejaVu Sans"));
-        font.setPixelSize(12);
-        painter.setFont(font);
-        for (int page = 0; page < 2; ++page) {
-            if (page > 0)
-                writer.newPage();
+        QList<QStringList> pages(2);
+        for (QStringList &lines : pages)
             for (int line = 0; line < 8; ++line)
-                painter.drawText(QPointF(20, 30 + 20 * line), words.sentence(5));
-        }
-        written = painter.end() && written;
+                lines << words.sentence(5);
+        written = writeTextPdf(QStringLiteral("%1/papers/paper-%2.pdf").arg(root).arg(i, 3, 10, QLatin1Char('0')), pages)
+                  && written;
     }
     return written;
 }
