@@ -101,11 +101,11 @@ private:
 
 // Pages nest far less deeply than this; the walk stops here so that a crafted page cannot
 // exhaust the stack.
-constexpr int maxElementDepth = 1024;
+constexpr int maxHtmlDepth = 1024;
 
 void walk(xmlNode *node, TextWriter &out, bool preformatted, int depth = 0)
 {
-    if (depth > maxElementDepth)
+    if (depth > maxHtmlDepth)
         throw DocumentReadError(QStringLiteral("The document is nested too deeply to be read."));
     for (xmlNode *child = node->children; child; child = child->next) {
         if (child->type == XML_TEXT_NODE || child->type == XML_CDATA_SECTION_NODE) {

@@ -27,6 +27,7 @@
 #include <QUrl>
 #include <QUuid>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -238,6 +239,10 @@ private:
     void wakeWorkerIfIdle();
     static QCoro::Task<void> sendWake(std::shared_ptr<VeskService> service);
     static QCoro::Task<void> sendWarm(std::shared_ptr<VeskService> service);
+    static bool contains(const std::vector<Operation> &ops, Operation op)
+    {
+        return std::find(ops.begin(), ops.end(), op) != ops.end();
+    }
 
     template <typename T>
     void assign(T &member, T value, void (Batch::*changed)())

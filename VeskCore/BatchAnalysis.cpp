@@ -12,8 +12,6 @@
 
 namespace {
 
-bool contains(const std::vector<Operation> &ops, Operation op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
-
 QString joined(const std::vector<QString> &chunks)
 {
     return QStringList(chunks.begin(), chunks.end()).join(QStringLiteral("\n\n"));

@@ -10,12 +10,6 @@
 
 #include <algorithm>
 
-namespace {
-
-bool contains(const std::vector<Operation> &ops, Operation op) { return std::find(ops.begin(), ops.end(), op) != ops.end(); }
-
-} // namespace
-
 QCoro::Task<void> Batch::run(bool keepFinished)
 {
     if (!canRun())

@@ -15,6 +15,20 @@ set(VESK_PCH_TESTS <gtest/gtest.h> <QSignalSpy> <QTemporaryDir> <QTest>)
 
 # vesk_precompile(<target> [WIDGETS] [TESTS])
 function(vesk_precompile target)
+  # GLib and X11 headers use names that Qt defines as macros ("signals", "slots"): the sources
+  # that include them are compiled on their own, without the precompiled Qt headers and outside
+  # the unity batches, where they would meet Qt's headers again.
+  get_target_property(_sources ${target} SOURCES)
+  foreach(_source IN LISTS _sources)
+    if(_source MATCHES "\\.cpp$" AND EXISTS "${_source}")
+      file(STRINGS "${_source}" _clashing REGEX "#include <(libsecret|glib|gio|xcb|X11)")
+      if(_clashing)
+        set_source_files_properties("${_source}" TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON
+                                               SKIP_UNITY_BUILD_INCLUSION ON)
+      endif()
+    endif()
+  endforeach()
   if(NOT VESK_PRECOMPILED_HEADERS)
     return()
   endif()
@@ -27,16 +41,4 @@ function(vesk_precompile target)
     list(APPEND _headers ${VESK_PCH_TESTS})
   endif()
   target_precompile_headers(${target} PRIVATE ${_headers})
-  # GLib and X11 headers use names that Qt defines as macros ("signals", "slots"): the sources
-  # that include them are compiled without the precompiled Qt headers.
-  get_target_property(_sources ${target} SOURCES)
-  foreach(_source IN LISTS _sources)
-    if(_source MATCHES "\\.cpp$" AND EXISTS "${_source}")
-      file(STRINGS "${_source}" _clashing REGEX "#include <(libsecret|glib|gio|xcb|X11)")
-      if(_clashing)
-        set_source_files_properties("${_source}" TARGET_DIRECTORY ${target}
-                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
-      endif()
-    endif()
-  endforeach()
 endfunction()

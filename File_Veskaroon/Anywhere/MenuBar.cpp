@@ -23,8 +23,8 @@
 
 namespace {
 
-constexpr qsizetype shownFiles = 4;
-constexpr std::size_t shownRecent = 4;
+constexpr qsizetype menuShownFiles = 4;
+constexpr std::size_t menuShownRecent = 4;
 
 // The water drop of the tray, drawn at a few sizes; filled while work runs.
 QIcon dropIcon(bool filled)
@@ -51,7 +51,7 @@ QIcon dropIcon(bool filled)
     return icon;
 }
 
-QCoro::Task<void> runDetached(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files)
+QCoro::Task<void> runFromTray(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files)
 {
     if (!anywhere)
         co_return;
@@ -240,7 +240,7 @@ void MenuBarController::runFiles(QList<QUrl> files)
     const OperationSet operations = m_anywhere.settings().menuBarOperations();
     if (files.isEmpty() || operations.empty())
         return;
-    Async::detach(runDetached(QPointer<Anywhere>(&m_anywhere), operations, std::move(files)));
+    Async::detach(runFromTray(QPointer<Anywhere>(&m_anywhere), operations, std::move(files)));
 }
 
 void MenuBarController::openRecent(const HistoryEntry &entry)
@@ -385,7 +385,7 @@ void MenuBarController::addLastRun(QMenu *menu)
         const QString text = link.toString(QUrl::FullyEncoded);
         addItem(last, text, [this, text] { clipboard()->setText(text); })->setToolTip(QStringLiteral("Copy"));
     }
-    for (qsizetype i = 0; i < std::min(shownFiles, result.written.size()); ++i) {
+    for (qsizetype i = 0; i < std::min(menuShownFiles, result.written.size()); ++i) {
         const QUrl file = result.written[i];
         addItem(last, file.fileName(), [this, file] {
             if (m_reveal)
@@ -409,7 +409,7 @@ void MenuBarController::addRecent(QMenu *menu)
         return;
     menu->addSection(QStringLiteral("Recent"));
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
-    for (std::size_t i = 0; i < std::min(shownRecent, entries.size()); ++i) {
+    for (std::size_t i = 0; i < std::min(menuShownRecent, entries.size()); ++i) {
         const HistoryEntry entry = entries[i];
         QAction *item = addItem(menu, entry.filename + QStringLiteral(" — ") + relativeDate(entry.date, now),
                                 [this, entry] { openRecent(entry); });

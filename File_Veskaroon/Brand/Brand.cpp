@@ -6,6 +6,7 @@
 #include "Base/Settings.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QDir>
 #include <QFontDatabase>
 #include <QFontInfo>
@@ -298,6 +299,35 @@ void Brand::setUpApplication()
     if (!hasBrandFont())
         registerBrandFont(bundledFontFolder());
     Symbols::installSymbolDrawing();
+}
+
+QLabel *Brand::plainLabel(const QString &text, const QString &styleTemplate, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setText(text);
+    setStyle(label, styleTemplate);
+    return label;
+}
+
+QLabel *Brand::plainLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QLabel *Brand::captionLabel(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setWordWrap(true);
+    label->setForegroundRole(QPalette::PlaceholderText);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    return label;
 }
 
 QString Brand::resolveStyle(const QString &styleTemplate, bool dark)

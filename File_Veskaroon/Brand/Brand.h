@@ -13,6 +13,7 @@
 
 class Settings;
 class BrandNotifier;
+class QLabel;
 class QWidget;
 
 class Brand {
@@ -35,6 +36,12 @@ public:
     // Every cartoon outline and hard shadow; the same value as water800.
     static const QColor outline;
     static const QColor night;
+    // `color` with its opacity set to `alpha` (0 to 1).
+    static QColor withAlpha(QColor color, qreal alpha)
+    {
+        color.setAlphaF(float(alpha));
+        return color;
+    }
 
     // The colours that switch between the light pond and deep water at night.
     enum class Surface { background, paleCard, card, blueCard, greenCard, pinkCard, ink, softInk, accent };
@@ -103,6 +110,12 @@ public:
     // and "@background" resolve in the appearance shown, and again after every switch; the fixed
     // colours ("@outline", "@yellow50", "@water100", ...) are the same in both.
     static void setStyle(QWidget *widget, const QString &styleTemplate);
+    // A word-wrapping label of plain text styled from `styleTemplate` (as setStyle).
+    static QLabel *plainLabel(const QString &text, const QString &styleTemplate, QWidget *parent);
+    // A one-line label of plain text in the palette's look: names and figures never read as markup.
+    static QLabel *plainLabel(const QString &text, QWidget *parent);
+    // A small wrapping note of plain text in the palette's placeholder colour.
+    static QLabel *captionLabel(const QString &text, QWidget *parent);
     // The template with its colour names replaced by "#RRGGBB" values for the light or dark appearance.
     static QString resolveStyle(const QString &styleTemplate, bool dark);
 

@@ -7,16 +7,6 @@
 #include <cmath>
 #include <QPainterPath>
 
-namespace {
-
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
-} // namespace
-
 CartoonCard::CartoonCard(BrandFill fill, qreal radius, qreal shadow, QWidget *parent)
     : QFrame(parent), m_fill(std::move(fill)), m_radius(radius), m_shadow(shadow)
 {
@@ -40,7 +30,7 @@ void CartoonCard::paintCard(QPainter &painter, const QRectF &rect, const QColor 
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
     if (shadow > 0) {
-        painter.setBrush(withAlpha(Brand::outline, 0.35));
+        painter.setBrush(Brand::withAlpha(Brand::outline, 0.35));
         painter.drawRoundedRect(rect.translated(0, shadow), radius, radius);
     }
     painter.setBrush(fill);
@@ -131,7 +121,7 @@ void CartoonButton::paintEvent(QPaintEvent *)
     const QRectF rest = QRectF(rect()).adjusted(1.25, 0, -1.25, -3);
     const qreal radius = rest.height() / 2;
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Brand::outline, 0.35));
+    painter.setBrush(Brand::withAlpha(Brand::outline, 0.35));
     painter.drawRoundedRect(rest.translated(0, m_style.shadowOffset(pressed)), radius, radius);
 
     const QRectF face = rest.translated(0, m_style.faceOffset(pressed));

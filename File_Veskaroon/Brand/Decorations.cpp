@@ -15,12 +15,6 @@ namespace {
 
 constexpr double pi = std::numbers::pi;
 
-QColor withAlpha(QColor color, qreal alpha)
-{
-    color.setAlphaF(alpha);
-    return color;
-}
-
 // The letters' face: the brand font in bold at `size` pixels.
 QFont letterFont(qreal size)
 {
@@ -83,7 +77,7 @@ void PondBackground::paint(QPainter &painter, const QSizeF &size, double time, b
 
     painter.setBrush(Qt::NoBrush);
     for (const Ripple &ripple : ripples(size, time)) {
-        painter.setPen(QPen(withAlpha(Qt::white, ripple.opacity), 2));
+        painter.setPen(QPen(Brand::withAlpha(Qt::white, ripple.opacity), 2));
         painter.drawEllipse(ripple.ellipse);
     }
 
@@ -101,7 +95,7 @@ void PondBackground::paint(QPainter &painter, const QSizeF &size, double time, b
             QPainterPath path(centre);
             path.arcTo(box, -(20 + 4 * s), -330);
             path.closeSubpath();
-            painter.setPen(QPen(withAlpha(Brand::outline, 0.6), 2.5));
+            painter.setPen(QPen(Brand::withAlpha(Brand::outline, 0.6), 2.5));
             painter.setBrush(Brand::green200);
             painter.drawPath(path);
         }
@@ -255,7 +249,7 @@ void PeekingVesk::paintEvent(QPaintEvent *)
     const qreal s = m_size;
     painter.setPen(Qt::NoPen);
 
-    painter.setBrush(withAlpha(Brand::water100, 0.6));
+    painter.setBrush(Brand::withAlpha(Brand::water100, 0.6));
     painter.drawEllipse(QPointF(centre.x(), centre.y() + 0.18 * s), 0.65 * s, 0.18 * s);
 
     const QSizeF eyes(0.8 * s, 0.4 * s);
@@ -264,7 +258,7 @@ void PeekingVesk::paintEvent(QPaintEvent *)
     VeskEyes::paint(painter, QRectF(eyesCentre - QPointF(eyes.width() / 2, eyes.height() / 2), eyes), m_time);
 
     painter.setPen(Qt::NoPen);
-    painter.setBrush(withAlpha(Brand::water200, 0.5));
+    painter.setBrush(Brand::withAlpha(Brand::water200, 0.5));
     painter.drawEllipse(QPointF(centre.x(), centre.y() + 0.12 * s), 0.5 * s, 0.09 * s);
 }
 

@@ -36,12 +36,6 @@ QFont scaledFont(const QFont &base, qreal factor, QFont::Weight weight = QFont::
     return font;
 }
 
-QColor withAlpha(QColor colour, qreal alpha)
-{
-    colour.setAlphaF(float(alpha));
-    return colour;
-}
-
 void openWithDesktop(const QUrl &url)
 {
     QDesktopServices::openUrl(url);
@@ -94,7 +88,7 @@ ChatBubble::ChatBubble(const ChatSession::Turn &turn, bool thinking, QWidget *pa
     row->setContentsMargins(0, 0, 0, 0);
 
     const bool user = m_role == ChatMessage::Role::user;
-    const QColor fill = user ? withAlpha(Brand::accent(), 0.20) : withAlpha(QColor(128, 128, 128), 0.12);
+    const QColor fill = user ? Brand::withAlpha(Brand::accent(), 0.20) : Brand::withAlpha(QColor(128, 128, 128), 0.12);
     m_content = new Content(fill, this);
     auto *inner = new QVBoxLayout(m_content);
     inner->setContentsMargins(10, 10, 10, 10);

@@ -18,13 +18,6 @@ namespace {
 
 const QColor lime(0xA6, 0xE6, 0x6F);
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 } // namespace
 
 // ---- ScoreRow ----------------------------------------------------------------------------------
@@ -40,7 +33,7 @@ ScoreRow::ScoreRow(const QString &label, const TrainedModel::Tally &tally, const
         hide();
         return;
     }
-    QLabel *title = plainLabel(label, this);
+    QLabel *title = Brand::plainLabel(label, this);
     title->setObjectName(QStringLiteral("scoreLabel"));
     title->setFixedWidth(130);
     title->setFont(Brand::brandFont(13, QFont::DemiBold));
@@ -69,7 +62,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    QLabel *symbol = plainLabel(QString(), this);
+    QLabel *symbol = Brand::plainLabel(QString(), this);
     symbol->setObjectName(QStringLiteral("hostingSymbol"));
     symbol->setProperty("symbol", hosted ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud"));
     Brand::setStyle(symbol, hosted ? QStringLiteral("color: @green300;") : QStringLiteral("color: @accent;"));
@@ -77,11 +70,11 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     row->addWidget(symbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = plainLabel(hosted ? QStringLiteral("Hosted by File Vesk") : QStringLiteral("Have File Vesk host it"), this);
+    QLabel *title = Brand::plainLabel(hosted ? QStringLiteral("Hosted by File Vesk") : QStringLiteral("Have File Vesk host it"), this);
     title->setObjectName(QStringLiteral("hostingTitle"));
     title->setFont(Brand::brandFont(13, QFont::DemiBold));
     Brand::setStyle(title, QStringLiteral("color: @ink;"));
-    QLabel *caption = plainLabel(
+    QLabel *caption = Brand::plainLabel(
         hosted ? QStringLiteral("Pick it in pond chat on any of your computers: no download, no Ollama.")
                : QStringLiteral("Chat with it from any of your computers, with no download and no Ollama."),
         this);
@@ -140,7 +133,7 @@ ModelCard::ModelCard(TrainingModel &training, ModelTabEnvironment env, TrainedMo
     setObjectName(QStringLiteral("modelCard-") + m_trained.id);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(18, 18, 18, 22);
-    m_deleteErrorLabel = plainLabel(QString(), this);
+    m_deleteErrorLabel = Brand::plainLabel(QString(), this);
     m_deleteErrorLabel->setObjectName(QStringLiteral("deleteError"));
     m_deleteErrorLabel->setWordWrap(true);
     m_deleteErrorLabel->setFont(Brand::brandFont(12, QFont::Medium));
@@ -173,12 +166,12 @@ void ModelCard::build()
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel *name = plainLabel(m_trained.name, m_content);
+    QLabel *name = Brand::plainLabel(m_trained.name, m_content);
     name->setObjectName(QStringLiteral("name"));
     name->setFont(Brand::brandFont(17, QFont::DemiBold));
     Brand::setStyle(name, QStringLiteral("color: @ink;"));
     name->setWordWrap(true);
-    QLabel *details = plainLabel(ModelTabText::detailsLine(m_trained), m_content);
+    QLabel *details = Brand::plainLabel(ModelTabText::detailsLine(m_trained), m_content);
     details->setObjectName(QStringLiteral("details"));
     details->setFont(Brand::brandFont(11));
     Brand::setStyle(details, QStringLiteral("color: @accent;"));
@@ -227,7 +220,7 @@ void ModelCard::build()
         }
     if (learnedFrom) {
         column->addSpacing(4);
-        QLabel *heading = plainLabel(QStringLiteral("What it learned from"), m_content);
+        QLabel *heading = Brand::plainLabel(QStringLiteral("What it learned from"), m_content);
         heading->setObjectName(QStringLiteral("learnedFrom"));
         heading->setFont(Brand::brandFont(13, QFont::DemiBold));
         Brand::setStyle(heading, QStringLiteral("color: @accent;"));

@@ -27,13 +27,6 @@ CartoonButton *button(const QString &text, BrandFill fill, const QString &object
     return b;
 }
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *symbolLabel(const QString &symbol, QWidget *parent)
 {
     auto *label = new QLabel(parent);
@@ -65,11 +58,11 @@ RunHelp::RunHelp(const QUrl &file, TrainedModel::FileKind kind, const QString &n
     layout->setSpacing(8);
     const QString path = file.toLocalFile();
     if (kind == TrainedModel::FileKind::gguf) {
-        QLabel *ollama = plainLabel(QStringLiteral("Ollama (") + ModelTabText::ollamaSite + QStringLiteral("): in Terminal, run"), this);
+        QLabel *ollama = Brand::plainLabel(QStringLiteral("Ollama (") + ModelTabText::ollamaSite + QStringLiteral("): in Terminal, run"), this);
         ollama->setFont(Brand::brandFont(12, QFont::DemiBold));
         layout->addWidget(ollama);
         addCommand(layout, ModelTabText::ollamaCommands(path, name));
-        QLabel *lms = plainLabel(QStringLiteral("LM Studio (") + ModelTabText::lmStudioSite +
+        QLabel *lms = Brand::plainLabel(QStringLiteral("LM Studio (") + ModelTabText::lmStudioSite +
                                      QStringLiteral("): open My Models and drag the .gguf file in, or run"),
                                  this);
         lms->setFont(Brand::brandFont(12, QFont::DemiBold));
@@ -77,7 +70,7 @@ RunHelp::RunHelp(const QUrl &file, TrainedModel::FileKind kind, const QString &n
         layout->addWidget(lms);
         addCommand(layout, ModelTabText::lmStudioCommand(path));
     } else {
-        QLabel *text = plainLabel(QStringLiteral("A LoRA adapter (PEFT format) for the base model it names. Unpack it, then load "
+        QLabel *text = Brand::plainLabel(QStringLiteral("A LoRA adapter (PEFT format) for the base model it names. Unpack it, then load "
                                                  "it with Hugging Face PEFT, or serve it with vLLM's --enable-lora."),
                                   this);
         text->setWordWrap(true);
@@ -101,7 +94,7 @@ void RunHelp::addCommand(QVBoxLayout *layout, const QString &command)
     Brand::setStyle(block, QStringLiteral("#commandBlock { background: %1; border-radius: 8px; }").arg(Brand::card().name()));
     auto *row = new QHBoxLayout(block);
     row->setContentsMargins(10, 8, 6, 8);
-    QLabel *text = plainLabel(command, block);
+    QLabel *text = Brand::plainLabel(command, block);
     text->setObjectName(QStringLiteral("command"));
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setWordWrap(true);
@@ -187,13 +180,13 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     column->addLayout(row);
-    m_inOllama = plainLabel(QStringLiteral("In Ollama"), this);
+    m_inOllama = Brand::plainLabel(QStringLiteral("In Ollama"), this);
     m_inOllama->setObjectName(QStringLiteral("inOllama"));
     m_inOllama->setProperty("symbol", QStringLiteral("checkmark.circle.fill"));
     m_inOllama->setFont(Brand::brandFont(13, QFont::DemiBold));
     Brand::setStyle(m_inOllama, QStringLiteral("color: @green300;"));
     m_inOllama->setToolTip(QStringLiteral("Pick it in the chat's model menu to answer on this computer."));
-    m_importing = plainLabel(QString(), this);
+    m_importing = Brand::plainLabel(QString(), this);
     m_importing->setObjectName(QStringLiteral("importing"));
     m_importing->setFont(semiboldDigits(13));
     m_add = button(QStringLiteral("Add to Ollama"), lightGreen, QStringLiteral("addToOllama"), this);
@@ -203,7 +196,7 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     row->addWidget(m_importing);
     row->addWidget(m_add);
     row->addWidget(m_help);
-    m_error = plainLabel(QString(), this);
+    m_error = Brand::plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("ollamaError"));
     m_error->setFont(Brand::brandFont(11, QFont::Medium));
     Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
@@ -258,11 +251,11 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     row->addWidget(symbolLabel(ModelTabText::fileKindSymbol(kind), this));
     auto *labels = new QVBoxLayout;
     labels->setSpacing(1);
-    QLabel *title = plainLabel(ModelTabText::fileKindTitle(kind), this);
+    QLabel *title = Brand::plainLabel(ModelTabText::fileKindTitle(kind), this);
     title->setObjectName(QStringLiteral("title"));
     title->setFont(Brand::brandFont(13, QFont::DemiBold));
     title->setWordWrap(true);
-    QLabel *caption = plainLabel(ModelTabText::fileCaption(m_file), this);
+    QLabel *caption = Brand::plainLabel(ModelTabText::fileCaption(m_file), this);
     caption->setObjectName(QStringLiteral("caption"));
     caption->setFont(Brand::brandFont(11));
     labels->addWidget(title);
@@ -272,7 +265,7 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     const bool gguf = kind == TrainedModel::FileKind::gguf;
     m_download = button(QStringLiteral("Download ") + ModelTabText::sizeText(m_file.bytes),
                         gguf ? BrandFill(yellow) : BrandFill(Brand::Surface::card), QStringLiteral("download"), this);
-    m_percent = plainLabel(QString(), this);
+    m_percent = Brand::plainLabel(QString(), this);
     m_percent->setObjectName(QStringLiteral("percent"));
     m_percent->setFont(semiboldDigits(13));
     m_stop = button(QStringLiteral("Stop"), Brand::Surface::card, QStringLiteral("stop"), this);
@@ -293,7 +286,7 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     m_progress->setTextVisible(false);
     Brand::setStyle(m_progress, QStringLiteral("QProgressBar::chunk { background: @green200; }"));
     column->addWidget(m_progress);
-    m_error = plainLabel(QString(), this);
+    m_error = Brand::plainLabel(QString(), this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     m_error->setFont(Brand::brandFont(12, QFont::Medium));

@@ -15,16 +15,9 @@
 
 namespace {
 
-QLabel *plainLabel(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    return label;
-}
-
 QLabel *noteLabel(const QString &text, QWidget *parent)
 {
-    QLabel *note = plainLabel(text, parent);
+    QLabel *note = Brand::plainLabel(text, parent);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     note->setFont(Brand::brandFont(11));
@@ -81,7 +74,7 @@ RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 19);
     row->setSpacing(14);
-    m_symbol = plainLabel(QString(), this);
+    m_symbol = Brand::plainLabel(QString(), this);
     m_symbol->setObjectName(QStringLiteral("runSymbol"));
     m_symbol->setFixedSize(34, 34);
     m_mascot = new PeekingVesk(44, true, this);
@@ -90,11 +83,11 @@ RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond
     row->addWidget(m_mascot, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_title = plainLabel(QString(), this);
+    m_title = Brand::plainLabel(QString(), this);
     m_title->setObjectName(QStringLiteral("runTitle"));
     m_title->setFont(Brand::brandFont(15, QFont::DemiBold));
     Brand::setStyle(m_title, QStringLiteral("color: @outline;"));
-    m_detail = plainLabel(QString(), this);
+    m_detail = Brand::plainLabel(QString(), this);
     m_detail->setObjectName(QStringLiteral("runDetail"));
     m_detail->setWordWrap(true);
     m_detail->setFont(Brand::brandFont(13));
@@ -179,7 +172,7 @@ ElsewhereCard::ElsewhereCard(TrainingModel &training, ModelTabEnvironment env, s
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 16, 16, 19);
     m_layout->setSpacing(10);
-    QLabel *heading = plainLabel(QStringLiteral("Training on another computer"), this);
+    QLabel *heading = Brand::plainLabel(QStringLiteral("Training on another computer"), this);
     heading->setObjectName(QStringLiteral("elsewhereHeading"));
     heading->setProperty("symbol", QStringLiteral("laptopcomputer.and.arrow.down"));
     heading->setFont(Brand::brandFont(15, QFont::DemiBold));
@@ -216,7 +209,7 @@ void ElsewhereCard::rebuild()
         jobColumn->setContentsMargins(0, 0, 0, 0);
         jobColumn->setSpacing(4);
         auto *line = new QHBoxLayout;
-        QLabel *name = plainLabel(ModelTabText::elsewhereName(job), jobBox);
+        QLabel *name = Brand::plainLabel(ModelTabText::elsewhereName(job), jobBox);
         name->setObjectName(QStringLiteral("jobName"));
         name->setFont(Brand::brandFont(13, QFont::DemiBold));
         Brand::setStyle(name, QStringLiteral("color: @outline;"));
@@ -225,7 +218,7 @@ void ElsewhereCard::rebuild()
         stop->setObjectName(QStringLiteral("stopJob"));
         line->addWidget(stop);
         jobColumn->addLayout(line);
-        QLabel *stage = plainLabel(FinetuneRunner::statusLine(job), jobBox);
+        QLabel *stage = Brand::plainLabel(FinetuneRunner::statusLine(job), jobBox);
         stage->setObjectName(QStringLiteral("jobStage"));
         stage->setWordWrap(true);
         Brand::setStyle(stage, QStringLiteral("color: @outline;"));

@@ -12,16 +12,6 @@
 
 namespace {
 
-QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setText(text);
-    Brand::setStyle(label, style);
-    return label;
-}
-
 QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
 {
     // Names of things, ponds and models go on these buttons: an "&" is shown, not a shortcut mark.
@@ -60,12 +50,12 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     mascot->setObjectName(QStringLiteral("peekingVesk"));
     column->addWidget(mascot, 0, Qt::AlignHCenter);
 
-    auto *title = plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: @ink;"), this);
+    auto *title = Brand::plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: @ink;"), this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
 
-    auto *blurb = plainLabel(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
+    auto *blurb = Brand::plainLabel(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
                                             "finds, with the passages it used."),
                              QStringLiteral("font-size: 14pt; color: @softInk;"), this);
     blurb->setAlignment(Qt::AlignHCenter);
@@ -200,9 +190,9 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(plainLabel(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."),
+    column->addWidget(Brand::plainLabel(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."),
                                  QStringLiteral("font-size: 14pt; font-weight: 600; color: @outline;"), this));
-    column->addWidget(plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
+    column->addWidget(Brand::plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
                                                 "question finds. They're never stored and never used for training."),
                                  QStringLiteral("font-size: 13pt; color: @water600;"), this)); // on the yellow card
 

@@ -20,17 +20,7 @@
 
 namespace {
 
-QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setText(text);
-    Brand::setStyle(label, style);
-    return label;
-}
-
-QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
+QPushButton *chatButton(const QString &text, const QString &fill, QWidget *parent)
 {
     auto *button = new QPushButton(text, parent);
     Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; border: 2px solid @outline; border-radius: 12px; "
@@ -102,7 +92,7 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         column->setSpacing(10);
         column->addStretch(1);
         column->addWidget(new ChompingVesk(m_openingPage), 0, Qt::AlignHCenter);
-        auto *text = plainLabel(QStringLiteral("Opening the chat…"), QStringLiteral("font-size: 14pt; font-weight: 500; color: @softInk;"),
+        auto *text = Brand::plainLabel(QStringLiteral("Opening the chat…"), QStringLiteral("font-size: 14pt; font-weight: 500; color: @softInk;"),
                                 m_openingPage);
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
@@ -121,12 +111,12 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         symbol->setAlignment(Qt::AlignHCenter);
         Brand::setStyle(symbol, QStringLiteral("font-size: 30pt; color: @softInk;"));
         column->addWidget(symbol, 0, Qt::AlignHCenter);
-        auto *title = plainLabel(QStringLiteral("The vesk couldn't open this pond's chat"),
+        auto *title = Brand::plainLabel(QStringLiteral("The vesk couldn't open this pond's chat"),
                                  QStringLiteral("font-size: 17pt; font-weight: 700; color: @ink;"), m_failedPage);
         title->setObjectName(QStringLiteral("failedTitle"));
         title->setAlignment(Qt::AlignHCenter);
         column->addWidget(title, 0, Qt::AlignHCenter);
-        auto *description = plainLabel(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
+        auto *description = Brand::plainLabel(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
                                                       "and reopen File Veskaroon."),
                                        QStringLiteral("font-size: 13pt; color: @softInk;"), m_failedPage);
         description->setAlignment(Qt::AlignHCenter);
@@ -171,17 +161,17 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     m_field = new ComposerField(composer);
     m_field->setPlaceholderText(QStringLiteral("Ask ") + m_pond.name + QStringLiteral(" anything…"));
     composerRow->addWidget(m_field, 1, Qt::AlignBottom);
-    m_stop = cartoonButton(QStringLiteral("Stop"), QStringLiteral("@pink50"), composer);
+    m_stop = chatButton(QStringLiteral("Stop"), QStringLiteral("@pink50"), composer);
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setProperty("symbol", QStringLiteral("stop.fill"));
     composerRow->addWidget(m_stop, 0, Qt::AlignBottom);
-    m_newChat = cartoonButton(QStringLiteral("✎"), QStringLiteral("@water50"), composer);
+    m_newChat = chatButton(QStringLiteral("✎"), QStringLiteral("@water50"), composer);
     m_newChat->setObjectName(QStringLiteral("newChatButton"));
     m_newChat->setAccessibleName(QStringLiteral("New Chat"));
     m_newChat->setProperty("symbol", QStringLiteral("square.and.pencil"));
     m_newChat->setToolTip(QStringLiteral("Start a new chat with ") + m_pond.name + QStringLiteral(" (this one is forgotten)"));
     composerRow->addWidget(m_newChat, 0, Qt::AlignBottom);
-    m_ask = cartoonButton(QStringLiteral("Ask"), QStringLiteral("@yellow50"), composer);
+    m_ask = chatButton(QStringLiteral("Ask"), QStringLiteral("@yellow50"), composer);
     m_ask->setObjectName(QStringLiteral("askButton"));
     m_ask->setProperty("symbol", QStringLiteral("arrow.up"));
     composerRow->addWidget(m_ask, 0, Qt::AlignBottom);
@@ -196,7 +186,7 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     lock->setProperty("symbol", QStringLiteral("lock.shield.fill"));
     Brand::setStyle(lock, QStringLiteral("font-size: 12pt; color: @green300;"));
     footerRow->addWidget(lock);
-    m_footer = plainLabel({}, QStringLiteral("font-size: 12pt; font-weight: 500; color: @softInk;"), footer);
+    m_footer = Brand::plainLabel({}, QStringLiteral("font-size: 12pt; font-weight: 500; color: @softInk;"), footer);
     m_footer->setObjectName(QStringLiteral("footerText"));
     footerRow->addWidget(m_footer, 1);
     m_stopAnswering = new QPushButton(QStringLiteral("Stop answering"), footer);
@@ -505,7 +495,7 @@ QWidget *PondChatView::makeHelp(QWidget *parent)
     case AnswerModels::OllamaState::running:
         return nullptr;
     case AnswerModels::OllamaState::closed: {
-        auto *button = cartoonButton(QStringLiteral("Open Ollama"), QStringLiteral("@water50"), parent);
+        auto *button = chatButton(QStringLiteral("Open Ollama"), QStringLiteral("@water50"), parent);
         button->setObjectName(QStringLiteral("ollamaHelp"));
         connect(button, &QPushButton::clicked, button, [models] {
             if (models)
@@ -514,7 +504,7 @@ QWidget *PondChatView::makeHelp(QWidget *parent)
         return button;
     }
     case AnswerModels::OllamaState::missing: {
-        auto *button = cartoonButton(QStringLiteral("Get Ollama"), QStringLiteral("@water50"), parent);
+        auto *button = chatButton(QStringLiteral("Get Ollama"), QStringLiteral("@water50"), parent);
         button->setObjectName(QStringLiteral("ollamaHelp"));
         connect(button, &QPushButton::clicked, button, [models] {
             if (models)

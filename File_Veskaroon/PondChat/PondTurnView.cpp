@@ -20,16 +20,6 @@ const QString ink = QStringLiteral("@outline");
 const QString adaptiveInk = QStringLiteral("@ink");
 const QString secondaryInk = QStringLiteral("@softInk");
 
-QLabel *plainLabel(const QString &text, const QString &style, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setText(text);
-    Brand::setStyle(label, style);
-    return label;
-}
-
 QString textStyle(int size, int weight, const QString &colour)
 {
     return QStringLiteral("font-size: %1pt; font-weight: %2; color: %3;").arg(size).arg(weight).arg(colour);
@@ -51,7 +41,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *questionRow = new QHBoxLayout;
     questionRow->addSpacing(80);
     questionRow->addStretch(1);
-    m_question = plainLabel(m_turn.question, textStyle(15, 500, ink), this);
+    m_question = Brand::plainLabel(m_turn.question, textStyle(15, 500, ink), this);
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_question->setContentsMargins(14, 10, 14, 10);
@@ -95,12 +85,12 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 8);
     progressRow->addWidget(spinner, 0, Qt::AlignVCenter);
-    m_progressLine = plainLabel({}, textStyle(14, 400, secondaryInk), m_progress);
+    m_progressLine = Brand::plainLabel({}, textStyle(14, 400, secondaryInk), m_progress);
     m_progressLine->setObjectName(QStringLiteral("progressLine"));
     progressRow->addWidget(m_progressLine, 1, Qt::AlignVCenter);
     cardColumn->addWidget(m_progress);
 
-    m_status = plainLabel({}, {}, card);
+    m_status = Brand::plainLabel({}, {}, card);
     m_status->setObjectName(QStringLiteral("answerStatus"));
     cardColumn->addWidget(m_status);
 
@@ -109,7 +99,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *errorColumn = new QVBoxLayout(m_errorPart);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(10);
-    m_error = plainLabel({}, textStyle(13, 500, ink) + QStringLiteral("background: @pink50; border-radius: 10px; padding: 8px;"),
+    m_error = Brand::plainLabel({}, textStyle(13, 500, ink) + QStringLiteral("background: @pink50; border-radius: 10px; padding: 8px;"),
                          m_errorPart);
     m_error->setObjectName(QStringLiteral("error"));
     errorColumn->addWidget(m_error);
@@ -282,7 +272,7 @@ void PondTurnView::updateError()
     });
     row->addWidget(button, 0, Qt::AlignVCenter);
     if (m_inputs.fallbackSends) {
-        auto *note = plainLabel(QStringLiteral("Sends the passages it finds to File Veskaroon."), textStyle(12, 400, secondaryInk),
+        auto *note = Brand::plainLabel(QStringLiteral("Sends the passages it finds to File Veskaroon."), textStyle(12, 400, secondaryInk),
                                 m_fallbackRow);
         note->setObjectName(QStringLiteral("fallbackNote"));
         row->addWidget(note, 0, Qt::AlignVCenter);
@@ -337,10 +327,10 @@ void PondTurnView::updateSources()
         layout->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = plainLabel(titleLine(hit), textStyle(13, 600, adaptiveInk), row);
+        auto *title = Brand::plainLabel(titleLine(hit), textStyle(13, 600, adaptiveInk), row);
         title->setObjectName(QStringLiteral("passageTitle"));
         texts->addWidget(title);
-        auto *text = plainLabel(excerpt(hit), textStyle(12, 400, secondaryInk), row);
+        auto *text = Brand::plainLabel(excerpt(hit), textStyle(12, 400, secondaryInk), row);
         text->setObjectName(QStringLiteral("passageExcerpt"));
         text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
         texts->addWidget(text);

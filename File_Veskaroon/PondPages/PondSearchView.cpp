@@ -24,14 +24,14 @@ namespace {
 
 constexpr qsizetype excerptCharacters = 280;
 
-QIcon fileIcon(const QString &path)
+QIcon searchFileIcon(const QString &path)
 {
     static QFileIconProvider provider;
     const QFileInfo info(path);
     return info.exists() ? provider.icon(info) : provider.icon(QFileIconProvider::File);
 }
 
-QLabel *plainLabel(const QString &text, const QString &name, QWidget *parent)
+QLabel *namedLabel(const QString &text, const QString &name, QWidget *parent)
 {
     auto *label = new QLabel(text, parent);
     label->setObjectName(name);
@@ -91,15 +91,15 @@ HitRow::HitRow(const SearchHit &hit, QWidget *parent) : QWidget(parent), m_hit(h
     auto *line = new QHBoxLayout;
     m_icon = new QLabel(this);
     m_icon->setObjectName(QStringLiteral("hitIcon"));
-    m_icon->setPixmap(fileIcon(hit.path).pixmap(16, 16));
-    m_title = plainLabel(hit.title, QStringLiteral("hitTitle"), this);
+    m_icon->setPixmap(searchFileIcon(hit.path).pixmap(16, 16));
+    m_title = namedLabel(hit.title, QStringLiteral("hitTitle"), this);
     QFont headline = m_title->font();
     headline.setBold(true);
     m_title->setFont(headline);
     line->addWidget(m_icon);
     line->addWidget(m_title);
     if (hit.page) {
-        m_page = plainLabel(pageText(*hit.page), QStringLiteral("hitPage"), this);
+        m_page = namedLabel(pageText(*hit.page), QStringLiteral("hitPage"), this);
         m_page->setFont(captionFont(m_page->font()));
         m_page->setForegroundRole(QPalette::PlaceholderText);
         line->addWidget(m_page);
@@ -149,14 +149,14 @@ PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWi
     {
         auto *box = new QVBoxLayout(m_starting);
         box->addStretch(1);
-        auto *symbol = plainLabel(QStringLiteral("⌕"), QStringLiteral("startingSymbol"), m_starting);
+        auto *symbol = namedLabel(QStringLiteral("⌕"), QStringLiteral("startingSymbol"), m_starting);
         symbol->setProperty("symbol", QStringLiteral("magnifyingglass"));
-        auto *title = plainLabel(QStringLiteral("Search all ponds"), QStringLiteral("startingTitle"), m_starting);
+        auto *title = namedLabel(QStringLiteral("Search all ponds"), QStringLiteral("startingTitle"), m_starting);
         QFont big = title->font();
         big.setPointSizeF(big.pointSizeF() * 1.4);
         big.setBold(true);
         title->setFont(big);
-        m_startingText = plainLabel(QString(), QStringLiteral("startingText"), m_starting);
+        m_startingText = namedLabel(QString(), QStringLiteral("startingText"), m_starting);
         m_startingText->setForegroundRole(QPalette::PlaceholderText);
         for (QLabel *label : {symbol, title, m_startingText}) {
             label->setAlignment(Qt::AlignCenter);
@@ -171,12 +171,12 @@ PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWi
     {
         auto *box = new QVBoxLayout(m_noResults);
         box->addStretch(1);
-        m_noResultsTitle = plainLabel(QString(), QStringLiteral("noResultsTitle"), m_noResults);
+        m_noResultsTitle = namedLabel(QString(), QStringLiteral("noResultsTitle"), m_noResults);
         QFont big = m_noResultsTitle->font();
         big.setPointSizeF(big.pointSizeF() * 1.4);
         big.setBold(true);
         m_noResultsTitle->setFont(big);
-        auto *hint = plainLabel(QStringLiteral("Check the spelling or try a new search."), QStringLiteral("noResultsHint"),
+        auto *hint = namedLabel(QStringLiteral("Check the spelling or try a new search."), QStringLiteral("noResultsHint"),
                                 m_noResults);
         hint->setForegroundRole(QPalette::PlaceholderText);
         for (QLabel *label : {m_noResultsTitle, hint}) {
@@ -302,7 +302,7 @@ void PondSearchView::setHits(std::vector<Found> hits)
         auto *box = new QVBoxLayout(row);
         box->setContentsMargins(6, 0, 6, 0);
         box->setSpacing(2);
-        auto *pond = plainLabel(found.pond.name, QStringLiteral("pondName"), row);
+        auto *pond = namedLabel(found.pond.name, QStringLiteral("pondName"), row);
         pond->setFont(captionFont(pond->font()));
         pond->setForegroundRole(QPalette::PlaceholderText);
         box->addWidget(pond);

@@ -1,3 +1,4 @@
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 
 #include "File_Veskaroon/Settings/AnywhereValues.h"
@@ -32,18 +33,6 @@ QString folderName(const QByteArray &bookmark)
 QString lastComponent(const QUrl &folder)
 {
     return folder.adjusted(QUrl::StripTrailingSlash).fileName();
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setWordWrap(true);
-    label->setForegroundRole(QPalette::PlaceholderText);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    return label;
 }
 
 } // namespace
@@ -149,7 +138,7 @@ HotFoldersView::HotFoldersView(HotFolders &hotFolders, Settings &settings, QWidg
     auto *section = new QGroupBox(this);
     auto *sectionColumn = new QVBoxLayout(section);
 
-    m_empty = caption(emptyText, section);
+    m_empty = Brand::captionLabel(emptyText, section);
     sectionColumn->addWidget(m_empty);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -225,12 +214,12 @@ QWidget *HotFoldersView::makeRow(const HotFolderRule &rule)
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
     lines->addWidget(name);
-    auto *description = caption(HotFoldersView::description(rule), widget);
+    auto *description = Brand::captionLabel(HotFoldersView::description(rule), widget);
     description->setObjectName(QStringLiteral("description"));
     lines->addWidget(description);
     const auto activity = m_hot.lastActivity().find(rule.id);
     if (activity != m_hot.lastActivity().end()) {
-        auto *status = caption(activity->second, widget);
+        auto *status = Brand::captionLabel(activity->second, widget);
         status->setObjectName(QStringLiteral("status"));
         lines->addWidget(status);
     }

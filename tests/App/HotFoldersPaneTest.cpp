@@ -25,7 +25,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-constexpr int patience = 30000; // ms
+constexpr int paneWait = 30000; // ms
 
 struct Runs {
     int count = 0;
@@ -64,7 +64,7 @@ protected:
     {
         view.reset();
         hot->stopAll();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 0; }, patience));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 0; }, paneWait));
         hot.reset();
     }
 
@@ -128,7 +128,7 @@ TEST_F(HotFoldersPaneTest, ANewRuleTakesTheFoldersAndTheAnywhereOptionsAndOpensT
     EXPECT_EQ(view->editor()->rule(), rule);
     view->editor()->nameField()->setText("Changed");
     QTest::mouseClick(view->editor()->cancelButton(), Qt::LeftButton);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return view->editor() == nullptr; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view->editor() == nullptr; }, paneWait));
     EXPECT_EQ(hot->rules().front(), rule);
 }
 
@@ -193,17 +193,17 @@ TEST_F(HotFoldersPaneTest, TheSwitchAndRemoveActAtOnceAndTheStatusLineFollowsThe
     add("Scans", "Clean");
     view->editor()->close();
     const QUuid id = hot->rules().front().id;
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 1; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 1; }, paneWait));
 
     // A settled new file is run, and its status line shows under the rule.
     Files::writeAtomically(dir.filePath("Scans/note.xyz"), "text");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return in<QLabel>(id, "status") != nullptr; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return in<QLabel>(id, "status") != nullptr; }, paneWait));
     EXPECT_EQ(in<QLabel>(id, "status")->text(), hot->lastActivity().at(id));
     EXPECT_TRUE(in<QLabel>(id, "status")->text().endsWith(": 1 file, note.xyz: The vesk can't chew this file type"));
 
     in<QCheckBox>(id, "enabled")->click();
     EXPECT_FALSE(hot->rules().front().enabled);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 0; }, patience));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hot->liveTasks() == 0; }, paneWait));
     ASSERT_NE(in<QCheckBox>(id, "enabled"), nullptr);
     EXPECT_FALSE(in<QCheckBox>(id, "enabled")->isChecked());
 

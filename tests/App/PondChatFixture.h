@@ -23,7 +23,7 @@
 
 namespace PondChatTesting {
 
-constexpr int patience = 60000; // ms; generous for loaded machines and sanitizers
+constexpr int chatPatience = 60000; // ms; generous for loaded machines and sanitizers
 
 class RecordingAnswerer : public PondAnswerer {
 public:
@@ -107,7 +107,7 @@ protected:
         return pond;
     }
 
-    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, patience); }
+    static bool waitFor(const std::function<bool()> &condition) { return QTest::qWaitFor(condition, chatPatience); }
 };
 
 } // namespace PondChatTesting

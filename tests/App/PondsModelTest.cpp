@@ -28,7 +28,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int patience = 60000; // ms; generous for loaded machines and sanitizers
+constexpr int modelWait = 60000; // ms; generous for loaded machines and sanitizers
 
 class PondsModelTest : public ::testing::Test {
 protected:
@@ -97,7 +97,7 @@ protected:
                 }
                 return true;
             },
-            patience));
+            modelWait));
     }
 
     QStringList titles(const PondInfo &pond)
@@ -116,7 +116,7 @@ protected:
                 PondIngestor *ingestor = model->ingestor(pond);
                 return ingestor && !ingestor->running() && titles(pond) == expected;
             },
-            patience);
+            modelWait);
     }
 
     QByteArray pondsJson() const
@@ -576,7 +576,7 @@ TEST_F(PondsModelTest, DeletingAPondWhileItsPassRunsLeavesNoDatabaseBehind)
     const QString database = model->library()->databasePath(pond.id);
 
     model->deletePond(pond);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ingestor; }, patience)) << "the dropped ingestor goes";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ingestor; }, modelWait)) << "the dropped ingestor goes";
     Async::syncWait(Async::sleep(300ms, {}));
     QCoreApplication::processEvents();
     EXPECT_FALSE(QFileInfo::exists(database));

@@ -31,7 +31,7 @@ using namespace std::chrono_literals;
 
 namespace {
 
-QCoro::Task<QuickResult> noRun()
+QCoro::Task<QuickResult> noQuickRun()
 {
     co_return QuickResult{};
 }
@@ -41,7 +41,7 @@ protected:
     void SetUp() override
     {
         settings = std::make_unique<Settings>(dir.filePath("config"));
-        HotFolders::Run run = [](OperationSet, QList<QUrl>, RunOptions, QUrl) { return noRun(); };
+        HotFolders::Run run = [](OperationSet, QList<QUrl>, RunOptions, QUrl) { return noQuickRun(); };
         hot = std::make_unique<HotFolders>(dir.filePath("hot-folders.json"), run, 1h);
         library = std::make_unique<PondLibrary>(dir.filePath("Ponds"));
     }

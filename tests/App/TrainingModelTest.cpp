@@ -26,7 +26,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr int patience = 60000; // ms; generous for loaded machines and sanitizers
+constexpr int trainingWait = 60000; // ms; generous for loaded machines and sanitizers
 
 // ---- scripted service answers (free coroutines: never capturing coroutine lambdas) -------------
 
@@ -185,7 +185,7 @@ protected:
 
     bool waitUntil(const std::function<bool()> &condition)
     {
-        return QTest::qWaitFor(condition, patience);
+        return QTest::qWaitFor(condition, trainingWait);
     }
 
     bool idle() const { return !model->isRunning(TrainingModel::taskKey(pond.id)); }

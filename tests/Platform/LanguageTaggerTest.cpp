@@ -2,13 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <atomic>
 #include <ostream>
 #include <thread>
 #include <vector>
-
-// Texts in failure messages as text.
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 namespace {
 
-QUrl file(const char *name) { return QUrl::fromLocalFile(QStringLiteral("/tmp/in/") + QString::fromUtf8(name)); }
+QUrl inputFile(const char *name) { return QUrl::fromLocalFile(QStringLiteral("/tmp/in/") + QString::fromUtf8(name)); }
 
 TEST(Operation, CasesRawValuesAndTextsInOrder)
 {
@@ -85,7 +85,7 @@ TEST(Operation, AcceptsByKind)
     for (const Case &c : cases) {
         for (Operation op : Operation::allCases()) {
             const bool expected = std::find(c.accepting.begin(), c.accepting.end(), op) != c.accepting.end();
-            EXPECT_EQ(op.accepts(file(c.name)), expected) << c.name << " / " << op.rawValue().toStdString();
+            EXPECT_EQ(op.accepts(inputFile(c.name)), expected) << c.name << " / " << op.rawValue().toStdString();
         }
     }
 }

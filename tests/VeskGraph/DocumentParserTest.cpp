@@ -11,13 +11,10 @@
 
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <atomic>
 
-// Readable failure messages.
-static void PrintTo(const QString &text, std::ostream *os)
-{
-    *os << '"' << text.toStdString() << '"';
-}
 
 namespace {
 

@@ -9,10 +9,11 @@
 
 #include <gtest/gtest.h>
 
+#include "QtPrinters.h"
+
 #include <ostream>
 
 // Texts in failure messages as text.
-[[maybe_unused]] static void PrintTo(const QString &text, std::ostream *os) { *os << '"' << text.toStdString() << '"'; }
 
 namespace {
 

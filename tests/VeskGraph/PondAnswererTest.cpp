@@ -18,7 +18,7 @@ struct ChatRequest {
     std::optional<QString> model;
 };
 
-struct Answer {
+struct AnswerOutcome {
     QStringList pieces;
     std::exception_ptr failure;
     std::optional<QString> error() const
@@ -35,9 +35,9 @@ struct Answer {
     }
 };
 
-QCoro::Task<Answer> collect(Async::Receiver<QString> receiver)
+QCoro::Task<AnswerOutcome> collect(Async::Receiver<QString> receiver)
 {
-    Answer answer;
+    AnswerOutcome answer;
     try {
         while (true) {
             std::optional<QString> piece = co_await receiver.next();
@@ -177,7 +177,7 @@ TEST_F(ServiceAnswererTest, EventsBecomeText)
             streams.back().fail(c.end);
         else
             streams.back().finish();
-        const Answer got = Async::syncWait(collect(std::move(answer)));
+        const AnswerOutcome got = Async::syncWait(collect(std::move(answer)));
         EXPECT_EQ(got.pieces, c.pieces);
         EXPECT_EQ(got.error(), c.error);
     }
@@ -185,7 +185,7 @@ TEST_F(ServiceAnswererTest, EventsBecomeText)
     // The error event is an HTTP failure with status 500.
     auto answer = cloud.answer("Q", "ctx", {});
     streams.back().send(ChatEvent::error("Nope"));
-    const Answer got = Async::syncWait(collect(std::move(answer)));
+    const AnswerOutcome got = Async::syncWait(collect(std::move(answer)));
     try {
         std::rethrow_exception(got.failure);
     } catch (const VeskError &error) {
@@ -214,7 +214,7 @@ protected:
         return OllamaAnswerer(OllamaClient(server.url(), &manager), "ann-model", std::move(trainedName));
     }
 
-    Answer ask(const OllamaAnswerer &a, QString question, QString context, std::vector<ChatMessage> history,
+    AnswerOutcome ask(const OllamaAnswerer &a, QString question, QString context, std::vector<ChatMessage> history,
                std::vector<QByteArray> lines = {R"({"message":{"content":"ok"},"done":true})" "\n"})
     {
         server.enqueue(ScriptedReply::chunked(200, std::move(lines), 1, "application/x-ndjson"));
@@ -258,13 +258,13 @@ TEST_F(OllamaAnswererTest, RequestHoldsSystemPromptWindowAndQuestion)
 TEST_F(OllamaAnswererTest, AnswerShowsOnlyTextAfterThinkingAndEndsOnRefusal)
 {
     const OllamaAnswerer ollama = answerer();
-    const Answer thought = ask(ollama, "Q", "c", {},
+    const AnswerOutcome thought = ask(ollama, "Q", "c", {},
                                {R"({"message":{"content":"<think>hmm"}})" "\n", R"({"message":{"content":"</think>Hello"}})" "\n",
                                 R"({"done":true})" "\n"});
     EXPECT_EQ(thought.pieces, QStringList{"Hello"});
     EXPECT_FALSE(thought.failure);
 
-    const Answer refused = ask(ollama, "Q", "c", {}, {R"({"error":"model 'ann-model' not found"})" "\n"});
+    const AnswerOutcome refused = ask(ollama, "Q", "c", {}, {R"({"error":"model 'ann-model' not found"})" "\n"});
     EXPECT_TRUE(refused.pieces.isEmpty());
     EXPECT_EQ(refused.error(), QString("Ollama said: model 'ann-model' not found"));
 }

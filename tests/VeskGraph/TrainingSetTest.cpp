@@ -18,7 +18,7 @@ using TrainingSet::Summary;
 
 namespace {
 
-struct Passage {
+struct PassageText {
     QString text;
     std::optional<int> page;
 };
@@ -28,7 +28,7 @@ protected:
     QTemporaryDir dir;
     std::shared_ptr<PondStore> store = PondStore::open(dir.filePath(QStringLiteral("pond.sqlite")));
 
-    void add(const QString &path, const QString &title, const std::vector<Passage> &passages,
+    void add(const QString &path, const QString &title, const std::vector<PassageText> &passages,
              std::optional<int> pages = std::nullopt, const QString &status = QStringLiteral("ready"))
     {
         PondDocument d;
@@ -41,7 +41,7 @@ protected:
         d.pages = pages;
         d.status = status;
         std::vector<PondChunk> chunks;
-        for (const Passage &p : passages)
+        for (const PassageText &p : passages)
             chunks.push_back(PondChunk{static_cast<int>(chunks.size()), p.page, p.text, 1, std::nullopt});
         store->saveDocument(d, chunks);
     }
