@@ -5,6 +5,7 @@
 #include "File_Veskaroon/Anywhere/CommandLine.h"
 #include "File_Veskaroon/Anywhere/HotKeys.h"
 #include "File_Veskaroon/Anywhere/MenuBar.h"
+#include "File_Veskaroon/Anywhere/OutsideCommands.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Motion.h"
@@ -45,25 +46,13 @@ QStringList rawArguments(int argc, char **argv)
     return arguments;
 }
 
-// Qt's own options ("-platform offscreen") are taken by the application object, so a start that
-// carries one is left to the application.
-bool hasToolkitOption(const QStringList &arguments)
-{
-    for (const QString &argument : arguments) {
-        if (argument == QLatin1String("--"))
-            return false;
-        if (argument.startsWith(QLatin1Char('-')) && !argument.startsWith(QLatin1String("--")) && argument != QLatin1String("-h"))
-            return true;
-    }
-    return false;
-}
-
 // Starts the application when its interface is not on the bus and waits, at most 30 s, for it.
-void startApplicationIfNeeded(QDBusConnection bus)
+// The started application gets this start's toolkit options ("-platform offscreen") and nothing else.
+void startApplicationIfNeeded(QDBusConnection bus, const QStringList &toolkitOptions)
 {
     if (!bus.isConnected() || bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
         return;
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), {}))
+    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), toolkitOptions))
         return;
     const QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!deadline.hasExpired() && !bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
@@ -74,10 +63,10 @@ void startApplicationIfNeeded(QDBusConnection bus)
 // are printed); none when the application handles it.
 std::optional<int> answerWithoutWindow(int &argc, char **argv)
 {
-    const QStringList raw = rawArguments(argc, argv);
-    if (hasToolkitOption(raw))
-        return std::nullopt;
-    const CommandLine::Plan plan = CommandLine::plan(raw, QDir::currentPath());
+    // Runs go over the bus, so every one meets the application's questions, wherever toolkit
+    // options stand among the arguments.
+    const CommandLine::Start start = CommandLine::start(rawArguments(argc, argv), QDir::currentPath());
+    const CommandLine::Plan &plan = start.plan;
     if (plan.action == CommandLine::Action::application)
         return std::nullopt;
     if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::refuse)
@@ -91,7 +80,7 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
             input = QString::fromLocal8Bit(in.readAll());
     }
     QDBusConnection bus = QDBusConnection::sessionBus();
-    startApplicationIfNeeded(bus);
+    startApplicationIfNeeded(bus, start.toolkit);
     return CommandLine::print(QCoro::waitFor(CommandLine::call(plan, input, bus, AnywhereBus::serviceName)));
 }
 
@@ -99,6 +88,8 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
 
 int main(int argc, char **argv)
 {
+    // Before the application object takes its options out of argv.
+    const QStringList startArguments = rawArguments(argc, argv);
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;
 
@@ -112,8 +103,12 @@ int main(int argc, char **argv)
     Brand::setUpApplication();
 
     // One instance per user: a second start hands its files and commands over and ends.
-    const QStringList launchArguments = Inbox::absoluteArguments(QApplication::arguments().mid(1), QDir::currentPath());
+    // The command as the start gave it, not what the toolkit left over: an option the toolkit does
+    // not take ("--platform=xcb") is still no command.
+    const QStringList launchArguments = CommandLine::start(startArguments, QDir::currentPath()).handOver;
     SingleInstance instance;
+    // The running instance takes from later starts only what a start hands over.
+    instance.setCheck(&OutsideCommands::refusal);
     const Inbox::LaunchRequest launchRequest = Inbox::parseArguments(launchArguments);
     if (!launchRequest.refused.isEmpty()) {
         CommandLine::Plan refused;
@@ -193,20 +188,11 @@ int main(int argc, char **argv)
     QObject::connect(&anywhereSettings, &AnywhereSettings::menuBarHotKeyChanged, &app, registerHotKeys);
     registerHotKeys();
 
-    AnywhereBus bus(anywhere, [&model](const QList<QUrl> &urls) {
-        model.batch()->add(urls);
-        model.showPondWindow();
-    });
-    bus.registerOn(QDBusConnection::sessionBus());
-
-    // Files and commands from the command line, the "filevesk://inbox" URL and later starts.
+    // Files and commands from outside: the D-Bus interface, the command line, the
+    // "filevesk://inbox" URL and later starts, all through one entry.
     Inbox::LaunchHandlers launch;
     launch.addToBatch = [&model](const QList<QUrl> &urls) { model.batch()->add(urls); };
     launch.drainInbox = [] { return Inbox::drainInbox(); };
-    launch.runOperations = [guarded](const OperationSet &operations, const QList<QUrl> &files) {
-        if (guarded)
-            Async::detach(guarded->runAnywhere(operations, files));
-    };
     launch.redactClipboard = [guarded] {
         if (guarded)
             Async::detach(guarded->redactClipboard());
@@ -214,8 +200,12 @@ int main(int argc, char **argv)
     launch.chooseFiles = [&model, &window] { model.chooseFiles(&window); };
     launch.activate = [&model] { model.showPondWindow(); };
     launch.showPanel = [&tray] { tray.showPopover(); };
-    QObject::connect(&instance, &SingleInstance::received, &app,
-                     [launch](const QStringList &arguments) { Inbox::handle(Inbox::parseArguments(arguments), launch); });
+    OutsideCommands commands(anywhere, launch);
+    QObject::connect(&instance, &SingleInstance::received, &commands,
+                     [&commands](const QStringList &arguments) { commands.take(arguments); });
+
+    AnywhereBus bus(commands);
+    bus.registerOn(QDBusConnection::sessionBus());
 
     // The welcome sheet, once, when the account is first known.
     QObject::connect(&model, &AppModel::accountChanged, &window, [&model, &window] {
@@ -233,7 +223,7 @@ int main(int argc, char **argv)
     window.show();
     // The hang monitor starts once the window is up: a slow start is not a hang.
     QTimer::singleShot(0, crashes, [crashes] { crashes->startWatchdog(); });
-    Inbox::handle(Inbox::parseArguments(launchArguments), launch);
+    commands.take(launchArguments);
     // The graph page loads once launching is over, so the Graph tab usually finds it ready.
     QTimer::singleShot(0, &app, [] { GraphPage::shared(); });
     if (const auto endpoint = CrashReporter::endpointFor(model.baseURL()))

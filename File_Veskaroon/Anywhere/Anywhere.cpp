@@ -22,7 +22,7 @@
 
 #include <algorithm>
 
-namespace {
+namespace anywhere_model_parts {
 
 QCoro::Task<void> postDropping(QPointer<AppModel> model, QString title, QString body)
 {
@@ -49,18 +49,23 @@ QCoro::Task<void> settleIn(QPointer<AppModel> model)
         co_await Async::sleep(100ms);
 }
 
-// The question before another program's share: a window of its own, brought forward.
-QCoro::Task<bool> askToShare(qsizetype files)
+// The question before another program's share: a window of its own, brought forward, that names
+// the files. The box is deleted here, not when it closes: deleted on close, it would take the
+// queued "finished" with it and the question would never end.
+QCoro::Task<bool> askToShareFiles(QList<QUrl> files)
 {
     QPointer<QMessageBox> box = new QMessageBox(QMessageBox::Question, QStringLiteral("File Veskaroon"),
-                                                Anywhere::shareQuestion(files), QMessageBox::NoButton);
+                                                Anywhere::shareQuestion(files.size()) + QStringLiteral("\n\n")
+                                                    + Anywhere::shareFileNames(files),
+                                                QMessageBox::NoButton);
+    // File names are shown as they are, never read as markup.
+    box->setTextFormat(Qt::PlainText);
     box->setInformativeText(QStringLiteral("Another program asked File Veskaroon to upload redacted copies and copy "
                                            "public links to them."));
     QPushButton *share = box->addButton(QStringLiteral("Share"), QMessageBox::AcceptRole);
     QPushButton *cancel = box->addButton(QMessageBox::Cancel);
     box->setDefaultButton(cancel);
     box->setEscapeButton(cancel);
-    box->setAttribute(Qt::WA_DeleteOnClose);
     auto accepted = std::make_shared<bool>(false);
     QObject::connect(box, &QMessageBox::buttonClicked, box, [accepted, share](QAbstractButton *button) {
         *accepted = button == share;
@@ -69,13 +74,16 @@ QCoro::Task<bool> askToShare(qsizetype files)
     box->raise();
     box->activateWindow();
     co_await qCoro(box.data(), &QDialog::finished);
+    if (box)
+        box->deleteLater();
     co_return *accepted;
 }
 
-} // namespace
+} // namespace anywhere_model_parts
 
 Anywhere::Parts Anywhere::partsFor(AppModel &model, AnywhereSettings &settings)
 {
+    using namespace anywhere_model_parts;
     const QPointer<AppModel> weak(&model);
     Parts parts;
     parts.quick = &model.quick();
@@ -96,7 +104,7 @@ Anywhere::Parts Anywhere::partsFor(AppModel &model, AnywhereSettings &settings)
         if (weak)
             weak->showPondWindow();
     };
-    parts.confirmShare = &askToShare;
+    parts.confirmShare = &askToShareFiles;
     parts.settleSession = [weak] { return settleIn(weak); };
     return parts;
 }
@@ -164,6 +172,17 @@ QString Anywhere::shareQuestion(qsizetype files)
 {
     return QStringLiteral("Share ") + QString::number(files) + (files == 1 ? QStringLiteral(" file") : QStringLiteral(" files"))
            + QStringLiteral(" as links?");
+}
+
+QString Anywhere::shareFileNames(const QList<QUrl> &files)
+{
+    constexpr qsizetype shown = 3;
+    QStringList names;
+    for (qsizetype i = 0; i < std::min(shown, files.size()); ++i)
+        names << QChar(0x201C) + QFileInfo(files[i].toLocalFile()).fileName() + QChar(0x201D);
+    if (files.size() > shown)
+        names << QString::number(files.size() - shown) + QStringLiteral(" more");
+    return QLocale().createSeparatedList(names);
 }
 
 QStringList Anywhere::scriptValues(const OperationSet &operations, const QuickResult &result)
@@ -244,7 +263,9 @@ QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> 
     if (!parts.signedIn || !parts.signedIn())
         co_return ScriptResult{{}, signedOutFailure()};
     if (operations.count(Operation::share)) {
-        const bool allowed = parts.confirmShare && co_await parts.confirmShare(files.size());
+        bool allowed = false;
+        if (parts.confirmShare)
+            allowed = co_await parts.confirmShare(files);
         if (!allowed)
             co_return ScriptResult{{}, shareDeclined()};
     }

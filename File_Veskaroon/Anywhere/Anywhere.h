@@ -49,9 +49,9 @@ public:
         std::function<void(const QList<QUrl> &)> reveal;
         // The clipboard; none: the application's.
         QClipboard *clipboard = nullptr;
-        // Asks the user in the application whether that many files may be shared as public links;
-        // none: refused.
-        std::function<QCoro::Task<bool>(qsizetype files)> confirmShare;
+        // Asks the user in the application whether `files` may be shared as public links: true
+        // only when the user chose "Share"; none: refused.
+        std::function<QCoro::Task<bool>(QList<QUrl> files)> confirmShare;
         // Waits until the stored sign-in has been looked up (a start from the command line calls
         // in while it is); none: nothing to wait for.
         std::function<QCoro::Task<void>()> settleSession;
@@ -107,6 +107,9 @@ public:
     static QString shareDeclined();
     // "Share 2 files as links?"
     static QString shareQuestion(qsizetype files);
+    // The files a share question names: the first three names, then how many more
+    // ("“a.pdf”, “b.pdf”, “c.pdf”, and 2 more"), as a list of the current locale.
+    static QString shareFileNames(const QList<QUrl> &files);
     // The values of a run for another program: the share links when it shared; the summaries when
     // it only summarised (one file: its summary alone; more: each file's name above its summary,
     // the blocks apart by a blank line); otherwise the written files' paths.

@@ -1,7 +1,7 @@
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 
 #include "Base/Async.h"
-#include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "File_Veskaroon/Anywhere/OutsideCommands.h"
 
 #include <QDBusError>
 #include <QDBusMessage>
@@ -10,14 +10,14 @@
 
 #include <memory>
 
-namespace {
+namespace anywhere_bus_calls {
 
-QCoro::Task<void> runAndAnswer(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files, QDBusConnection bus,
-                               QDBusMessage call, bool asText)
+QCoro::Task<void> runAndAnswer(QPointer<OutsideCommands> commands, OperationSet operations, QList<QUrl> files,
+                               QDBusConnection bus, QDBusMessage call, bool asText)
 {
     Anywhere::ScriptResult result{{}, Anywhere::signedOutFailure()};
-    if (anywhere)
-        result = co_await anywhere->runForScript(std::move(operations), std::move(files));
+    if (commands)
+        result = co_await commands->run(std::move(operations), std::move(files));
     if (result.failure) {
         bus.send(call.createErrorReply(AnywhereBus::failedError, *result.failure));
         co_return;
@@ -25,20 +25,20 @@ QCoro::Task<void> runAndAnswer(QPointer<Anywhere> anywhere, OperationSet operati
     bus.send(asText ? call.createReply(result.values.join(QLatin1Char('\n'))) : call.createReply(result.values));
 }
 
-QCoro::Task<void> runDetached(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files)
+QCoro::Task<void> runUnanswered(QPointer<OutsideCommands> commands, OperationSet operations, QList<QUrl> files)
 {
-    if (anywhere)
-        co_await anywhere->runAnywhere(std::move(operations), std::move(files));
+    if (commands)
+        co_await commands->run(std::move(operations), std::move(files));
 }
 
-QCoro::Task<void> redactClipboardDetached(QPointer<Anywhere> anywhere)
+QCoro::Task<void> redactClipboardUnanswered(QPointer<OutsideCommands> commands)
 {
-    if (anywhere)
-        co_await anywhere->redactClipboard();
+    if (commands)
+        co_await commands->redactClipboard();
 }
 
 // One pending RedactText call: answered once, by the redaction or by the time limit.
-struct PendingReply {
+struct PendingRedaction {
     QDBusConnection bus;
     QDBusMessage call;
     bool answered = false;
@@ -52,24 +52,21 @@ struct PendingReply {
     }
 };
 
-QCoro::Task<void> redactAndAnswer(QPointer<Anywhere> anywhere, QString text, std::shared_ptr<PendingReply> pending)
+QCoro::Task<void> redactAndAnswer(QPointer<OutsideCommands> commands, QString text, std::shared_ptr<PendingRedaction> pending)
 {
     std::optional<QString> redacted;
     try {
-        if (anywhere)
-            redacted = (co_await anywhere->redactText(std::move(text))).first;
+        if (commands)
+            redacted = (co_await commands->redactText(std::move(text))).first;
     } catch (...) {
         redacted.reset();
     }
     pending->answer(redacted);
 }
 
-} // namespace
+} // namespace anywhere_bus_calls
 
-AnywhereBus::AnywhereBus(Anywhere &anywhere, std::function<void(const QList<QUrl> &)> addToBatch, QObject *parent)
-    : QObject(parent), m_anywhere(&anywhere), m_addToBatch(std::move(addToBatch))
-{
-}
+AnywhereBus::AnywhereBus(OutsideCommands &commands, QObject *parent) : QObject(parent), m_commands(&commands) {}
 
 bool AnywhereBus::registerOn(QDBusConnection bus, bool claimName)
 {
@@ -98,7 +95,7 @@ std::optional<QList<QUrl>> AnywhereBus::fileURLs(const QStringList &paths)
 void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool asText)
 {
     const auto urls = fileURLs(paths);
-    if (!urls || !m_anywhere)
+    if (!urls || !m_commands)
         return;
     if (urls->isEmpty()) {
         if (calledFromDBus())
@@ -106,11 +103,11 @@ void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool as
         return;
     }
     if (!calledFromDBus()) {
-        Async::detach(runDetached(m_anywhere, std::move(operations), *urls));
+        Async::detach(anywhere_bus_calls::runUnanswered(m_commands, std::move(operations), *urls));
         return;
     }
     setDelayedReply(true);
-    Async::detach(runAndAnswer(m_anywhere, std::move(operations), *urls, connection(), message(), asText));
+    Async::detach(anywhere_bus_calls::runAndAnswer(m_commands, std::move(operations), *urls, connection(), message(), asText));
 }
 
 QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths)
@@ -167,24 +164,24 @@ QStringList AnywhereBus::ShareFiles(const QStringList &paths)
 void AnywhereBus::AddToPond(const QStringList &paths)
 {
     const auto urls = fileURLs(paths);
-    if (!urls || urls->isEmpty() || !m_addToBatch)
+    if (!urls || urls->isEmpty() || !m_commands)
         return;
-    m_addToBatch(*urls);
+    m_commands->addToPond(*urls);
 }
 
 QString AnywhereBus::RedactText(const QString &text)
 {
-    if (!calledFromDBus() || !m_anywhere)
+    if (!calledFromDBus() || !m_commands)
         return {};
     setDelayedReply(true);
-    auto pending = std::make_shared<PendingReply>(PendingReply{connection(), message()});
+    auto pending = std::make_shared<anywhere_bus_calls::PendingRedaction>(anywhere_bus_calls::PendingRedaction{connection(), message()});
     QTimer::singleShot(m_redactLimit, this, [pending] { pending->answer(std::nullopt); });
-    Async::detach(redactAndAnswer(m_anywhere, text, pending));
+    Async::detach(anywhere_bus_calls::redactAndAnswer(m_commands, text, pending));
     return {};
 }
 
 void AnywhereBus::RedactClipboard()
 {
-    if (m_anywhere)
-        Async::detach(redactClipboardDetached(m_anywhere));
+    if (m_commands)
+        Async::detach(anywhere_bus_calls::redactClipboardUnanswered(m_commands));
 }

@@ -9,10 +9,12 @@
 // it gave: the written files' paths (RedactFiles, SniffFiles, ExtractFiles, RunOperations), the
 // summaries (SummariseFiles) or the share links (ShareFiles, or RunOperations with "share"); or an
 // error whose message is the reason: "Open File Veskaroon and sign in first." while signed out
-// (nothing runs then), the first failure of a run that wrote and shared nothing. A share first asks
-// the user in the application and uploads nothing when declined. The run also reports as every run
-// from anywhere does (notification, links on the clipboard, written files shown). RedactText answers with the redacted text, or the error
-// "The vesk couldn't redact that text" when the redaction fails or takes longer than 30 s.
+// (nothing runs then), "Nothing was shared: sharing was declined in File Veskaroon." when the user
+// did not choose "Share" in the question a share asks first (nothing is uploaded then), the first
+// failure of a run that wrote and shared nothing. The run also reports as every run from anywhere
+// does (notification, links on the clipboard, written files shown). RedactText answers with the
+// redacted text, or the error "The vesk couldn't redact that text" when the redaction fails or
+// takes longer than 30 s.
 // Lives on the main thread.
 
 #include "VeskCore/Operation.h"
@@ -27,7 +29,7 @@
 #include <chrono>
 #include <functional>
 
-class Anywhere;
+class OutsideCommands;
 
 class AnywhereBus final : public QObject, protected QDBusContext {
     Q_OBJECT
@@ -40,8 +42,8 @@ public:
     // The error name of a failed file method; its message is the reason.
     static inline const QString failedError = QStringLiteral("org.veskaroon.FileVeskaroon.Error.Failed");
 
-    // `addToBatch` adds files to the main window's batch and brings the window forward.
-    AnywhereBus(Anywhere &anywhere, std::function<void(const QList<QUrl> &)> addToBatch, QObject *parent = nullptr);
+    // Every call is carried out by `commands`, the one way in for commands from outside.
+    explicit AnywhereBus(OutsideCommands &commands, QObject *parent = nullptr);
 
     // Puts the object on `bus` and, when `claimName`, takes the service name. False when either fails.
     bool registerOn(QDBusConnection bus, bool claimName = true);
@@ -68,7 +70,6 @@ private:
     // Starts the run and answers the call when it ends; `asText`: the values joined into one string.
     void run(OperationSet operations, const QStringList &paths, bool asText = false);
 
-    QPointer<Anywhere> m_anywhere;
-    std::function<void(const QList<QUrl> &)> m_addToBatch;
+    QPointer<OutsideCommands> m_commands;
     std::chrono::milliseconds m_redactLimit{30000};
 };

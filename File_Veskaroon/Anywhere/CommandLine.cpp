@@ -63,7 +63,68 @@ QString unreachable(const QDBusMessage &reply)
     return reply.errorMessage().isEmpty() ? name : reply.errorMessage();
 }
 
+// The toolkit's options, as the application object and its platform plugins take them.
+const QStringList &toolkitOptionsWithValue()
+{
+    static const QStringList names{
+        QStringLiteral("platform"),   QStringLiteral("platformpluginpath"), QStringLiteral("platformtheme"),
+        QStringLiteral("plugin"),     QStringLiteral("qwindowgeometry"),    QStringLiteral("qwindowtitle"),
+        QStringLiteral("qwindowicon"), QStringLiteral("session"),           QStringLiteral("style"),
+        QStringLiteral("stylesheet"), QStringLiteral("display"),            QStringLiteral("name"),
+        QStringLiteral("geometry"),   QStringLiteral("title"),              QStringLiteral("icon"),
+    };
+    return names;
+}
+
+const QStringList &toolkitFlags()
+{
+    static const QStringList names{QStringLiteral("reverse"), QStringLiteral("widgetcount"), QStringLiteral("testability"),
+                                   QStringLiteral("nograb"),  QStringLiteral("dograb"),      QStringLiteral("sync")};
+    return names;
+}
+
+// The option's name without its dashes ("-style=x" and "--style" give "style"); empty when the
+// argument is no toolkit-style option.
+QString toolkitName(const QString &argument, bool &hasValue)
+{
+    hasValue = false;
+    if (!argument.startsWith(QLatin1Char('-')) || argument == QLatin1String("-") || argument == QLatin1String("--"))
+        return {};
+    QString name = argument.mid(argument.startsWith(QLatin1String("--")) ? 2 : 1);
+    const qsizetype equals = name.indexOf(QLatin1Char('='));
+    if (equals >= 0) {
+        hasValue = true;
+        name.truncate(equals);
+    }
+    return name;
+}
+
 } // namespace
+
+Arguments splitArguments(const QStringList &arguments)
+{
+    Arguments parted;
+    for (qsizetype i = 0; i < arguments.size(); ++i) {
+        const QString &argument = arguments[i];
+        if (argument == QLatin1String("--")) {
+            parted.command += arguments.mid(i);
+            break;
+        }
+        bool hasValue = false;
+        const QString name = toolkitName(argument, hasValue);
+        if (toolkitOptionsWithValue().contains(name)) {
+            parted.toolkit << argument;
+            // The value is the next argument, whatever it looks like, as the toolkit takes it.
+            if (!hasValue && i + 1 < arguments.size())
+                parted.toolkit << arguments[++i];
+        } else if ((!hasValue && toolkitFlags().contains(name)) || (hasValue && name == QLatin1String("qmljsdebugger"))) {
+            parted.toolkit << argument;
+        } else {
+            parted.command << argument;
+        }
+    }
+    return parted;
+}
 
 QString usage()
 {
@@ -143,6 +204,16 @@ Plan plan(const QStringList &arguments, const QString &workingFolder)
     } else {
         result.action = Action::run;
     }
+    return result;
+}
+
+Start start(const QStringList &arguments, const QString &workingFolder)
+{
+    Arguments parted = splitArguments(arguments);
+    Start result;
+    result.plan = plan(parted.command, workingFolder);
+    result.handOver = Inbox::absoluteArguments(parted.command, workingFolder);
+    result.toolkit = std::move(parted.toolkit);
     return result;
 }
 

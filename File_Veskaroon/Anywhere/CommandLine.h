@@ -47,6 +47,16 @@ enum class Action {
     redactText,  // redact standard input's text in the running application and print it
 };
 
+// A start's arguments parted into the toolkit's own options, which the application object takes
+// ("-platform offscreen", "-style=fusion", "--platform=xcb", "-reverse"; one or two dashes, with
+// their values), and the command, which is everything else in its order. Toolkit options are
+// found wherever they stand before "--"; after it everything is the command's.
+struct Arguments {
+    QStringList toolkit;
+    QStringList command;
+};
+Arguments splitArguments(const QStringList &arguments);
+
 // How one start is answered, with the parsed request. `arguments` are the program's arguments
 // (without its name); relative paths are taken against `workingFolder` (none: they are refused).
 struct Plan {
@@ -55,6 +65,15 @@ struct Plan {
     QStringList reasons; // for `refuse`: one line each
 };
 Plan plan(const QStringList &arguments, const QString &workingFolder = {});
+
+// A whole start: its toolkit options, the plan of its command, and the arguments it hands to the
+// running application when the plan is the application's (relative paths made absolute).
+struct Start {
+    QStringList toolkit;
+    Plan plan;
+    QStringList handOver;
+};
+Start start(const QStringList &arguments, const QString &workingFolder);
 
 // The usage text.
 QString usage();

@@ -3,16 +3,23 @@
 #include <QDataStream>
 #include <QDir>
 #include <QEventLoop>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocalServer>
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
 #include <QTimer>
+#include <QtDebug>
 
-namespace {
+#include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
 
-// The answer of the running instance once it has read a hand-over.
+namespace single_instance_wire {
+
+// The answer of the running instance once it has taken a hand-over.
 constexpr char acknowledgement = '1';
 
 QByteArray encode(const QStringList &arguments)
@@ -28,7 +35,33 @@ QByteArray encode(const QStringList &arguments)
     return message + payload;
 }
 
-} // namespace
+// The arguments of one message's payload: a count, then that many strings, and nothing after.
+// The count is checked against the bytes there before anything is made for it: the stream's own
+// list reader sets aside room for whatever count it reads.
+std::optional<QStringList> decode(const QByteArray &payload)
+{
+    QDataStream stream(payload);
+    stream.setVersion(QDataStream::Qt_6_4);
+    quint32 count = 0;
+    stream >> count;
+    // Every string takes at least its four-byte length.
+    if (stream.status() != QDataStream::Ok || count > quint32(payload.size() / 4))
+        return std::nullopt;
+    QStringList arguments;
+    arguments.reserve(count);
+    for (quint32 i = 0; i < count; ++i) {
+        QString argument;
+        stream >> argument;
+        if (stream.status() != QDataStream::Ok)
+            return std::nullopt;
+        arguments << argument;
+    }
+    if (!stream.atEnd())
+        return std::nullopt;
+    return arguments;
+}
+
+} // namespace single_instance_wire
 
 SingleInstance::SingleInstance(QObject *parent) : QObject(parent) {}
 
@@ -36,8 +69,28 @@ SingleInstance::~SingleInstance() = default;
 
 QString SingleInstance::defaultSocketPath()
 {
-    // Qt makes the runtime folder itself (mode 0700) when the session does not provide one.
-    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/file-veskaroon.socket");
+    return QStandardPaths::writableLocation(QStandardPaths::RuntimeLocation) + QStringLiteral("/file-veskaroon/instance.socket");
+}
+
+std::optional<QString> SingleInstance::makePrivateFolder(const QString &folder)
+{
+    const QString parent = QFileInfo(folder).absolutePath();
+    if (!QDir().mkpath(parent))
+        return QStringLiteral("%1 could not be made").arg(parent);
+    const QByteArray path = QFile::encodeName(folder);
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+        return QStringLiteral("%1 could not be made: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    // lstat: a link is refused, never followed to a folder someone else chose.
+    struct stat info {};
+    if (::lstat(path.constData(), &info) != 0)
+        return QStringLiteral("%1 could not be read: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    if (!S_ISDIR(info.st_mode))
+        return QStringLiteral("%1 is not a folder").arg(folder);
+    if (info.st_uid != ::geteuid())
+        return QStringLiteral("%1 belongs to another user").arg(folder);
+    if ((info.st_mode & 07777) != 0700 && ::chmod(path.constData(), 0700) != 0)
+        return QStringLiteral("%1 could not be made private: %2").arg(folder, QString::fromLocal8Bit(std::strerror(errno)));
+    return std::nullopt;
 }
 
 SingleInstance::Role SingleInstance::claim(const QString &socketPath, const QStringList &arguments,
@@ -45,6 +98,12 @@ SingleInstance::Role SingleInstance::claim(const QString &socketPath, const QStr
 {
     if (m_server)
         return Role::primary;
+    // Neither side talks through a folder another user could enter: the listener would take
+    // anyone's hand-over, the caller would hand its files to whoever listens there.
+    if (const auto refusal = makePrivateFolder(QFileInfo(socketPath).absolutePath())) {
+        qWarning().noquote() << "File Veskaroon cannot use its instance socket:" << *refusal;
+        return Role::failed;
+    }
     // Two starts at the same moment take turns: the second finds the first listening. The lock
     // covers only the claim; a lock left by a process that ended is taken over.
     QLockFile lock(socketPath + QStringLiteral(".lock"));
@@ -95,10 +154,10 @@ SingleInstance::HandOver SingleInstance::handOver(const QString &socketPath, con
     QObject::connect(&timer, &QTimer::timeout, &loop, &QEventLoop::quit);
     QObject::connect(&socket, &QLocalSocket::connected, &loop, [&] {
         connected = true;
-        socket.write(encode(arguments));
+        socket.write(single_instance_wire::encode(arguments));
     });
     QObject::connect(&socket, &QLocalSocket::readyRead, &loop, [&] {
-        confirmed = socket.read(1) == QByteArray(1, acknowledgement);
+        confirmed = socket.read(1) == QByteArray(1, single_instance_wire::acknowledgement);
         loop.quit();
     });
     QObject::connect(&socket, &QLocalSocket::errorOccurred, &loop, [&] { loop.quit(); });
@@ -124,6 +183,13 @@ void SingleInstance::accept()
     }
 }
 
+void SingleInstance::refuse(QLocalSocket *socket, const QString &reason)
+{
+    qWarning().noquote() << "File Veskaroon refused a hand-over on its instance socket:" << reason;
+    socket->setProperty("done", true);
+    socket->abort();
+}
+
 void SingleInstance::readFrom(QLocalSocket *socket)
 {
     if (socket->property("done").toBool())
@@ -134,24 +200,25 @@ void SingleInstance::readFrom(QLocalSocket *socket)
     header.setVersion(QDataStream::Qt_6_4);
     quint32 size = 0;
     header >> size;
-    if (size > maxMessageBytes) {
-        socket->abort();
+    if (size > maxMessageBytes)
+        return refuse(socket, QStringLiteral("a message of %1 bytes, more than a start sends").arg(size));
+    const qint64 whole = qint64(sizeof(quint32)) + size;
+    if (socket->bytesAvailable() < whole)
         return;
-    }
-    if (socket->bytesAvailable() < qint64(sizeof(quint32)) + size)
-        return;
+    // A later start sends one message and waits for the answer: more is not from one.
+    if (socket->bytesAvailable() > whole)
+        return refuse(socket, QStringLiteral("more than one message"));
     socket->read(sizeof(quint32));
-    QDataStream stream(socket->read(size));
-    stream.setVersion(QDataStream::Qt_6_4);
-    QStringList arguments;
-    stream >> arguments;
-    socket->setProperty("done", true);
-    if (stream.status() != QDataStream::Ok) {
-        socket->abort();
-        return;
+    const std::optional<QStringList> arguments = single_instance_wire::decode(socket->read(size));
+    if (!arguments)
+        return refuse(socket, QStringLiteral("not a list of arguments"));
+    if (m_check) {
+        if (const auto reason = m_check(*arguments))
+            return refuse(socket, *reason);
     }
-    socket->write(QByteArray(1, acknowledgement));
+    socket->setProperty("done", true);
+    socket->write(QByteArray(1, single_instance_wire::acknowledgement));
     socket->flush();
     socket->disconnectFromServer();
-    emit received(arguments);
+    emit received(*arguments);
 }

@@ -1,15 +1,19 @@
 #pragma once
 
-// One running instance per user. The first start listens on a local socket in the user's
-// private runtime folder; a later start connects, hands over its arguments and ends, and the
-// running instance emits `received` with them.
+// One running instance per user. The first start listens on a local socket in a folder only the
+// user can enter (mode 0700, made so when needed; another user's folder or a link is refused); a
+// later start connects, hands over its arguments in one message and ends, and the running instance
+// emits `received` with them. Anything that is not one such message, or that the check refuses,
+// is dropped unanswered, with the reason logged.
 
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
 #include <chrono>
+#include <functional>
 #include <memory>
+#include <optional>
 
 class QLocalServer;
 class QLockFile;
@@ -27,15 +31,24 @@ public:
     explicit SingleInstance(QObject *parent = nullptr);
     ~SingleInstance() override;
 
-    // "<XDG runtime folder>/file-veskaroon.socket": the runtime folder is private to the user
-    // (0700), so no other user can listen in the user's place or connect.
+    // "<XDG runtime folder>/file-veskaroon/instance.socket".
     static QString defaultSocketPath();
+
+    // Makes `folder` the user's own (mode 0700), creating it when missing; the reason when it is
+    // not and cannot be made so (a link, not a folder, another user's).
+    static std::optional<QString> makePrivateFolder(const QString &folder);
+
+    // Whether a hand-over's arguments are taken: the reason they are refused, or none. Without a
+    // check every well-formed message is taken.
+    using Check = std::function<std::optional<QString>(const QStringList &arguments)>;
+    void setCheck(Check check) { m_check = std::move(check); }
 
     // Becomes the running instance on `socketPath`, or hands `arguments` to the one that is.
     // The running instance holds a lock file beside the socket ("….instance") for as long as it
     // runs, so a second full instance never starts, even when the first does not answer in time.
     // A socket or lock left behind by an instance that ended is replaced. Waits (running the
-    // event loop) at most `limit` for the running instance to confirm.
+    // event loop) at most `limit` for the running instance to confirm. The socket's folder is made
+    // private first; `failed` when it cannot be.
     Role claim(const QString &socketPath, const QStringList &arguments,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
@@ -56,7 +69,9 @@ private:
     static HandOver handOver(const QString &socketPath, const QStringList &arguments, std::chrono::milliseconds limit);
     void accept();
     void readFrom(QLocalSocket *socket);
+    void refuse(QLocalSocket *socket, const QString &reason);
 
     QLocalServer *m_server = nullptr;
     std::unique_ptr<QLockFile> m_instanceLock;
+    Check m_check;
 };

@@ -4,6 +4,7 @@
 #include "File_Veskaroon/Anywhere/CommandLine.h"
 #include "File_Veskaroon/Anywhere/MenuBar.h"
 #include "File_Veskaroon/Anywhere/MenuBarView.h"
+#include "File_Veskaroon/Anywhere/OutsideCommands.h"
 #include "File_Veskaroon/Brand/Brand.h"
 
 #include "AppModelFixture.h"
@@ -164,8 +165,8 @@ protected:
         parts.activate = [this] { ++activations; };
         parts.reveal = [this](const QList<QUrl> &files) { revealed.push_back(files); };
         // The question before a share from another program waits until the test decides.
-        parts.confirmShare = [this](qsizetype files) -> QCoro::Task<bool> {
-            asked.push_back(files);
+        parts.confirmShare = [this](QList<QUrl> files) -> QCoro::Task<bool> {
+            asked.push_back(files.size());
             while (!shareDecision)
                 co_await Async::sleep(5ms);
             co_return *shareDecision;
@@ -397,7 +398,10 @@ protected:
         AnywhereRoadTest::SetUp();
         if (!QDBusConnection::sessionBus().isConnected())
             GTEST_SKIP() << "no session bus";
-        bus = std::make_unique<AnywhereBus>(*anywhere, [this](const QList<QUrl> &urls) { added << urls; });
+        Inbox::LaunchHandlers handlers;
+        handlers.addToBatch = [this](const QList<QUrl> &urls) { added << urls; };
+        commands = std::make_unique<OutsideCommands>(*anywhere, handlers);
+        bus = std::make_unique<AnywhereBus>(*commands);
         // The object only: the well-known name may belong to a running application.
         ASSERT_TRUE(bus->registerOn(QDBusConnection::sessionBus(), false));
     }
@@ -421,6 +425,7 @@ protected:
         return pending.reply();
     }
 
+    std::unique_ptr<OutsideCommands> commands;
     std::unique_ptr<AnywhereBus> bus;
     QList<QUrl> added;
 };
