@@ -31,7 +31,8 @@ constexpr qint64 maxUnpackedSize = 96LL * 1024 * 1024;
 constexpr std::size_t maxXmlParseMemory = std::size_t(192) * 1024 * 1024;
 
 // The whole file as text, which must be valid UTF-8 (a leading byte-order mark is dropped).
-// Throws Files::FileError when the file cannot be read or is not valid UTF-8.
+// Throws Files::FileError when the file cannot be read, is not valid UTF-8, or is longer than
+// three bytes for each of maxTextLength characters (it is then not read at all).
 QString readUtf8File(const QString &path);
 
 // The plain text of a rich document, chosen by the lower-cased extension of `path`: "docx",

@@ -4,6 +4,7 @@
 // reading one document.
 
 #include "DocumentFixtures.h"
+#include "Base/Files.h"
 #include "Platform/DocumentText.h"
 
 #include <QDir>
@@ -240,6 +241,18 @@ TEST(DocumentCeilings, CraftedArchivesStopWithinTheMemoryCeiling)
         EXPECT_LT(growth, memoryCeiling);
         QFile::remove(path);
     }
+}
+
+TEST(DocumentCeilings, PlainTextLongerThanAnyDocumentIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(3LL * DocumentText::maxTextLength + 1)); // zero bytes: valid UTF-8
+    file.close();
+    const qint64 growth = peakGrowth([&] { EXPECT_THROW(DocumentText::readUtf8File(path), Files::FileError); });
+    EXPECT_LT(growth, 16LL * 1024 * 1024) << "refused before it is read";
 }
 
 TEST(DocumentCeilings, ArchivesOfManyPartsWithoutOverlapReadAsBefore)
