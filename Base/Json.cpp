@@ -3,6 +3,8 @@
 #include <QRegularExpression>
 #include <QTimeZone>
 
+#include <algorithm>
+
 namespace Json {
 
 QString DecodeError::description() const
@@ -12,10 +14,10 @@ QString DecodeError::description() const
     return QStringLiteral("%1 (at \"%2\")").arg(m_message, m_path);
 }
 
-static bool isUpper(char c) { return c >= 'A' && c <= 'Z'; }
-static bool isLower(char c) { return c >= 'a' && c <= 'z'; }
-static char toLower(char c) { return isUpper(c) ? char(c - 'A' + 'a') : c; }
-static char toUpper(char c) { return isLower(c) ? char(c - 'a' + 'A') : c; }
+static bool keyCharIsUpper(char c) { return c >= 'A' && c <= 'Z'; }
+static bool keyCharIsLower(char c) { return c >= 'a' && c <= 'z'; }
+static char keyCharToLower(char c) { return keyCharIsUpper(c) ? char(c - 'A' + 'a') : c; }
+static char keyCharToUpper(char c) { return keyCharIsLower(c) ? char(c - 'a' + 'A') : c; }
 
 std::string snakeCaseKey(const std::string &name)
 {
@@ -25,10 +27,10 @@ std::string snakeCaseKey(const std::string &name)
     // letters only the one followed by a lower-case letter starts a word.
     std::vector<std::size_t> starts;
     for (std::size_t i = 1; i < name.size(); ++i) {
-        if (!isUpper(name[i]))
+        if (!keyCharIsUpper(name[i]))
             continue;
-        const bool prevUpper = isUpper(name[i - 1]);
-        const bool nextLower = i + 1 < name.size() && isLower(name[i + 1]);
+        const bool prevUpper = keyCharIsUpper(name[i - 1]);
+        const bool nextLower = i + 1 < name.size() && keyCharIsLower(name[i + 1]);
         if (!prevUpper || nextLower)
             starts.push_back(i);
     }
@@ -40,7 +42,7 @@ std::string snakeCaseKey(const std::string &name)
             out.push_back('_');
             ++next;
         }
-        out.push_back(toLower(name[i]));
+        out.push_back(keyCharToLower(name[i]));
     }
     return out;
 }
@@ -70,9 +72,9 @@ std::string camelCaseKey(const std::string &key)
     for (std::size_t p = 0; p < pieces.size(); ++p) {
         std::string word = pieces[p];
         for (auto &c : word)
-            c = toLower(c);
+            c = keyCharToLower(c);
         if (p > 0 && !word.empty())
-            word[0] = toUpper(word[0]);
+            word[0] = keyCharToUpper(word[0]);
         out += word;
     }
     out += key.substr(last + 1);
@@ -179,14 +181,130 @@ bool nestedDeeperThan(const char *begin, const char *end, int limit)
     return false;
 }
 
+// Builds a Value from the parser's events. The members of an object are gathered in a plain list
+// and become the object when it ends: the insertion-ordered object looks a key up by scanning
+// its members, so letting the parser add keys one by one would make an object of n keys cost n².
+// A key given twice keeps its first place and its last value, as nlohmann's own parser does.
+class LinearValueBuilder {
+public:
+    bool null() { return add(Value(nullptr)); }
+    bool boolean(bool value) { return add(Value(value)); }
+    bool number_integer(Value::number_integer_t value) { return add(Value(value)); }
+    bool number_unsigned(Value::number_unsigned_t value) { return add(Value(value)); }
+    bool number_float(Value::number_float_t value, const std::string &) { return add(Value(value)); }
+    bool string(std::string &value) { return add(Value(std::move(value))); }
+    bool binary(Value::binary_t &value) { return add(Value::binary(std::move(value))); }
+
+    bool start_object(std::size_t)
+    {
+        m_open.push_back(Open{true, {}, {}, {}});
+        return true;
+    }
+    bool key(std::string &key)
+    {
+        m_open.back().key = std::move(key);
+        return true;
+    }
+    bool end_object()
+    {
+        Open object = std::move(m_open.back());
+        m_open.pop_back();
+        return add(objectOf(object.members));
+    }
+    bool start_array(std::size_t)
+    {
+        m_open.push_back(Open{false, {}, {}, Value::array()});
+        return true;
+    }
+    bool end_array()
+    {
+        Value array = std::move(m_open.back().array);
+        m_open.pop_back();
+        return add(std::move(array));
+    }
+
+    bool parse_error(std::size_t, const std::string &, const nlohmann::detail::exception &error)
+    {
+        m_error = error.what();
+        return false;
+    }
+
+    const std::string &error() const { return m_error; }
+    Value take() { return std::move(m_root); }
+
+private:
+    using Members = std::vector<std::pair<std::string, Value>>;
+    struct Open {
+        bool isObject;
+        Members members;
+        std::string key;
+        Value array;
+    };
+
+    bool add(Value value)
+    {
+        if (m_open.empty()) {
+            m_root = std::move(value);
+        } else if (Open &open = m_open.back(); open.isObject) {
+            open.members.emplace_back(std::move(open.key), std::move(value));
+        } else {
+            open.array.get_ref<Value::array_t &>().push_back(std::move(value));
+        }
+        return true;
+    }
+
+    static Value objectOf(Members &members)
+    {
+        // Keys given more than once: found by sorting the places by key, n log n.
+        std::vector<std::size_t> order(members.size());
+        for (std::size_t i = 0; i < order.size(); ++i)
+            order[i] = i;
+        std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return members[a].first < members[b].first; });
+        std::vector<bool> dropped(members.size(), false);
+        for (std::size_t run = 0; run < order.size();) {
+            std::size_t end = run + 1;
+            while (end < order.size() && members[order[end]].first == members[order[run]].first)
+                ++end;
+            if (end - run > 1) {
+                members[order[run]].second = std::move(members[order[end - 1]].second);
+                for (std::size_t later = run + 1; later < end; ++later)
+                    dropped[order[later]] = true;
+            }
+            run = end;
+        }
+        Value object = Value::object();
+        auto &list = static_cast<Value::object_t::Container &>(object.get_ref<Value::object_t &>());
+        list.reserve(members.size());
+        for (std::size_t i = 0; i < members.size(); ++i) {
+            if (!dropped[i])
+                list.emplace_back(std::move(members[i].first), std::move(members[i].second));
+        }
+        return object;
+    }
+
+    std::vector<Open> m_open;
+    Value m_root;
+    std::string m_error;
+};
+
+// Parses in one pass, linear in the size of the text; nothing and the parser's message when the
+// text is not JSON.
+static std::optional<Value> parseLinear(std::string_view bytes, std::string &error)
+{
+    LinearValueBuilder builder;
+    if (!Value::sax_parse(bytes.begin(), bytes.end(), &builder)) {
+        error = builder.error();
+        return std::nullopt;
+    }
+    return builder.take();
+}
+
 std::optional<Value> parse(std::string_view bytes)
 {
     if (nestedDeeperThan(bytes.data(), bytes.data() + bytes.size()))
         return std::nullopt;
-    Value v = Value::parse(bytes.begin(), bytes.end(), nullptr, false);
-    if (v.is_discarded())
-        return std::nullopt;
-    return v;
+    std::string error;
+    return parseLinear(bytes, error);
 }
 
 std::optional<Value> parse(const QByteArray &bytes)
@@ -198,11 +316,11 @@ Value parseOrThrow(std::string_view bytes)
 {
     if (nestedDeeperThan(bytes.data(), bytes.data() + bytes.size()))
         throw DecodeError(QStringLiteral("The data nests more than %1 levels deep").arg(maxNesting), QString());
-    try {
-        return Value::parse(bytes.begin(), bytes.end());
-    } catch (const Value::exception &error) {
-        throw DecodeError(QString::fromUtf8(error.what()), QString());
-    }
+    std::string error;
+    std::optional<Value> value = parseLinear(bytes, error);
+    if (!value)
+        throw DecodeError(QString::fromStdString(error), QString());
+    return std::move(*value);
 }
 
 QByteArray serialize(const Value &value, bool pretty)

@@ -2,6 +2,7 @@
 
 #include "Base/Files.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
@@ -22,7 +23,7 @@ Settings::Settings(QString folder, QObject *parent)
     m_keepAsideBeforeWrite = true;
 }
 
-static std::string keyOf(const QString &key)
+static std::string settingsKey(const QString &key)
 {
     return key.toStdString();
 }
@@ -30,7 +31,7 @@ static std::string keyOf(const QString &key)
 Json::Value Settings::value(const QString &key) const
 {
     std::lock_guard lock(m_mutex);
-    auto it = m_values.find(keyOf(key));
+    auto it = m_values.find(settingsKey(key));
     return it == m_values.end() ? Json::Value() : *it;
 }
 
@@ -106,7 +107,7 @@ void Settings::remove(const QString &key)
 {
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_values.find(keyOf(key));
+        auto it = m_values.find(settingsKey(key));
         if (it == m_values.end())
             return;
         m_values.erase(it);
@@ -119,10 +120,10 @@ void Settings::store(const QString &key, Json::Value value)
 {
     {
         std::lock_guard lock(m_mutex);
-        auto it = m_values.find(keyOf(key));
+        auto it = m_values.find(settingsKey(key));
         if (it != m_values.end() && *it == value)
             return;
-        m_values[keyOf(key)] = std::move(value);
+        m_values[settingsKey(key)] = std::move(value);
         save();
     }
     emit changed(key);
@@ -131,7 +132,13 @@ void Settings::store(const QString &key, Json::Value value)
 void Settings::save()
 {
     if (m_keepAsideBeforeWrite) {
-        Files::keepAside(m_path);
+        // Kept under a dated name, as the other state files are, so that no earlier kept file is
+        // replaced; a file that cannot be moved is never written over.
+        try {
+            Files::keepAsideDated(m_path, QDateTime::currentDateTimeUtc());
+        } catch (const Files::FileError &) {
+            return;
+        }
         m_keepAsideBeforeWrite = false;
     }
     Files::writeAtomically(m_path, Json::serialize(m_values, true));

@@ -12,15 +12,19 @@
 
 namespace DocumentText {
 
-namespace {
+// Named, so that these meet no other reader's helpers.
+namespace WholeFiles {
 
 // Old Word documents are converted by a separate program; one that does not finish in this
 // time is stopped.
 constexpr int legacyWordTimeoutMs = 120'000;
 // More text than this from the converter is not a document we take.
 constexpr qint64 legacyWordMaxOutput = 256LL * 1024 * 1024;
-// No text, RTF or HTML document we read is larger than this.
+// No RTF or HTML document we read is larger than this.
 constexpr qint64 maxDocumentSize = 256LL * 1024 * 1024;
+// UTF-8 takes at most three bytes for each character of text (four for a pair), so a longer text
+// file gives more text than any document may, and reading it would only fill the memory.
+constexpr qint64 maxPlainTextSize = 3LL * maxTextLength;
 
 QByteArray readWhole(const QString &path)
 {
@@ -31,11 +35,11 @@ QByteArray readWhole(const QString &path)
     }
 }
 
-} // namespace
+} // namespace WholeFiles
 
 QString readUtf8File(const QString &path)
 {
-    const QByteArray bytes = Files::readAll(path, maxDocumentSize);
+    const QByteArray bytes = Files::readAll(path, WholeFiles::maxPlainTextSize);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {
@@ -55,14 +59,14 @@ QString readRichDocument(const QString &path)
     if (extension == QLatin1String("odt"))
         return openDocumentText(path);
     if (extension == QLatin1String("html") || extension == QLatin1String("htm"))
-        return htmlText(readWhole(path));
+        return htmlText(WholeFiles::readWhole(path));
     if (extension == QLatin1String("rtf"))
-        return rtfText(readWhole(path));
+        return rtfText(WholeFiles::readWhole(path));
     if (extension == QLatin1String("rtfd")) {
         // A folder: the text lies in "TXT.rtf", pictures beside it.
         if (!QFileInfo(path).isDir())
             throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
-        return rtfText(readWhole(QDir(path).filePath(QStringLiteral("TXT.rtf"))));
+        return rtfText(WholeFiles::readWhole(QDir(path).filePath(QStringLiteral("TXT.rtf"))));
     }
     if (extension == QLatin1String("doc"))
         return legacyWordText(path);
@@ -88,8 +92,8 @@ QString legacyWordText(const QString &docPath)
     QElapsedTimer timer;
     timer.start();
     while (process.state() != QProcess::NotRunning) {
-        const qint64 left = legacyWordTimeoutMs - timer.elapsed();
-        if (left <= 0 || output.size() > legacyWordMaxOutput) {
+        const qint64 left = WholeFiles::legacyWordTimeoutMs - timer.elapsed();
+        if (left <= 0 || output.size() > WholeFiles::legacyWordMaxOutput) {
             process.kill();
             process.waitForFinished();
             throw DocumentReadError(QStringLiteral("The Word document couldn\u2019t be converted in time."));

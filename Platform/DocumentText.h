@@ -9,6 +9,8 @@
 #include <QByteArray>
 #include <QString>
 
+#include <cstddef>
+
 // A document that cannot be read; the sentence says why.
 class DocumentReadError : public MessageError {
 public:
@@ -17,8 +19,20 @@ public:
 
 namespace DocumentText {
 
+// Ceilings on reading one Word, PowerPoint or OpenDocument file, far above what real documents
+// need (a manual of 1,600 pages gives 3.8 million characters) and low enough that reading any one
+// document stays under 512 MB. Past any of them the reader stops with "The document is too large
+// to be read."
+// Characters of text a reader gives, expanded runs of spaces and line breaks included.
+constexpr qsizetype maxTextLength = 16 * 1024 * 1024;
+// Bytes unpacked from one archive, all the parts read from it together.
+constexpr qint64 maxUnpackedSize = 96LL * 1024 * 1024;
+// Bytes the XML parser may take for the elements of one part.
+constexpr std::size_t maxXmlParseMemory = std::size_t(192) * 1024 * 1024;
+
 // The whole file as text, which must be valid UTF-8 (a leading byte-order mark is dropped).
-// Throws Files::FileError when the file cannot be read or is not valid UTF-8.
+// Throws Files::FileError when the file cannot be read, is not valid UTF-8, or is longer than
+// three bytes for each of maxTextLength characters (it is then not read at all).
 QString readUtf8File(const QString &path);
 
 // The plain text of a rich document, chosen by the lower-cased extension of `path`: "docx",
@@ -26,7 +40,8 @@ QString readUtf8File(const QString &path);
 // end up on lines of their own. Throws DocumentReadError.
 QString readRichDocument(const QString &path);
 
-// The readers behind readRichDocument.
+// The readers behind readRichDocument. An archive whose parts overlap one another (the packed
+// bytes of one entry lying inside another's) is refused as not in the correct format.
 QString wordText(const QString &docxPath);
 QString slidesText(const QString &pptxPath);
 QString openDocumentText(const QString &odtPath);

@@ -4,6 +4,7 @@
 
 #include <QCollator>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -11,17 +12,17 @@
 #include <zip.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 namespace DocumentText {
 
-namespace {
+// The helpers of the office readers; named, so that they meet no other reader's helpers.
+namespace OfficeXml {
 
-// No text part of a document we read is larger than this when unpacked; a larger one is
-// refused, so that a small crafted archive cannot fill the memory.
-constexpr zip_uint64_t maxPartSize = 256ULL * 1024 * 1024;
 // Real documents nest their elements a few dozen levels deep (tables in tables included); the
 // walk goes no deeper than this, so a crafted document cannot exhaust the stack.
 constexpr int maxElementDepth = 256;
@@ -31,68 +32,137 @@ constexpr int maxElementDepth = 256;
     throw DocumentReadError(QStringLiteral("The document is nested too deeply to be read."));
 }
 
+[[noreturn]] void throwTooLarge()
+{
+    throw DocumentReadError(QStringLiteral("The document is too large to be read."));
+}
+
 QString notInFormat()
 {
     return QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format.");
 }
 
+// What the XML parser may still take on this thread; none while no office part is parsed.
+thread_local std::size_t *parseMemoryLeft = nullptr;
+
+// pugixml takes all its memory through these: the pages of its elements and attributes, and the
+// copy it makes of a part in another encoding. A refused allocation ends the parse with
+// status_out_of_memory.
+void *allocateCounted(std::size_t size)
+{
+    if (parseMemoryLeft) {
+        if (size > *parseMemoryLeft)
+            return nullptr;
+        *parseMemoryLeft -= size;
+    }
+    return std::malloc(size);
+}
+
+void releaseCounted(void *pointer)
+{
+    std::free(pointer);
+}
+
+void installCountedAllocator()
+{
+    static std::once_flag installed;
+    std::call_once(installed, [] { pugi::set_memory_management_functions(allocateCounted, releaseCounted); });
+}
+
 struct ZipCloser {
     void operator()(zip_t *archive) const { zip_discard(archive); }
 };
-using ZipPtr = std::unique_ptr<zip_t, ZipCloser>;
 
 struct ZipFileCloser {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
 
-ZipPtr openArchive(const QString &path)
-{
-    int error = 0;
-    const QByteArray name = QFile::encodeName(path);
-    zip_t *archive = zip_open(name.constData(), ZIP_RDONLY, &error);
-    if (!archive) {
-        if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN || error == ZIP_ER_READ)
-            throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened."));
-        throw DocumentReadError(notInFormat());
-    }
-    return ZipPtr(archive);
-}
-
-// The unpacked bytes of one part; throws when it is missing, damaged or too large.
-std::vector<char> readPart(zip_t *archive, const char *partName)
-{
-    zip_stat_t stat;
-    zip_stat_init(&stat);
-    if (zip_stat(archive, partName, 0, &stat) != 0)
-        throw DocumentReadError(notInFormat());
-    if ((stat.valid & ZIP_STAT_SIZE) && stat.size > maxPartSize)
-        throw DocumentReadError(QStringLiteral("The document is too large to be read."));
-    std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen(archive, partName, 0));
-    if (!file)
-        throw DocumentReadError(notInFormat());
-    std::vector<char> bytes;
-    char buffer[64 * 1024];
-    for (;;) {
-        const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
-        if (got < 0)
+// One open archive and what may still be unpacked from it.
+class Archive {
+public:
+    explicit Archive(const QString &path)
+    {
+        installCountedAllocator();
+        int error = 0;
+        const QByteArray name = QFile::encodeName(path);
+        m_zip.reset(zip_open(name.constData(), ZIP_RDONLY, &error));
+        if (!m_zip) {
+            if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN || error == ZIP_ER_READ)
+                throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened."));
             throw DocumentReadError(notInFormat());
-        if (got == 0)
-            break;
-        // The stated size is not trusted: stop at the limit whatever the header said.
-        if (bytes.size() + zip_uint64_t(got) > maxPartSize)
-            throw DocumentReadError(QStringLiteral("The document is too large to be read."));
-        bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        refuseOverlappingEntries(QFileInfo(path).size());
     }
-    return bytes;
-}
 
-pugi::xml_document parseXml(std::vector<char> &bytes)
+    zip_t *get() const { return m_zip.get(); }
+
+    // The unpacked bytes of one part; throws when it is missing or damaged, or when it would take
+    // the archive past maxUnpackedSize.
+    std::vector<char> readPart(const char *partName)
+    {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(m_zip.get(), partName, 0, &stat) != 0)
+            throw DocumentReadError(notInFormat());
+        const bool sizeKnown = stat.valid & ZIP_STAT_SIZE;
+        if (sizeKnown && stat.size > m_unpackedLeft)
+            throwTooLarge();
+        std::unique_ptr<zip_file_t, ZipFileCloser> file(zip_fopen(m_zip.get(), partName, 0));
+        if (!file)
+            throw DocumentReadError(notInFormat());
+        std::vector<char> bytes;
+        if (sizeKnown)
+            bytes.reserve(stat.size);
+        char buffer[64 * 1024];
+        for (;;) {
+            const zip_int64_t got = zip_fread(file.get(), buffer, sizeof buffer);
+            if (got < 0)
+                throw DocumentReadError(notInFormat());
+            if (got == 0)
+                break;
+            // The stated size is not trusted: stop at the limit whatever the header said.
+            if (zip_uint64_t(got) > m_unpackedLeft)
+                throwTooLarge();
+            m_unpackedLeft -= zip_uint64_t(got);
+            bytes.insert(bytes.end(), buffer, buffer + got);
+        }
+        return bytes;
+    }
+
+private:
+    // Entries that do not overlap pack into no more than the archive's own bytes. More means
+    // entries share packed data, which only archives made to unpack without end do.
+    void refuseOverlappingEntries(qint64 archiveSize) const
+    {
+        const zip_int64_t entries = zip_get_num_entries(m_zip.get(), 0);
+        zip_uint64_t packedLeft = archiveSize > 0 ? zip_uint64_t(archiveSize) : 0;
+        for (zip_int64_t i = 0; i < entries; ++i) {
+            zip_stat_t stat;
+            zip_stat_init(&stat);
+            if (zip_stat_index(m_zip.get(), zip_uint64_t(i), 0, &stat) != 0 || !(stat.valid & ZIP_STAT_COMP_SIZE))
+                continue;
+            if (stat.comp_size > packedLeft)
+                throw DocumentReadError(notInFormat());
+            packedLeft -= stat.comp_size;
+        }
+    }
+
+    std::unique_ptr<zip_t, ZipCloser> m_zip;
+    zip_uint64_t m_unpackedLeft = zip_uint64_t(maxUnpackedSize);
+};
+
+// Parses a part in place into `document`; the parser's memory is counted against
+// maxXmlParseMemory.
+void parseXml(pugi::xml_document &document, std::vector<char> &bytes)
 {
-    pugi::xml_document document;
+    std::size_t left = maxXmlParseMemory;
+    parseMemoryLeft = &left;
     const pugi::xml_parse_result result = document.load_buffer_inplace(bytes.data(), bytes.size(), pugi::parse_default | pugi::parse_ws_pcdata);
+    parseMemoryLeft = nullptr;
+    if (result.status == pugi::status_out_of_memory)
+        throwTooLarge();
     if (!result)
         throw DocumentReadError(notInFormat());
-    return document;
 }
 
 // The element's name without its namespace prefix.
@@ -108,25 +178,65 @@ bool is(const pugi::xml_node &node, const char *name)
     return std::strcmp(localName(node), name) == 0;
 }
 
-// Collects text paragraph by paragraph; paragraphs are joined by line breaks.
+// Collects text paragraph by paragraph; paragraphs are joined by line breaks. Counts every
+// character it is given and stops the reading past maxTextLength.
 class ParagraphWriter {
 public:
-    void append(const QString &text) { m_current += text; }
+    void append(const QString &text)
+    {
+        count(text.size());
+        m_current += text;
+    }
+    void appendRepeated(QChar character, qsizetype times)
+    {
+        count(times);
+        m_current += QString(times, character);
+    }
+    // The text of a part as UTF-8; one that could not fit even at three bytes a character is
+    // refused before it is converted.
+    void appendUtf8(const char *text) { append(fromUtf8(text)); }
+    // As appendUtf8, each run of white space in the markup counting as one space.
+    void appendCollapsed(const char *text)
+    {
+        static const QRegularExpression whiteSpace(QStringLiteral("[ \\t\\r\\n]+"));
+        append(fromUtf8(text).replace(whiteSpace, QStringLiteral(" ")));
+    }
     void endParagraph()
     {
-        m_paragraphs.append(m_current);
+        if (m_paragraphs > 0) {
+            count(1);
+            m_text += QLatin1Char('\n');
+        }
+        m_text += m_current;
         m_current.clear();
+        ++m_paragraphs;
     }
     QString text()
     {
         if (!m_current.isEmpty())
             endParagraph();
-        return m_paragraphs.join(QLatin1Char('\n'));
+        return m_text;
     }
 
 private:
-    QStringList m_paragraphs;
+    void count(qsizetype more)
+    {
+        if (more > maxTextLength - m_length)
+            throwTooLarge();
+        m_length += more;
+    }
+    QString fromUtf8(const char *text) const
+    {
+        const std::size_t bytes = std::strlen(text);
+        if (bytes / 3 > std::size_t(maxTextLength - m_length))
+            throwTooLarge();
+        return QString::fromUtf8(text, qsizetype(bytes));
+    }
+
+    QString m_text;
     QString m_current;
+    qsizetype m_paragraphs = 0;
+    qsizetype m_length = 0;
 };
 
 // WordprocessingML and DrawingML share their shape: text runs ("t"), tabs, breaks, paragraphs ("p").
@@ -138,7 +248,7 @@ void walkOfficeXml(const pugi::xml_node &node, ParagraphWriter &out, int depth =
         if (child.type() != pugi::node_element)
             continue;
         if (is(child, "t")) {
-            out.append(QString::fromUtf8(child.child_value()));
+            out.appendUtf8(child.child_value());
         } else if (is(child, "tab")) {
             // A tab stop definition lies inside paragraph properties; a tab character inside a run.
             if (is(child.parent(), "r"))
@@ -165,9 +275,8 @@ void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inP
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
         if (child.type() == pugi::node_pcdata) {
             // Runs of white space in the markup count as one space; text:s gives more.
-            static const QRegularExpression whiteSpace(QStringLiteral("[ \\t\\r\\n]+"));
             if (inParagraph)
-                out.append(QString::fromUtf8(child.value()).replace(whiteSpace, QStringLiteral(" ")));
+                out.appendCollapsed(child.value());
             continue;
         }
         if (child.type() != pugi::node_element)
@@ -177,7 +286,7 @@ void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inP
             out.endParagraph();
         } else if (is(child, "s")) {
             const int count = std::clamp(child.attribute("text:c").as_int(1), 1, 10'000);
-            out.append(QString(count, QLatin1Char(' ')));
+            out.appendRepeated(QLatin1Char(' '), count);
         } else if (is(child, "tab")) {
             out.append(QStringLiteral("\t"));
         } else if (is(child, "line-break")) {
@@ -190,21 +299,22 @@ void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inP
     }
 }
 
-} // namespace
+} // namespace OfficeXml
 
 QString wordText(const QString &docxPath)
 {
-    ZipPtr archive = openArchive(docxPath);
-    std::vector<char> bytes = readPart(archive.get(), "word/document.xml");
-    const pugi::xml_document document = parseXml(bytes);
-    ParagraphWriter out;
-    walkOfficeXml(document, out);
+    OfficeXml::Archive archive(docxPath);
+    std::vector<char> bytes = archive.readPart("word/document.xml");
+    pugi::xml_document document;
+    OfficeXml::parseXml(document, bytes);
+    OfficeXml::ParagraphWriter out;
+    OfficeXml::walkOfficeXml(document, out);
     return out.text();
 }
 
 QString slidesText(const QString &pptxPath)
 {
-    ZipPtr archive = openArchive(pptxPath);
+    OfficeXml::Archive archive(pptxPath);
     // The slides in their number order: slide1.xml, slide2.xml, ..., slide10.xml.
     static const QRegularExpression slideName(QStringLiteral("^ppt/slides/slide(\\d+)\\.xml$"));
     std::vector<std::pair<qint64, QByteArray>> slides;
@@ -218,24 +328,26 @@ QString slidesText(const QString &pptxPath)
             slides.emplace_back(match.captured(1).toLongLong(), QByteArray(name));
     }
     if (slides.empty() && zip_name_locate(archive.get(), "ppt/presentation.xml", 0) < 0)
-        throw DocumentReadError(notInFormat());
+        throw DocumentReadError(OfficeXml::notInFormat());
     std::sort(slides.begin(), slides.end());
-    ParagraphWriter out;
+    OfficeXml::ParagraphWriter out;
     for (const auto &[number, name] : slides) {
-        std::vector<char> bytes = readPart(archive.get(), name.constData());
-        const pugi::xml_document document = parseXml(bytes);
-        walkOfficeXml(document, out);
+        std::vector<char> bytes = archive.readPart(name.constData());
+        pugi::xml_document document;
+        OfficeXml::parseXml(document, bytes);
+        OfficeXml::walkOfficeXml(document, out);
     }
     return out.text();
 }
 
 QString openDocumentText(const QString &odtPath)
 {
-    ZipPtr archive = openArchive(odtPath);
-    std::vector<char> bytes = readPart(archive.get(), "content.xml");
-    const pugi::xml_document document = parseXml(bytes);
-    ParagraphWriter out;
-    walkOpenDocument(document.document_element().child("office:body"), out, false);
+    OfficeXml::Archive archive(odtPath);
+    std::vector<char> bytes = archive.readPart("content.xml");
+    pugi::xml_document document;
+    OfficeXml::parseXml(document, bytes);
+    OfficeXml::ParagraphWriter out;
+    OfficeXml::walkOpenDocument(document.document_element().child("office:body"), out, false);
     return out.text();
 }
 

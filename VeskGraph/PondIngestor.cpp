@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "Platform/DocumentText.h"
 #include "VeskGraph/CloudSummariser.h"
 #include "VeskGraph/DocumentParser.h"
 #include "VeskGraph/Embedder.h"
@@ -490,6 +491,18 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
         }
         if (!self)
             co_return outcome;
+    }
+
+    // Whichever parser read it, no more text goes on to masking and chunking than a rich
+    // document may give.
+    if (parsed) {
+        qsizetype length = 0;
+        for (const QString &page : parsed->pages)
+            length += page.size();
+        if (length > DocumentText::maxTextLength) {
+            failure = std::make_exception_ptr(ParseError::unreadable(QStringLiteral("The document is too large to be read.")));
+            parsed.reset();
+        }
     }
 
     std::vector<PondChunk> &chunks = outcome.chunks;

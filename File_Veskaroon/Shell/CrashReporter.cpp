@@ -297,7 +297,7 @@ void CrashReporter::recordHang(std::chrono::milliseconds duration)
     qint64 longest = 0;
     if (QFileInfo::exists(path)) {
         try {
-            const Json::Value earlier = Json::Value::parse(Files::readAll(path).toStdString());
+            const Json::Value earlier = Json::parseOrThrow(Files::readAll(path).toStdString());
             count = earlier.value("count", qint64(0));
             longest = earlier.value("longest", qint64(0));
         } catch (...) {
@@ -349,7 +349,7 @@ int CrashReporter::postPendingReports(const QUrl &endpoint, const Consent &conse
     qint64 sentToday = 0;
     try {
         if (QFileInfo::exists(logPath)) {
-            const Json::Value log = Json::Value::parse(Files::readAll(logPath).toStdString());
+            const Json::Value log = Json::parseOrThrow(Files::readAll(logPath).toStdString());
             if (QString::fromStdString(log.value("day", std::string())) == today)
                 sentToday = log.value("count", qint64(0));
         }

@@ -470,7 +470,9 @@ TEST_F(TrainingModelTest, UnreadableRecordsRestoreNothing)
     makeTrainingModel();
     EXPECT_TRUE(model->downloads().empty());
     model->rememberDownloadedFile(QUrl::fromLocalFile(file), "m1:gguf");
-    EXPECT_EQ(Files::readAll(settings->filePath() + ".unreadable"), "{ not json");
+    const QStringList kept = QDir(dir.filePath("config")).entryList({"settings.json.unreadable-*"}, QDir::Files);
+    ASSERT_EQ(kept.size(), 1);
+    EXPECT_EQ(Files::readAll(QDir(dir.filePath("config")).filePath(kept[0])), "{ not json");
     makeTrainingModel();
     EXPECT_EQ(model->downloads().at("m1:gguf").file, QUrl::fromLocalFile(file));
 }

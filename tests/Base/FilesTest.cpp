@@ -112,16 +112,31 @@ TEST(Settings, TypedValuesWithFallbacksAndPersistence)
     EXPECT_EQ(reread.strings("menuBarOperations"), QStringList({"extract", "pii-redact"}));
 }
 
-TEST(Settings, AnUnreadableFileIsKeptAside)
+TEST(Settings, AnUnreadableFileIsKeptAsideUnderADatedName)
 {
     QTemporaryDir dir;
     const QString path = QDir(dir.path()).filePath("settings.json");
+    const auto kept = [&] {
+        QStringList contents;
+        for (const QString &name : QDir(dir.path()).entryList({"settings.json.unreadable-*"}, QDir::Files, QDir::Name))
+            contents << QString::fromUtf8(Files::readAll(QDir(dir.path()).filePath(name)));
+        contents.sort();
+        return contents;
+    };
     Files::writeAtomically(path, "{not json");
     Settings settings(dir.path());
     EXPECT_FALSE(settings.contains("appearance"));
+    EXPECT_TRUE(kept().isEmpty()) << "loading never moves or writes";
     settings.setString("appearance", "light");
-    EXPECT_EQ(Files::readAll(path + ".unreadable"), "{not json");
+    EXPECT_EQ(kept(), QStringList({"{not json"}));
     EXPECT_EQ(Settings(dir.path()).string("appearance"), "light");
+
+    // A later unreadable file is kept beside the first, never over it.
+    Files::writeAtomically(path, "[1]");
+    Settings again(dir.path());
+    again.setString("appearance", "dark");
+    EXPECT_EQ(kept(), QStringList({"[1]", "{not json"}));
+    EXPECT_EQ(Settings(dir.path()).string("appearance"), "dark");
 }
 
 } // namespace

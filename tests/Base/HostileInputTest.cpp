@@ -1,5 +1,6 @@
-// JSON nested without end, special files where whole files are read, and a pattern that
-// backtracks without bound: each is refused or stopped with an error, never a crash or a hang.
+// JSON nested without end or hundreds of thousands of keys wide, special files where whole files
+// are read, and a pattern that backtracks without bound: each is read in one pass, or refused or
+// stopped with an error, never a crash or a hang.
 
 #include "Base/Database.h"
 #include "Base/Files.h"
@@ -67,6 +68,65 @@ TEST(HostileJson, TextsNestedBeyondTheLimitAreRefusedBeforeAnyValueIsBuilt)
     EXPECT_EQ(record.extra, Json::Value::array({1}));
     EXPECT_FALSE(Json::nestedDeeperThan(brackets.data(), brackets.data() + brackets.size(), 2));
     EXPECT_TRUE(Json::nestedDeeperThan(brackets.data(), brackets.data() + brackets.size(), 1));
+}
+
+TEST(HostileJson, WideTextsReadInOnePassAsTheLibraryReadsThem)
+{
+    // Small texts read exactly as nlohmann's own parser reads them: key order, and a key given
+    // twice keeps its first place and its last value.
+    const std::string shapes[] = {
+        R"({"b":1,"a":2,"b":3})",
+        R"({"a":{"x":1,"x":[1,{"y":2,"y":{}}]},"c":"\u00e9","a":null,"d":-1.5e3,"e":18446744073709551615,"f":-7})",
+        R"([{},[],{"":0,"":1},"text",true,false,null])",
+        R"("just a text")",
+        R"(  42  )",
+    };
+    for (const std::string &text : shapes) {
+        SCOPED_TRACE(text);
+        const std::optional<Json::Value> read = Json::parse(QByteArray::fromStdString(text));
+        ASSERT_TRUE(read.has_value());
+        const Json::Value expected = Json::Value::parse(text);
+        EXPECT_EQ(*read, expected);
+        EXPECT_EQ(Json::serialize(*read), Json::serialize(expected));
+        EXPECT_EQ(Json::parseOrThrow(text), expected);
+    }
+
+    // Faults read as before, with the parser's own words.
+    const std::string faults[] = {"{\"a\":1,}", "[1,2", "{\"a\" 1}", "[1] [2]", ""};
+    for (const std::string &text : faults) {
+        SCOPED_TRACE(text);
+        EXPECT_FALSE(Json::parse(QByteArray::fromStdString(text)).has_value());
+        std::string expected;
+        try {
+            const Json::Value read = Json::Value::parse(text);
+            ADD_FAILURE() << "the library read " << read.dump();
+        } catch (const Json::Value::exception &error) {
+            expected = error.what();
+        }
+        try {
+            (void)Json::parseOrThrow(text);
+            ADD_FAILURE() << "read";
+        } catch (const Json::DecodeError &error) {
+            EXPECT_EQ(error.description().toStdString(), expected);
+        }
+    }
+
+    // 300,000 keys: every one kept, in order; an object and a list of that width.
+    std::string wide = "{";
+    for (int i = 0; i < 300'000; ++i)
+        wide += (i ? ",\"k" : "\"k") + std::to_string(i) + "\":" + std::to_string(i);
+    wide += ",\"k7\":\"again\"}";
+    const std::optional<Json::Value> object = Json::parse(QByteArray::fromStdString(wide));
+    ASSERT_TRUE(object.has_value());
+    ASSERT_EQ(object->size(), 300'000u);
+    EXPECT_EQ(object->begin().key(), "k0");
+    EXPECT_EQ(std::prev(object->end()).key(), "k299999");
+    EXPECT_EQ(std::next(object->begin(), 7).value(), "again");
+    std::string numbers = "[0";
+    for (int i = 1; i < 300'000; ++i)
+        numbers += ",0";
+    numbers += "]";
+    EXPECT_EQ(Json::parseOrThrow(numbers).size(), 300'000u);
 }
 
 class HostileFiles : public ::testing::Test {

@@ -1,5 +1,6 @@
 // Service replies and chat events nested far deeper than the service ever writes: each is refused
-// with the reader's usual error, and nothing deep is ever built, copied or destroyed.
+// with the reader's usual error, and nothing deep is ever built, copied or destroyed. Replies far
+// wider than the service writes are read whole, in one pass.
 
 #include "ServiceClient/ChatStream.h"
 #include "ServiceClient/VeskClient.h"
@@ -51,6 +52,36 @@ TEST(HostileReplies, DeepRepliesDoNotMakeSense)
     // The nesting real replies have reads as before.
     const QByteArray normal = R"({"id":"r1","extra":)" + deepArray(100) + "}";
     EXPECT_EQ(VeskClient::decodeReply<Reply>(normal).extra, Json::parse(deepArray(100)).value());
+}
+
+QByteArray wideReplyObject(int keys)
+{
+    QByteArray text = "{";
+    for (int i = 0; i < keys; ++i)
+        text += (i ? ",\"key_" : "\"key_") + QByteArray::number(i) + "\":" + QByteArray::number(i);
+    return text + "}";
+}
+
+TEST(HostileReplies, WideRepliesAreReadWhole)
+{
+    const QByteArray wide = wideReplyObject(300'000);
+    const QByteArray bodies[] = {
+        R"({"id":"r1","extra":)" + wide + "}",
+        wide.chopped(1) + R"(,"id":"r1"})",
+        R"({"id":"r0",)" + wide.mid(1).chopped(1) + R"(,"id":"r1"})", // a key given twice: the last value
+    };
+    for (const QByteArray &body : bodies) {
+        SCOPED_TRACE(body.left(30).toStdString());
+        for (const auto style : {Json::KeyStyle::snakeCase, Json::KeyStyle::asIs})
+            EXPECT_EQ(VeskClient::decodeReply<Reply>(body, style).id, QStringLiteral("r1"));
+        try {
+            VeskClient::checkStatus(500, body);
+            ADD_FAILURE() << "no error";
+        } catch (const VeskError &error) {
+            EXPECT_EQ(error.kind(), VeskError::Kind::http);
+        }
+    }
+    EXPECT_EQ(VeskClient::decodeReply<Reply>(bodies[0], Json::KeyStyle::asIs).extra.size(), 300'000u);
 }
 
 TEST(HostileReplies, ADeepChatEventEndsTheStreamWithAPayloadError)

@@ -1,5 +1,6 @@
 #include "IngestFixture.h"
 
+#include "Platform/DocumentText.h"
 #include "VeskGraph/PondChat.h"
 
 #include <QTest>
@@ -91,6 +92,27 @@ TEST_F(PondIngestorTest, PassReadsNewFilesRecordsFailuresAndForgetsVanishedOnes)
     EXPECT_EQ(paths(), (QStringList{"a.txt", "bad.txt"}));
     EXPECT_EQ(pond->progress(), IngestProgress{});
     EXPECT_EQ(parser->parsed.size(), parses);
+}
+
+TEST_F(PondIngestorTest, MoreTextThanADocumentMayGiveFailsTheFileAndThePassGoesOn)
+{
+    // Whichever parser gave it, the text goes no further than a rich document's would.
+    const QString huge = write("Docs/huge.txt", QByteArray(DocumentText::maxTextLength + 1, 'x'));
+    const QString small = write("Docs/small.txt", "Small is beautiful.");
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl()});
+
+    const QString tooLarge = QStringLiteral("Couldn't read it: The document is too large to be read.");
+    EXPECT_EQ(pond->progress().failed, (std::map<QString, QString>{{"huge.txt", tooLarge}}));
+    const std::optional<PondDocument> failed = document(huge);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, "failed");
+    EXPECT_EQ(failed->error, tooLarge);
+    EXPECT_TRUE(store->chunks(*failed->id).empty());
+    const std::optional<PondDocument> read = document(small);
+    ASSERT_TRUE(read);
+    EXPECT_EQ(read->status, "ready");
+    EXPECT_EQ(store->chunks(*read->id).size(), 1u);
 }
 
 TEST_F(PondIngestorTest, ChangeTestUsesSizeAndDateAndATouchRewritesOnlyThem)

@@ -1,0 +1,272 @@
+// Office files built to expand past any real document: counted spaces, millions of empty
+// elements, entries that share their packed bytes, parts that unpack without end, and documents
+// just under and just over each ceiling. Each gives its verdict within the memory ceiling of
+// reading one document.
+
+#include "DocumentFixtures.h"
+#include "Base/Files.h"
+#include "Platform/DocumentText.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <functional>
+#include <iostream>
+
+namespace DocumentCeilingsTest {
+
+const QString tooLarge = QStringLiteral("The document is too large to be read.");
+const QString notInFormat = QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format.");
+constexpr qint64 memoryCeiling = 512LL * 1024 * 1024;
+
+// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
+qint64 statusBytes(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray prefix = QByteArray(field) + ':';
+    for (const QByteArray &line : status.readAll().split('\n')) {
+        if (line.startsWith(prefix))
+            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
+    }
+    return -1;
+}
+
+// The peak resident memory while `run` runs, above what the process held when it began. Under
+// the address sanitizer the figure includes its shadow and its quarantine of freed blocks, so it
+// overstates what a release build takes.
+qint64 peakGrowth(const std::function<void()> &run)
+{
+    // Writing 5 sets the process's peak back to what it holds now.
+    const int clear = ::open("/proc/self/clear_refs", O_WRONLY);
+    const bool reset = clear >= 0 && ::write(clear, "5", 1) == 1;
+    if (clear >= 0)
+        ::close(clear);
+    const qint64 before = reset ? statusBytes("VmRSS") : statusBytes("VmHWM");
+    run();
+    return statusBytes("VmHWM") - before;
+}
+
+// Little-endian fields of a zip archive.
+void put16(QByteArray &out, quint16 value)
+{
+    out.append(char(value & 0xff)).append(char(value >> 8));
+}
+
+void put32(QByteArray &out, quint32 value)
+{
+    put16(out, quint16(value & 0xffff));
+    put16(out, quint16(value >> 16));
+}
+
+quint32 zipCrc32(const QByteArray &data)
+{
+    quint32 crc = 0xffffffffu;
+    for (const char byte : data) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+// An archive whose entries `names` all point at one stored copy of `data`: every entry overlaps
+// every other. libzip writes no such archive, so it is put together here byte by byte.
+void writeOverlappingZip(const QString &path, const QList<QByteArray> &names, const QByteArray &data)
+{
+    const quint32 crc = zipCrc32(data);
+    QByteArray zip;
+    put32(zip, 0x04034b50);
+    put16(zip, 20); // version needed
+    put16(zip, 0);  // flags
+    put16(zip, 0);  // stored
+    put16(zip, 0);  // time
+    put16(zip, 0x21); // date: 1980-01-01
+    put32(zip, crc);
+    put32(zip, quint32(data.size()));
+    put32(zip, quint32(data.size()));
+    put16(zip, quint16(names.first().size()));
+    put16(zip, 0);
+    zip += names.first() + data;
+    const qsizetype directoryStart = zip.size();
+    for (const QByteArray &name : names) {
+        put32(zip, 0x02014b50);
+        put16(zip, 20);
+        put16(zip, 20);
+        put16(zip, 0);
+        put16(zip, 0);
+        put16(zip, 0);
+        put16(zip, 0x21);
+        put32(zip, crc);
+        put32(zip, quint32(data.size()));
+        put32(zip, quint32(data.size()));
+        put16(zip, quint16(name.size()));
+        put16(zip, 0); // extra
+        put16(zip, 0); // comment
+        put16(zip, 0); // disk
+        put16(zip, 0); // internal attributes
+        put32(zip, 0); // external attributes
+        put32(zip, 0); // every entry's local header is the first one
+        zip += name;
+    }
+    const qsizetype directorySize = zip.size() - directoryStart;
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, quint16(names.size()));
+    put16(zip, quint16(names.size()));
+    put32(zip, quint32(directorySize));
+    put32(zip, quint32(directoryStart));
+    put16(zip, 0);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_EQ(file.write(zip), zip.size());
+}
+
+QByteArray slideXml(const QByteArray &text)
+{
+    return "<p:sld xmlns:p=\"p\" xmlns:a=\"a\"><p:txBody><a:p><a:r><a:t>" + text + "</a:t></a:r></a:p></p:txBody></p:sld>";
+}
+
+QByteArray wordParagraph(const QByteArray &text)
+{
+    return "<w:p><w:r><w:t>" + text + "</w:t></w:r></w:p>";
+}
+
+// A document.xml of exactly `size` bytes holding the text "fits" and a comment as filler.
+void writeDocxOfPartSize(const QString &path, qint64 size)
+{
+    const QByteArray head = "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n"
+                            "<w:document xmlns:w=\"w\"><w:body>"
+        + wordParagraph("fits") + "<!--";
+    const QByteArray tail = "--></w:body></w:document>";
+    Fixtures::writeZip(path, {{"word/document.xml", head + QByteArray(size - head.size() - tail.size(), 'x') + tail}});
+}
+
+struct CraftedArchive {
+    const char *name;
+    const char *file;
+    std::function<void(const QString &)> write;
+    QString verdict;           // the error's sentence; empty when the document is read
+    qsizetype textLength = -1; // the length of the text read, when it is read
+};
+
+TEST(DocumentCeilings, CraftedArchivesStopWithinTheMemoryCeiling)
+{
+    const QList<CraftedArchive> cases = {
+        {"element bomb: 400,000 runs of 10,000 counted spaces", "spaces.odt",
+         [](const QString &path) {
+             Fixtures::writeOdt(path, "<text:p>" + QByteArray("<text:s text:c=\"10000\"/>").repeated(400'000) + "</text:p>");
+         },
+         tooLarge},
+        {"element bomb: 5 million empty elements", "elements.docx",
+         [](const QString &path) { Fixtures::writeDocx(path, "<w:p>" + QByteArray("<w:b/>").repeated(5'000'000) + "</w:p>"); },
+         tooLarge},
+        {"element bomb: 2 million empty paragraphs", "paragraphs.odt",
+         [](const QString &path) { Fixtures::writeOdt(path, QByteArray("<text:p/>").repeated(2'000'000)); }, QString(),
+         2'000'000 - 1},
+        {"overlapping entries: 64 slides on one packed copy of 1 MB", "overlap.pptx",
+         [](const QString &path) {
+             QList<QByteArray> names;
+             for (int slide = 1; slide <= 64; ++slide)
+                 names << "ppt/slides/slide" + QByteArray::number(slide) + ".xml";
+             writeOverlappingZip(path, names, slideXml(QByteArray(1'000'000, 'x')));
+         },
+         notInFormat},
+        {"overlapping entries: the text part and another on one packed copy of 1 MB", "two.docx",
+         [](const QString &path) {
+             writeOverlappingZip(path, {"word/document.xml", "word/styles.xml"},
+                                 "<w:document xmlns:w=\"w\"><w:body>" + wordParagraph(QByteArray(1'000'000, 'x')) + "</w:body></w:document>");
+         },
+         notInFormat},
+        {"deflate bomb: one part of 110 MB", "deflate.docx",
+         [](const QString &path) { Fixtures::writeDocx(path, wordParagraph(QByteArray(110'000'000, 'x'))); }, tooLarge},
+        {"deflate bomb: 4 slides of 30 MB, past the limit together", "slides.pptx",
+         [](const QString &path) {
+             QList<std::pair<QByteArray, QByteArray>> parts;
+             for (int slide = 1; slide <= 4; ++slide)
+                 parts.append({"ppt/slides/slide" + QByteArray::number(slide) + ".xml",
+                               "<p:sld xmlns:p=\"p\"><p:spTree>" + QByteArray(30'000'000, ' ') + "</p:spTree></p:sld>"});
+             Fixtures::writeZip(path, parts);
+         },
+         tooLarge},
+        {"text just under the limit", "under.docx",
+         [](const QString &path) { Fixtures::writeDocx(path, wordParagraph(QByteArray(DocumentText::maxTextLength, 'x'))); },
+         QString(), DocumentText::maxTextLength},
+        {"text just over the limit", "over.docx",
+         [](const QString &path) { Fixtures::writeDocx(path, wordParagraph(QByteArray(DocumentText::maxTextLength + 1, 'x'))); },
+         tooLarge},
+        {"counted spaces just over the limit", "spaces-over.odt",
+         [](const QString &path) {
+             const qsizetype runs = DocumentText::maxTextLength / 10'000;
+             const QByteArray rest = QByteArray::number(DocumentText::maxTextLength - runs * 10'000 + 1);
+             Fixtures::writeOdt(path, "<text:p>" + QByteArray("<text:s text:c=\"10000\"/>").repeated(runs) + "<text:s text:c=\"" + rest
+                                          + "\"/></text:p>");
+         },
+         tooLarge},
+        {"unpacked part just under the limit", "part-under.docx",
+         [](const QString &path) { writeDocxOfPartSize(path, DocumentText::maxUnpackedSize); }, QString(), 4},
+        {"unpacked part just over the limit", "part-over.docx",
+         [](const QString &path) { writeDocxOfPartSize(path, DocumentText::maxUnpackedSize + 1); }, tooLarge},
+    };
+
+    QTemporaryDir dir;
+    std::cout << "verdict | peak growth (MB) | case\n";
+    for (const CraftedArchive &crafted : cases) {
+        SCOPED_TRACE(crafted.name);
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(crafted.file));
+        crafted.write(path);
+        QString verdict;
+        qsizetype length = -1;
+        const qint64 growth = peakGrowth([&] {
+            try {
+                length = DocumentText::readRichDocument(path).size();
+                verdict = QStringLiteral("read");
+            } catch (const DocumentReadError &error) {
+                verdict = error.description();
+            }
+        });
+        std::cout << verdict.toStdString() << " | " << growth / (1024 * 1024) << " | " << crafted.name << '\n';
+        EXPECT_EQ(verdict, crafted.verdict.isEmpty() ? QStringLiteral("read") : crafted.verdict);
+        if (crafted.verdict.isEmpty()) {
+            EXPECT_EQ(length, crafted.textLength);
+        }
+        EXPECT_LT(growth, memoryCeiling);
+        QFile::remove(path);
+    }
+}
+
+TEST(DocumentCeilings, PlainTextLongerThanAnyDocumentIsNotRead)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("long.txt"));
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    ASSERT_TRUE(file.resize(3LL * DocumentText::maxTextLength + 1)); // zero bytes: valid UTF-8
+    file.close();
+    const qint64 growth = peakGrowth([&] { EXPECT_THROW(DocumentText::readUtf8File(path), Files::FileError); });
+    EXPECT_LT(growth, 16LL * 1024 * 1024) << "refused before it is read";
+}
+
+TEST(DocumentCeilings, ArchivesOfManyPartsWithoutOverlapReadAsBefore)
+{
+    QTemporaryDir dir;
+    const QString path = QDir(dir.path()).filePath(QStringLiteral("deck.pptx"));
+    QList<std::pair<QByteArray, QByteArray>> parts = {{"ppt/presentation.xml", "<p:presentation xmlns:p=\"p\"/>"},
+                                                      {"ppt/media/empty.bin", QByteArray()}};
+    for (int slide = 1; slide <= 200; ++slide)
+        parts.append({"ppt/slides/slide" + QByteArray::number(slide) + ".xml", slideXml("slide " + QByteArray::number(slide))});
+    Fixtures::writeZip(path, parts);
+    const QString text = DocumentText::readRichDocument(path);
+    EXPECT_TRUE(text.startsWith(QStringLiteral("slide 1\nslide 2\n")));
+    EXPECT_TRUE(text.endsWith(QStringLiteral("\nslide 200")));
+}
+
+} // namespace DocumentCeilingsTest
