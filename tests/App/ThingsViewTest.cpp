@@ -189,11 +189,13 @@ TEST(KindColourTest, NamedKindsThenThePaletteOfTheHash)
         {"", 0, "#ffd3e6", "#ffd3e6"},
     };
     for (const Case &c : cases) {
-        if (c.hash >= 0)
+        if (c.hash >= 0) {
             EXPECT_EQ(kindHash(c.kind), c.hash) << c.kind.toStdString();
+        }
         EXPECT_EQ(kindColour(c.kind).name(), c.badge) << c.kind.toStdString();
-        if (!c.payload.isEmpty())
+        if (!c.payload.isEmpty()) {
             EXPECT_EQ(entityColour(c.kind), c.payload) << c.kind.toStdString();
+        }
     }
     EXPECT_EQ(kindHash("person"), 3686);
     EXPECT_EQ(kindColour("person").name(), "#ffd23f"); // not the colour of "Person"

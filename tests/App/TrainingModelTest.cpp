@@ -445,7 +445,7 @@ TEST_F(TrainingModelTest, DownloadWithABadChecksumLeavesNothing)
 TEST_F(TrainingModelTest, ModelNameFromTheServiceNeverLeavesTheChosenFolder)
 {
     const QUrl chosen = QUrl::fromLocalFile(dir.filePath("Downloads"));
-    for (const QString name : {QStringLiteral("../../etc"), QStringLiteral(".."), QStringLiteral("a/b")}) {
+    for (const QString &name : {QStringLiteral("../../etc"), QStringLiteral(".."), QStringLiteral("a/b")}) {
         const QString folder = TrainingModel::downloadFolder(chosen, makeModel("m1", name));
         EXPECT_EQ(QFileInfo(folder).absolutePath(), dir.filePath("Downloads")) << name.toStdString();
     }

@@ -71,7 +71,7 @@ TEST_F(VeskClientTest, EscapesPathComponents)
         EXPECT_EQ(VeskClient::escapePathComponent(id), escaped) << id.toStdString();
 
     // A dot segment never reaches the wire: the request is refused before it is sent.
-    for (const QString id : {QStringLiteral("."), QStringLiteral("..")})
+    for (const QString &id : {QStringLiteral("."), QStringLiteral("..")})
         EXPECT_THROW(Async::syncWait(get(client(server.url()), "documents/" + VeskClient::escapePathComponent(id) + "/share")),
                      VeskError);
     EXPECT_EQ(server.connectionCount(), 0);
