@@ -3,6 +3,8 @@
 // just under and just over each ceiling. Each gives its verdict within the memory ceiling of
 // reading one document.
 
+#include "CraftedZip.h"
+#include "PeakMemory.h"
 #include "DocumentFixtures.h"
 #include "Base/Files.h"
 #include "Platform/DocumentText.h"
@@ -13,9 +15,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fcntl.h>
-#include <unistd.h>
-
 #include <functional>
 #include <iostream>
 
@@ -25,106 +24,11 @@ const QString tooLarge = QStringLiteral("The document is too large to be read.")
 const QString notInFormat = QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format.");
 constexpr qint64 memoryCeiling = 512LL * 1024 * 1024;
 
-// A field of /proc/self/status in bytes ("VmRSS", "VmHWM").
-qint64 statusBytes(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong() * 1024;
-    }
-    return -1;
-}
-
-// The peak resident memory while `run` runs, above what the process held when it began. Under
-// the address sanitizer the figure includes its shadow and its quarantine of freed blocks, so it
-// overstates what a release build takes.
-qint64 peakGrowth(const std::function<void()> &run)
-{
-    // Writing 5 sets the process's peak back to what it holds now.
-    const int clear = ::open("/proc/self/clear_refs", O_WRONLY);
-    const bool reset = clear >= 0 && ::write(clear, "5", 1) == 1;
-    if (clear >= 0)
-        ::close(clear);
-    const qint64 before = reset ? statusBytes("VmRSS") : statusBytes("VmHWM");
-    run();
-    return statusBytes("VmHWM") - before;
-}
-
-// Little-endian fields of a zip archive.
-void put16(QByteArray &out, quint16 value)
-{
-    out.append(char(value & 0xff)).append(char(value >> 8));
-}
-
-void put32(QByteArray &out, quint32 value)
-{
-    put16(out, quint16(value & 0xffff));
-    put16(out, quint16(value >> 16));
-}
-
-quint32 zipCrc32(const QByteArray &data)
-{
-    quint32 crc = 0xffffffffu;
-    for (const char byte : data) {
-        crc ^= quint8(byte);
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc >> 1) ^ (0xedb88320u & (0u - (crc & 1u)));
-    }
-    return ~crc;
-}
-
-// An archive whose entries `names` all point at one stored copy of `data`: every entry overlaps
-// every other. libzip writes no such archive, so it is put together here byte by byte.
+// An archive whose entries `names` all point at one stored copy of `data`: libzip writes no such
+// archive.
 void writeOverlappingZip(const QString &path, const QList<QByteArray> &names, const QByteArray &data)
 {
-    const quint32 crc = zipCrc32(data);
-    QByteArray zip;
-    put32(zip, 0x04034b50);
-    put16(zip, 20); // version needed
-    put16(zip, 0);  // flags
-    put16(zip, 0);  // stored
-    put16(zip, 0);  // time
-    put16(zip, 0x21); // date: 1980-01-01
-    put32(zip, crc);
-    put32(zip, quint32(data.size()));
-    put32(zip, quint32(data.size()));
-    put16(zip, quint16(names.first().size()));
-    put16(zip, 0);
-    zip += names.first() + data;
-    const qsizetype directoryStart = zip.size();
-    for (const QByteArray &name : names) {
-        put32(zip, 0x02014b50);
-        put16(zip, 20);
-        put16(zip, 20);
-        put16(zip, 0);
-        put16(zip, 0);
-        put16(zip, 0);
-        put16(zip, 0x21);
-        put32(zip, crc);
-        put32(zip, quint32(data.size()));
-        put32(zip, quint32(data.size()));
-        put16(zip, quint16(name.size()));
-        put16(zip, 0); // extra
-        put16(zip, 0); // comment
-        put16(zip, 0); // disk
-        put16(zip, 0); // internal attributes
-        put32(zip, 0); // external attributes
-        put32(zip, 0); // every entry's local header is the first one
-        zip += name;
-    }
-    const qsizetype directorySize = zip.size() - directoryStart;
-    put32(zip, 0x06054b50);
-    put16(zip, 0);
-    put16(zip, 0);
-    put16(zip, quint16(names.size()));
-    put16(zip, quint16(names.size()));
-    put32(zip, quint32(directorySize));
-    put32(zip, quint32(directoryStart));
-    put16(zip, 0);
+    const QByteArray zip = CraftedZip::overlapping(names, data);
     QFile file(path);
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_EQ(file.write(zip), zip.size());
@@ -225,7 +129,7 @@ TEST(DocumentCeilings, CraftedArchivesStopWithinTheMemoryCeiling)
         crafted.write(path);
         QString verdict;
         qsizetype length = -1;
-        const qint64 growth = peakGrowth([&] {
+        const qint64 growth = PeakMemory::peakGrowth([&] {
             try {
                 length = DocumentText::readRichDocument(path).size();
                 verdict = QStringLiteral("read");
@@ -251,7 +155,7 @@ TEST(DocumentCeilings, PlainTextLongerThanAnyDocumentIsNotRead)
     ASSERT_TRUE(file.open(QIODevice::WriteOnly));
     ASSERT_TRUE(file.resize(3LL * DocumentText::maxTextLength + 1)); // zero bytes: valid UTF-8
     file.close();
-    const qint64 growth = peakGrowth([&] { EXPECT_THROW(DocumentText::readUtf8File(path), Files::FileError); });
+    const qint64 growth = PeakMemory::peakGrowth([&] { EXPECT_THROW(DocumentText::readUtf8File(path), Files::FileError); });
     EXPECT_LT(growth, 16LL * 1024 * 1024) << "refused before it is read";
 }
 
