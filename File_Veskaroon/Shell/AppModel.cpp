@@ -8,7 +8,7 @@
 #include "Base/Error.h"
 #include "Platform/MediaDuration.h"
 #include "Platform/Paths.h"
-#include "ServiceClient/KeychainKeyStore.h"
+#include "ServiceClient/KeyringKeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "ServiceClient/VeskError.h"
 #include "VeskCore/OutputWriter.h"
@@ -76,7 +76,7 @@ AppModel::Parts AppModel::applicationParts()
     if (qEnvironmentVariableIsSet("VESK_BASE_URL"))
         environment = qEnvironmentVariable("VESK_BASE_URL");
     parts.baseURL = resolveBaseURL(environment, *parts.settings);
-    parts.keyStore = std::make_shared<KeychainKeyStore>(KeychainKeyStore::deviceKey());
+    parts.keyStore = std::make_shared<KeyringKeyStore>(KeyringKeyStore::deviceKey());
     parts.supportFolder = Paths::applicationSupport();
     parts.http = VeskClient::sharedSession();
     parts.notifier = std::make_shared<DBusNotifier>();

@@ -1,6 +1,6 @@
 #include "ServiceClient/KeyStore.h"
 
-#include "ServiceClient/KeychainKeyStore.h"
+#include "ServiceClient/KeyringKeyStore.h"
 #include "ServiceClient/VeskError.h"
 
 #include <QCoreApplication>
@@ -39,9 +39,9 @@ TEST(KeyStores, RunOffTheMainThreadAndFeedTheClient)
     EXPECT_EQ(Async::syncWait(credentials()), std::nullopt);
 }
 
-TEST(KeychainKeyStore, NamesTheDeviceKeyItem)
+TEST(KeyringKeyStore, NamesTheDeviceKeyItem)
 {
-    const KeychainKeyStore store = KeychainKeyStore::deviceKey();
+    const KeyringKeyStore store = KeyringKeyStore::deviceKey();
     EXPECT_EQ(store.service(), "com.file-vesk.device-key");
     EXPECT_EQ(store.account(), "device");
     EXPECT_EQ(store.accessGroup(), std::nullopt);
@@ -49,7 +49,7 @@ TEST(KeychainKeyStore, NamesTheDeviceKeyItem)
 
 // The tests below write to the throw-away keyring that scripts/with-test-keyring starts, never
 // to the user's own: without it they are skipped.
-class KeychainKeyStoreTest : public ::testing::Test {
+class KeyringKeyStoreTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
@@ -60,7 +60,7 @@ protected:
     void TearDown() override
     {
         for (const QString &group : {QString(), QStringLiteral("group-a"), QStringLiteral("group-b")})
-            KeychainKeyStore(service, QStringLiteral("device"), group.isEmpty() ? std::nullopt : std::optional(group)).deleteKey();
+            KeyringKeyStore(service, QStringLiteral("device"), group.isEmpty() ? std::nullopt : std::optional(group)).deleteKey();
     }
 
     // How many items the keyring holds for the service and account.
@@ -79,15 +79,15 @@ protected:
     const QString service = QStringLiteral("com.file-vesk.device-key.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
 
-TEST_F(KeychainKeyStoreTest, SavesLoadsReplacesAndDeletes)
+TEST_F(KeyringKeyStoreTest, SavesLoadsReplacesAndDeletes)
 {
-    KeychainKeyStore store(service, QStringLiteral("device"));
+    KeyringKeyStore store(service, QStringLiteral("device"));
     EXPECT_EQ(store.load(), std::nullopt);
 
     const QString nonAscii = QStringLiteral("ключ-ü-🔑-鍵");
     store.save(nonAscii);
     EXPECT_EQ(store.load(), nonAscii);
-    EXPECT_EQ(KeychainKeyStore(service, QStringLiteral("device")).load(), nonAscii) << "another store finds the item";
+    EXPECT_EQ(KeyringKeyStore(service, QStringLiteral("device")).load(), nonAscii) << "another store finds the item";
 
     store.save(QStringLiteral("second"));
     EXPECT_EQ(store.load(), "second");
@@ -100,10 +100,10 @@ TEST_F(KeychainKeyStoreTest, SavesLoadsReplacesAndDeletes)
     EXPECT_EQ(store.load(), std::nullopt);
 }
 
-TEST_F(KeychainKeyStoreTest, AccessGroupIsPartOfEveryQuery)
+TEST_F(KeyringKeyStoreTest, AccessGroupIsPartOfEveryQuery)
 {
-    KeychainKeyStore a(service, QStringLiteral("device"), QStringLiteral("group-a"));
-    KeychainKeyStore b(service, QStringLiteral("device"), QStringLiteral("group-b"));
+    KeyringKeyStore a(service, QStringLiteral("device"), QStringLiteral("group-a"));
+    KeyringKeyStore b(service, QStringLiteral("device"), QStringLiteral("group-b"));
     a.save(QStringLiteral("key-a"));
     EXPECT_EQ(b.load(), std::nullopt);
     b.save(QStringLiteral("key-b"));
@@ -112,10 +112,10 @@ TEST_F(KeychainKeyStoreTest, AccessGroupIsPartOfEveryQuery)
 }
 
 // Run in a child process whose session bus does not exist, so no Secret Service answers.
-TEST(KeychainKeyStoreWithoutService, LoadsNothingAndRefusesToSave)
+TEST(KeyringKeyStoreWithoutService, LoadsNothingAndRefusesToSave)
 {
     if (qEnvironmentVariable("VESK_KEYRING_CHILD") == QLatin1String("1")) {
-        KeychainKeyStore store(QStringLiteral("com.file-vesk.device-key.test.absent"), QStringLiteral("device"));
+        KeyringKeyStore store(QStringLiteral("com.file-vesk.device-key.test.absent"), QStringLiteral("device"));
         EXPECT_EQ(store.load(), std::nullopt);
         try {
             store.save(QStringLiteral("key"));
@@ -134,7 +134,7 @@ TEST(KeychainKeyStoreWithoutService, LoadsNothingAndRefusesToSave)
     child.setProcessEnvironment(env);
     child.setProcessChannelMode(QProcess::MergedChannels);
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--gtest_filter=KeychainKeyStoreWithoutService.LoadsNothingAndRefusesToSave")});
+                {QStringLiteral("--gtest_filter=KeyringKeyStoreWithoutService.LoadsNothingAndRefusesToSave")});
     ASSERT_TRUE(child.waitForFinished(120000));
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();

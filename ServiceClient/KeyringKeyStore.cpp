@@ -1,7 +1,7 @@
 // GLib names a struct member "signals", which Qt defines as a keyword: libsecret comes first.
 #include <libsecret/secret.h>
 
-#include "ServiceClient/KeychainKeyStore.h"
+#include "ServiceClient/KeyringKeyStore.h"
 
 #include "ServiceClient/VeskError.h"
 
@@ -54,17 +54,17 @@ struct ErrorHolder {
 
 } // namespace
 
-KeychainKeyStore::KeychainKeyStore(QString service, QString account, std::optional<QString> accessGroup)
+KeyringKeyStore::KeyringKeyStore(QString service, QString account, std::optional<QString> accessGroup)
     : m_service(std::move(service)), m_account(std::move(account)), m_accessGroup(std::move(accessGroup))
 {
 }
 
-KeychainKeyStore KeychainKeyStore::deviceKey()
+KeyringKeyStore KeyringKeyStore::deviceKey()
 {
-    return KeychainKeyStore(QStringLiteral("com.file-vesk.device-key"), QStringLiteral("device"));
+    return KeyringKeyStore(QStringLiteral("com.file-vesk.device-key"), QStringLiteral("device"));
 }
 
-std::optional<QString> KeychainKeyStore::load() const
+std::optional<QString> KeyringKeyStore::load() const
 {
     Query query(m_service, m_account, m_accessGroup);
     ErrorHolder failure;
@@ -79,7 +79,7 @@ std::optional<QString> KeychainKeyStore::load() const
     return key;
 }
 
-void KeychainKeyStore::save(const QString &key)
+void KeyringKeyStore::save(const QString &key)
 {
     Query query(m_service, m_account, m_accessGroup);
     const QByteArray secret = key.toUtf8();
@@ -94,7 +94,7 @@ void KeychainKeyStore::save(const QString &key)
     }
 }
 
-void KeychainKeyStore::deleteKey()
+void KeyringKeyStore::deleteKey()
 {
     Query query(m_service, m_account, m_accessGroup);
     ErrorHolder failure;

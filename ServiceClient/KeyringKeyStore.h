@@ -11,12 +11,12 @@
 // store keeps nothing itself: every operation asks the keyring, and blocks while it answers.
 // There is no other place the key could go: without a keyring, `load` gives nothing and `save`
 // throws.
-class KeychainKeyStore final : public KeyStore {
+class KeyringKeyStore final : public KeyStore {
 public:
-    KeychainKeyStore(QString service, QString account, std::optional<QString> accessGroup = std::nullopt);
+    KeyringKeyStore(QString service, QString account, std::optional<QString> accessGroup = std::nullopt);
 
     // The application's device key: service "com.file-vesk.device-key", account "device".
-    static KeychainKeyStore deviceKey();
+    static KeyringKeyStore deviceKey();
 
     const QString &service() const { return m_service; }
     const QString &account() const { return m_account; }
