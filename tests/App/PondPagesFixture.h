@@ -1,7 +1,7 @@
 #pragma once
 
 // A real pond coordinator over real pond databases and folders in a temporary folder, for the
-// tests of the pond pages.
+// tests of the pond pages (and, with the screens' actions, PondScreenFixture).
 
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
@@ -19,6 +19,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <optional>
 
 class PondPagesFixture : public ::testing::Test {
 protected:
@@ -46,13 +47,13 @@ protected:
         model.reset();
     }
 
-    // Waits until no pass of any pond runs.
+    // Waits until no pass of any pond runs (nor, where `settlingWaitsForMapping`, maps its graph).
     void settle()
     {
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 for (const auto &[id, ingestor] : model->ingestors()) {
-                    if (ingestor->running())
+                    if (ingestor->running() || (settlingWaitsForMapping && ingestor->mapping()))
                         return false;
                 }
                 return true;
@@ -61,7 +62,7 @@ protected:
     }
 
     // A folder under the temporary folder, made with the given files.
-    QUrl folderWith(const QString &name, const std::vector<std::pair<QString, QByteArray>> &files)
+    QUrl folderWith(const QString &name, const std::vector<std::pair<QString, QByteArray>> &files = {})
     {
         EXPECT_TRUE(QDir(dir.path()).mkpath(name));
         for (const auto &[file, bytes] : files) {
@@ -72,14 +73,13 @@ protected:
         return QUrl::fromLocalFile(dir.filePath(name));
     }
 
-    PondInfo addPond(const QString &name, const std::vector<QUrl> &folders, bool locked = false)
+    PondInfo addPond(const QString &name, const std::vector<QUrl> &folders, std::optional<bool> locked = std::nullopt)
     {
         std::vector<QByteArray> bookmarks;
         for (const QUrl &folder : folders)
             bookmarks.push_back(FolderBookmarks::bookmark(folder));
         PondInfo pond = PondInfo::make(name, std::move(bookmarks), PondInfo::Mode::local, "general");
-        if (locked)
-            pond.locked = true;
+        pond.locked = locked;
         return model->library()->add(pond);
     }
 
@@ -91,4 +91,5 @@ protected:
     std::shared_ptr<FakeVeskService> service = std::make_shared<FakeVeskService>();
     std::shared_ptr<Settings> settings;
     std::unique_ptr<PondsModel> model;
+    bool settlingWaitsForMapping = false;
 };

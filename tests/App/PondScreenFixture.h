@@ -1,41 +1,23 @@
 #pragma once
 
-// A pond coordinator over real pond databases and real folders in a temporary folder, for the
-// tests of the pond screens.
+// The pond pages' fixture with the screens' actions recorded instead of shown, for the tests of
+// the pond screens.
 
-#include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/PondScreens/PondScreenActions.h"
-#include "VeskCore/FolderBookmarks.h"
 
-#include "FakeVeskService.h"
+#include "PondPagesFixture.h"
 
-#include <QDir>
-#include <QFile>
-#include <QNetworkAccessManager>
-#include <QTemporaryDir>
-#include <QTest>
+#include <QStringList>
 
-#include <gtest/gtest.h>
+#include <optional>
+#include <vector>
 
-#include <memory>
-
-class PondScreenFixture : public ::testing::Test {
+class PondScreenFixture : public PondPagesFixture {
 protected:
-    static constexpr int patience = 60000; // ms; generous for loaded machines and sanitizers
-
     void SetUp() override
     {
-        ASSERT_TRUE(dir.isValid());
-        ASSERT_TRUE(QDir(dir.path()).mkpath("support"));
-        ASSERT_TRUE(QDir(dir.path()).mkpath("config"));
-        settings = std::make_shared<Settings>(dir.filePath("config"));
-        PondsModel::Parts parts;
-        parts.folder = dir.filePath("support/Ponds");
-        parts.service = service;
-        parts.settings = settings;
-        parts.network = &network;
-        parts.watchLatency = std::chrono::milliseconds(200);
-        model = std::make_unique<PondsModel>(std::move(parts));
+        settlingWaitsForMapping = true;
+        PondPagesFixture::SetUp();
         actions.showError = [this](const QString &message, QWidget *) { errors << message; };
         actions.openFolder = [this](const QUrl &folder) { opened.push_back(folder); };
         actions.showItems = [this](const std::vector<QUrl> &items) { shown.push_back(items); };
@@ -44,55 +26,6 @@ protected:
             return nextFolder;
         };
     }
-
-    void TearDown() override
-    {
-        model->stopAllWatchers();
-        settle();
-        model.reset();
-    }
-
-    // A folder under the temporary folder, with the given text files.
-    QUrl folderWith(const QString &name, const std::vector<std::pair<QString, QByteArray>> &files = {})
-    {
-        EXPECT_TRUE(QDir(dir.path()).mkpath(name));
-        for (const auto &[file, text] : files) {
-            QFile out(dir.filePath(name + "/" + file));
-            EXPECT_TRUE(out.open(QIODevice::WriteOnly));
-            out.write(text);
-        }
-        return QUrl::fromLocalFile(dir.filePath(name));
-    }
-
-    PondInfo addPond(const QString &name, const std::vector<QUrl> &folders, std::optional<bool> locked = std::nullopt)
-    {
-        std::vector<QByteArray> bookmarks;
-        for (const QUrl &folder : folders)
-            bookmarks.push_back(FolderBookmarks::bookmark(folder));
-        PondInfo pond = PondInfo::make(name, std::move(bookmarks), PondInfo::Mode::local, "general");
-        pond.locked = locked;
-        return model->library()->add(pond);
-    }
-
-    // Waits until no pass of any pond runs.
-    void settle()
-    {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] {
-                for (const auto &[id, ingestor] : model->ingestors()) {
-                    if (ingestor->running() || ingestor->mapping())
-                        return false;
-                }
-                return true;
-            },
-            patience));
-    }
-
-    QTemporaryDir dir;
-    QNetworkAccessManager network;
-    std::shared_ptr<FakeVeskService> service = std::make_shared<FakeVeskService>();
-    std::shared_ptr<Settings> settings;
-    std::unique_ptr<PondsModel> model;
 
     PondScreenActions actions;
     QStringList errors;
