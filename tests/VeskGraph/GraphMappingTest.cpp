@@ -18,20 +18,8 @@ protected:
 
     std::shared_ptr<RecordingExtractor> extractor = std::make_shared<RecordingExtractor>();
 
-    // A ready document of `passages` passages, stored directly; gives its id.
-    qint64 seed(const QString &title, int passages)
-    {
-        PondDocument document;
-        document.path = dir.filePath("Seed/" + title + ".txt");
-        document.folder = dir.filePath("Seed");
-        document.title = title;
-        document.modifiedAt = QDateTime::currentDateTimeUtc();
-        document.ingestedAt = document.modifiedAt;
-        std::vector<PondChunk> chunks;
-        for (int i = 0; i < passages; ++i)
-            chunks.push_back({i, std::nullopt, QStringLiteral("%1 passage %2").arg(title).arg(i), 2, std::nullopt});
-        return *store->saveDocument(document, chunks).id;
-    }
+    // A ready document whose passages read "<title> passage <n>"; gives its id.
+    qint64 seed(const QString &title, int passages) { return IngestFixture::seed(title, passages, title + " passage"); }
     bool mapped(qint64 id) { return store->document(id)->graphAt.has_value(); }
     std::vector<int> callSizes()
     {

@@ -12,6 +12,7 @@
 #include "VeskGraph/PondStore.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -192,6 +193,22 @@ protected:
         EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
         file.write(bytes);
         return path;
+    }
+
+    // A ready document under "Seed/" of `passages` passages ("<text> 0", "<text> 1", ...) and no
+    // vectors, stored directly; gives its id.
+    qint64 seed(const QString &title, int passages, const QString &text = QStringLiteral("passage"))
+    {
+        PondDocument document;
+        document.path = dir.filePath("Seed/" + title + ".txt");
+        document.folder = dir.filePath("Seed");
+        document.title = title;
+        document.modifiedAt = QDateTime::currentDateTimeUtc();
+        document.ingestedAt = document.modifiedAt;
+        std::vector<PondChunk> chunks;
+        for (int i = 0; i < passages; ++i)
+            chunks.push_back({i, std::nullopt, QStringLiteral("%1 %2").arg(text).arg(i), 2, std::nullopt});
+        return *store->saveDocument(document, chunks).id;
     }
 
     std::unique_ptr<PondIngestor> ingestor(std::shared_ptr<Embedder> embedder = nullptr,

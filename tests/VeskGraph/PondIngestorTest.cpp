@@ -16,20 +16,6 @@ namespace {
 
 class PondIngestorTest : public IngestFixture {
 protected:
-    // A document with `passages` passages and no vectors, stored directly.
-    void seed(const QString &title, int passages, const QString &text = QStringLiteral("passage"))
-    {
-        PondDocument document;
-        document.path = dir.filePath("Seed/" + title + ".txt");
-        document.folder = dir.filePath("Seed");
-        document.title = title;
-        document.modifiedAt = QDateTime::currentDateTimeUtc();
-        document.ingestedAt = document.modifiedAt;
-        std::vector<PondChunk> chunks;
-        for (int i = 0; i < passages; ++i)
-            chunks.push_back({i, std::nullopt, QStringLiteral("%1 %2").arg(text).arg(i), 2, std::nullopt});
-        store->saveDocument(document, chunks);
-    }
     qint64 withVectors() { return scalar("SELECT COUNT(*) FROM chunks WHERE embedding IS NOT NULL"); }
     static QDateTime modified(const QString &path)
     {
