@@ -42,14 +42,12 @@ const VectorIndex &indexOf(std::size_t rows)
 
 typedef float Lanes __attribute__((vector_size(16)));
 
-// One plain streaming read: every float of the matrix is loaded once and summed.
-float streamingRead(const std::vector<float> &matrix)
+// The sum of the floats [begin, end) of `p`, each loaded once: a plain streaming read.
+float sumRange(const float *p, std::size_t begin, std::size_t end)
 {
     Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
-    const float *p = matrix.data();
-    std::size_t i = 0;
-    const std::size_t count = matrix.size();
-    for (; i + 16 <= count; i += 16) {
+    std::size_t i = begin;
+    for (; i + 16 <= end; i += 16) {
         Lanes a, b, c, d;
         std::memcpy(&a, p + i, 16);
         std::memcpy(&b, p + i + 4, 16);
@@ -62,10 +60,13 @@ float streamingRead(const std::vector<float> &matrix)
     }
     Lanes s = (s0 + s1) + (s2 + s3);
     float total = s[0] + s[1] + s[2] + s[3];
-    for (; i < count; ++i)
+    for (; i < end; ++i)
         total += p[i];
     return total;
 }
+
+// One plain streaming read of the whole matrix on one thread.
+float streamingRead(const std::vector<float> &matrix) { return sumRange(matrix.data(), 0, matrix.size()); }
 
 // The same read split over every core, each thread summing its own slice.
 float parallelRead(const std::vector<float> &matrix)
@@ -78,25 +79,7 @@ float parallelRead(const std::vector<float> &matrix)
         threads.emplace_back([&, p] {
             const std::size_t begin = std::min(matrix.size(), p * slice);
             const std::size_t end = p + 1 == parts ? matrix.size() : std::min(matrix.size(), begin + slice);
-            Lanes s0 = {}, s1 = {}, s2 = {}, s3 = {};
-            const float *q = matrix.data();
-            std::size_t i = begin;
-            for (; i + 16 <= end; i += 16) {
-                Lanes a, b, c, d;
-                std::memcpy(&a, q + i, 16);
-                std::memcpy(&b, q + i + 4, 16);
-                std::memcpy(&c, q + i + 8, 16);
-                std::memcpy(&d, q + i + 12, 16);
-                s0 += a;
-                s1 += b;
-                s2 += c;
-                s3 += d;
-            }
-            Lanes s = (s0 + s1) + (s2 + s3);
-            float total = s[0] + s[1] + s[2] + s[3];
-            for (; i < end; ++i)
-                total += q[i];
-            sums[p] = total;
+            sums[p] = sumRange(matrix.data(), begin, end);
         });
     }
     for (std::thread &thread : threads)
