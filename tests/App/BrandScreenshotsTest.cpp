@@ -39,8 +39,9 @@ TEST(BrandScreenshots, RenderTheScreensToPng)
     QDir().mkpath(folder);
     // VESK_BRAND_FONTS names a folder of brand font files to draw with.
     const QString fonts = qEnvironmentVariable("VESK_BRAND_FONTS");
-    if (!fonts.isEmpty())
+    if (!fonts.isEmpty()) {
         EXPECT_TRUE(Brand::registerBrandFont(fonts));
+    }
 
     for (bool dark : {false, true}) {
         Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);

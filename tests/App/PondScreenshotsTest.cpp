@@ -130,8 +130,9 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
                     screen->showEntity(model->ponds()->library()->store(pond)->entities(QString("Person"), QString(), 1).front().id);
                 else
                     screen->setTab(tab);
+                // The graph is drawn by the web page; a page that never says so is pictured as it stands.
                 if (tab == PondTab::graph)
-                    QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
+                    (void)QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
                 QTest::qWait(200);
                 save(root, folder, "pond-" + PondTabInfo::caseName(tab) + at + suffix);
             }

@@ -106,8 +106,9 @@ TEST(HistoryEntryTest, BuildsOneEntryPerItemFromItsStates)
         EXPECT_EQ(entry->piiFound, c.piiFound);
         EXPECT_EQ(entry->summary, c.summary);
         ASSERT_EQ(entry->link.has_value(), c.link);
-        if (c.link)
+        if (c.link) {
             EXPECT_EQ(*entry->link, (HistoryEntry::Link{shared().url, "doc-1", "share-1", expires, false}));
+        }
     }
 }
 
