@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
@@ -20,16 +21,58 @@ constexpr double rankConstant = 60;
 // A vector hit counts only when its similarity is strictly above this.
 constexpr float minimumSimilarity = 0.2f;
 
+// Words too common in English to tell passages apart. As prefix terms they would also match most
+// other words ("a"* matches "and", "i"* matches "is" and "it"), so they would decide the full-text
+// ranking of questions and fill the snippets with marks. Includes the pieces that contractions
+// split into ("don't" gives "don" and "t").
+bool isHybridSearchStopWord(const QString &word)
+{
+    static const QSet<QString> stopWords = [] {
+        static const char *const list[] = {
+            "a", "about", "above", "after", "again", "against", "all", "am", "an", "and", "any", "are",
+            "as", "at", "be", "because", "been", "before", "being", "below", "between", "both", "but",
+            "by", "can", "could", "did", "do", "does", "doing", "down", "during", "each", "few", "for",
+            "from", "further", "had", "has", "have", "having", "he", "her", "here", "hers", "herself",
+            "him", "himself", "his", "how", "i", "if", "in", "into", "is", "it", "its", "itself", "just",
+            "like", "me", "more", "most", "my", "myself", "no", "nor", "not", "now", "of", "off", "on",
+            "once", "only", "or", "other", "our", "ours", "ourselves", "out", "over", "own", "same",
+            "she", "should", "so", "some", "such", "than", "that", "the", "their", "theirs", "them",
+            "themselves", "then", "there", "these", "they", "this", "those", "through", "to", "too",
+            "under", "until", "up", "very", "was", "we", "were", "what", "when", "where", "which",
+            "while", "who", "whom", "why", "will", "with", "would", "you", "your", "yours", "yourself",
+            "yourselves",
+            // pieces of contractions
+            "s", "t", "d", "ll", "m", "re", "ve", "don", "doesn", "didn", "isn", "aren", "wasn",
+            "weren", "haven", "hasn", "hadn", "couldn", "shouldn", "wouldn",
+        };
+        QSet<QString> set;
+        for (const char *word : list)
+            set.insert(QLatin1String(word));
+        return set;
+    }();
+    return stopWords.contains(word.toCaseFolded());
+}
+
+// The query's words as quoted prefix terms, stop-words left out unless every word is one.
+QStringList hybridSearchTerms(const QString &text)
+{
+    QStringList words = Text::splitWords(text);
+    const bool allStopWords = std::all_of(words.cbegin(), words.cend(), isHybridSearchStopWord);
+    QStringList terms;
+    for (QString word : words) {
+        if (!allStopWords && isHybridSearchStopWord(word))
+            continue;
+        word.remove(QLatin1Char('"'));
+        terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
+    }
+    return terms;
+}
+
 } // namespace
 
 QString PondStore::ftsQuery(const QString &text)
 {
-    QStringList terms;
-    for (QString word : Text::splitWords(text)) {
-        word.remove(QLatin1Char('"'));
-        terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
-    }
-    return terms.join(QLatin1String(" OR "));
+    return hybridSearchTerms(text).join(QLatin1String(" OR "));
 }
 
 std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::optional<std::vector<float>> &vector,
