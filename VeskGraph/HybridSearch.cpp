@@ -7,7 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 using Db::Connection;
 using Db::Statement;
@@ -80,19 +84,39 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
 {
     std::unordered_map<qint64, double> scores;
     std::unordered_map<qint64, QString> snippets;
+    std::unordered_set<qint64> holdingEveryTerm;
 
-    const QString query = ftsQuery(text);
-    if (!query.isEmpty()) {
+    const QStringList terms = hybridSearchTerms(text);
+    if (!terms.isEmpty()) {
         db->read([&](Connection &db) {
             Statement rows = db.prepare("SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) AS snippet\n"
                                         "FROM chunks_fts WHERE chunks_fts MATCH ? ORDER BY bm25(chunks_fts) LIMIT ?");
-            rows.bindAll(query, candidatesPerPart);
+            rows.bindAll(terms.join(QLatin1String(" OR ")), candidatesPerPart);
             int position = 0;
             while (rows.step()) {
                 const qint64 id = rows.value<qint64>(0);
                 scores[id] += 1.0 / (rankConstant + ++position);
                 snippets[id] = rows.value<QString>(1);
             }
+            if (terms.size() == 1 || snippets.empty()) {
+                for (const auto &found : snippets)
+                    holdingEveryTerm.insert(found.first);
+                return;
+            }
+            // Which of the candidates hold every term: the same terms joined by AND, asked only of
+            // them. The ids come from the database, so they are written into the statement.
+            QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
+            bool firstId = true;
+            for (const auto &found : snippets) {
+                if (!std::exchange(firstId, false))
+                    sql += ',';
+                sql += QByteArray::number(found.first);
+            }
+            sql += ')';
+            Statement complete = db.prepare(sql.constData());
+            complete.bindAll(terms.join(QLatin1String(" AND ")));
+            while (complete.step())
+                holdingEveryTerm.insert(complete.value<qint64>(0));
         });
     }
 
@@ -108,8 +132,27 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
         }
     }
 
-    std::vector<std::pair<qint64, double>> ranked(scores.begin(), scores.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    // A passage holding every query word must not rank below one the full-text side did not match
+    // (a passage holding none of the words, or one past its candidates), however much the vector
+    // side likes that one: such passages are capped just below the lowest score of a passage
+    // holding every word, keeping their own order. Capping the score rather than moving the hit
+    // keeps scores falling in hit order, which the search across ponds merges by.
+    double lowestComplete = std::numeric_limits<double>::infinity();
+    for (qint64 id : holdingEveryTerm)
+        lowestComplete = std::min(lowestComplete, scores[id]);
+    std::vector<std::tuple<qint64, double, double>> fused; // id, score, score before the cap
+    fused.reserve(scores.size());
+    for (const auto &[id, score] : scores) {
+        const bool capped = score >= lowestComplete && !snippets.contains(id);
+        fused.emplace_back(id, capped ? std::nextafter(lowestComplete, 0.0) : score, score);
+    }
+    std::stable_sort(fused.begin(), fused.end(), [](const auto &a, const auto &b) {
+        return std::tie(std::get<1>(a), std::get<2>(a)) > std::tie(std::get<1>(b), std::get<2>(b));
+    });
+    std::vector<std::pair<qint64, double>> ranked;
+    ranked.reserve(fused.size());
+    for (const auto &entry : fused)
+        ranked.emplace_back(std::get<0>(entry), std::get<1>(entry));
     ranked.resize(std::min(ranked.size(), std::size_t(std::max(limit, 0))));
     if (ranked.empty())
         return {};

@@ -223,6 +223,28 @@ TEST_F(HybridSearchTest, FailingFullTextReadThrows)
     EXPECT_EQ(store->hybridSearch(QStringLiteral("..."), east, 10).size(), 1u);
 }
 
+TEST_F(HybridSearchTest, PassagesWithoutTheWordsFallBelowOnesHoldingAllOfThem)
+{
+    const std::vector<float> unit{1, 0, 0, 0};
+    const auto ids = add("/a.txt", {
+                                       chunk("alpha beta", std::vector<float>{0, 0, 0, 1}), // all words, no vector
+                                       chunk("alpha", std::vector<float>{0, 1, 0, 0}),     // one word, liked second
+                                       chunk("gamma", unit),                               // no word, liked first
+                                       chunk("delta", std::vector<float>{0, 0, 1, 0}),     // no word, liked third
+                                   });
+    const std::vector<float> query{0.9f, 0.8f, 0.7f, 0};
+    const auto hits = store->hybridSearch(QStringLiteral("alpha beta"), query, 10);
+    EXPECT_EQ(idsOf(hits), (std::vector<qint64>{ids[1], ids[0], ids[2], ids[3]}));
+    ASSERT_EQ(hits.size(), 4u);
+    // The passage with one word keeps its fused lead; the liked passage without a word drops just
+    // below the one holding all of them; the rest keep their fused scores.
+    EXPECT_DOUBLE_EQ(hits[0].score, 2.0 / 62);
+    EXPECT_DOUBLE_EQ(hits[1].score, 1.0 / 61);
+    EXPECT_LT(hits[2].score, hits[1].score);
+    EXPECT_DOUBLE_EQ(hits[2].score, 1.0 / 61);
+    EXPECT_DOUBLE_EQ(hits[3].score, 1.0 / 63);
+}
+
 TEST_F(HybridSearchTest, AFixturePondPutsTheRightDocumentFirst)
 {
     // A small pond of one-passage documents. Each passage has an axis of its own in the vectors,
@@ -306,6 +328,11 @@ TEST_F(HybridSearchTest, AFixturePondPutsTheRightDocumentFirst)
         QString first;
     };
     const std::vector<Case> cases = {
+        // The one passage holding a rare word beats pages the vector side likes that lack it.
+        {"HMRC", {"/python/exceptions.html", "/python/contents.html"}, "/letters/hmrc.txt"},
+        {"Flibbertigibbet", {"/manuals/latex.pdf"}, "/notes/words.txt"},
+        {"passport", {"/python/contents.html", "/letters/bank.txt"}, "/letters/passport.txt"},
+        {"Lily piano teacher", {"/notes/recipes.txt", "/notes/meeting.txt"}, "/notes/contacts.txt"},
         // Stop-words do not decide a question; a question of stop-words alone still searches.
         {"How do I turn a string like 2024-01-05 into a date object?", {}, "/python/datetime.html"},
         {"to be or not to be", {}, "/books/hamlet.txt"},
