@@ -2,11 +2,16 @@
 
 #include "Base/Text.h"
 
+#include <QSet>
 #include <QStringList>
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
+#include <tuple>
 #include <unordered_map>
+#include <unordered_set>
+#include <utility>
 
 using Db::Connection;
 using Db::Statement;
@@ -20,16 +25,58 @@ constexpr double rankConstant = 60;
 // A vector hit counts only when its similarity is strictly above this.
 constexpr float minimumSimilarity = 0.2f;
 
+// Words too common in English to tell passages apart. As prefix terms they would also match most
+// other words ("a"* matches "and", "i"* matches "is" and "it"), so they would decide the full-text
+// ranking of questions and fill the snippets with marks. Includes the pieces that contractions
+// split into ("don't" gives "don" and "t").
+bool isHybridSearchStopWord(const QString &word)
+{
+    static const QSet<QString> stopWords = [] {
+        static const char *const list[] = {
+            "a", "about", "above", "after", "again", "against", "all", "am", "an", "and", "any", "are",
+            "as", "at", "be", "because", "been", "before", "being", "below", "between", "both", "but",
+            "by", "can", "could", "did", "do", "does", "doing", "down", "during", "each", "few", "for",
+            "from", "further", "had", "has", "have", "having", "he", "her", "here", "hers", "herself",
+            "him", "himself", "his", "how", "i", "if", "in", "into", "is", "it", "its", "itself", "just",
+            "like", "me", "more", "most", "my", "myself", "no", "nor", "not", "now", "of", "off", "on",
+            "once", "only", "or", "other", "our", "ours", "ourselves", "out", "over", "own", "same",
+            "she", "should", "so", "some", "such", "than", "that", "the", "their", "theirs", "them",
+            "themselves", "then", "there", "these", "they", "this", "those", "through", "to", "too",
+            "under", "until", "up", "very", "was", "we", "were", "what", "when", "where", "which",
+            "while", "who", "whom", "why", "will", "with", "would", "you", "your", "yours", "yourself",
+            "yourselves",
+            // pieces of contractions
+            "s", "t", "d", "ll", "m", "re", "ve", "don", "doesn", "didn", "isn", "aren", "wasn",
+            "weren", "haven", "hasn", "hadn", "couldn", "shouldn", "wouldn",
+        };
+        QSet<QString> set;
+        for (const char *word : list)
+            set.insert(QLatin1String(word));
+        return set;
+    }();
+    return stopWords.contains(word.toCaseFolded());
+}
+
+// The query's words as quoted prefix terms, stop-words left out unless every word is one.
+QStringList hybridSearchTerms(const QString &text)
+{
+    QStringList words = Text::splitWords(text);
+    const bool allStopWords = std::all_of(words.cbegin(), words.cend(), isHybridSearchStopWord);
+    QStringList terms;
+    for (QString word : words) {
+        if (!allStopWords && isHybridSearchStopWord(word))
+            continue;
+        word.remove(QLatin1Char('"'));
+        terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
+    }
+    return terms;
+}
+
 } // namespace
 
 QString PondStore::ftsQuery(const QString &text)
 {
-    QStringList terms;
-    for (QString word : Text::splitWords(text)) {
-        word.remove(QLatin1Char('"'));
-        terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
-    }
-    return terms.join(QLatin1String(" OR "));
+    return hybridSearchTerms(text).join(QLatin1String(" OR "));
 }
 
 std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::optional<std::vector<float>> &vector,
@@ -37,19 +84,39 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
 {
     std::unordered_map<qint64, double> scores;
     std::unordered_map<qint64, QString> snippets;
+    std::unordered_set<qint64> holdingEveryTerm;
 
-    const QString query = ftsQuery(text);
-    if (!query.isEmpty()) {
+    const QStringList terms = hybridSearchTerms(text);
+    if (!terms.isEmpty()) {
         db->read([&](Connection &db) {
             Statement rows = db.prepare("SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) AS snippet\n"
                                         "FROM chunks_fts WHERE chunks_fts MATCH ? ORDER BY bm25(chunks_fts) LIMIT ?");
-            rows.bindAll(query, candidatesPerPart);
+            rows.bindAll(terms.join(QLatin1String(" OR ")), candidatesPerPart);
             int position = 0;
             while (rows.step()) {
                 const qint64 id = rows.value<qint64>(0);
                 scores[id] += 1.0 / (rankConstant + ++position);
                 snippets[id] = rows.value<QString>(1);
             }
+            if (terms.size() == 1 || snippets.empty()) {
+                for (const auto &found : snippets)
+                    holdingEveryTerm.insert(found.first);
+                return;
+            }
+            // Which of the candidates hold every term: the same terms joined by AND, asked only of
+            // them. The ids come from the database, so they are written into the statement.
+            QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
+            bool firstId = true;
+            for (const auto &found : snippets) {
+                if (!std::exchange(firstId, false))
+                    sql += ',';
+                sql += QByteArray::number(found.first);
+            }
+            sql += ')';
+            Statement complete = db.prepare(sql.constData());
+            complete.bindAll(terms.join(QLatin1String(" AND ")));
+            while (complete.step())
+                holdingEveryTerm.insert(complete.value<qint64>(0));
         });
     }
 
@@ -65,8 +132,27 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
         }
     }
 
-    std::vector<std::pair<qint64, double>> ranked(scores.begin(), scores.end());
-    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    // A passage holding every query word must not rank below one the full-text side did not match
+    // (a passage holding none of the words, or one past its candidates), however much the vector
+    // side likes that one: such passages are capped just below the lowest score of a passage
+    // holding every word, keeping their own order. Capping the score rather than moving the hit
+    // keeps scores falling in hit order, which the search across ponds merges by.
+    double lowestComplete = std::numeric_limits<double>::infinity();
+    for (qint64 id : holdingEveryTerm)
+        lowestComplete = std::min(lowestComplete, scores[id]);
+    std::vector<std::tuple<qint64, double, double>> fused; // id, score, score before the cap
+    fused.reserve(scores.size());
+    for (const auto &[id, score] : scores) {
+        const bool capped = score >= lowestComplete && !snippets.contains(id);
+        fused.emplace_back(id, capped ? std::nextafter(lowestComplete, 0.0) : score, score);
+    }
+    std::stable_sort(fused.begin(), fused.end(), [](const auto &a, const auto &b) {
+        return std::tie(std::get<1>(a), std::get<2>(a)) > std::tie(std::get<1>(b), std::get<2>(b));
+    });
+    std::vector<std::pair<qint64, double>> ranked;
+    ranked.reserve(fused.size());
+    for (const auto &entry : fused)
+        ranked.emplace_back(std::get<0>(entry), std::get<1>(entry));
     ranked.resize(std::min(ranked.size(), std::size_t(std::max(limit, 0))));
     if (ranked.empty())
         return {};

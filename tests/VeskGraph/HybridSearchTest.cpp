@@ -1,13 +1,16 @@
 #include "VeskGraph/PondStore.h"
 #include "VeskGraph/SearchHit.h"
 
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 
 #include <cmath>
+#include <algorithm>
 #include <limits>
+#include <map>
 #include <set>
 
 using Db::Connection;
@@ -61,7 +64,13 @@ TEST(FtsQuery, WordsBecomeQuotedPrefixTerms)
     const std::vector<std::pair<QString, QString>> cases = {
         {"tax-free rates (2024)", R"("tax"* OR "free"* OR "rates"* OR "2024"*)"},
         {"contra", R"("contra"*)"},
-        {R"(say "hi" NEAR(x) AND)", R"("say"* OR "hi"* OR "NEAR"* OR "x"* OR "AND"*)"},
+        {R"(say "hi" NEAR(x) AND)", R"("say"* OR "hi"* OR "NEAR"* OR "x"*)"},
+        // Stop-words go when other words are there, in any case; a text of stop-words keeps them all.
+        {"How do I turn a string like 2024-01-05 into a date object?",
+         R"("turn"* OR "string"* OR "2024"* OR "01"* OR "05"* OR "date"* OR "object"*)"},
+        {"Don't THE Pancakes", R"("Pancakes"*)"},
+        {"To be, or NOT to be", R"("To"* OR "be"* OR "or"* OR "NOT"* OR "to"* OR "be"*)"},
+        {"AND OR", R"("AND"* OR "OR"*)"},
         {QString::fromUtf8("Zürich l'été"), QString::fromUtf8(R"("Zürich"* OR "l"* OR "été"*)")},
         // A letter with a combining mark is one character and stays inside its word.
         {QString::fromUtf8("cafe\u0301 au"), QString::fromUtf8("\"cafe\u0301\"* OR \"au\"*")},
@@ -212,6 +221,146 @@ TEST_F(HybridSearchTest, FailingFullTextReadThrows)
     EXPECT_THROW(store->hybridSearch(QStringLiteral("alpha"), east, 10), Db::DatabaseError);
     // Without words nothing is read, so the vector part still answers.
     EXPECT_EQ(store->hybridSearch(QStringLiteral("..."), east, 10).size(), 1u);
+}
+
+TEST_F(HybridSearchTest, PassagesWithoutTheWordsFallBelowOnesHoldingAllOfThem)
+{
+    const std::vector<float> unit{1, 0, 0, 0};
+    const auto ids = add("/a.txt", {
+                                       chunk("alpha beta", std::vector<float>{0, 0, 0, 1}), // all words, no vector
+                                       chunk("alpha", std::vector<float>{0, 1, 0, 0}),     // one word, liked second
+                                       chunk("gamma", unit),                               // no word, liked first
+                                       chunk("delta", std::vector<float>{0, 0, 1, 0}),     // no word, liked third
+                                   });
+    const std::vector<float> query{0.9f, 0.8f, 0.7f, 0};
+    const auto hits = store->hybridSearch(QStringLiteral("alpha beta"), query, 10);
+    EXPECT_EQ(idsOf(hits), (std::vector<qint64>{ids[1], ids[0], ids[2], ids[3]}));
+    ASSERT_EQ(hits.size(), 4u);
+    // The passage with one word keeps its fused lead; the liked passage without a word drops just
+    // below the one holding all of them; the rest keep their fused scores.
+    EXPECT_DOUBLE_EQ(hits[0].score, 2.0 / 62);
+    EXPECT_DOUBLE_EQ(hits[1].score, 1.0 / 61);
+    EXPECT_LT(hits[2].score, hits[1].score);
+    EXPECT_DOUBLE_EQ(hits[2].score, 1.0 / 61);
+    EXPECT_DOUBLE_EQ(hits[3].score, 1.0 / 63);
+}
+
+TEST_F(HybridSearchTest, AFixturePondPutsTheRightDocumentFirst)
+{
+    // A small pond of one-passage documents. Each passage has an axis of its own in the vectors,
+    // so a query vector scripts the vector side: it likes the passages it names, best first, and
+    // finds the others unrelated (similarity 0), whatever their words.
+    const std::vector<std::pair<QString, QString>> documents = {
+        {"/letters/hmrc.txt", "Dear Ms Olsen, HMRC has received your Self Assessment return for the tax year to "
+                              "April. You owe nothing this time. Keep this letter with your records."},
+        {"/letters/passport.txt", "Your passport renewal application has been received. Please allow three weeks "
+                                  "for the new passport to arrive."},
+        {"/letters/bank.txt", "Berliner Sparkasse: your new debit card will arrive by post. Activate it at any "
+                              "cash machine."},
+        {"/notes/words.txt", "Words I collected this winter: Flibbertigibbet, a silly and talkative person. Also "
+                             "gallimaufry and snollygoster."},
+        {"/notes/faq.txt", "How do I know it is done? How do I get out? It is like a loop: you go into it, and it "
+                           "is over when it is over. Is it a good idea? It is, if you like it and do it right."},
+        {"/notes/contacts.txt", "Lily Chen, piano teacher: lily.chen@example.org, lessons on Tuesdays. Dentist: "
+                                "020 7946 0000."},
+        {"/notes/recipes.txt", "Pancakes: 100 g flour, 2 eggs, 300 ml milk and a pinch of salt. Rest the batter "
+                               "for half an hour."},
+        {"/notes/garden.txt", "Plant the tulip bulbs in October, about three times their own depth, pointed end up."},
+        {"/notes/travel.txt", "Train to Edinburgh on Friday at 08:30, platform 4. Hotel booked for two nights near "
+                              "the castle."},
+        {"/notes/car.txt", "The car goes in for its MOT on 12 March; the insurance renews in May."},
+        {"/notes/reading.txt", "Books to read: Middlemarch, The Remains of the Day, Wolf Hall."},
+        {"/notes/meeting.txt", "Meeting notes: the quarterly review moves to Thursday; bring the sales figures."},
+        {"/books/hamlet.txt", "To be, or not to be, that is the question: whether 'tis nobler in the mind to "
+                              "suffer the slings and arrows of outrageous fortune."},
+        {"/python/exceptions.html", "Built-in Exceptions. In Python, all exceptions must be instances of a class "
+                                    "that derives from BaseException. Programs may name their own exceptions."},
+        {"/python/contents.html", "Contents: Introduction, Built-in Functions, Built-in Constants, Built-in Types, "
+                                  "Built-in Exceptions, Text Processing Services, Binary Data Services."},
+        {"/python/datetime.html", "datetime: basic date and time types. The datetime.strptime class method parses "
+                                  "a date string according to a format and returns a datetime object."},
+        {"/python/re.html", "re: regular expression operations. A pattern describes a set of strings; search "
+                            "scans a string for the first place the pattern matches."},
+        {"/python/shelve.html", "shelve: a persistent store of Python values in a file, kept between runs of a "
+                                "program and opened like a dictionary."},
+        {"/python/json.html", "json: encode Python values as JSON text and decode JSON documents back into Python "
+                              "values."},
+        {"/python/pathlib.html", "pathlib: object-oriented filesystem paths. A Path object offers methods to read, "
+                                 "write and walk folders."},
+        {"/python/random.html", "random: generate pseudo-random numbers, choose an element at random or shuffle a "
+                                "sequence in place."},
+        {"/python/csv.html", "csv: read and write tabular data as comma separated values, the format spreadsheets "
+                             "export."},
+        {"/python/logging.html", "logging: record messages of different severity to the console or a file with "
+                                 "handlers and formatters."},
+        {"/python/hashlib.html", "hashlib: secure hashes and message digests such as sha256 of bytes."},
+        {"/python/tempfile.html", "tempfile: make temporary files and folders that are deleted when they are "
+                                  "closed."},
+        {"/manuals/latex.pdf", "Fonts and sizes: use textit for italics and large for bigger text in a LaTeX "
+                               "document."},
+        {"/manuals/tables.pdf", "Tables: the tabular environment sets columns apart with an ampersand and ends "
+                                "rows with a double backslash."},
+    };
+    const std::size_t dimension = documents.size();
+    std::map<QString, std::size_t> axisOf;
+    for (std::size_t i = 0; i < documents.size(); ++i) {
+        const auto &[path, text] = documents[i];
+        std::vector<float> axis(dimension, 0.0f);
+        axis[i] = 1.0f;
+        axisOf[path] = i;
+        add(path, {chunk(text, axis)});
+    }
+    const auto vectorLiking = [&](const std::vector<QString> &liked) -> std::optional<std::vector<float>> {
+        if (liked.empty())
+            return std::nullopt; // a pond without an embedder
+        std::vector<float> query(dimension, 0.0f);
+        float similarity = 0.9f;
+        for (const QString &path : liked) {
+            query[axisOf.at(path)] = similarity;
+            similarity -= 0.1f;
+        }
+        return query;
+    };
+
+    struct Case {
+        QString query;
+        std::vector<QString> vectorLikes; // best first; none: full text alone
+        QString first;
+    };
+    const std::vector<Case> cases = {
+        // The one passage holding a rare word beats pages the vector side likes that lack it.
+        {"HMRC", {"/python/exceptions.html", "/python/contents.html"}, "/letters/hmrc.txt"},
+        {"Flibbertigibbet", {"/manuals/latex.pdf"}, "/notes/words.txt"},
+        {"passport", {"/python/contents.html", "/letters/bank.txt"}, "/letters/passport.txt"},
+        {"Lily piano teacher", {"/notes/recipes.txt", "/notes/meeting.txt"}, "/notes/contacts.txt"},
+        // Stop-words do not decide a question; a question of stop-words alone still searches.
+        {"How do I turn a string like 2024-01-05 into a date object?", {}, "/python/datetime.html"},
+        {"to be or not to be", {}, "/books/hamlet.txt"},
+        // Where the fusion already gets it right it still does.
+        {"strptime", {"/python/datetime.html"}, "/python/datetime.html"},
+        {"keep values between runs", {"/python/shelve.html", "/python/json.html"}, "/python/shelve.html"},
+        {"remember things after a reboot", {"/python/shelve.html", "/python/json.html"}, "/python/shelve.html"},
+    };
+    for (const auto &[query, likes, first] : cases) {
+        const auto hits = store->hybridSearch(query, vectorLiking(likes), 10);
+        ASSERT_FALSE(hits.empty()) << query.toStdString();
+        EXPECT_EQ(hits[0].path.toStdString(), first.toStdString()) << query.toStdString();
+        for (std::size_t i = 1; i < hits.size(); ++i)
+            EXPECT_GE(hits[i - 1].score, hits[i].score) << query.toStdString();
+    }
+
+    // Only the question's own words are marked in the snippets.
+    const QStringList words = {"turn", "string", "2024", "01", "05", "date", "object"};
+    const QRegularExpression marked(QString::fromUtf8("«([^»]*)»"));
+    const auto hits =
+        store->hybridSearch(QStringLiteral("How do I turn a string like 2024-01-05 into a date object?"), std::nullopt, 10);
+    for (const auto &hit : hits) {
+        for (const auto &match : marked.globalMatch(hit.snippet.value_or(QString()))) {
+            const QString word = match.captured(1).toCaseFolded();
+            EXPECT_TRUE(std::any_of(words.begin(), words.end(), [&](const QString &w) { return word.startsWith(w); }))
+                << hit.path.toStdString() << ": " << hit.snippet->toStdString();
+        }
+    }
 }
 
 TEST(SearchHitJson, KeysInOrderAndAbsentFieldsLeftOut)
