@@ -69,7 +69,8 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
     const CommandLine::Plan &plan = start.plan;
     if (plan.action == CommandLine::Action::application)
         return std::nullopt;
-    if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::refuse)
+    if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::version
+        || plan.action == CommandLine::Action::refuse)
         return CommandLine::print(CommandLine::answer(plan));
 
     QCoreApplication core(argc, argv);
@@ -90,6 +91,8 @@ int main(int argc, char **argv)
 {
     // Before the application object takes its options out of argv.
     const QStringList startArguments = rawArguments(argc, argv);
+    // Known before any application object: "--version" is answered without one.
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;
 
@@ -97,7 +100,6 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::name);
-    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     QApplication::setDesktopFileName(AppInfo::desktopFileName);
     // The brand face and the drawn symbols, before any window is built.
     Brand::setUpApplication();
