@@ -52,7 +52,16 @@ void startApplicationIfNeeded(QDBusConnection bus, const QStringList &toolkitOpt
 {
     if (!bus.isConnected() || bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
         return;
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), toolkitOptions))
+    // None of this command's streams: a script reading its output, as in x=$(file-veskaroon …),
+    // would wait for the application to end, and the application's later messages would land in
+    // the script's terminal. A detached start also runs in a session of its own.
+    QProcess application;
+    application.setProgram(QCoreApplication::applicationFilePath());
+    application.setArguments(toolkitOptions);
+    application.setStandardInputFile(QProcess::nullDevice());
+    application.setStandardOutputFile(QProcess::nullDevice());
+    application.setStandardErrorFile(QProcess::nullDevice());
+    if (!application.startDetached())
         return;
     const QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!deadline.hasExpired() && !bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
