@@ -52,7 +52,16 @@ void startApplicationIfNeeded(QDBusConnection bus, const QStringList &toolkitOpt
 {
     if (!bus.isConnected() || bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
         return;
-    if (!QProcess::startDetached(QCoreApplication::applicationFilePath(), toolkitOptions))
+    // None of this command's streams: a script reading its output, as in x=$(file-veskaroon …),
+    // would wait for the application to end, and the application's later messages would land in
+    // the script's terminal. A detached start also runs in a session of its own.
+    QProcess application;
+    application.setProgram(QCoreApplication::applicationFilePath());
+    application.setArguments(toolkitOptions);
+    application.setStandardInputFile(QProcess::nullDevice());
+    application.setStandardOutputFile(QProcess::nullDevice());
+    application.setStandardErrorFile(QProcess::nullDevice());
+    if (!application.startDetached())
         return;
     const QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!deadline.hasExpired() && !bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
@@ -69,7 +78,8 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
     const CommandLine::Plan &plan = start.plan;
     if (plan.action == CommandLine::Action::application)
         return std::nullopt;
-    if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::refuse)
+    if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::version
+        || plan.action == CommandLine::Action::refuse)
         return CommandLine::print(CommandLine::answer(plan));
 
     QCoreApplication core(argc, argv);
@@ -90,6 +100,8 @@ int main(int argc, char **argv)
 {
     // Before the application object takes its options out of argv.
     const QStringList startArguments = rawArguments(argc, argv);
+    // Known before any application object: "--version" is answered without one.
+    QCoreApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;
 
@@ -97,7 +109,6 @@ int main(int argc, char **argv)
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::name);
-    QApplication::setApplicationVersion(QStringLiteral(PROJECT_VERSION_TEXT));
     QApplication::setDesktopFileName(AppInfo::desktopFileName);
     // The brand face and the drawn symbols, before any window is built.
     Brand::setUpApplication();

@@ -66,7 +66,9 @@ std::optional<double> read(const QString &path)
     std::optional<double> length;
     if (avformat_find_stream_info(context, nullptr) >= 0) {
         length = lengthOf(context);
-        if (length && !std::isfinite(*length))
+        // A length of zero is no length: an empty or truncated file has nothing to play, and
+        // the video road refuses a file it cannot measure instead of sending it on.
+        if (length && (!std::isfinite(*length) || *length <= 0))
             length.reset();
     }
     avformat_close_input(&context);

@@ -11,8 +11,9 @@
 namespace MediaDuration {
 
 // The length in seconds of the local media file at `path`, none when the file cannot be opened or
-// read as media or carries no length. Blocking: it reads the file. Only the local file is opened;
-// no network or other protocol is ever followed, also not from inside the file.
+// read as media or its length is not above zero (an empty file has no length). Blocking: it reads
+// the file. Only the local file is opened; no network or other protocol is ever followed, also not
+// from inside the file.
 std::optional<double> read(const QString &path);
 
 // `read` off the calling thread, for a file URL; resumes on the calling thread. Never fails: a URL

@@ -79,6 +79,12 @@ bool isVideo(const QUrl &file) { return video().contains(extensionOf(file)); }
 
 bool isAudio(const QUrl &file) { return audio().contains(extensionOf(file)); }
 
+QStringList knownExtensions()
+{
+    const QSet<QString> all = analysableDocuments() + pictures() + redactableDocuments() + audio() + video();
+    return QStringList(all.begin(), all.end());
+}
+
 qint64 maxBytes(const QUrl &file, bool videoJob)
 {
     if (videoJob)

@@ -5,6 +5,7 @@
 // byte count is shown and what a redacted copy is called. Pure functions, safe on any thread.
 
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <cstddef>
@@ -32,6 +33,8 @@ bool isImage(const QUrl &file);
 bool isMedia(const QUrl &file);
 bool isVideo(const QUrl &file);
 bool isAudio(const QUrl &file);
+// Every extension the kinds above name, lower-cased, each once, in no fixed order.
+QStringList knownExtensions();
 
 // The largest size the file may have; `videoJob` is set for a video that is to be redacted
 // through the job path. A file of exactly the limit passes.

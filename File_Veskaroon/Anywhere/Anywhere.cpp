@@ -274,9 +274,35 @@ QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> 
     const std::optional<QuickResult> result = co_await self->runAnywhere(operations, std::move(files));
     if (!result)
         co_return ScriptResult{{}, signedOutFailure()};
+    QStringList problems(result->failures.begin(), result->failures.end());
+    problems.append(QStringList(result->skipped.begin(), result->skipped.end()));
     if (result->written.isEmpty() && result->links.isEmpty() && !result->failures.empty())
-        co_return ScriptResult{{}, result->failures.front()};
-    co_return ScriptResult{scriptValues(operations, *result), std::nullopt};
+        co_return ScriptResult{{}, result->failures.front(), problems};
+    co_return ScriptResult{scriptValues(operations, *result), std::nullopt, problems};
+}
+
+QCoro::Task<Anywhere::ScriptResult> Anywhere::redactTextForScript(QString text)
+{
+    return redactTextForScriptIn(QPointer<Anywhere>(this), std::move(text));
+}
+
+QCoro::Task<Anywhere::ScriptResult> Anywhere::redactTextForScriptIn(QPointer<Anywhere> self, QString text)
+{
+    if (!self)
+        co_return ScriptResult{{}, signedOutFailure()};
+    if (self->m_parts.settleSession)
+        co_await self->m_parts.settleSession();
+    // Checked first: signed out, the service would only refuse the text, in words of its own.
+    if (!self || !self->m_parts.signedIn || !self->m_parts.signedIn())
+        co_return ScriptResult{{}, signedOutFailure()};
+    try {
+        const std::pair<QString, qint64> redacted = co_await self->redactText(std::move(text));
+        co_return ScriptResult{{redacted.first}, std::nullopt};
+    } catch (const std::exception &error) {
+        co_return ScriptResult{{}, describeError(error)};
+    } catch (...) {
+        co_return ScriptResult{{}, describeCurrentException()};
+    }
 }
 
 void Anywhere::reportQuickResult(const QuickResult &result, const QString &title)

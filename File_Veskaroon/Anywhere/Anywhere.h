@@ -62,6 +62,9 @@ public:
     struct ScriptResult {
         QStringList values;
         std::optional<QString> failure;
+        // What the run skipped or failed, one a line ("a.gz: Redact: can't chew this file type"),
+        // the failures first.
+        QStringList problems = {};
     };
 
     // The parts of the application's root model: its runner, service client, sign-in state,
@@ -81,6 +84,9 @@ public:
     // shared nothing and failed is a failure with its first message. Otherwise the values of
     // `scriptValues`.
     QCoro::Task<ScriptResult> runForScript(OperationSet operations, QList<QUrl> files);
+    // Text redaction for another program: the redacted text as the one value, or why there is
+    // none: the sign-in sentence while signed out (nothing is sent then), else the error's own text.
+    QCoro::Task<ScriptResult> redactTextForScript(QString text);
     // Links to the clipboard (one a line), the notification, the written files shown.
     void reportQuickResult(const QuickResult &result, const QString &title);
     // The redacted text and the number of redacted spans; throws what the detection throws.
@@ -124,6 +130,7 @@ private:
     static QCoro::Task<std::pair<QString, qint64>> redactTextIn(std::shared_ptr<VeskService> service, RunOptions options,
                                                                 QString text, std::stop_token token);
     static QCoro::Task<void> redactClipboardIn(QPointer<Anywhere> self);
+    static QCoro::Task<ScriptResult> redactTextForScriptIn(QPointer<Anywhere> self, QString text);
     static QCoro::Task<ScriptResult> runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files);
 
     Parts m_parts;

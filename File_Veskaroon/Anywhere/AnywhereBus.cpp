@@ -19,10 +19,13 @@ QCoro::Task<void> runAndAnswer(QPointer<OutsideCommands> commands, OperationSet 
     if (commands)
         result = co_await commands->run(std::move(operations), std::move(files));
     if (result.failure) {
-        bus.send(call.createErrorReply(AnywhereBus::failedError, *result.failure));
+        // Every skip and failure, the first failure first, so a caller can list them all.
+        const QString reason = result.problems.isEmpty() ? *result.failure : result.problems.join(QLatin1Char('\n'));
+        bus.send(call.createErrorReply(AnywhereBus::failedError, reason));
         co_return;
     }
-    bus.send(asText ? call.createReply(result.values.join(QLatin1Char('\n'))) : call.createReply(result.values));
+    const QVariant values = asText ? QVariant(result.values.join(QLatin1Char('\n'))) : QVariant(result.values);
+    bus.send(call.createReply(QVariantList{values, QVariant(result.problems)}));
 }
 
 QCoro::Task<void> runUnanswered(QPointer<OutsideCommands> commands, OperationSet operations, QList<QUrl> files)
@@ -43,25 +46,22 @@ struct PendingRedaction {
     QDBusMessage call;
     bool answered = false;
 
-    void answer(const std::optional<QString> &text)
+    void answer(const Anywhere::ScriptResult &result)
     {
         if (answered)
             return;
         answered = true;
-        bus.send(text ? call.createReply(*text) : call.createErrorReply(QDBusError::Failed, AnywhereBus::redactFailure()));
+        bus.send(result.failure ? call.createErrorReply(AnywhereBus::failedError, *result.failure)
+                                : call.createReply(result.values.value(0)));
     }
 };
 
 QCoro::Task<void> redactAndAnswer(QPointer<OutsideCommands> commands, QString text, std::shared_ptr<PendingRedaction> pending)
 {
-    std::optional<QString> redacted;
-    try {
-        if (commands)
-            redacted = (co_await commands->redactText(std::move(text))).first;
-    } catch (...) {
-        redacted.reset();
-    }
-    pending->answer(redacted);
+    Anywhere::ScriptResult result{{}, Anywhere::signedOutFailure()};
+    if (commands)
+        result = co_await commands->redactText(std::move(text));
+    pending->answer(result);
 }
 
 } // namespace anywhere_bus_calls
@@ -110,7 +110,7 @@ void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool as
     Async::detach(anywhere_bus_calls::runAndAnswer(m_commands, std::move(operations), *urls, connection(), message(), asText));
 }
 
-QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths)
+QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths, QStringList &)
 {
     OperationSet set;
     for (const QString &raw : operations) {
@@ -131,31 +131,31 @@ QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStr
     return {};
 }
 
-QStringList AnywhereBus::RedactFiles(const QStringList &paths)
+QStringList AnywhereBus::RedactFiles(const QStringList &paths, QStringList &)
 {
     run({Operation::piiRedact}, paths);
     return {};
 }
 
-QString AnywhereBus::SummariseFiles(const QStringList &paths)
+QString AnywhereBus::SummariseFiles(const QStringList &paths, QStringList &)
 {
     run({Operation::summarise}, paths, true);
     return {};
 }
 
-QStringList AnywhereBus::SniffFiles(const QStringList &paths)
+QStringList AnywhereBus::SniffFiles(const QStringList &paths, QStringList &)
 {
     run({Operation::piiDetect}, paths);
     return {};
 }
 
-QStringList AnywhereBus::ExtractFiles(const QStringList &paths)
+QStringList AnywhereBus::ExtractFiles(const QStringList &paths, QStringList &)
 {
     run({Operation::extract}, paths);
     return {};
 }
 
-QStringList AnywhereBus::ShareFiles(const QStringList &paths)
+QStringList AnywhereBus::ShareFiles(const QStringList &paths, QStringList &)
 {
     run({Operation::piiRedact, Operation::share}, paths);
     return {};
@@ -175,7 +175,7 @@ QString AnywhereBus::RedactText(const QString &text)
         return {};
     setDelayedReply(true);
     auto pending = std::make_shared<anywhere_bus_calls::PendingRedaction>(anywhere_bus_calls::PendingRedaction{connection(), message()});
-    QTimer::singleShot(m_redactLimit, this, [pending] { pending->answer(std::nullopt); });
+    QTimer::singleShot(m_redactLimit, this, [pending] { pending->answer({{}, AnywhereBus::redactFailure()}); });
     Async::detach(anywhere_bus_calls::redactAndAnswer(m_commands, text, pending));
     return {};
 }

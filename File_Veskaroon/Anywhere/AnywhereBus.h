@@ -7,14 +7,16 @@
 //
 // File methods take absolute paths, run from anywhere and answer when the run has ended, with what
 // it gave: the written files' paths (RedactFiles, SniffFiles, ExtractFiles, RunOperations), the
-// summaries (SummariseFiles) or the share links (ShareFiles, or RunOperations with "share"); or an
-// error whose message is the reason: "Open File Veskaroon and sign in first." while signed out
-// (nothing runs then), "Nothing was shared: sharing was declined in File Veskaroon." when the user
-// did not choose "Share" in the question a share asks first (nothing is uploaded then), the first
-// failure of a run that wrote and shared nothing. The run also reports as every run from anywhere
-// does (notification, links on the clipboard, written files shown). RedactText answers with the
-// redacted text, or the error "The vesk couldn't redact that text" when the redaction fails or
-// takes longer than 30 s.
+// summaries (SummariseFiles) or the share links (ShareFiles, or RunOperations with "share"), and
+// as a second value what was skipped or failed, one a line ("a.gz: Redact: can't chew this file
+// type"); or an error whose message is the reason: "Open File Veskaroon and sign in first." while
+// signed out (nothing runs then), "Nothing was shared: sharing was declined in File Veskaroon."
+// when the user did not choose "Share" in the question a share asks first (nothing is uploaded
+// then), for a run that wrote and shared nothing and failed its skips and failures, one a line,
+// the first failure first. The run also reports as every run from anywhere does (notification,
+// links on the clipboard, written files shown). RedactText answers with the redacted text, or an
+// error: the sign-in sentence while signed out, the failure's own text, or "The vesk couldn't
+// redact that text" when the redaction takes longer than 30 s.
 // Lives on the main thread.
 
 #include "VeskCore/Operation.h"
@@ -54,12 +56,13 @@ public:
 public slots:
     // `operations` are raw values ("extract", "chunk", "summarise", "chat", "pii-detect",
     // "pii-redact", "share").
-    QStringList RunOperations(const QStringList &operations, const QStringList &paths);
-    QStringList RedactFiles(const QStringList &paths);
-    QString SummariseFiles(const QStringList &paths);
-    QStringList SniffFiles(const QStringList &paths);
-    QStringList ExtractFiles(const QStringList &paths);
-    QStringList ShareFiles(const QStringList &paths);
+    // `problems`: the second value of the answer, what was skipped or failed.
+    QStringList RunOperations(const QStringList &operations, const QStringList &paths, QStringList &problems);
+    QStringList RedactFiles(const QStringList &paths, QStringList &problems);
+    QString SummariseFiles(const QStringList &paths, QStringList &problems);
+    QStringList SniffFiles(const QStringList &paths, QStringList &problems);
+    QStringList ExtractFiles(const QStringList &paths, QStringList &problems);
+    QStringList ShareFiles(const QStringList &paths, QStringList &problems);
     void AddToPond(const QStringList &paths);
     QString RedactText(const QString &text);
     void RedactClipboard();

@@ -3,6 +3,7 @@
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 
+#include <QCoreApplication>
 #include <QCoroSignal>
 #include <QDBusError>
 #include <QDBusMessage>
@@ -133,6 +134,7 @@ QString usage()
         "       file-veskaroon --redact|--summarise|--sniff|--extract|--share FILE…\n"
         "       file-veskaroon --redact-text < TEXT\n"
         "       file-veskaroon --add-files | --redact-clipboard | --show-panel\n"
+        "       file-veskaroon --help | --version\n"
         "\n"
         "Without options, the files join the batch in the main window.\n"
         "\n"
@@ -150,10 +152,12 @@ QString usage()
         "  --redact-clipboard redacts the clipboard's text in place\n"
         "  --show-panel       opens the quick panel (the one of the tray icon)\n"
         "  --help             shows this text\n"
+        "  --version          shows the version\n"
         "\n"
         "The files are written into the folder chosen in Settings › Anywhere. What was done, or why\n"
-        "not, is written to standard error. Exit status: 0 on success, 1 when the run failed or File\n"
-        "Veskaroon could not be reached, 2 when the command line was wrong (then nothing is done).\n"
+        "not, is written to standard error, with each file that was skipped or failed and why. Exit\n"
+        "status: 0 on success, 1 when the run failed or did nothing or File Veskaroon could not be\n"
+        "reached, 2 when the command line was wrong (then nothing is done).\n"
         "You must be signed in to File Veskaroon.");
 }
 
@@ -168,6 +172,10 @@ Plan plan(const QStringList &arguments, const QString &workingFolder)
             optionsEnded = true;
         if (!optionsEnded && (argument == QLatin1String("--help") || argument == QLatin1String("-h"))) {
             result.action = Action::help;
+            return result;
+        }
+        if (!optionsEnded && argument == QLatin1String("--version")) {
+            result.action = Action::version;
             return result;
         }
         if (!optionsEnded && argument == QLatin1String("--redact-text"))
@@ -224,6 +232,9 @@ Outcome answer(const Plan &plan)
     case Action::help:
         outcome.out << usage();
         break;
+    case Action::version:
+        outcome.out << program + QLatin1Char(' ') + QCoreApplication::applicationVersion();
+        break;
     case Action::refuse:
         for (const QString &reason : plan.reasons)
             outcome.err << prefixed(reason);
@@ -269,21 +280,40 @@ QCoro::Task<Outcome> call(Plan plan, QString input, QDBusConnection bus, QString
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage) {
         outcome.status = 1;
-        outcome.err << prefixed(reply.errorName() == AnywhereBus::failedError ? reply.errorMessage() : unreachable(reply));
+        if (reply.errorName() != AnywhereBus::failedError) {
+            outcome.err << prefixed(unreachable(reply));
+            co_return outcome;
+        }
+        // A run that did nothing gives every skip and failure, one a line.
+        for (const QString &line : reply.errorMessage().split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            outcome.err << prefixed(line);
         co_return outcome;
     }
     const QVariant value = reply.arguments().value(0);
+    if (plan.action == Action::redactText) {
+        // The text as it came: a script pipes it on, and a line end would change it.
+        outcome.out << value.toString();
+        outcome.asIs = true;
+        outcome.err << prefixed(QStringLiteral("Redact Text finished."));
+        co_return outcome;
+    }
     if (value.metaType() == QMetaType::fromType<QStringList>())
         outcome.out = value.toStringList();
     else if (!value.toString().isEmpty())
         outcome.out << value.toString();
-    if (plan.action == Action::redactText) {
-        outcome.err << prefixed(QStringLiteral("Redact Text finished."));
+    const QStringList problems = reply.arguments().value(1).toStringList();
+    for (const QString &problem : problems)
+        outcome.err << prefixed(problem);
+    const QString files = filesText(plan.request.files.size());
+    if (outcome.out.isEmpty() && !problems.isEmpty()) {
+        outcome.status = 1;
+        outcome.err << prefixed(title + QStringLiteral(" did nothing with ") + files + QLatin1Char('.'));
+    } else if (!problems.isEmpty()) {
+        outcome.err << prefixed(title + QStringLiteral(" finished, except for the files listed above."));
+    } else if (outcome.out.isEmpty()) {
+        outcome.err << prefixed(title + QStringLiteral(" finished on ") + files + QStringLiteral("; nothing came of it to print."));
     } else {
-        QString done = title + QStringLiteral(" finished on ") + filesText(plan.request.files.size());
-        if (outcome.out.isEmpty())
-            done += QStringLiteral("; nothing came of it to print");
-        outcome.err << prefixed(done + QLatin1Char('.'));
+        outcome.err << prefixed(title + QStringLiteral(" finished on ") + files + QLatin1Char('.'));
     }
     co_return outcome;
 }
@@ -292,7 +322,8 @@ QString handedOver(const Inbox::LaunchRequest &request)
 {
     QStringList parts;
     if (!request.files.isEmpty())
-        parts << QStringLiteral("added ") + filesText(request.files.size()) + QStringLiteral(" to the batch");
+        // Only handed over: the batch leaves out files it already holds.
+        parts << QStringLiteral("was handed ") + filesText(request.files.size()) + QStringLiteral(" for the batch");
     if (request.inboxURLs > 0)
         parts << QStringLiteral("took in the received files");
     for (const auto command : request.commands) {
@@ -308,19 +339,31 @@ QString handedOver(const Inbox::LaunchRequest &request)
     return prefixed(QStringLiteral("File Veskaroon ") + parts.join(QStringLiteral(", ")) + QLatin1Char('.'));
 }
 
+QByteArray outBytes(const Outcome &outcome)
+{
+    if (outcome.asIs)
+        return outcome.out.join(QString()).toLocal8Bit();
+    QByteArray bytes;
+    for (const QString &line : outcome.out)
+        bytes += line.toLocal8Bit() + '\n';
+    return bytes;
+}
+
+QByteArray errBytes(const Outcome &outcome)
+{
+    QByteArray bytes;
+    for (const QString &line : outcome.err)
+        bytes += line.toLocal8Bit() + '\n';
+    return bytes;
+}
+
 int print(const Outcome &outcome)
 {
-    for (const QString &line : outcome.out) {
-        const QByteArray bytes = line.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stdout);
-        std::fputc('\n', stdout);
-    }
+    const QByteArray out = outBytes(outcome);
+    std::fwrite(out.constData(), 1, std::size_t(out.size()), stdout);
     std::fflush(stdout);
-    for (const QString &line : outcome.err) {
-        const QByteArray bytes = line.toLocal8Bit();
-        std::fwrite(bytes.constData(), 1, std::size_t(bytes.size()), stderr);
-        std::fputc('\n', stderr);
-    }
+    const QByteArray err = errBytes(outcome);
+    std::fwrite(err.constData(), 1, std::size_t(err.size()), stderr);
     std::fflush(stderr);
     return outcome.status;
 }

@@ -5,6 +5,7 @@
 // run whose results a script waits for is answered by this process itself, without a window:
 //
 //   file-veskaroon --help                     the usage, on standard output
+//   file-veskaroon --version                  the version, on standard output
 //   file-veskaroon --redact a.pdf b.pdf       the written files, one a line
 //   file-veskaroon --summarise a.pdf          the summary
 //   file-veskaroon --share a.pdf              the share links, one a line (asks in the application)
@@ -13,8 +14,9 @@
 //
 // The run itself happens in the running application, reached over its session-bus interface (the
 // application is started first when it is not running). What was done, or why not, goes to
-// standard error; the exit status is 0 only on success (1: the run failed or the application was
-// out of reach; 2: the command line itself was wrong, and nothing was done).
+// standard error, with every file skipped or failed on a line of its own; the exit status is 0
+// only on success (1: the run failed, did nothing, or the application was out of reach; 2: the
+// command line itself was wrong, and nothing was done).
 //
 // Every other start (files for the batch, "--add-files", "--redact-clipboard", "filevesk://inbox")
 // is the application's own: it is handed to the running instance or starts it.
@@ -36,12 +38,14 @@ struct Outcome {
     int status = 0;
     QStringList out; // lines for standard output
     QStringList err; // lines for standard error
+    bool asIs = false; // standard output is `out` joined as it is, with no line end added
     bool operator==(const Outcome &) const = default;
 };
 
 enum class Action {
     application, // the application handles the start
     help,        // print the usage
+    version,     // print the version
     refuse,      // print why and end with status 2
     run,         // run operations on files in the running application and print the results
     redactText,  // redact standard input's text in the running application and print it
@@ -78,7 +82,8 @@ Start start(const QStringList &arguments, const QString &workingFolder);
 // The usage text.
 QString usage();
 
-// The outcome of a plan that needs no application: help and refusals.
+// The outcome of a plan that needs no application: help, the version (the application's,
+// QCoreApplication::applicationVersion) and refusals.
 Outcome answer(const Plan &plan);
 
 // Calls the application's interface at `service` on `bus` for a `run` or `redactText` plan
@@ -88,6 +93,10 @@ QCoro::Task<Outcome> call(Plan plan, QString input, QDBusConnection bus, QString
 
 // The sentence, for standard error, of a start handed to the running instance.
 QString handedOver(const Inbox::LaunchRequest &request);
+
+// The bytes the outcome writes to standard output and to standard error.
+QByteArray outBytes(const Outcome &outcome);
+QByteArray errBytes(const Outcome &outcome);
 
 // Writes the outcome's lines to standard output and standard error and gives its status.
 int print(const Outcome &outcome);

@@ -22,11 +22,11 @@ QCoro::Task<Anywhere::ScriptResult> runForScriptOf(QPointer<Anywhere> anywhere, 
     co_return co_await anywhere->runForScript(std::move(operations), std::move(files));
 }
 
-QCoro::Task<std::pair<QString, qint64>> redactTextOf(QPointer<Anywhere> anywhere, QString text)
+QCoro::Task<Anywhere::ScriptResult> redactTextOf(QPointer<Anywhere> anywhere, QString text)
 {
     if (!anywhere)
-        throw Async::Cancelled();
-    co_return co_await anywhere->redactText(std::move(text));
+        co_return Anywhere::ScriptResult{{}, Anywhere::signedOutFailure()};
+    co_return co_await anywhere->redactTextForScript(std::move(text));
 }
 
 QCoro::Task<void> redactClipboardOf(QPointer<Anywhere> anywhere)
@@ -59,7 +59,7 @@ void OutsideCommands::addToPond(const QList<QUrl> &files)
         m_handlers.activate();
 }
 
-QCoro::Task<std::pair<QString, qint64>> OutsideCommands::redactText(QString text)
+QCoro::Task<Anywhere::ScriptResult> OutsideCommands::redactText(QString text)
 {
     return outside_commands_runs::redactTextOf(m_anywhere, std::move(text));
 }
@@ -78,6 +78,7 @@ std::optional<QString> OutsideCommands::refusal(const QStringList &arguments)
     case CommandLine::Action::refuse:
         return plan.reasons.join(QStringLiteral("; "));
     case CommandLine::Action::help:
+    case CommandLine::Action::version:
     case CommandLine::Action::redactText:
         break;
     }

@@ -36,8 +36,8 @@ public:
     QCoro::Task<Anywhere::ScriptResult> run(OperationSet operations, QList<QUrl> files);
     // Adds the files to the batch and brings the main window forward.
     void addToPond(const QList<QUrl> &files);
-    // The redacted text and its number of redactions; throws what the detection throws.
-    QCoro::Task<std::pair<QString, qint64>> redactText(QString text);
+    // Text redaction for another program: the redacted text, or why there is none.
+    QCoro::Task<Anywhere::ScriptResult> redactText(QString text);
     // Redacts the clipboard's text in place.
     QCoro::Task<void> redactClipboard();
 

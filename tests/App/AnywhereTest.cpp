@@ -9,11 +9,13 @@
 
 #include "AppModelFixture.h"
 #include "Base/Async.h"
+#include "Base/Error.h"
 #include "Base/Files.h"
 #include "Base/Settings.h"
 #include "FakeVeskService.h"
 #include "Platform/Paths.h"
 #include "ServiceClient/VeskError.h"
+#include "VeskCore/Batch.h"
 #include "VeskCore/FolderBookmarks.h"
 
 #include <QAction>
@@ -521,38 +523,119 @@ TEST_F(AnywhereBusTest, AShareWaitsForTheUserAndUploadsNothingWhenDeclined)
     EXPECT_EQ(asked.size(), 2u);
 }
 
-TEST_F(AnywhereBusTest, TheCommandLinePrintsWhatTheRunGaveAndEndsWithItsStatus)
+TEST_F(AnywhereBusTest, TheCommandLinePrintsWhatEachRunGaveAndEndsWithItsStatus)
 {
     QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "anywhere-caller");
     const QString app = QDBusConnection::sessionBus().baseService();
-    const QString a = file("a.pdf").toLocalFile();
-    const auto outcome = [&](const QStringList &arguments, const QString &service) {
-        return Async::syncWait(CommandLine::call(CommandLine::plan(arguments), QString(), caller, service));
-    };
+    const QString previousVersion = QCoreApplication::applicationVersion();
+    QCoreApplication::setApplicationVersion("9.8.7");
+    const auto restoreVersion = qScopeGuard([&] { QCoreApplication::setApplicationVersion(previousVersion); });
+    const auto path = [&](const QString &name) { return file(name).toLocalFile(); };
+    const QString unaccepted = Batch::unacceptedMessage();
+    const QString down = describeError(VeskError::http(500, "The vesk is down"));
+    // Stands for the run's first failure, as its notification says it.
+    const QString firstFailure = "<first failure>";
 
-    signedIn = false;
-    EXPECT_EQ(outcome({"--redact", a}, app),
-              (CommandLine::Outcome{1, {}, {"file-veskaroon: Open File Veskaroon and sign in first."}}));
-    signedIn = true;
     serviceRedactsAndShares();
-    const CommandLine::Outcome redacted = outcome({"--redact", a}, app);
-    EXPECT_EQ(redacted.status, 0);
-    ASSERT_EQ(redacted.out.size(), 1);
-    EXPECT_TRUE(QFileInfo::exists(redacted.out[0]));
-    EXPECT_EQ(redacted.err, QStringList{"file-veskaroon: Redact finished on 1 file."});
-    EXPECT_EQ(outcome({"--redact", a}, "org.veskaroon.NobodyHere").status, 1);
-
-    fake->on_detectPiiInText = [](QString, PiiGroup, std::stop_token) -> QCoro::Task<std::vector<PiiEntity>> {
+    fake->on_extractDocuments = [](std::vector<FileUpload> files, VeskClient::ExtractOptions,
+                                   std::stop_token) -> QCoro::Task<ExtractResponse> {
+        ExtractResponse response;
+        for (const FileUpload &upload : files) {
+            if (upload.filename.startsWith("broken"))
+                throw VeskError::http(500, "The vesk is down");
+            DocumentResult result;
+            result.filename = upload.filename;
+            result.success = true;
+            result.content = DocumentResult::Content::makeText("Text of " + upload.filename);
+            response.results.push_back(result);
+        }
+        co_return response;
+    };
+    const auto detectAnn = [](QString, PiiGroup, std::stop_token) -> QCoro::Task<std::vector<PiiEntity>> {
         PiiEntity name;
         name.text = "Ann";
         name.category = "Person";
         name.length = 3;
         co_return std::vector<PiiEntity>{name};
     };
-    const CommandLine::Outcome text =
-        Async::syncWait(CommandLine::call(CommandLine::plan({"--redact-text"}), "Ann rang", caller, app));
-    EXPECT_EQ(text.status, 0);
-    EXPECT_EQ(text.out, QStringList{"[Person] rang"});
+    const auto detectDown = [](QString, PiiGroup, std::stop_token) -> QCoro::Task<std::vector<PiiEntity>> {
+        throw VeskError::http(500, "The vesk is down");
+        co_return std::vector<PiiEntity>{};
+    };
+
+    struct Case {
+        const char *what;
+        QStringList arguments;
+        QString input;
+        bool signedIn = true;
+        bool textServiceDown = false;
+        QString service; // empty: the application
+        int status;
+        int writtenFiles; // -1: standard output is `out`
+        QByteArray out;
+        QStringList err;
+    };
+    const QString p = "file-veskaroon: ";
+    const std::vector<Case> cases{
+        {"signed out", {"--redact", path("a.pdf")}, {}, false, false, {}, 1, -1, "",
+         {p + "Open File Veskaroon and sign in first."}},
+        {"one file redacted", {"--redact", path("a.pdf")}, {}, true, false, {}, 0, 1, {}, {p + "Redact finished on 1 file."}},
+        {"two of three skipped", {"--extract", path("a.odt"), path("b.html"), path("c.gz")}, {}, true, false, {}, 0, 1, {},
+         {p + "a.odt: Extract: " + unaccepted, p + "c.gz: Extract: " + unaccepted,
+          p + "Extract finished, except for the files listed above."}},
+        {"nothing the operation takes", {"--redact", path("archive.gz")}, {}, true, false, {}, 1, -1, "",
+         {p + "archive.gz: Redact: " + unaccepted, p + "Redact did nothing with 1 file."}},
+        {"failed and skipped, nothing written", {"--extract", path("broken.pdf"), path("c.gz")}, {}, true, false, {}, 1, -1, "",
+         {p + firstFailure, p + "c.gz: Extract: " + unaccepted}},
+        {"no application", {"--redact", path("a.pdf")}, {}, true, false, "org.veskaroon.NobodyHere", 1, -1, "",
+         {p + "File Veskaroon is not running and could not be started."}},
+        {"text redacted, no line end added", {"--redact-text"}, "Ann rang", true, false, {}, 0, -1, "[Person] rang",
+         {p + "Redact Text finished."}},
+        {"text with its own line end", {"--redact-text"}, "Ann rang\n", true, false, {}, 0, -1, "[Person] rang\n",
+         {p + "Redact Text finished."}},
+        {"text while signed out", {"--redact-text"}, "Ann rang", false, false, {}, 1, -1, "",
+         {p + "Open File Veskaroon and sign in first."}},
+        {"text the service fails", {"--redact-text"}, "Ann rang", true, true, {}, 1, -1, "", {p + down}},
+        {"version", {"--version"}, {}, true, false, {}, 0, -1, "file-veskaroon 9.8.7\n", {}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        signedIn = c.signedIn;
+        if (c.textServiceDown)
+            fake->on_detectPiiInText = detectDown;
+        else
+            fake->on_detectPiiInText = detectAnn;
+        fake->calls.clear();
+        posts.clear();
+
+        // As the program's entry answers a start: by itself, or over the bus.
+        const CommandLine::Plan plan = CommandLine::plan(c.arguments);
+        const CommandLine::Outcome outcome =
+            plan.action == CommandLine::Action::run || plan.action == CommandLine::Action::redactText
+                ? Async::syncWait(CommandLine::call(plan, c.input, caller, c.service.isEmpty() ? app : c.service))
+                : CommandLine::answer(plan);
+
+        EXPECT_EQ(outcome.status, c.status);
+        QStringList err = c.err;
+        if (c.err.join(' ').contains(firstFailure)) {
+            ASSERT_FALSE(posts.empty());
+            EXPECT_TRUE(posts.back().second.contains("The vesk is down")) << posts.back().second.toStdString();
+            err.replaceInStrings(firstFailure, posts.back().second);
+        }
+        EXPECT_EQ(CommandLine::errBytes(outcome), (err.join('\n') + (err.isEmpty() ? "" : "\n")).toLocal8Bit());
+        if (c.writtenFiles < 0) {
+            EXPECT_EQ(CommandLine::outBytes(outcome), c.out);
+        } else {
+            ASSERT_EQ(outcome.out.size(), c.writtenFiles);
+            for (const QString &written : outcome.out) {
+                EXPECT_TRUE(QFileInfo::exists(written) && written.startsWith(results.toLocalFile())) << written.toStdString();
+            }
+        }
+        // Signed out, nothing goes to the service.
+        if (!c.signedIn) {
+            EXPECT_TRUE(fake->calls.isEmpty()) << fake->calls.join(", ").toStdString();
+        }
+    }
 }
 
 TEST_F(AnywhereRoadTest, CommandLinePlansAndTheirAnswers)
@@ -603,7 +686,8 @@ TEST_F(AnywhereRoadTest, CommandLinePlansAndTheirAnswers)
 
     Inbox::LaunchRequest handed;
     handed.files = {QUrl::fromLocalFile(a), QUrl::fromLocalFile(a)};
-    EXPECT_EQ(CommandLine::handedOver(handed), "file-veskaroon: File Veskaroon added 2 files to the batch.");
+    // Handed over, not added: the batch leaves out files it already holds.
+    EXPECT_EQ(CommandLine::handedOver(handed), "file-veskaroon: File Veskaroon was handed 2 files for the batch.");
     handed.files.clear();
     handed.commands = {Inbox::LaunchRequest::Command::addFiles, Inbox::LaunchRequest::Command::redactClipboard};
     EXPECT_EQ(CommandLine::handedOver(handed),
@@ -655,7 +739,7 @@ TEST_F(AnywhereBusTest, RedactTextAnswersWithTheTextOrTheError)
     };
     const QDBusMessage failed = call("RedactText", {QString("Ann rang")});
     ASSERT_EQ(failed.type(), QDBusMessage::ErrorMessage);
-    EXPECT_EQ(failed.errorMessage(), AnywhereBus::redactFailure());
+    EXPECT_EQ(failed.errorMessage(), describeError(VeskError::http(500, "The vesk is down")));
 
     // A redaction that outlasts the limit is answered with the error.
     bus->setRedactLimit(50ms);

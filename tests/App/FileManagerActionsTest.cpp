@@ -4,6 +4,8 @@
 
 #include "Base/Files.h"
 #include "Base/Settings.h"
+#include "VeskCore/FileKinds.h"
+#include "VeskCore/Operation.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -12,6 +14,7 @@
 #include <QFileInfo>
 #include <QLabel>
 #include <QLayout>
+#include <QMimeDatabase>
 #include <QProcess>
 #include <QPushButton>
 #include <QSettings>
@@ -19,6 +22,8 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -159,16 +164,58 @@ QString shippedEntry()
     return {};
 }
 
-TEST(FileManagerActions, TheShippedDesktopEntryIsValidAndOpensDocuments)
+bool someOperationAcceptsExtension(const QString &extension)
+{
+    const QUrl file = QUrl::fromLocalFile("/tmp/file." + extension);
+    for (Operation op : Operation::allCases())
+        if (op != Operation::share && op.accepts(file))
+            return true;
+    return false;
+}
+
+// `type` or one of its ancestors is declared: the file managers offer the application for both.
+bool declaredFor(const QMimeType &type, const QStringList &declared)
+{
+    if (declared.contains(type.name()))
+        return true;
+    for (const QString &ancestor : type.allAncestors())
+        if (declared.contains(ancestor))
+            return true;
+    return false;
+}
+
+TEST(FileManagerActions, TheShippedDesktopEntryIsValidAndOpensWhatTheOperationsTake)
 {
     const QString entry = shippedEntry();
     if (entry.isEmpty())
         GTEST_SKIP() << "the source tree is not above the test program";
     const QString text = read(entry);
-    const QStringList types = rawValue(text, "Desktop Entry", "MimeType").split(';', Qt::SkipEmptyParts);
-    for (const QString type : {"x-scheme-handler/filevesk", "application/pdf", "application/vnd.oasis.opendocument.text",
-                                "application/vnd.openxmlformats-officedocument.wordprocessingml.document", "text/plain"})
-        EXPECT_TRUE(types.contains(type)) << type.toStdString();
+    QStringList types = rawValue(text, "Desktop Entry", "MimeType").split(';', Qt::SkipEmptyParts);
+    EXPECT_EQ(types.removeAll("x-scheme-handler/filevesk"), 1);
+    const QMimeDatabase mimes;
+
+    // Every declared type is one some operation takes, so "Open With" never offers a file the
+    // batch would only skip.
+    for (const QString &name : types) {
+        const QMimeType type = mimes.mimeTypeForName(name);
+        ASSERT_TRUE(type.isValid()) << name.toStdString();
+        const QStringList suffixes = type.suffixes();
+        EXPECT_TRUE(std::any_of(suffixes.begin(), suffixes.end(), &someOperationAcceptsExtension))
+            << name.toStdString() << " (" << suffixes.join(", ").toStdString() << ")";
+    }
+    // And every kind an operation takes is declared, in the desktop's own name for it.
+    for (const QString &extension : FileKinds::knownExtensions()) {
+        if (!someOperationAcceptsExtension(extension))
+            continue;
+        const QList<QMimeType> candidates = mimes.mimeTypesForFileName("file." + extension);
+        EXPECT_TRUE(std::any_of(candidates.begin(), candidates.end(),
+                                [&](const QMimeType &type) { return declaredFor(type, types); }))
+            << extension.toStdString();
+    }
+    // Kinds no operation takes stay out.
+    for (const QString name : {"application/msword", "application/vnd.oasis.opendocument.text", "application/rtf", "text/rtf",
+                               "application/vnd.openxmlformats-officedocument.spreadsheetml.sheet"})
+        EXPECT_FALSE(types.contains(name)) << name.toStdString();
     EXPECT_EQ(rawValue(text, "Desktop Action QuickPanel", "Exec"), "file-veskaroon --show-panel");
     if (const auto complaints = validate(entry))
         ADD_FAILURE() << complaints->toStdString();

@@ -20,6 +20,12 @@
 #include <QLocale>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QDBusReply>
+#include <QDBusConnectionInterface>
+#include <QScopeGuard>
+#include <QStandardPaths>
+#include <QProcessEnvironment>
+#include <QProcess>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -27,6 +33,7 @@
 
 #include <gtest/gtest.h>
 
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -511,6 +518,63 @@ TEST(OutsideCommandsTexts, TheCommandIsFoundWhereverToolkitOptionsStand)
     const CommandLine::Start files = CommandLine::start({"-style", "fusion", "memo.txt"}, dir.path());
     EXPECT_EQ(files.plan.action, CommandLine::Action::application);
     EXPECT_EQ(files.handOver, QStringList{dir.filePath("memo.txt")});
+}
+
+// ---- a start that starts the application -----------------------------------------------------------
+
+// The program beside the test programs, as the build leaves it; empty when it is not there.
+QString builtProgram()
+{
+    const QString program = QDir(QCoreApplication::applicationDirPath()).filePath("../File_Veskaroon/file-veskaroon");
+    return QFileInfo(program).isExecutable() ? QDir::cleanPath(program) : QString();
+}
+
+TEST(OutsideCommandsStart, AScriptCapturingACommandThatStartedTheApplicationGetsItsAnswer)
+{
+    const QString program = builtProgram();
+    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+    if (program.isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "needs the built program and dbus-daemon";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("home"));
+    Files::writeAtomically(dir.filePath("memo.txt"), "Ann Smith rang.");
+    // A session bus of its own: the application started there is signed out and leaves the bus
+    // the test runs on alone.
+    // Whatever the bus starts lives in the test's folders too.
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    environment.insert("HOME", dir.filePath("home"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(name);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess bus;
+    bus.setProcessEnvironment(environment);
+    bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(patience));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    const auto stopBus = qScopeGuard([&] {
+        bus.kill();
+        bus.waitForFinished();
+    });
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess script;
+    script.setProcessEnvironment(environment);
+    script.setWorkingDirectory(dir.path());
+    script.start("/bin/sh", {"-c", "x=$(\"$0\" --redact memo.txt 2>err.txt); echo \"status $? [$x]\"; cat err.txt", program});
+    // With the application holding the capture's pipe, the script would never end.
+    ASSERT_TRUE(script.waitForFinished(patience));
+    EXPECT_EQ(QString::fromUtf8(script.readAllStandardOutput()),
+              "status 1 []\nfile-veskaroon: Open File Veskaroon and sign in first.\n");
+
+    // The application runs on, with none of the command's streams.
+    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus("start-watcher"); });
+    const QDBusReply<uint> pid = QDBusConnection::connectToBus(address, "start-watcher").interface()->servicePid(AnywhereBus::serviceName);
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    const auto stopApplication = qScopeGuard([&] { ::kill(pid_t(pid.value()), SIGTERM); });
+    for (int fd : {0, 1, 2}) {
+        EXPECT_EQ(QFileInfo(QString("/proc/%1/fd/%2").arg(pid.value()).arg(fd)).symLinkTarget(), "/dev/null") << fd;
+    }
 }
 
 // ---- the instance socket ----------------------------------------------------------------------------

@@ -69,18 +69,31 @@ TEST(MediaDuration, ReadsTheLengthOfARealFile)
     EXPECT_NEAR(*measured, 1.5, 0.01);
 }
 
-TEST(MediaDuration, NoLengthForWhatIsNotMedia)
+TEST(MediaDuration, NoLengthForWhatIsNotMediaOrHasNothingToPlay)
 {
     QTemporaryDir dir;
-    const QString text = write(dir, "notes.mp4", "These are notes, not a film. Nothing to play here.\n");
-    const QString empty = write(dir, "empty.mov", {});
-    const QString missing = QDir(dir.path()).filePath("missing.wav");
     // A named pipe nobody writes to: opening it for reading would never return.
     const QString pipe = QDir(dir.path()).filePath("pipe.mp4");
     ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
-    for (const QString &path : {text, empty, missing, pipe, QString()})
-        EXPECT_EQ(MediaDuration::read(path), std::nullopt) << path.toStdString();
-    EXPECT_EQ(Async::syncWait(MediaDuration::measure(QUrl::fromLocalFile(text))), std::nullopt);
+    struct Case {
+        const char *what;
+        QString path;
+    };
+    const Case cases[] = {
+        {"text named as a film", write(dir, "notes.mp4", "These are notes, not a film. Nothing to play here.\n")},
+        {"empty .mp4", write(dir, "empty.mp4", {})},
+        {"empty .mov", write(dir, "empty.mov", {})},
+        {"empty .wav", write(dir, "empty.wav", {})},
+        {"valid sound of no samples", write(dir, "silence.wav", wav(8000, 0))},
+        {"missing file", QDir(dir.path()).filePath("missing.wav")},
+        {"named pipe", pipe},
+        {"no path", QString()},
+    };
+    for (const Case &c : cases) {
+        EXPECT_EQ(MediaDuration::read(c.path), std::nullopt) << c.what;
+        // The path the video road takes: a file URL measured off the calling thread.
+        EXPECT_EQ(Async::syncWait(MediaDuration::measure(QUrl::fromLocalFile(c.path))), std::nullopt) << c.what;
+    }
     EXPECT_EQ(Async::syncWait(MediaDuration::measure(QUrl("https://example.invalid/clip.mp4"))), std::nullopt);
 }
 
