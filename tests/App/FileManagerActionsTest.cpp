@@ -239,8 +239,8 @@ TEST(FileManagerActions, TheAnywherePaneAddsAndRemovesThem)
 
     // The pane names nothing this desktop lacks.
     for (QLabel *label : pane.findChildren<QLabel *>()) {
-        for (const QString &word : {"Services", "Quick Actions", "Finder", "menu bar", "Shortcuts settings"})
-            EXPECT_FALSE(label->text().contains(word)) << label->text().toStdString();
+        for (const char *word : {"Services", "Quick Actions", "Finder", "menu bar", "Shortcuts settings"})
+            EXPECT_FALSE(label->text().contains(QLatin1String(word))) << label->text().toStdString();
     }
 }
 
