@@ -4,12 +4,12 @@
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Anywhere/CommandLine.h"
 #include "File_Veskaroon/Anywhere/HotKeys.h"
-#include "File_Veskaroon/Anywhere/MenuBar.h"
+#include "File_Veskaroon/Tray/Tray.h"
 #include "File_Veskaroon/Anywhere/OutsideCommands.h"
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Motion.h"
-#include "File_Veskaroon/GraphCanvas/GraphPage.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
 #include "File_Veskaroon/Shell/Inbox.h"
@@ -162,7 +162,7 @@ int main(int argc, char **argv)
     // The same keys as the global one, for while the window is in front.
     redaction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R));
 
-    MenuBarController tray(model, anywhere);
+    TrayController tray(model, anywhere);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {
         tray.install();
         // With the icon in the tray the application stays when its last window closes.
@@ -170,7 +170,7 @@ int main(int argc, char **argv)
     }
     // The tray panel is also in the File menu: a desktop without a tray reaches it there.
     auto *panel = new QAction(QStringLiteral("Show Quick Panel"), &window);
-    QObject::connect(panel, &QAction::triggered, &tray, [&tray] { tray.showPopover(); });
+    QObject::connect(panel, &QAction::triggered, &tray, [&tray] { tray.showPanel(); });
     for (QObject *owner : redaction->associatedObjects()) {
         if (auto *file = qobject_cast<QMenu *>(owner)) {
             file->insertAction(redaction, panel);
@@ -181,22 +181,22 @@ int main(int argc, char **argv)
     // The global hot keys follow the two switches, also when the settings window changes them.
     const auto registerHotKeys = [&anywhereSettings, guarded, &tray] {
         std::function<void()> clipboard;
-        std::function<void()> popover;
+        std::function<void()> panel;
         if (anywhereSettings.clipboardHotKey())
             clipboard = [guarded] {
                 if (guarded)
                     Async::detach(guarded->redactClipboard());
             };
-        if (anywhereSettings.menuBarHotKey())
-            popover = [&tray] { tray.togglePopover(); };
-        HotKeys::shared().setHotKeys(std::move(clipboard), std::move(popover));
+        if (anywhereSettings.trayHotKey())
+            panel = [&tray] { tray.togglePanel(); };
+        HotKeys::shared().setHotKeys(std::move(clipboard), std::move(panel));
     };
     QObject::connect(&HotKeys::shared(), &HotKeys::statusChanged, &tray, [&tray] {
-        tray.setPopoverHotKeyText(HotKeys::shared().active(HotKeys::Slot::popover) ? HotKeys::keyText(HotKeys::Slot::popover)
+        tray.setPanelHotKeyText(HotKeys::shared().active(HotKeys::Slot::panel) ? HotKeys::keyText(HotKeys::Slot::panel)
                                                                                     : QString());
     });
     QObject::connect(&anywhereSettings, &AnywhereSettings::clipboardHotKeyChanged, &app, registerHotKeys);
-    QObject::connect(&anywhereSettings, &AnywhereSettings::menuBarHotKeyChanged, &app, registerHotKeys);
+    QObject::connect(&anywhereSettings, &AnywhereSettings::trayHotKeyChanged, &app, registerHotKeys);
     registerHotKeys();
 
     // Files and commands from outside: the D-Bus interface, the command line, the
@@ -210,7 +210,7 @@ int main(int argc, char **argv)
     };
     launch.chooseFiles = [&model, &window] { model.chooseFiles(&window); };
     launch.activate = [&model] { model.showPondWindow(); };
-    launch.showPanel = [&tray] { tray.showPopover(); };
+    launch.showPanel = [&tray] { tray.showPanel(); };
     OutsideCommands commands(anywhere, launch);
     QObject::connect(&instance, &SingleInstance::received, &commands,
                      [&commands](const QStringList &arguments) { commands.take(arguments); });

@@ -32,17 +32,17 @@ void AnywhereSettings::setClipboardHotKey(bool on)
     assign(std::move(values));
 }
 
-void AnywhereSettings::setMenuBarHotKey(bool on)
+void AnywhereSettings::setTrayHotKey(bool on)
 {
     AnywhereValues values = m_values;
-    values.menuBarHotKey = on;
+    values.trayHotKey = on;
     assign(std::move(values));
 }
 
-void AnywhereSettings::setMenuBarOperations(OperationSet operations)
+void AnywhereSettings::setTrayOperations(OperationSet operations)
 {
     AnywhereValues values = m_values;
-    values.menuBarOperations = std::move(operations);
+    values.trayOperations = std::move(operations);
     assign(std::move(values));
 }
 
@@ -68,10 +68,10 @@ void AnywhereSettings::announce(const AnywhereValues &before)
         emit destinationBookmarkChanged();
     if (before.clipboardHotKey != m_values.clipboardHotKey)
         emit clipboardHotKeyChanged();
-    if (before.menuBarHotKey != m_values.menuBarHotKey)
-        emit menuBarHotKeyChanged();
-    if (before.menuBarOperations != m_values.menuBarOperations)
-        emit menuBarOperationsChanged();
+    if (before.trayHotKey != m_values.trayHotKey)
+        emit trayHotKeyChanged();
+    if (before.trayOperations != m_values.trayOperations)
+        emit trayOperationsChanged();
 }
 
 void AnywhereSettings::reload()

@@ -32,10 +32,10 @@ public:
     void setDestinationBookmark(std::optional<QByteArray> bookmark);
     bool clipboardHotKey() const { return m_values.clipboardHotKey; }
     void setClipboardHotKey(bool on);
-    bool menuBarHotKey() const { return m_values.menuBarHotKey; }
-    void setMenuBarHotKey(bool on);
-    const OperationSet &menuBarOperations() const { return m_values.menuBarOperations; }
-    void setMenuBarOperations(OperationSet operations);
+    bool trayHotKey() const { return m_values.trayHotKey; }
+    void setTrayHotKey(bool on);
+    const OperationSet &trayOperations() const { return m_values.trayOperations; }
+    void setTrayOperations(OperationSet operations);
 
     // All five values at once.
     const AnywhereValues &values() const { return m_values; }
@@ -49,8 +49,8 @@ signals:
     void optionsChanged();
     void destinationBookmarkChanged();
     void clipboardHotKeyChanged();
-    void menuBarHotKeyChanged();
-    void menuBarOperationsChanged();
+    void trayHotKeyChanged();
+    void trayOperationsChanged();
 
 private:
     // Stores the values and announces the fields that differ from `before`.

@@ -24,7 +24,7 @@ const QString shortcutsInterface = QStringLiteral("org.freedesktop.portal.Global
 const QString requestInterface = QStringLiteral("org.freedesktop.portal.Request");
 const QString sessionInterface = QStringLiteral("org.freedesktop.portal.Session");
 
-constexpr std::array<HotKeys::Slot, 2> allSlots{HotKeys::Slot::clipboard, HotKeys::Slot::popover};
+constexpr std::array<HotKeys::Slot, 2> allSlots{HotKeys::Slot::clipboard, HotKeys::Slot::panel};
 
 } // namespace
 
@@ -226,9 +226,9 @@ void HotKeys::setStatus(QString status)
     emit statusChanged();
 }
 
-void HotKeys::setHotKeys(std::function<void()> clipboard, std::function<void()> popover)
+void HotKeys::setHotKeys(std::function<void()> clipboard, std::function<void()> panel)
 {
-    m_actions = {std::move(clipboard), std::move(popover)};
+    m_actions = {std::move(clipboard), std::move(panel)};
     switch (m_road) {
     case Road::portal:
         bindPortal();

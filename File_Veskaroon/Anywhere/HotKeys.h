@@ -29,7 +29,7 @@
 class HotKeys final : public QObject {
     Q_OBJECT
 public:
-    enum class Slot { clipboard = 0, popover = 1 };
+    enum class Slot { clipboard = 0, panel = 1 };
     enum class Road { none, portal, x11 };
 
     // "Ctrl+Alt+Super+R" / "Ctrl+Alt+Super+C".
@@ -46,7 +46,7 @@ public:
     ~HotKeys() override;
 
     // Binds the actions to the keys; a slot without an action is freed.
-    void setHotKeys(std::function<void()> clipboard, std::function<void()> popover);
+    void setHotKeys(std::function<void()> clipboard, std::function<void()> panel);
 
     Road road() const { return m_road; }
     // One line for the settings pane; empty when every key asked for works.

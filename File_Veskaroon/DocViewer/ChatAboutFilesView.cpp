@@ -1,7 +1,7 @@
 #include "File_Veskaroon/DocViewer/ChatAboutFilesView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
-#include "File_Veskaroon/PondChat/InlineMarkdown.h"
+#include "File_Veskaroon/Ponds/Chat/InlineMarkdown.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 
 #include <QDesktopServices>

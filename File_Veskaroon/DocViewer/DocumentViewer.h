@@ -6,7 +6,7 @@
 // A file that is no longer where the reference says gets the "moved" notice instead.
 // Everything is decided once, when the viewer is made; it does not watch the disk.
 
-#include "File_Veskaroon/PondPages/DocumentRef.h"
+#include "File_Veskaroon/DocViewer/DocumentRef.h"
 
 #include <QTextBrowser>
 #include <QUrl>

@@ -7,7 +7,7 @@
 //     open(DocumentRef{path, title, page, passage});  // opens the window, or brings it forward
 
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
-#include "File_Veskaroon/PondPages/DocumentRef.h"
+#include "File_Veskaroon/DocViewer/DocumentRef.h"
 
 #include <QList>
 #include <QMainWindow>

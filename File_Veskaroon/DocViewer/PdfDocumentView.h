@@ -6,7 +6,7 @@
 // page's matches, which then decide where the view opens. Pages are drawn as they come into view,
 // a few kept at hand. A file that is not a readable PDF leaves the view empty.
 
-#include "File_Veskaroon/PondPages/DocumentRef.h"
+#include "File_Veskaroon/DocViewer/DocumentRef.h"
 
 #include <QAbstractScrollArea>
 #include <QImage>

@@ -8,8 +8,8 @@
 
 bool AnywhereValues::isAnywhereKey(const QString &key)
 {
-    return key == runOptionsKey || key == destinationBookmarkKey || key == clipboardHotKeyKey || key == menuBarHotKeyKey
-        || key == menuBarOperationsKey;
+    return key == runOptionsKey || key == destinationBookmarkKey || key == clipboardHotKeyKey || key == trayHotKeyKey
+        || key == trayOperationsKey;
 }
 
 AnywhereValues AnywhereValues::read(const Settings &settings)
@@ -24,10 +24,10 @@ AnywhereValues AnywhereValues::read(const Settings &settings)
     if (settings.value(destinationBookmarkKey).is_string())
         values.destinationBookmark = settings.data(destinationBookmarkKey);
     values.clipboardHotKey = settings.boolean(clipboardHotKeyKey, true);
-    values.menuBarHotKey = settings.boolean(menuBarHotKeyKey, true);
-    if (settings.value(menuBarOperationsKey).is_string()) {
+    values.trayHotKey = settings.boolean(trayHotKeyKey, true);
+    if (settings.value(trayOperationsKey).is_string()) {
         try {
-            values.menuBarOperations = Json::decode<OperationSet>(settings.data(menuBarOperationsKey), Json::KeyStyle::asIs);
+            values.trayOperations = Json::decode<OperationSet>(settings.data(trayOperationsKey), Json::KeyStyle::asIs);
         } catch (const std::exception &) {
         }
     }
@@ -42,8 +42,8 @@ void AnywhereValues::write(Settings &settings) const
     else
         settings.remove(destinationBookmarkKey);
     settings.setBoolean(clipboardHotKeyKey, clipboardHotKey);
-    settings.setBoolean(menuBarHotKeyKey, menuBarHotKey);
-    settings.setData(menuBarOperationsKey, Json::encode(menuBarOperations, Json::KeyStyle::asIs));
+    settings.setBoolean(trayHotKeyKey, trayHotKey);
+    settings.setData(trayOperationsKey, Json::encode(trayOperations, Json::KeyStyle::asIs));
 }
 
 QUrl AnywhereValues::destination() const

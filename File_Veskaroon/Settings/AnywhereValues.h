@@ -19,16 +19,16 @@ struct AnywhereValues {
     RunOptions options;
     std::optional<QByteArray> destinationBookmark;
     bool clipboardHotKey = true;
-    bool menuBarHotKey = true;
-    OperationSet menuBarOperations{Operation::piiRedact};
+    bool trayHotKey = true;
+    OperationSet trayOperations{Operation::piiRedact};
 
     bool operator==(const AnywhereValues &) const = default;
 
     static inline const QString runOptionsKey = QStringLiteral("runOptions");
     static inline const QString destinationBookmarkKey = QStringLiteral("destinationBookmark");
     static inline const QString clipboardHotKeyKey = QStringLiteral("clipboardHotKey");
-    static inline const QString menuBarHotKeyKey = QStringLiteral("menuBarHotKey");
-    static inline const QString menuBarOperationsKey = QStringLiteral("menuBarOperations");
+    static inline const QString trayHotKeyKey = QStringLiteral("menuBarHotKey");
+    static inline const QString trayOperationsKey = QStringLiteral("menuBarOperations");
     static bool isAnywhereKey(const QString &key);
 
     // A missing key, a value of another kind or data that does not decode gives the fallback.

@@ -39,7 +39,7 @@ namespace {
 
 // The global hot keys as this desktop writes them (control, alt and the super key).
 const QString clipboardKeys = QStringLiteral("Ctrl+Alt+Super+R");
-const QString menuBarKeys = QStringLiteral("Ctrl+Alt+Super+C");
+const QString trayKeys = QStringLiteral("Ctrl+Alt+Super+C");
 
 QWidget *scrolling(QWidget *pane, QWidget *parent)
 {
@@ -174,9 +174,9 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     auto *shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
     auto *shortcutsColumn = new QVBoxLayout(shortcuts);
     m_clipboardHotKey = new QCheckBox(QStringLiteral("Redact the clipboard with %1 anywhere").arg(clipboardKeys), shortcuts);
-    m_menuBarHotKey = new QCheckBox(QStringLiteral("Open the tray panel with %1 anywhere").arg(menuBarKeys), shortcuts);
+    m_trayHotKey = new QCheckBox(QStringLiteral("Open the tray panel with %1 anywhere").arg(trayKeys), shortcuts);
     shortcutsColumn->addWidget(m_clipboardHotKey);
-    shortcutsColumn->addWidget(m_menuBarHotKey);
+    shortcutsColumn->addWidget(m_trayHotKey);
     // What the desktop made of the keys: taken ones, or the commands to bind where it takes none.
     m_hotKeyStatus = Brand::captionLabel(QString(), shortcuts);
     m_hotKeyStatus->setObjectName(QStringLiteral("hotKeyStatus"));
@@ -255,8 +255,8 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
         if (m_registerHotKeys)
             m_registerHotKeys();
     });
-    connect(m_menuBarHotKey, &QCheckBox::toggled, this, [this](bool on) {
-        change([on](AnywhereValues &v) { v.menuBarHotKey = on; });
+    connect(m_trayHotKey, &QCheckBox::toggled, this, [this](bool on) {
+        change([on](AnywhereValues &v) { v.trayHotKey = on; });
         if (m_registerHotKeys)
             m_registerHotKeys();
     });
@@ -331,9 +331,9 @@ void AnywhereSettingsView::refresh()
 {
     const AnywhereValues values = AnywhereValues::read(m_settings);
     m_destination->setFullText(displayPath(values.destination().toLocalFile(), QDir::homePath()));
-    const QSignalBlocker b1(m_clipboardHotKey), b2(m_menuBarHotKey);
+    const QSignalBlocker b1(m_clipboardHotKey), b2(m_trayHotKey);
     m_clipboardHotKey->setChecked(values.clipboardHotKey);
-    m_menuBarHotKey->setChecked(values.menuBarHotKey);
+    m_trayHotKey->setChecked(values.trayHotKey);
     m_options->setOptions(values.options);
 }
 

@@ -82,7 +82,7 @@ public:
     MiddleElidedLabel *destination() const { return m_destination; }
     QPushButton *chooseButton() const { return m_choose; }
     QCheckBox *clipboardHotKey() const { return m_clipboardHotKey; }
-    QCheckBox *menuBarHotKey() const { return m_menuBarHotKey; }
+    QCheckBox *trayHotKey() const { return m_trayHotKey; }
     RunOptionsSection *options() const { return m_options; }
     QLabel *hotKeyStatus() const { return m_hotKeyStatus; }
     QPushButton *addActionsButton() const { return m_addActions; }
@@ -109,7 +109,7 @@ private:
     MiddleElidedLabel *m_destination;
     QPushButton *m_choose;
     QCheckBox *m_clipboardHotKey;
-    QCheckBox *m_menuBarHotKey;
+    QCheckBox *m_trayHotKey;
     QLabel *m_hotKeyStatus = nullptr;
     RunOptionsSection *m_options;
     QPushButton *m_addActions = nullptr;

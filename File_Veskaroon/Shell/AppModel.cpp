@@ -1,6 +1,6 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 
-#include "File_Veskaroon/Training/TrainingModel.h"
+#include "File_Veskaroon/Ponds/Training/TrainingModel.h"
 #include "Platform/Paths.h"
 #include "VeskGraph/OllamaClient.h"
 

@@ -6,7 +6,7 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
-#include "File_Veskaroon/PondPages/PondSearchView.h"
+#include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Screens/AccountView.h"
 #include "File_Veskaroon/Screens/HistoryView.h"

@@ -1,6 +1,6 @@
-#include "File_Veskaroon/PondChat/ChatCards.h"
-#include "File_Veskaroon/PondChat/ModelPicker.h"
-#include "File_Veskaroon/PondChat/PondChatView.h"
+#include "File_Veskaroon/Ponds/Chat/ChatCards.h"
+#include "File_Veskaroon/Ponds/Chat/ModelPicker.h"
+#include "File_Veskaroon/Ponds/Chat/PondChatView.h"
 
 #include "FakeHttpServer.h"
 #include "PondChatFixture.h"

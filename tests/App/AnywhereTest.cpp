@@ -2,8 +2,8 @@
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Anywhere/CommandLine.h"
-#include "File_Veskaroon/Anywhere/MenuBar.h"
-#include "File_Veskaroon/Anywhere/MenuBarView.h"
+#include "File_Veskaroon/Tray/Tray.h"
+#include "File_Veskaroon/Tray/TrayPanel.h"
 #include "File_Veskaroon/Anywhere/OutsideCommands.h"
 #include "File_Veskaroon/Brand/Brand.h"
 
@@ -67,8 +67,8 @@ TEST_F(AnywhereSettingsTest, EmptyStoreGivesTheDefaultsAndStaysEmpty)
     EXPECT_EQ(settings.options(), RunOptions());
     EXPECT_FALSE(settings.destinationBookmark());
     EXPECT_TRUE(settings.clipboardHotKey());
-    EXPECT_TRUE(settings.menuBarHotKey());
-    EXPECT_EQ(settings.menuBarOperations(), OperationSet{Operation::piiRedact});
+    EXPECT_TRUE(settings.trayHotKey());
+    EXPECT_EQ(settings.trayOperations(), OperationSet{Operation::piiRedact});
     EXPECT_EQ(settings.anywhereDestination().toLocalFile(), fallbackFolder());
     for (const QString &key : anywhereKeys)
         EXPECT_FALSE(store->contains(key)) << key.toStdString();
@@ -82,22 +82,22 @@ TEST_F(AnywhereSettingsTest, StoredValuesAndUnreadableOnes)
     store->setData("menuBarOperations", "[]");
     AnywhereSettings settings(store);
     EXPECT_FALSE(settings.clipboardHotKey());
-    EXPECT_TRUE(settings.menuBarHotKey());
-    EXPECT_TRUE(settings.menuBarOperations().empty());
+    EXPECT_TRUE(settings.trayHotKey());
+    EXPECT_TRUE(settings.trayOperations().empty());
 
     store->setData("menuBarOperations", "not json");
     store->setData("runOptions", "{\"piiGroup\":");
     AnywhereSettings again(store);
-    EXPECT_EQ(again.menuBarOperations(), OperationSet{Operation::piiRedact});
+    EXPECT_EQ(again.trayOperations(), OperationSet{Operation::piiRedact});
     EXPECT_EQ(again.options(), RunOptions());
 }
 
 TEST_F(AnywhereSettingsTest, EveryAssignmentWritesAllKeysAndRoundTrips)
 {
     AnywhereSettings settings(store);
-    QSignalSpy hotKey(&settings, &AnywhereSettings::menuBarHotKeyChanged);
+    QSignalSpy hotKey(&settings, &AnywhereSettings::trayHotKeyChanged);
     // An equal value still writes every key (no bookmark: its key stays absent) but tells nobody.
-    settings.setMenuBarHotKey(true);
+    settings.setTrayHotKey(true);
     EXPECT_EQ(hotKey.count(), 0);
     for (const QString &key : anywhereKeys)
         EXPECT_EQ(store->contains(key), key != "destinationBookmark") << key.toStdString();
@@ -106,12 +106,12 @@ TEST_F(AnywhereSettingsTest, EveryAssignmentWritesAllKeysAndRoundTrips)
     options.piiGroup = PiiGroup::financial;
     options.includeWords = {"Acme"};
     options.shareMaxDownloads = 3;
-    QSignalSpy operations(&settings, &AnywhereSettings::menuBarOperationsChanged);
+    QSignalSpy operations(&settings, &AnywhereSettings::trayOperationsChanged);
     settings.setOptions(options);
     settings.setClipboardHotKey(false);
-    settings.setMenuBarHotKey(false);
-    settings.setMenuBarOperations({Operation::share, Operation::summarise});
-    settings.setMenuBarOperations({Operation::share, Operation::summarise});
+    settings.setTrayHotKey(false);
+    settings.setTrayOperations({Operation::share, Operation::summarise});
+    settings.setTrayOperations({Operation::share, Operation::summarise});
     EXPECT_EQ(hotKey.count(), 1);
     EXPECT_EQ(operations.count(), 1);
 
@@ -132,7 +132,7 @@ TEST_F(AnywhereSettingsTest, FollowsChangesWrittenByTheSettingsWindow)
 {
     AnywhereSettings settings(store);
     QSignalSpy clipboard(&settings, &AnywhereSettings::clipboardHotKeyChanged);
-    QSignalSpy operations(&settings, &AnywhereSettings::menuBarOperationsChanged);
+    QSignalSpy operations(&settings, &AnywhereSettings::trayOperationsChanged);
     AnywhereValues edited = AnywhereValues::read(*store);
     edited.clipboardHotKey = false;
     edited.write(*store);
@@ -255,9 +255,9 @@ TEST(AnywhereTexts, TitlesLinesAndSentences)
     EXPECT_EQ(Anywhere::runTitle({Operation::extract}).toStdString(), "Extract");
     EXPECT_EQ(Anywhere::runTitle({Operation::summarise, Operation::piiDetect, Operation::share}).toStdString(),
               "Share, Sniff PII, and Summarise");
-    EXPECT_EQ(MenuBarController::dropZoneText({Operation::share, Operation::piiRedact}).toStdString(),
+    EXPECT_EQ(TrayController::dropZoneText({Operation::share, Operation::piiRedact}).toStdString(),
               "Drop files to redact and share");
-    EXPECT_EQ(MenuBarController::dropZoneText({}).toStdString(), "Pick what to do below");
+    EXPECT_EQ(TrayController::dropZoneText({}).toStdString(), "Pick what to do below");
     QLocale::setDefault(QLocale::system());
 
     EXPECT_EQ(Anywhere::activityText(1).toStdString(), "Chewing 1 file\u2026");
@@ -764,7 +764,7 @@ protected:
         ASSERT_TRUE(QDir(dir.path()).mkpath("Anywhere"));
         settings->setDestinationBookmark(FolderBookmarks::bookmark(QUrl::fromLocalFile(dir.filePath("Anywhere"))));
         anywhere = std::make_unique<Anywhere>(Anywhere::partsFor(*model, *settings));
-        tray = std::make_unique<MenuBarController>(*model, *anywhere);
+        tray = std::make_unique<TrayController>(*model, *anywhere);
         tray->setQuit([this] { ++quits; });
         tray->setReveal([this](const QList<QUrl> &files) { revealed << files; });
     }
@@ -801,7 +801,7 @@ protected:
 
     std::unique_ptr<AnywhereSettings> settings;
     std::unique_ptr<Anywhere> anywhere;
-    std::unique_ptr<MenuBarController> tray;
+    std::unique_ptr<TrayController> tray;
     int windowOpened = 0;
     int quits = 0;
     QList<QUrl> revealed;
@@ -837,11 +837,11 @@ TEST_F(TrayMenuTest, SignedInTogglesOperationsAndRuns)
     EXPECT_EQ(item("Run on Files…")->toolTip(), "Drop files to redact");
 
     item("Redact")->trigger();
-    EXPECT_TRUE(settings->menuBarOperations().empty());
+    EXPECT_TRUE(settings->trayOperations().empty());
     EXPECT_FALSE(item("Run on Files…")->isEnabled());
     EXPECT_EQ(item("Run on Files…")->toolTip(), "Pick what to do below");
     item("Share")->trigger();
-    EXPECT_EQ(settings->menuBarOperations(), OperationSet{Operation::share});
+    EXPECT_EQ(settings->trayOperations(), OperationSet{Operation::share});
     EXPECT_TRUE(item("Share")->isChecked());
     EXPECT_TRUE(item("Run on Files…")->isEnabled());
 
@@ -969,7 +969,7 @@ TEST_F(TrayMenuTest, ThePanelsDropRunsTheTraysOperationsOnTheDroppedFiles)
     build(QStringLiteral("key"));
     Async::syncWait(model->start());
     ASSERT_TRUE(signedIn());
-    MenuBarView *panel = tray->popover();
+    TrayPanel *panel = tray->panel();
     panel->refresh();
     EXPECT_EQ(panel->dropZone()->text(), "Drop files to redact");
     EXPECT_TRUE(panel->findChild<QPushButton *>("redactClipboard"));
@@ -994,7 +994,7 @@ TEST_F(TrayMenuTest, ThePanelsDropRunsTheTraysOperationsOnTheDroppedFiles)
 
     // The Share toggle adds Share to the tray's operations.
     panel->findChild<QToolButton *>("toggle-share")->click();
-    EXPECT_EQ(settings->menuBarOperations(), (OperationSet{Operation::piiRedact, Operation::share}));
+    EXPECT_EQ(settings->trayOperations(), (OperationSet{Operation::piiRedact, Operation::share}));
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->dropZone()->text(), "Drop files to redact and share");
 
@@ -1011,7 +1011,7 @@ TEST_F(TrayMenuTest, ThePanelsDropRunsTheTraysOperationsOnTheDroppedFiles)
     EXPECT_TRUE(panel->findChild<QWidget *>("lastRun")->isVisibleTo(panel));
 
     // No operation chosen: the drop is refused.
-    settings->setMenuBarOperations({});
+    settings->setTrayOperations({});
     QCoreApplication::processEvents();
     EXPECT_EQ(panel->dropZone()->text(), "Pick what to do below");
     EXPECT_FALSE(drop({QUrl::fromLocalFile(a)}));
@@ -1020,30 +1020,30 @@ TEST_F(TrayMenuTest, ThePanelsDropRunsTheTraysOperationsOnTheDroppedFiles)
 TEST_F(TrayMenuTest, ThePanelOpensClosesAndSitsOnTheScreen)
 {
     build(std::nullopt);
-    EXPECT_FALSE(tray->popoverShown());
-    tray->togglePopover(QPoint(100, 5));
-    EXPECT_TRUE(tray->popoverShown());
+    EXPECT_FALSE(tray->panelShown());
+    tray->togglePanel(QPoint(100, 5));
+    EXPECT_TRUE(tray->panelShown());
     // Signed out: only "Sign In…" between the header and the bottom row.
     QPushButton *signIn = nullptr;
-    for (QPushButton *button : tray->popover()->findChildren<QPushButton *>())
+    for (QPushButton *button : tray->panel()->findChildren<QPushButton *>())
         if (button->text() == "Sign In…")
             signIn = button;
     ASSERT_TRUE(signIn);
     EXPECT_TRUE(signIn->isVisible());
-    EXPECT_FALSE(tray->popover()->dropZone()->isVisible());
-    QTest::keyClick(tray->popover(), Qt::Key_Escape);
-    EXPECT_FALSE(tray->popoverShown());
-    tray->togglePopover(QPoint(100, 5));
+    EXPECT_FALSE(tray->panel()->dropZone()->isVisible());
+    QTest::keyClick(tray->panel(), Qt::Key_Escape);
+    EXPECT_FALSE(tray->panelShown());
+    tray->togglePanel(QPoint(100, 5));
     signIn->click();
-    EXPECT_FALSE(tray->popoverShown());
+    EXPECT_FALSE(tray->panelShown());
     EXPECT_EQ(windowOpened, 1);
 
     const QRect screen(0, 0, 1280, 800);
     const QSize size(300, 400);
     // An icon at the top right: below it, inside the screen.
-    EXPECT_EQ(MenuBarController::popoverPosition(QRect(1250, 0, 24, 24), {}, size, screen), QPoint(980, 29));
+    EXPECT_EQ(TrayController::panelPosition(QRect(1250, 0, 24, 24), {}, size, screen), QPoint(980, 29));
     // A click at the bottom left (no icon geometry): above it.
-    EXPECT_EQ(MenuBarController::popoverPosition(QRect(), QPoint(10, 790), size, screen), QPoint(0, 384));
+    EXPECT_EQ(TrayController::panelPosition(QRect(), QPoint(10, 790), size, screen), QPoint(0, 384));
 }
 
 TEST_F(TrayMenuTest, RenderThePanelToPng)
@@ -1054,7 +1054,7 @@ TEST_F(TrayMenuTest, RenderThePanelToPng)
     QDir().mkpath(folder);
     build(QStringLiteral("key"));
     Async::syncWait(model->start());
-    settings->setMenuBarOperations({Operation::piiRedact, Operation::share});
+    settings->setTrayOperations({Operation::piiRedact, Operation::share});
     QuickResult result;
     result.written = {QUrl::fromLocalFile(dir.filePath("Quarterly report – March 2026 (final, signed)_redacted.pdf")),
                       QUrl::fromLocalFile(dir.filePath("notes_redacted.txt"))};
@@ -1068,17 +1068,17 @@ TEST_F(TrayMenuTest, RenderThePanelToPng)
         done.push_back(made);
     }
     model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
-    tray->setPopoverHotKeyText("Ctrl+Alt+Super+C");
+    tray->setPanelHotKeyText("Ctrl+Alt+Super+C");
     for (bool dark : {false, true}) {
         Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
-        MenuBarView *panel = tray->popover();
+        TrayPanel *panel = tray->panel();
         // Shown, as the tray shows it, so its rows are laid out as on the desktop.
-        tray->showPopover(QPoint(600, 10));
+        tray->showPanel(QPoint(600, 10));
         QCoreApplication::processEvents();
         panel->refresh();
         QCoreApplication::processEvents();
         EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(QString("tray-panel") + (dark ? "-dark" : "-light") + ".png")));
-        tray->closePopover();
+        tray->closePanel();
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

@@ -7,7 +7,7 @@
 #include "File_Veskaroon/Operations/FeedBar.h"
 #include "File_Veskaroon/Operations/FileList.h"
 #include "File_Veskaroon/Operations/OperationPicker.h"
-#include "File_Veskaroon/PondScreens/PondTabs.h"
+#include "File_Veskaroon/Ponds/Screen/PondTabs.h"
 
 #include "Contrast.h"
 #include "OperationsFixture.h"

@@ -1,9 +1,9 @@
 #include "GraphTabsFixture.h"
 
-#include "File_Veskaroon/Graph/GraphWidgets.h"
-#include "File_Veskaroon/GraphCanvas/GraphCanvasView.h"
-#include "File_Veskaroon/GraphCanvas/GraphPage.h"
-#include "File_Veskaroon/GraphCanvas/GraphWebView.h"
+#include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+#include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
 #include "VeskGraph/GraphPayload.h"
 
 #include <QCheckBox>

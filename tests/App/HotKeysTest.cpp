@@ -152,7 +152,7 @@ TEST_F(HotKeysTest, ThePortalBindsTheKeysAndItsActivationsRunTheActions)
     int redactions = 0;
     int panels = 0;
     keys->setHotKeys([&] { ++redactions; }, [&] { ++panels; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return keys->active(HotKeys::Slot::popover); }, appmodel_test::patience));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keys->active(HotKeys::Slot::panel); }, appmodel_test::patience));
     EXPECT_EQ(keys->road(), HotKeys::Road::portal);
     EXPECT_TRUE(keys->active(HotKeys::Slot::clipboard));
     EXPECT_TRUE(keys->status().isEmpty());
@@ -169,7 +169,7 @@ TEST_F(HotKeysTest, ThePortalBindsTheKeysAndItsActivationsRunTheActions)
 
     // Turning the clipboard key off binds a new session with the panel key only.
     keys->setHotKeys({}, [&] { ++panels; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return portal->bindings.size() == 2 && keys->active(HotKeys::Slot::popover); },
+    ASSERT_TRUE(QTest::qWaitFor([&] { return portal->bindings.size() == 2 && keys->active(HotKeys::Slot::panel); },
                                 appmodel_test::patience));
     EXPECT_FALSE(keys->active(HotKeys::Slot::clipboard));
     EXPECT_TRUE(portal->bindings[1].endsWith(" toggle-panel=CTRL+ALT+LOGO+c")) << portal->bindings[1].toStdString();
@@ -186,7 +186,7 @@ TEST_F(HotKeysTest, AKeyTheDesktopDoesNotGiveIsReported)
     keys->setHotKeys([] {}, [] {});
     ASSERT_TRUE(QTest::qWaitFor([&] { return !keys->status().isEmpty(); }, appmodel_test::patience));
     EXPECT_FALSE(keys->active(HotKeys::Slot::clipboard));
-    EXPECT_TRUE(keys->active(HotKeys::Slot::popover));
+    EXPECT_TRUE(keys->active(HotKeys::Slot::panel));
     EXPECT_TRUE(keys->status().contains("Ctrl+Alt+Super+R")) << keys->status().toStdString();
     EXPECT_FALSE(keys->status().contains("Ctrl+Alt+Super+C"));
 }

@@ -1,6 +1,6 @@
 #include "GraphTabsFixture.h"
 
-#include "File_Veskaroon/Graph/MergeReviewView.h"
+#include "File_Veskaroon/Ponds/Graph/MergeReviewView.h"
 
 #include <QListView>
 #include <QSignalSpy>

@@ -4,9 +4,9 @@
 // folder and a fake Ollama on loopback, for the Model tab's views.
 
 #include "Base/Async.h"
-#include "File_Veskaroon/ModelTab/ModelTabEnvironment.h"
+#include "File_Veskaroon/Ponds/Model/ModelTabEnvironment.h"
 #include "ServiceClient/VeskError.h"
-#include "File_Veskaroon/Training/TrainingModel.h"
+#include "File_Veskaroon/Ponds/Training/TrainingModel.h"
 #include "VeskGraph/PondLibrary.h"
 #include "VeskGraph/PondStore.h"
 

@@ -1,4 +1,4 @@
-#include "File_Veskaroon/PondPages/NewPondSheet.h"
+#include "File_Veskaroon/Ponds/NewPondSheet.h"
 
 #include "PondPagesFixture.h"
 

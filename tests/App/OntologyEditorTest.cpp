@@ -1,6 +1,6 @@
 #include "GraphTabsFixture.h"
 
-#include "File_Veskaroon/Graph/OntologyEditor.h"
+#include "File_Veskaroon/Ponds/Graph/OntologyEditor.h"
 
 #include <QLineEdit>
 #include <QPushButton>

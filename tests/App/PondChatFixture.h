@@ -4,7 +4,7 @@
 // holds a short text, ingested so the chat's search finds it; and an answerer whose streams the
 // test feeds by hand.
 
-#include "File_Veskaroon/PondChat/AnswerModels.h"
+#include "File_Veskaroon/Ponds/Chat/AnswerModels.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "Base/Async.h"
 #include "VeskCore/FolderBookmarks.h"

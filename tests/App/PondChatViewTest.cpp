@@ -1,8 +1,8 @@
-#include "File_Veskaroon/PondChat/ChatCards.h"
-#include "File_Veskaroon/PondChat/InlineMarkdown.h"
-#include "File_Veskaroon/PondChat/ModelPicker.h"
-#include "File_Veskaroon/PondChat/PondChatView.h"
-#include "File_Veskaroon/PondChat/PondTurnView.h"
+#include "File_Veskaroon/Ponds/Chat/ChatCards.h"
+#include "File_Veskaroon/Ponds/Chat/InlineMarkdown.h"
+#include "File_Veskaroon/Ponds/Chat/ModelPicker.h"
+#include "File_Veskaroon/Ponds/Chat/PondChatView.h"
+#include "File_Veskaroon/Ponds/Chat/PondTurnView.h"
 
 #include "PondChatFixture.h"
 

@@ -1,4 +1,4 @@
-#include "File_Veskaroon/PondPages/PondDocumentsTab.h"
+#include "File_Veskaroon/Ponds/Documents/PondDocumentsTab.h"
 
 #include "File_Veskaroon/Operations/FeedBar.h"
 #include "File_Veskaroon/Operations/FileRow.h"

@@ -1,7 +1,7 @@
 #include "PondScreenFixture.h"
 
-#include "File_Veskaroon/PondScreens/PondFoldersSheet.h"
-#include "File_Veskaroon/PondScreens/PondHeader.h"
+#include "File_Veskaroon/Ponds/Screen/PondFoldersSheet.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "VeskGraph/PondLibrary.h"
 
 #include <QPushButton>

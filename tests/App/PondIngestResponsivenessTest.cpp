@@ -3,9 +3,9 @@
 // screen open on its Documents tab, while the hang watchdog measures how long the main thread's
 // event loop is kept from running.
 
-#include "File_Veskaroon/PondPages/PondDocumentsTab.h"
-#include "File_Veskaroon/PondScreens/PondDetailView.h"
-#include "File_Veskaroon/PondScreens/PondHeader.h"
+#include "File_Veskaroon/Ponds/Documents/PondDocumentsTab.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
 #include "File_Veskaroon/Shell/Screens.h"

@@ -1,12 +1,12 @@
-#include "File_Veskaroon/ModelTab/PondModelView.h"
+#include "File_Veskaroon/Ponds/Model/PondModelView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
-#include "File_Veskaroon/ModelTab/ModelCard.h"
-#include "File_Veskaroon/ModelTab/ModelFileRow.h"
-#include "File_Veskaroon/ModelTab/RunCards.h"
-#include "File_Veskaroon/ModelTab/TrainSheet.h"
-#include "File_Veskaroon/PondScreens/Chip.h"
+#include "File_Veskaroon/Ponds/Model/ModelCard.h"
+#include "File_Veskaroon/Ponds/Model/ModelFileRow.h"
+#include "File_Veskaroon/Ponds/Model/RunCards.h"
+#include "File_Veskaroon/Ponds/Model/TrainSheet.h"
+#include "File_Veskaroon/Ponds/Screen/Chip.h"
 
 #include "Contrast.h"
 #include "ModelTabFixture.h"

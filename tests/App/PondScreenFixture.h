@@ -3,7 +3,7 @@
 // The pond pages' fixture with the screens' actions recorded instead of shown, for the tests of
 // the pond screens.
 
-#include "File_Veskaroon/PondScreens/PondScreenActions.h"
+#include "File_Veskaroon/Ponds/Screen/PondScreenActions.h"
 
 #include "PondPagesFixture.h"
 

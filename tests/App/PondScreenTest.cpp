@@ -1,12 +1,12 @@
 #include "PondScreenFixture.h"
 
 #include "Base/Async.h"
-#include "File_Veskaroon/PondScreens/EmptyPondCard.h"
-#include "File_Veskaroon/PondScreens/LockedPondView.h"
-#include "File_Veskaroon/PondScreens/PondDetailView.h"
-#include "File_Veskaroon/PondScreens/PondFoldersSheet.h"
-#include "File_Veskaroon/PondScreens/PondHeader.h"
-#include "File_Veskaroon/PondScreens/PondTabs.h"
+#include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
+#include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondFoldersSheet.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
+#include "File_Veskaroon/Ponds/Screen/PondTabs.h"
 #include "VeskGraph/PondLibrary.h"
 
 #include <QAction>

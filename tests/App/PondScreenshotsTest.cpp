@@ -3,10 +3,10 @@
 // VESK_SCREENSHOTS to a folder. Without it the test is skipped.
 
 #include "File_Veskaroon/Brand/Brand.h"
-#include "File_Veskaroon/GraphCanvas/GraphPage.h"
-#include "File_Veskaroon/PondScreens/LockedPondView.h"
-#include "File_Veskaroon/PondScreens/PondDetailView.h"
-#include "File_Veskaroon/PondScreens/UnlockDialog.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+#include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/UnlockDialog.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/Screens.h"

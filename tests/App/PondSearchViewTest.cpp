@@ -1,4 +1,4 @@
-#include "File_Veskaroon/PondPages/PondSearchView.h"
+#include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 
 #include "PondPagesFixture.h"
 

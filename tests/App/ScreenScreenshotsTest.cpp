@@ -6,7 +6,7 @@
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Operations/FileList.h"
 #include "File_Veskaroon/Operations/PondView.h"
-#include "File_Veskaroon/PondPages/NewPondSheet.h"
+#include "File_Veskaroon/Ponds/NewPondSheet.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"

@@ -137,10 +137,10 @@ TEST_F(SettingsWindowTest, TheAnywherePaneStoresTheFolderHotKeysAndOptions)
 
     // A change stored by someone else shows in the pane.
     AnywhereValues values = AnywhereValues::read(*settings);
-    values.menuBarHotKey = false;
+    values.trayHotKey = false;
     values.options.faces = true;
     values.write(*settings);
-    EXPECT_FALSE(pane->menuBarHotKey()->isChecked());
+    EXPECT_FALSE(pane->trayHotKey()->isChecked());
     EXPECT_TRUE(pane->options()->faces()->isChecked());
     EXPECT_EQ(registrations, 1);
 }

@@ -3,9 +3,9 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Symbols.h"
-#include "File_Veskaroon/ModelTab/ModelTabText.h"
+#include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 #include "File_Veskaroon/Operations/FileRow.h"
-#include "File_Veskaroon/PondScreens/PondTab.h"
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
 
 #include "VeskCore/Operation.h"
 

@@ -1,8 +1,8 @@
 #include "GraphTabsFixture.h"
 
-#include "File_Veskaroon/Graph/EntityDetailView.h"
-#include "File_Veskaroon/Graph/GraphWidgets.h"
-#include "File_Veskaroon/Graph/ThingsView.h"
+#include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
+#include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Ponds/Graph/ThingsView.h"
 
 #include <QComboBox>
 #include <QLineEdit>

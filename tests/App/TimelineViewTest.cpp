@@ -1,6 +1,6 @@
 #include "GraphTabsFixture.h"
 
-#include "File_Veskaroon/Graph/TimelineView.h"
+#include "File_Veskaroon/Ponds/Graph/TimelineView.h"
 
 #include <QLocale>
 #include <QSignalSpy>

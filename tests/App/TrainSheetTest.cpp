@@ -1,7 +1,7 @@
-#include "File_Veskaroon/ModelTab/TrainSheet.h"
+#include "File_Veskaroon/Ponds/Model/TrainSheet.h"
 
 #include "File_Veskaroon/Brand/Cartoon.h"
-#include "File_Veskaroon/ModelTab/ModelTabText.h"
+#include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 
 #include "ModelTabFixture.h"
 

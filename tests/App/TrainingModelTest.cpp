@@ -1,4 +1,4 @@
-#include "File_Veskaroon/Training/TrainingModel.h"
+#include "File_Veskaroon/Ponds/Training/TrainingModel.h"
 
 #include "Base/Async.h"
 #include "Base/Files.h"

@@ -1,4 +1,4 @@
-#include "File_Veskaroon/PondScreens/UnlockDialog.h"
+#include "File_Veskaroon/Ponds/Screen/UnlockDialog.h"
 
 #include "Base/Async.h"
 

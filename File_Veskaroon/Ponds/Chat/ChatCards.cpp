@@ -1,0 +1,237 @@
+#include "File_Veskaroon/Ponds/Chat/ChatCards.h"
+
+#include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
+{
+    // Names of things, ponds and models go on these buttons: an "&" is shown, not a shortcut mark.
+    auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
+    Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; border: 2px solid @outline; border-radius: 12px; "
+                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: @outline; }")
+                              .arg(fill));
+    return button;
+}
+
+// A row that gives `widget` the column's width up to its maximum, centred. (A widget added with a
+// centring alignment gets only its own size hint, which for a wrapping label is a narrow guess.)
+QHBoxLayout *centred(QWidget *widget)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(0, 0, 0, 0);
+    row->addStretch(1);
+    row->addWidget(widget, 100);
+    row->addStretch(1);
+    return row;
+}
+
+} // namespace
+
+// ---- welcome ------------------------------------------------------------------------------------
+
+ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(const QString &)> ask, QWidget *parent)
+    : QWidget(parent), m_ponds(ponds), m_pond(std::move(pond)), m_ask(std::move(ask))
+{
+    setObjectName(QStringLiteral("chatWelcome"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 12, 0, 0);
+    column->setSpacing(14);
+
+    auto *mascot = new PeekingVesk(110, false, this);
+    mascot->setObjectName(QStringLiteral("peekingVesk"));
+    column->addWidget(mascot, 0, Qt::AlignHCenter);
+
+    auto *title = Brand::plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: @ink;"), this);
+    title->setObjectName(QStringLiteral("welcomeTitle"));
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title, 0, Qt::AlignHCenter);
+
+    auto *blurb = Brand::plainLabel(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
+                                            "finds, with the passages it used."),
+                             QStringLiteral("font-size: 14pt; color: @softInk;"), this);
+    blurb->setAlignment(Qt::AlignHCenter);
+    blurb->setMaximumWidth(440);
+    column->addLayout(centred(blurb));
+
+    m_suggestionsHolder = new QWidget(this);
+    m_suggestionsHolder->setObjectName(QStringLiteral("suggestionsHolder"));
+    m_suggestionsHolder->setMaximumWidth(640);
+    m_suggestionsHolder->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    auto *holder = new QVBoxLayout(m_suggestionsHolder);
+    holder->setContentsMargins(0, 0, 0, 0);
+    column->addLayout(centred(m_suggestionsHolder));
+    refreshSuggestions();
+
+    // The suggestions follow the graph while it grows.
+    if (m_ponds) {
+        connect(m_ponds, &PondsModel::ingestorsChanged, this, &ChatWelcome::watchIngestor);
+        watchIngestor();
+    }
+}
+
+void ChatWelcome::watchIngestor()
+{
+    if (!m_ponds)
+        return;
+    PondIngestor *ingestor = m_ponds->existingIngestor(m_pond);
+    if (!ingestor)
+        return;
+    connect(ingestor, &PondIngestor::graphProgressChanged, this, &ChatWelcome::refreshSuggestions, Qt::UniqueConnection);
+}
+
+void ChatWelcome::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    refreshSuggestions();
+}
+
+void ChatWelcome::refreshSuggestions()
+{
+    // While the graph grows its writes hold the store: the names are read off the main thread then.
+    const std::shared_ptr<PondStore> store = m_ponds ? m_ponds->storeOrNone(m_pond) : nullptr;
+    PondIngestor *ingestor = m_ponds ? m_ponds->existingIngestor(m_pond) : nullptr;
+    m_namesRead.request(
+        StoreRead<QStringList>::busy(ingestor), [store] { return suggestionsIn(store.get()); },
+        [this](QStringList names) { showSuggestions(names); });
+}
+
+void ChatWelcome::showSuggestions(const QStringList &names)
+{
+    if (names == m_names && (m_suggestions || names.isEmpty()))
+        return;
+    m_names = names;
+    if (m_suggestions) {
+        m_suggestions->hide();
+        m_suggestions->deleteLater();
+        m_suggestions = nullptr;
+    }
+    if (names.isEmpty())
+        return;
+    auto *flow = new QWidget(m_suggestionsHolder);
+    flow->setObjectName(QStringLiteral("suggestions"));
+    // The questions flow onto as many rows as they need; a name too long for one row is cut in the
+    // middle on the button (the question asked keeps it whole).
+    auto *rows = new GraphFlowLayout(flow, 8);
+    rows->setContentsMargins(0, 0, 0, 0);
+    for (const QString &name : names) {
+        const QString text = question(name);
+        auto *button = cartoonButton(text, QStringLiteral("@water50"), flow);
+        button->setObjectName(QStringLiteral("suggestion"));
+        button->setProperty("question", text);
+        // The face's own font (the style sheet's size and weight), before it is polished.
+        QFont face = button->font();
+        face.setPointSize(14);
+        face.setWeight(QFont::DemiBold);
+        const QFontMetrics metrics(face);
+        const int room = m_suggestionsHolder->maximumWidth() - 40;
+        if (metrics.horizontalAdvance(text) > room) {
+            const QString shortName = metrics.elidedText(name, Qt::ElideMiddle, room - metrics.horizontalAdvance(question(QString())));
+            button->setText(question(shortName).replace(QLatin1Char('&'), QLatin1String("&&")));
+            button->setToolTip(text);
+        }
+        connect(button, &QPushButton::clicked, this, [ask = m_ask, text] {
+            if (ask)
+                ask(text);
+        });
+        rows->addWidget(button);
+    }
+    m_suggestionsHolder->layout()->addWidget(flow);
+    m_suggestions = flow;
+}
+
+QStringList ChatWelcome::suggestions(PondsModel *ponds, const PondInfo &pond)
+{
+    return suggestionsIn(ponds->storeOrNone(pond).get());
+}
+
+QStringList ChatWelcome::suggestionsIn(PondStore *store)
+{
+    QStringList names;
+    try {
+        if (!store)
+            return names;
+        for (const GraphEntity &entity : store->entities(std::nullopt, QString(), 6))
+            names << entity.name;
+    } catch (...) {
+        names.clear();
+    }
+    return names;
+}
+
+QString ChatWelcome::question(const QString &name)
+{
+    return QStringLiteral("What do my documents say about ") + name + QStringLiteral("?");
+}
+
+// ---- consent ------------------------------------------------------------------------------------
+
+AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("askConsent"));
+    setAttribute(Qt::WA_StyledBackground);
+    Brand::setStyle(this, QStringLiteral("#askConsent { background: @yellow50; border: 2px solid @outline; border-radius: 18px; }"));
+    auto *row = new QHBoxLayout(this);
+    row->setContentsMargins(14, 14, 14, 14);
+    row->setSpacing(12);
+
+    auto *hand = new QLabel(QStringLiteral("✋"), this);
+    hand->setProperty("symbol", QStringLiteral("hand.raised.fill"));
+    Brand::setStyle(hand, QStringLiteral("font-size: 22pt; color: @outline;"));
+    row->addWidget(hand, 0, Qt::AlignTop);
+
+    auto *column = new QVBoxLayout;
+    column->setSpacing(6);
+    column->addWidget(Brand::plainLabel(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."),
+                                 QStringLiteral("font-size: 14pt; font-weight: 600; color: @outline;"), this));
+    column->addWidget(Brand::plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
+                                                "question finds. They're never stored and never used for training."),
+                                 QStringLiteral("font-size: 13pt; color: @water600;"), this)); // on the yellow card
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setSpacing(8);
+    auto *cloud = cartoonButton(QStringLiteral("Answer with File Veskaroon"), QStringLiteral("@yellow50"), this);
+    cloud->setObjectName(QStringLiteral("consentCloud"));
+    connect(cloud, &QPushButton::clicked, this, [this, ponds, pond] {
+        ponds->setCloudAnswers(true, pond);
+        emit chosen();
+    });
+    buttons->addWidget(cloud);
+
+    const auto hosted = models ? models->hostedModels(pond) : std::vector<PondsModel::HostedModel>{};
+    if (!hosted.empty()) {
+        const PondsModel::HostedModel first = hosted.front();
+        auto *button = cartoonButton(QStringLiteral("Answer with ") + first.name, QStringLiteral("@green100"), this);
+        button->setObjectName(QStringLiteral("consentHosted"));
+        button->setToolTip(QStringLiteral("Your trained model, hosted by File Veskaroon: it reads the passages each question finds."));
+        connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {
+            ponds->setHostedModel(first, pond);
+            emit chosen();
+        });
+        buttons->addWidget(button);
+    }
+    const auto local = models ? models->localModels(pond) : std::vector<PondsModel::LocalModel>{};
+    if (!local.empty()) {
+        const PondsModel::LocalModel first = local.front();
+        auto *button = cartoonButton(QStringLiteral("Use ") + first.trainedName + QStringLiteral(" on This Computer"),
+                                     QStringLiteral("@green100"), this);
+        button->setObjectName(QStringLiteral("consentLocal"));
+        button->setToolTip(QStringLiteral("Your trained model, running in Ollama: nothing leaves this computer and it's free."));
+        connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {
+            ponds->setLocalModel(first, pond);
+            emit chosen();
+        });
+        buttons->addWidget(button);
+    }
+    buttons->addStretch(1);
+    column->addLayout(buttons);
+    row->addLayout(column, 1);
+}

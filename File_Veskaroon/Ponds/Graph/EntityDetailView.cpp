@@ -1,0 +1,191 @@
+#include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
+
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QHBoxLayout>
+#include <QScrollArea>
+#include <QSet>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr auto adaptiveInk = "@ink";
+
+template<typename T, typename F>
+T readOr(F &&read, T fallback)
+{
+    try {
+        return read();
+    } catch (...) {
+        return fallback;
+    }
+}
+
+QWidget *neighbourChip(const Neighbour &neighbour, QWidget *parent)
+{
+    auto *chip = new GraphCardButton(parent);
+    chip->setObjectName(QStringLiteral("connectedChip"));
+    chip->setProperty("entityId", neighbour.entity.id);
+    const bool stated = neighbour.edge.type.has_value();
+    QColor fill = kindColour(neighbour.entity.type);
+    fill.setAlphaF(stated ? 1.0 : 0.45);
+    Brand::setStyle(chip, QStringLiteral("GraphCardButton#connectedChip { background: %1; border: %2px solid @outline;"
+                                       " border-radius: 12px; }")
+                            .arg(fill.name(QColor::HexArgb))
+                            .arg(stated ? 2 : 1));
+    auto *row = new QHBoxLayout(chip);
+    row->setContentsMargins(10, 4, 10, 4);
+    row->setSpacing(4);
+    if (stated) {
+        QString type = *neighbour.edge.type;
+        type.replace(QLatin1Char('_'), QLatin1Char(' '));
+        QLabel *relation = plainLabel(type, 13, QFont::Medium, chip);
+        relation->setObjectName(QStringLiteral("relation"));
+        Brand::setStyle(relation, QStringLiteral("color: rgba(10, 42, 64, 150);"));
+        row->addWidget(relation);
+    }
+    QLabel *name = plainLabel(neighbour.entity.name, 13, QFont::Medium, chip);
+    name->setObjectName(QStringLiteral("name"));
+    Brand::setStyle(name, QStringLiteral("color: @outline;"));
+    row->addWidget(name);
+    const int weight = neighbour.edge.weight;
+    chip->setToolTip(stated ? QStringLiteral("Stated in the documents")
+                            : QStringLiteral("Mentioned together %1 time%2").arg(weight).arg(weight == 1 ? "" : "s"));
+    chip->setAccessibleName(neighbour.entity.name);
+    return chip;
+}
+
+} // namespace
+
+EntityDetailView::EntityDetailView(std::shared_ptr<PondStore> store, qint64 entityId, QWidget *parent)
+    : QWidget(parent), m_store(std::move(store)), m_entityId(entityId)
+{
+    setObjectName(QStringLiteral("entityDetail"));
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    reload();
+}
+
+QString EntityDetailView::mentionsHeading(qint64 documents)
+{
+    return QStringLiteral("Mentioned in %1 document%2").arg(documents).arg(documents == 1 ? "" : "s");
+}
+
+void EntityDetailView::reload()
+{
+    if (m_content) {
+        retireWidget(m_content);
+        m_content = nullptr;
+    }
+    std::optional<GraphEntity> entity;
+    if (m_store)
+        entity = readOr<std::optional<GraphEntity>>([&] { return m_store->entity(m_entityId); }, std::nullopt);
+    if (!entity) {
+        m_content = graphEmptyState(QStringLiteral("questionmark"), QStringLiteral("Gone"),
+                                    QStringLiteral("It was merged or its documents went away."), this);
+        m_layout->addWidget(m_content);
+        return;
+    }
+
+    auto *scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("detailScroll"));
+    scroll->setWidgetResizable(true);
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    auto *column = new QWidget(scroll);
+    auto *layout = new QVBoxLayout(column);
+    layout->setSpacing(14);
+
+    auto *header = new QHBoxLayout;
+    header->addWidget(new EntityBadge(entity->type, column));
+    QLabel *name = plainLabel(entity->name, 26, QFont::Bold, column);
+    name->setObjectName(QStringLiteral("entityName"));
+    name->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
+    Brand::setStyle(name, QStringLiteral("color: %1;").arg(adaptiveInk));
+    name->setWordWrap(true);
+    header->addWidget(name, 1);
+    layout->addLayout(header);
+
+    if (!entity->aliases.isEmpty()) {
+        QLabel *aliases = plainLabel(QStringLiteral("Also written ") + orList(entity->aliases), 13, QFont::Normal, column);
+        aliases->setObjectName(QStringLiteral("aliases"));
+        aliases->setWordWrap(true);
+        QPalette secondary = aliases->palette();
+        secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+        aliases->setPalette(secondary);
+        layout->addWidget(aliases);
+    }
+
+    const auto neighbours =
+        readOr<std::vector<Neighbour>>([&] { return m_store->neighbourhood(m_entityId, neighbourLimit); }, {});
+    if (!neighbours.empty()) {
+        QLabel *heading = plainLabel(QStringLiteral("Connected to"), 16, QFont::DemiBold, column);
+        heading->setObjectName(QStringLiteral("connectedHeading"));
+        Brand::setStyle(heading, QStringLiteral("color: %1;").arg(adaptiveInk));
+        layout->addWidget(heading);
+        auto *chips = new QWidget(column);
+        chips->setObjectName(QStringLiteral("connected"));
+        auto *flow = new GraphFlowLayout(chips, 6);
+        for (const Neighbour &neighbour : neighbours) {
+            QWidget *chip = neighbourChip(neighbour, chips);
+            flow->addWidget(chip);
+            const qint64 id = neighbour.entity.id;
+            connect(static_cast<GraphCardButton *>(chip), &QAbstractButton::clicked, this,
+                    [this, id] { emit openEntity(id); });
+        }
+        layout->addWidget(chips);
+    }
+
+    const auto mentions = readOr<std::vector<Mention>>([&] { return m_store->mentions(m_entityId, mentionLimit); }, {});
+    QSet<qint64> documents;
+    for (const Mention &mention : mentions)
+        documents.insert(mention.documentId);
+    QLabel *mentionsHeadingLabel = plainLabel(mentionsHeading(documents.size()), 16, QFont::DemiBold, column);
+    mentionsHeadingLabel->setObjectName(QStringLiteral("mentionsHeading"));
+    Brand::setStyle(mentionsHeadingLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
+    layout->addWidget(mentionsHeadingLabel);
+
+    QStringList terms{entity->name};
+    terms += entity->aliases;
+    for (const Mention &mention : mentions) {
+        auto *card = new GraphCardButton(column);
+        card->setObjectName(QStringLiteral("passageCard"));
+        card->setProperty("chunkId", mention.chunkId);
+        Brand::setStyle(card, QStringLiteral("GraphCardButton#passageCard { background: @card; border: 2px solid @outline;"
+                                           " border-radius: 14px; }"));
+        auto *cardColumn = new QVBoxLayout(card);
+        cardColumn->setContentsMargins(10, 10, 10, 10);
+        cardColumn->setSpacing(3);
+        QString title = mention.title;
+        if (mention.page)
+            title += QStringLiteral(", page %1").arg(*mention.page);
+        QLabel *titleLabel = plainLabel(title, 13, QFont::DemiBold, card);
+        titleLabel->setObjectName(QStringLiteral("passageTitle"));
+        titleLabel->setWordWrap(true); // a long file name breaks at its hyphens instead of widening the column
+        Brand::setStyle(titleLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
+        titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
+        cardColumn->addWidget(titleLabel);
+        // The passage is escaped into rich text only to mark the found terms in bold.
+        auto *text = new QLabel(card);
+        text->setObjectName(QStringLiteral("passageText"));
+        text->setTextFormat(Qt::RichText);
+        text->setText(highlightedText(mention.text, terms));
+        text->setWordWrap(true);
+        text->setTextInteractionFlags(Qt::NoTextInteraction);
+        text->setAttribute(Qt::WA_TransparentForMouseEvents);
+        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4 + 2);
+        Brand::setStyle(text, QStringLiteral("color: @softInk;"));
+        cardColumn->addWidget(text);
+        const Mention ref = mention;
+        connect(card, &QAbstractButton::clicked, this,
+                [this, ref] { emit openDocument(ref.path, ref.title, ref.page, ref.text); });
+        layout->addWidget(card);
+    }
+    layout->addStretch(1);
+
+    scroll->setWidget(column);
+    m_content = scroll;
+    m_layout->addWidget(m_content);
+}

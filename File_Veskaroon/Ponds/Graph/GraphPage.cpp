@@ -1,0 +1,252 @@
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+
+#include <QCoreApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QThread>
+#include <QWebChannel>
+#include <QWebEngineSettings>
+#include <QWebEngineUrlRequestInfo>
+#include <QWebEngineUrlRequestInterceptor>
+#include <QWebEngineView>
+
+#include <cmath>
+
+namespace {
+
+GraphPage *sharedPage = nullptr;
+
+// Every request the page makes must stay inside the program's resources.
+class ResourcesOnly : public QWebEngineUrlRequestInterceptor {
+public:
+    using QWebEngineUrlRequestInterceptor::QWebEngineUrlRequestInterceptor;
+    void interceptRequest(QWebEngineUrlRequestInfo &info) override
+    {
+        const QString scheme = info.requestUrl().scheme();
+        if (scheme != QLatin1String("qrc") && scheme != QLatin1String("data") && scheme != QLatin1String("blob"))
+            info.block(true);
+    }
+};
+
+// Runs before the web engine tears itself down at exit (post routines run newest first), so the
+// web view never outlives it.
+void destroySharedPage()
+{
+    delete sharedPage;
+    sharedPage = nullptr;
+}
+
+} // namespace
+
+// ---- GraphWebPage ----------------------------------------------------------------------------------
+
+GraphWebPage::GraphWebPage(QObject *parent) : QWebEnginePage(parent)
+{
+    QWebEngineSettings *s = settings();
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
+    s->setAttribute(QWebEngineSettings::LocalContentCanAccessFileUrls, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanOpenWindows, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanAccessClipboard, false);
+    s->setAttribute(QWebEngineSettings::JavascriptCanPaste, false);
+    s->setAttribute(QWebEngineSettings::PluginsEnabled, false);
+    s->setAttribute(QWebEngineSettings::PdfViewerEnabled, false);
+    s->setAttribute(QWebEngineSettings::NavigateOnDropEnabled, false);
+    s->setAttribute(QWebEngineSettings::ErrorPageEnabled, false);
+    s->setAttribute(QWebEngineSettings::DnsPrefetchEnabled, false);
+    s->setAttribute(QWebEngineSettings::HyperlinkAuditingEnabled, false);
+    s->setAttribute(QWebEngineSettings::LocalStorageEnabled, false);
+    s->setAttribute(QWebEngineSettings::WebRTCPublicInterfacesOnly, true);
+    s->setUnknownUrlSchemePolicy(QWebEngineSettings::DisallowUnknownUrlSchemes);
+    setUrlRequestInterceptor(new ResourcesOnly(this));
+    // The canvas's own background shows through the page.
+    setBackgroundColor(Qt::transparent);
+}
+
+bool GraphWebPage::allowsNavigation(const QUrl &url, bool isMainFrame)
+{
+    if (!isMainFrame)
+        return false;
+    return url.adjusted(QUrl::RemoveFragment) == pageUrl;
+}
+
+bool GraphWebPage::acceptNavigationRequest(const QUrl &url, NavigationType, bool isMainFrame)
+{
+    return allowsNavigation(url, isMainFrame);
+}
+
+QWebEnginePage *GraphWebPage::createWindow(WebWindowType)
+{
+    return nullptr;
+}
+
+// ---- GraphPage -------------------------------------------------------------------------------------
+
+GraphPage &GraphPage::shared()
+{
+    Q_ASSERT(QThread::currentThread() == QCoreApplication::instance()->thread());
+    if (!sharedPage) {
+        sharedPage = new GraphPage();
+        qAddPostRoutine(destroySharedPage);
+    }
+    return *sharedPage;
+}
+
+bool GraphPage::exists()
+{
+    return sharedPage != nullptr;
+}
+
+GraphPage::GraphPage()
+{
+    m_page = new GraphWebPage(this);
+    m_messages = new GraphMessages(this);
+    m_channel = new QWebChannel(this);
+    m_channel->registerObject(QStringLiteral("pond"), m_messages);
+    m_page->setWebChannel(m_channel);
+    connect(m_messages, &GraphMessages::received, this, &GraphPage::handleGraphMessage);
+
+    m_webView = new QWebEngineView();
+    m_webView->setObjectName(QStringLiteral("graphWebView"));
+    m_webView->setPage(m_page);
+    m_webView->setAcceptDrops(false);
+    m_webView->setContextMenuPolicy(Qt::NoContextMenu);
+    m_webView->resize(800, 600);
+    connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
+            [this](QWebEnginePage::RenderProcessTerminationStatus, int) { rendererEnded(); });
+    m_page->load(GraphWebPage::pageUrl);
+}
+
+void GraphPage::rendererEnded()
+{
+    m_ready = false;
+    setRendered(false);
+    emit readyChanged();
+    if (m_restarted) {
+        // Gone again before it drew anything: the page stays down until a graph view asks again.
+        m_pending.clear();
+        m_failed = true;
+        emit failedChanged(true);
+        return;
+    }
+    m_restarted = true;
+    m_pending.clear();
+    if (!m_lastRender.isEmpty())
+        m_pending.append(m_lastRender);
+    if (!m_lastHighlight.isEmpty())
+        m_pending.append(m_lastHighlight);
+    if (m_page)
+        m_page->load(GraphWebPage::pageUrl);
+}
+
+void GraphPage::retryAfterFailure()
+{
+    if (!m_failed)
+        return;
+    m_failed = false;
+    m_restarted = true;
+    emit failedChanged(false);
+    m_pending.clear();
+    if (m_page)
+        m_page->load(GraphWebPage::pageUrl);
+}
+
+GraphPage::GraphPage(Evaluate evaluate, QObject *parent) : QObject(parent), m_evaluate(std::move(evaluate)) {}
+
+GraphPage::~GraphPage()
+{
+    // The view goes before its page.
+    delete m_webView.data();
+    delete m_page;
+    m_page = nullptr;
+}
+
+void GraphPage::setRendered(bool rendered)
+{
+    if (rendered == m_rendered)
+        return;
+    m_rendered = rendered;
+    emit renderedChanged(rendered);
+}
+
+void GraphPage::evaluate(const QString &script)
+{
+    if (m_evaluate)
+        m_evaluate(script);
+    else if (m_page)
+        m_page->runJavaScript(script);
+}
+
+void GraphPage::runGraphScript(const QString &script)
+{
+    if (script.startsWith(QLatin1String("render(")))
+        m_lastRender = script;
+    else if (script.startsWith(QLatin1String("highlight(")))
+        m_lastHighlight = script;
+    if (m_failed)
+        return;
+    if (m_ready) {
+        evaluate(script);
+        return;
+    }
+    static const QString render = QStringLiteral("render(");
+    if (script.startsWith(render))
+        m_pending.removeIf([](const QString &waiting) { return waiting.startsWith(render); });
+    m_pending.append(script);
+}
+
+void GraphPage::highlight(const QString &text)
+{
+    // A JSON string literal: the array's one element, cut out of "[…]".
+    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
+    const QString literal = QString::fromUtf8(array.mid(1, array.size() - 2));
+    runGraphScript(QStringLiteral("highlight(") + literal + QLatin1Char(')'));
+}
+
+QString GraphPage::renderScript(const QByteArray &payloadJson)
+{
+    return QStringLiteral("render(") + QString::fromUtf8(payloadJson) + QLatin1Char(')');
+}
+
+void GraphPage::handleGraphMessage(const QJsonValue &body)
+{
+    if (!body.isObject())
+        return;
+    const QJsonObject message = body.toObject();
+    const QJsonValue kindValue = message.value(QLatin1String("kind"));
+    if (!kindValue.isString())
+        return;
+    const QString kind = kindValue.toString();
+
+    std::optional<qint64> id;
+    const QJsonValue idValue = message.value(QLatin1String("id"));
+    if (idValue.isDouble()) {
+        const double number = std::trunc(idValue.toDouble());
+        if (std::isfinite(number) && std::abs(number) < 9.2e18)
+            id = static_cast<qint64>(number);
+    }
+
+    if (kind == QLatin1String("ready")) {
+        if (m_ready)
+            return;
+        m_ready = true;
+        const QStringList waiting = std::exchange(m_pending, {});
+        for (const QString &script : waiting)
+            runGraphScript(script);
+        emit readyChanged();
+        return;
+    }
+    if (kind == QLatin1String("rendered")) {
+        const QJsonValue nodes = message.value(QLatin1String("nodes"));
+        if (nodes.isDouble())
+            m_renderedNodes = nodes.toInt();
+        m_restarted = false; // drawing again: a later crash gets its own restart
+        setRendered(true);
+        return;
+    }
+    if (id && m_tapped) {
+        // A copy: the handler may replace itself (its view may be rebuilt) while it runs.
+        const Tapped handler = m_tapped;
+        handler(kind, *id);
+    }
+}

@@ -1,0 +1,54 @@
+#include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
+
+#include <QVBoxLayout>
+#include <QWebEngineView>
+
+GraphWebView::GraphWebView(GraphPage &page, GraphPage::Tapped tapped, QWidget *parent)
+    : QWidget(parent), m_page(&page), m_tapped(std::move(tapped))
+{
+    setObjectName(QStringLiteral("graphWebViewContainer"));
+    setAcceptDrops(false);
+    m_layout = new QVBoxLayout(this);
+    m_layout->setContentsMargins(0, 0, 0, 0);
+    m_layout->setSpacing(0);
+    adopt();
+}
+
+GraphWebView::~GraphWebView()
+{
+    if (!m_page)
+        return;
+    QWebEngineView *view = m_page->webView();
+    if (view && view->parentWidget() == this) {
+        m_layout->removeWidget(view);
+        view->hide();
+        view->setParent(nullptr);
+    }
+}
+
+bool GraphWebView::holdsWebView() const
+{
+    QWebEngineView *view = m_page ? m_page->webView() : nullptr;
+    return view && view->parentWidget() == this;
+}
+
+void GraphWebView::adopt()
+{
+    if (!m_page)
+        return;
+    m_page->setTapped(m_tapped);
+    QWebEngineView *view = m_page->webView();
+    if (!view || view->parentWidget() == this)
+        return;
+    if (QWidget *holder = view->parentWidget(); holder && holder->layout())
+        holder->layout()->removeWidget(view);
+    view->setParent(this);
+    m_layout->addWidget(view);
+    view->show();
+}
+
+void GraphWebView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    adopt();
+}

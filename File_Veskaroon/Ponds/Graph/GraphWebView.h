@@ -1,0 +1,33 @@
+#pragma once
+
+// The place where a graph view shows the one graph web view: a plain container that takes the
+// shared web view in when it is made and whenever `adopt` finds it elsewhere, and installs its
+// tap handler on the page. When the container goes away while it holds the web view, it lets the
+// web view go (hidden, without parent) so that the next graph view can take it.
+
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+
+#include <QPointer>
+#include <QWidget>
+
+class QVBoxLayout;
+
+class GraphWebView : public QWidget {
+    Q_OBJECT
+public:
+    GraphWebView(GraphPage &page, GraphPage::Tapped tapped, QWidget *parent = nullptr);
+    ~GraphWebView() override;
+
+    // Renews the tap handler and takes the web view back when it is elsewhere.
+    void adopt();
+    // Whether the web view is in this container now.
+    bool holdsWebView() const;
+
+protected:
+    void showEvent(QShowEvent *event) override;
+
+private:
+    QPointer<GraphPage> m_page;
+    GraphPage::Tapped m_tapped;
+    QVBoxLayout *m_layout = nullptr;
+};

@@ -1,0 +1,263 @@
+#include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+
+#include "File_Veskaroon/Brand/Brand.h"
+
+#include <QPainter>
+#include <QStyleOption>
+#include <QVBoxLayout>
+
+#include <array>
+
+namespace {
+
+struct NamedKind {
+    const char *name;
+    QRgb badge;
+    const char *payload;
+};
+
+// Kinds with a colour of their own, compared exactly (case matters).
+constexpr std::array<NamedKind, 10> namedKinds = {{
+    {"Person", 0xFFADD0, "#ffadd0"},
+    {"Organization", 0xFFE27A, "#ffd23f"},
+    {"Company", 0xFFE27A, "#ffd23f"},
+    {"Place", 0xA6E66F, "#a6e66f"},
+    {"Location", 0xA6E66F, "#a6e66f"},
+    {"Date", 0xA7E6FB, "#a7e6fb"},
+    {"Amount", 0x9FD36B, "#9fd36b"},
+    {"Money", 0x9FD36B, "#9fd36b"},
+    {"Topic", 0xD3F3FD, "#d3f3fd"},
+    {"Concept", 0xD3F3FD, "#d3f3fd"},
+}};
+
+constexpr std::array<QRgb, 5> badgePalette = {0xFFD3E6, 0xFFD23F, 0xC9F2A4, 0x6CD2F5, 0x9FD36B};
+constexpr std::array<const char *, 5> payloadPalette = {"#ffd3e6", "#ffe27a", "#c9f2a4", "#6cd2f5", "#9fd36b"};
+
+const NamedKind *namedKind(const QString &kind)
+{
+    for (const NamedKind &named : namedKinds)
+        if (kind == QLatin1String(named.name))
+            return &named;
+    return nullptr;
+}
+
+} // namespace
+
+int kindHash(const QString &kind)
+{
+    qint64 h = 0;
+    for (char32_t scalar : kind.toUcs4())
+        h = (h * 31 + qint64(scalar)) % 9973;
+    return int(h);
+}
+
+QColor kindColour(const QString &kind)
+{
+    if (const NamedKind *named = namedKind(kind))
+        return QColor::fromRgb(named->badge);
+    return QColor::fromRgb(badgePalette[std::size_t(kindHash(kind) % 5)]);
+}
+
+QString entityColour(const QString &kind)
+{
+    if (const NamedKind *named = namedKind(kind))
+        return QLatin1String(named->payload);
+    return QLatin1String(payloadPalette[std::size_t(kindHash(kind) % 5)]);
+}
+
+EntityBadge::EntityBadge(const QString &type, QWidget *parent) : QLabel(parent), m_type(type)
+{
+    setObjectName(QStringLiteral("entityBadge"));
+    setTextFormat(Qt::PlainText);
+    setText(type);
+    QFont badgeFont = font();
+    badgeFont.setPointSize(11);
+    badgeFont.setWeight(QFont::DemiBold);
+    setFont(badgeFont);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    Brand::setStyle(this, QStringLiteral("QLabel#entityBadge { color: @outline; background: %1; border: 1.5px solid @outline;"
+                                 " border-radius: 9px; padding: 2px 7px; }")
+                      .arg(kindColour(type).name()));
+}
+
+// ---- GraphFlowLayout -----------------------------------------------------------------------------
+
+GraphFlowLayout::GraphFlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
+{
+    setContentsMargins(0, 0, 0, 0);
+}
+
+GraphFlowLayout::~GraphFlowLayout()
+{
+    while (QLayoutItem *item = takeAt(0))
+        delete item;
+}
+
+void GraphFlowLayout::addItem(QLayoutItem *item) { m_items.append(item); }
+int GraphFlowLayout::count() const { return int(m_items.size()); }
+QLayoutItem *GraphFlowLayout::itemAt(int index) const { return m_items.value(index); }
+QLayoutItem *GraphFlowLayout::takeAt(int index)
+{
+    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
+}
+Qt::Orientations GraphFlowLayout::expandingDirections() const { return {}; }
+bool GraphFlowLayout::hasHeightForWidth() const { return true; }
+int GraphFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
+
+void GraphFlowLayout::setGeometry(const QRect &rect)
+{
+    QLayout::setGeometry(rect);
+    arrange(rect, true);
+}
+
+QSize GraphFlowLayout::sizeHint() const { return minimumSize(); }
+
+QSize GraphFlowLayout::minimumSize() const
+{
+    QSize size;
+    for (const QLayoutItem *item : m_items)
+        size = size.expandedTo(item->minimumSize());
+    return size;
+}
+
+int GraphFlowLayout::arrange(const QRect &rect, bool place) const
+{
+    int x = rect.x();
+    int y = rect.y();
+    int rowHeight = 0;
+    for (QLayoutItem *item : m_items) {
+        const QSize hint = item->sizeHint();
+        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
+            x = rect.x();
+            y += rowHeight + m_gap;
+            rowHeight = 0;
+        }
+        if (place)
+            item->setGeometry(QRect(QPoint(x, y), hint));
+        x += hint.width() + m_gap;
+        rowHeight = std::max(rowHeight, hint.height());
+    }
+    return y + rowHeight - rect.y();
+}
+
+// ---- GraphCardButton ---------------------------------------------------------------------------
+
+GraphCardButton::GraphCardButton(QWidget *parent) : QAbstractButton(parent)
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setCursor(Qt::PointingHandCursor);
+}
+
+void GraphCardButton::paintEvent(QPaintEvent *)
+{
+    QStyleOption option;
+    option.initFrom(this);
+    QPainter painter(this);
+    style()->drawPrimitive(QStyle::PE_Widget, &option, &painter, this);
+}
+
+// ---- small helpers -----------------------------------------------------------------------------
+
+QLabel *plainLabel(const QString &text, int pointSize, QFont::Weight weight, QWidget *parent)
+{
+    auto *label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
+    QFont labelFont = label->font();
+    labelFont.setPointSize(pointSize);
+    labelFont.setWeight(weight);
+    label->setFont(labelFont);
+    return label;
+}
+
+QWidget *graphEmptyState(const QString &symbol, const QString &title, const QString &text, QWidget *parent)
+{
+    auto *panel = new QWidget(parent);
+    panel->setObjectName(QStringLiteral("emptyState"));
+    panel->setProperty("symbol", symbol);
+    auto *column = new QVBoxLayout(panel);
+    column->addStretch(1);
+    auto *icon = new QLabel(panel);
+    icon->setObjectName(QStringLiteral("emptySymbol"));
+    icon->setFixedSize(48, 48);
+    icon->setForegroundRole(QPalette::PlaceholderText);
+    icon->setProperty("symbol", symbol);
+    column->addWidget(icon, 0, Qt::AlignHCenter);
+    QLabel *titleLabel = plainLabel(title, 18, QFont::DemiBold, panel);
+    titleLabel->setObjectName(QStringLiteral("emptyTitle"));
+    titleLabel->setAlignment(Qt::AlignCenter);
+    QLabel *textLabel = plainLabel(text, 13, QFont::Normal, panel);
+    textLabel->setObjectName(QStringLiteral("emptyText"));
+    textLabel->setAlignment(Qt::AlignCenter);
+    textLabel->setWordWrap(true);
+    QPalette secondary = textLabel->palette();
+    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
+    textLabel->setPalette(secondary);
+    column->addWidget(titleLabel);
+    column->addWidget(textLabel);
+    column->addStretch(1);
+    return panel;
+}
+
+QString buttonText(const QString &text)
+{
+    QString doubled = text;
+    doubled.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return doubled;
+}
+
+QString orList(const QStringList &items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    if (items.size() == 2)
+        return items[0] + QLatin1String(" or ") + items[1];
+    return QStringList(items.begin(), items.end() - 1).join(QLatin1String(", ")) + QLatin1String(", or ") + items.back();
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> termRanges(const QString &text, const QStringList &terms)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    for (const QString &term : terms) {
+        if (term.isEmpty())
+            continue;
+        qsizetype from = 0;
+        while (from <= text.size()) {
+            const qsizetype at = text.indexOf(term, from, Qt::CaseInsensitive);
+            if (at < 0)
+                break;
+            ranges.emplace_back(at, at + term.size());
+            from = at + term.size();
+        }
+    }
+    return ranges;
+}
+
+QString highlightedText(const QString &text, const QStringList &terms)
+{
+    std::vector<bool> bold(std::size_t(text.size()), false);
+    for (const auto &[start, end] : termRanges(text, terms))
+        for (qsizetype i = start; i < end && i < text.size(); ++i)
+            bold[std::size_t(i)] = true;
+
+    QString html = QStringLiteral("<span style=\"white-space: pre-wrap\">");
+    qsizetype runStart = 0;
+    for (qsizetype i = 1; i <= text.size(); ++i) {
+        if (i < text.size() && bold[std::size_t(i)] == bold[std::size_t(runStart)])
+            continue;
+        const QString run = text.mid(runStart, i - runStart).toHtmlEscaped();
+        html += bold[std::size_t(runStart)] ? QLatin1String("<b>") + run + QLatin1String("</b>") : run;
+        runStart = i;
+    }
+    html += QLatin1String("</span>");
+    return html;
+}
+
+void retireWidget(QWidget *widget)
+{
+    if (!widget)
+        return;
+    widget->hide();
+    widget->setParent(nullptr);
+    widget->deleteLater();
+}

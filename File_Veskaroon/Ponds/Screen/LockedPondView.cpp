@@ -1,0 +1,129 @@
+#include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
+
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Motion.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+
+#include <QHideEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActions actions, QWidget *parent)
+    : QWidget(parent), m_ponds(ponds), m_pond(std::move(pond)), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("lockedPondView"));
+    auto *outer = new QVBoxLayout(this);
+    outer->addStretch(1);
+    auto *card = new QWidget(this);
+    card->setObjectName(QStringLiteral("lockCard"));
+    card->setAttribute(Qt::WA_StyledBackground);
+    Brand::follow(card, [card] {
+        card->setStyleSheet(QStringLiteral("#lockCard { background: %1; border: 2px solid %2; border-radius: 26px; }")
+                                .arg(Brand::paleCard().name(), Brand::outline.name()));
+    });
+    // A card of a readable width whose texts wrap inside it, whatever the pond's name.
+    card->setMinimumWidth(420);
+    card->setMaximumWidth(560);
+    card->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(30, 30, 30, 30);
+    column->setSpacing(14);
+    auto *symbol = new QLabel(QStringLiteral("\U0001F512"), card);
+    symbol->setProperty("symbol", QStringLiteral("lock.fill"));
+    QFont symbolFont = symbol->font();
+    symbolFont.setPointSize(40);
+    symbol->setFont(symbolFont);
+    column->addWidget(symbol, 0, Qt::AlignHCenter);
+    auto *title = new QLabel(m_pond.name + QStringLiteral(" is locked"), card);
+    title->setObjectName(QStringLiteral("lockTitle"));
+    title->setTextFormat(Qt::PlainText);
+    QFont titleFont = title->font();
+    titleFont.setPointSize(24);
+    titleFont.setBold(true);
+    title->setFont(titleFont);
+    Brand::follow(title, [title] { title->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::ink().name())); });
+    title->setWordWrap(true);
+    title->setAlignment(Qt::AlignHCenter);
+    column->addWidget(title);
+    m_hint = new QLabel(hint, card);
+    m_hint->setObjectName(QStringLiteral("lockHint"));
+    m_hint->setTextFormat(Qt::PlainText);
+    m_hint->setWordWrap(true);
+    Brand::follow(m_hint, [this] { m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::softInk().name())); });
+    m_hint->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_hint);
+    m_unlock = new QPushButton(QStringLiteral("Unlock"), card);
+    m_unlock->setObjectName(QStringLiteral("unlockButton"));
+    connect(m_unlock, &QPushButton::clicked, this, &LockedPondView::authenticate);
+    column->addWidget(m_unlock, 0, Qt::AlignHCenter);
+    auto *middle = new QHBoxLayout;
+    middle->addStretch(1);
+    middle->addWidget(card, 4);
+    middle->addStretch(1);
+    outer->addLayout(middle);
+    outer->addStretch(1);
+}
+
+QString LockedPondView::reason(const PondInfo &pond)
+{
+    return QStringLiteral("open the ") + pond.name + QStringLiteral(" pond");
+}
+
+QString LockedPondView::hintText() const
+{
+    return m_hint->text();
+}
+
+void LockedPondView::authenticate()
+{
+    QPointer<LockedPondView> self(this);
+    m_actions.askOwner(reason(m_pond), this, [self](bool success, std::optional<QString> error) {
+        if (!self)
+            return;
+        if (error)
+            self->setError(std::move(error));
+        else if (success)
+            self->markUnlocked();
+    });
+}
+
+void LockedPondView::markUnlocked()
+{
+    std::set<QUuid> unlocked = m_ponds.unlocked();
+    if (unlocked.insert(m_pond.id).second)
+        m_ponds.setUnlocked(std::move(unlocked));
+}
+
+void LockedPondView::setError(std::optional<QString> error)
+{
+    m_error = std::move(error);
+    // The card shakes whenever the text under it changes to another refusal.
+    if (m_hint->text() != m_error.value_or(hint))
+        Motion::wiggle(findChild<QWidget *>(QStringLiteral("lockCard")));
+    m_hint->setText(m_error.value_or(hint));
+}
+
+void LockedPondView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    if (m_askedThisAppearance)
+        return;
+    m_askedThisAppearance = true;
+    // Asked once the view is on screen, so the question comes after the view is drawn.
+    QPointer<LockedPondView> self(this);
+    QTimer::singleShot(0, this, [self] {
+        if (self && self->isVisible())
+            self->authenticate();
+    });
+}
+
+void LockedPondView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    if (!event->spontaneous())
+        m_askedThisAppearance = false;
+}

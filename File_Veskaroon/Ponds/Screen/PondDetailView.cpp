@@ -1,0 +1,684 @@
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+
+#include "Base/Async.h"
+#include "Base/Error.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
+#include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
+#include "File_Veskaroon/Ponds/Screen/PondFoldersSheet.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
+#include "File_Veskaroon/Ponds/Screen/PondTabs.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "VeskGraph/PondChat.h"
+#include "VeskGraph/PondIngestor.h"
+#include "VeskGraph/PondLibrary.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QApplication>
+#include <QDialog>
+#include <QDir>
+#include <QFileInfo>
+#include <QSet>
+#include <QDialogButtonBox>
+#include <QDragEnterEvent>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QMimeData>
+#include <QPainter>
+#include <QPainterPath>
+#include <QThreadPool>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+// The frame and card shown while files hover over the screen; it never takes clicks.
+class DropOverlay : public QWidget {
+public:
+    DropOverlay(const QString &pondName, QWidget *parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("dropOverlay"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        auto *layout = new QVBoxLayout(this);
+        auto *card = new QLabel(QStringLiteral("Drop to add to %1").arg(pondName), this);
+        card->setObjectName(QStringLiteral("dropCard"));
+        card->setTextFormat(Qt::PlainText);
+        card->setProperty("symbol", QStringLiteral("tray.and.arrow.down.fill"));
+        QFont font = card->font();
+        font.setPointSize(18);
+        font.setWeight(QFont::DemiBold);
+        card->setFont(font);
+        Brand::setStyle(card, QStringLiteral("QLabel { background: @yellow50; color: @outline; border: 2px solid @outline;"
+                                           " border-radius: 18px; padding: 16px; }"));
+        layout->addWidget(card, 0, Qt::AlignCenter);
+        hide();
+    }
+
+    QString text() const { return findChild<QLabel *>()->text(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        QPainterPath path;
+        path.addRoundedRect(QRectF(rect()).adjusted(10, 10, -10, -10), 22, 22);
+        QColor fill(0xC9, 0xF2, 0xA4);
+        fill.setAlphaF(0.35);
+        painter.fillPath(path, fill);
+        QPen pen(Brand::green200, 4);
+        pen.setDashPattern({10.0 / 4, 8.0 / 4});
+        painter.setPen(pen);
+        painter.drawPath(path);
+    }
+};
+
+QCoro::Task<void> ingestIn(QPointer<PondsModel> ponds, PondInfo pond)
+{
+    if (!ponds)
+        co_return;
+    co_await ponds->ingest(pond);
+}
+
+QCoro::Task<void> mapIn(QPointer<PondIngestor> ingestor, std::function<void()> done)
+{
+    if (ingestor)
+        co_await ingestor->mapGraph();
+    done();
+}
+
+} // namespace
+
+PondDetailView::PondDetailView(AppModel &model, PondInfo pond, TabFactory tabs, PondScreenActions actions, QWidget *parent)
+    : PondDetailView(*model.ponds(), &model, std::move(pond), std::move(tabs), std::move(actions), parent)
+{
+}
+
+PondDetailView::PondDetailView(PondsModel &ponds, PondInfo pond, TabFactory tabs, PondScreenActions actions, QWidget *parent)
+    : PondDetailView(ponds, nullptr, std::move(pond), std::move(tabs), std::move(actions), parent)
+{
+}
+
+PondDetailView::PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond, TabFactory tabs, PondScreenActions actions, QWidget *parent)
+    : QWidget(parent), m_ponds(ponds), m_model(model), m_pond(std::move(pond)), m_tabFactory(std::move(tabs)), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("pondDetailView"));
+    setWindowTitle(m_pond.name);
+    setAttribute(Qt::WA_StyledBackground);
+    Brand::setStyle(this, QStringLiteral("#pondDetailView { background: @background; }"));
+    m_outer = new QVBoxLayout(this);
+    m_outer->setContentsMargins(0, 0, 0, 0);
+    m_outer->setSpacing(0);
+    connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondDetailView::redraw);
+    connect(&m_ponds, &PondsModel::unlockedChanged, this, &PondDetailView::redraw);
+    connect(&m_ponds, &PondsModel::ingestorsChanged, this, &PondDetailView::redraw);
+    redraw();
+}
+
+PondDetailView::~PondDetailView() = default;
+
+PondDetailView *PondDetailView::containing(QWidget *widget)
+{
+    for (QWidget *w = widget; w; w = w->parentWidget()) {
+        if (auto *screen = qobject_cast<PondDetailView *>(w))
+            return screen;
+    }
+    return nullptr;
+}
+
+bool PondDetailView::gated() const
+{
+    return m_pond.locked.value_or(false) && !m_ponds.unlocked().contains(m_pond.id);
+}
+
+std::shared_ptr<PondStore> PondDetailView::store() const
+{
+    return m_ponds.storeOrNone(m_pond);
+}
+
+void PondDetailView::redraw()
+{
+    if (gated()) {
+        setAcceptDrops(false);
+        if (!m_locked) {
+            m_locked = new LockedPondView(m_ponds, m_pond, m_actions, this);
+            m_outer->addWidget(m_locked);
+        }
+        return;
+    }
+    if (m_locked) {
+        m_locked->hide();
+        m_locked->deleteLater();
+        m_locked = nullptr;
+    }
+    setAcceptDrops(true);
+    if (!m_open)
+        buildOpenScreen();
+
+    watchIngestor(m_ponds.ingestor(m_pond));
+    const std::shared_ptr<PondStore> pondStore = store();
+    m_counts.request(
+        StoreRead<Counts>::busy(m_ingestor),
+        [pondStore] {
+            Counts counts;
+            if (pondStore) {
+                try {
+                    counts.reviews = int(pondStore->openProposals().size());
+                } catch (...) {
+                    counts.reviews = 0;
+                }
+                counts.documents = pondStore->documentCount();
+            }
+            return counts;
+        },
+        [this](Counts counts) {
+            m_tabs->setReviews(counts.reviews);
+            const bool reading = m_ingestor && m_ingestor->running();
+            m_emptyHolder->setVisible(counts.documents == 0 && !reading);
+        });
+    if (m_ingestor && m_ingestor->running())
+        m_emptyHolder->setVisible(false);
+    if (m_mappingAction) {
+        m_mappingAction->setText(m_ponds.currentPond(m_pond).mappingPaused.value_or(false) ? QStringLiteral("Resume Mapping")
+                                                                                            : QStringLiteral("Pause Mapping"));
+    }
+    const QString identity = identityFor(m_tab);
+    if (identity != m_tabIdentity)
+        rebuildTabView(identity);
+}
+
+void PondDetailView::watchIngestor(PondIngestor *ingestor)
+{
+    if (ingestor == m_ingestor.data() && (ingestor || m_ingestorConnections.isEmpty()))
+        return;
+    for (const auto &connection : std::as_const(m_ingestorConnections))
+        disconnect(connection);
+    m_ingestorConnections.clear();
+    m_ingestor = ingestor;
+    if (ingestor) {
+        m_ingestorConnections << connect(ingestor, &PondIngestor::runningChanged, this, &PondDetailView::redraw)
+                              << connect(ingestor, &PondIngestor::progressChanged, this, &PondDetailView::redraw)
+                              << connect(ingestor, &PondIngestor::graphProgressChanged, this, &PondDetailView::redraw)
+                              << connect(ingestor, &PondIngestor::graphPausedChanged, this, &PondDetailView::redraw);
+    }
+    if (m_header)
+        m_header->setIngestor(ingestor);
+}
+
+void PondDetailView::buildOpenScreen()
+{
+    m_open = new QWidget(this);
+    m_open->setObjectName(QStringLiteral("openPond"));
+    auto *column = new QVBoxLayout(m_open);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+
+    buildMenu();
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(8, 4, 8, 0);
+    bar->addStretch(1);
+    bar->addWidget(m_menuButton);
+    column->addLayout(bar);
+
+    m_header = new PondHeader(m_ponds, m_pond, nullptr, [this] { editFolders(); }, m_actions, m_open);
+    column->addWidget(m_header);
+    m_tabs = new PondTabs(m_tab, 0, m_open);
+    connect(m_tabs, &PondTabs::selected, this, &PondDetailView::setTab);
+    column->addWidget(m_tabs);
+
+    m_noticeCard = new QWidget(m_open);
+    auto *noticeOuter = new QHBoxLayout(m_noticeCard);
+    noticeOuter->setContentsMargins(18, 0, 18, 10);
+    m_noticeText = new QLabel(m_noticeCard);
+    m_noticeText->setObjectName(QStringLiteral("noticeCard"));
+    m_noticeText->setTextFormat(Qt::PlainText);
+    m_noticeText->setProperty("symbol", QStringLiteral("checkmark.circle.fill"));
+    Brand::setStyle(m_noticeText, QStringLiteral("QLabel { background: @green50; color: @outline; border: 2px solid @outline;"
+                                               " border-radius: 14px; padding: 8px 14px; font-weight: 600; }"));
+    noticeOuter->addWidget(m_noticeText);
+    m_noticeCard->hide();
+    column->addWidget(m_noticeCard);
+
+    m_emptyHolder = new QWidget(m_open);
+    auto *emptyLayout = new QHBoxLayout(m_emptyHolder);
+    emptyLayout->setContentsMargins(18, 0, 18, 12);
+    m_emptyCard = new EmptyPondCard(m_ponds, m_pond, [this] { pickDocuments(); }, m_actions, m_emptyHolder);
+    emptyLayout->addWidget(m_emptyCard);
+    column->addWidget(m_emptyHolder);
+
+    m_tabHost = new QWidget(m_open);
+    m_tabHost->setObjectName(QStringLiteral("tabHost"));
+    m_tabLayout = new QVBoxLayout(m_tabHost);
+    m_tabLayout->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(m_tabHost, 1);
+
+    m_outer->addWidget(m_open);
+    m_overlay = new DropOverlay(m_pond.name, this);
+    m_overlay->setGeometry(rect());
+}
+
+void PondDetailView::buildMenu()
+{
+    m_menu = new QMenu(QStringLiteral("Pond"), this);
+    m_menu->setObjectName(QStringLiteral("pondMenu"));
+    m_menu->addAction(QStringLiteral("Add Documents…"), this, &PondDetailView::pickDocuments);
+    m_menu->addAction(QStringLiteral("Show Folder in Files"), this, &PondDetailView::showFolders);
+    m_menu->addAction(QStringLiteral("Folders…"), this, &PondDetailView::editFolders);
+    m_menu->addSeparator();
+    m_menu->addAction(QStringLiteral("Update Now"), this, &PondDetailView::updateNow);
+    m_mappingAction = m_menu->addAction(QStringLiteral("Pause Mapping"), this, &PondDetailView::toggleMapping);
+    m_menu->addAction(QStringLiteral("New Chat"), this, &PondDetailView::newChat);
+    m_menu->addAction(QStringLiteral("Kinds of Thing…"), this, &PondDetailView::editKinds);
+    m_menu->addAction(QStringLiteral("Rebuild Graph"), this, &PondDetailView::rebuildGraph);
+    QMenu *exports = m_menu->addMenu(QStringLiteral("Export"));
+    for (const PondExport &format : PondExport::allCases())
+        exports->addAction(format.title(), this, [this, format] { exportGraph(format); });
+    m_menuButton = new QToolButton(this);
+    m_menuButton->setObjectName(QStringLiteral("pondMenuButton"));
+    m_menuButton->setText(QStringLiteral("Pond"));
+    m_menuButton->setProperty("symbol", QStringLiteral("ellipsis.circle"));
+    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    m_menuButton->setPopupMode(QToolButton::InstantPopup);
+    m_menuButton->setMenu(m_menu);
+}
+
+QMenu *PondDetailView::pondMenu() const
+{
+    return gated() ? nullptr : m_menu;
+}
+
+QAction *PondDetailView::menuAction(const QString &text) const
+{
+    if (!m_menu)
+        return nullptr;
+    QList<QMenu *> menus{m_menu};
+    while (!menus.isEmpty()) {
+        QMenu *menu = menus.takeFirst();
+        for (QAction *action : menu->actions()) {
+            if (action->text() == text)
+                return action;
+            if (action->menu())
+                menus << action->menu();
+        }
+    }
+    return nullptr;
+}
+
+PondFoldersSheet *PondDetailView::foldersSheet() const
+{
+    return m_foldersSheet.data();
+}
+
+QDialog *PondDetailView::kindsSheet() const
+{
+    return m_kindsSheet.data();
+}
+
+bool PondDetailView::showsEmptyCard() const
+{
+    return m_emptyHolder && !m_emptyHolder->isHidden() && !gated();
+}
+
+// ---- tabs ---------------------------------------------------------------------------------------------
+
+QString PondDetailView::identityFor(Tab tab) const
+{
+    if (!PondTabInfo::followsGraph(tab))
+        return PondTabInfo::caseName(tab);
+    const int done = m_ingestor ? m_ingestor->graphProgress().done : 0;
+    return QStringLiteral("%1-%2-%3").arg(PondTabInfo::caseName(tab)).arg(m_refresh).arg(done);
+}
+
+void PondDetailView::rebuildTabView(const QString &identity)
+{
+    if (m_tabView) {
+        // Later, not now: the old view may be the one whose signal led here.
+        m_tabLayout->removeWidget(m_tabView);
+        m_tabView->hide();
+        m_tabView->deleteLater();
+        m_tabView = nullptr;
+    }
+    m_tabIdentity = identity;
+    QWidget *view = m_tabFactory ? m_tabFactory(m_tab, m_pond, m_tabHost) : nullptr;
+    if (!view) {
+        view = new QWidget(m_tabHost);
+        view->setObjectName(QStringLiteral("emptyTabPage"));
+    }
+    if (view->parentWidget() != m_tabHost)
+        view->setParent(m_tabHost);
+    m_tabView = view;
+    m_tabLayout->addWidget(view);
+    view->show();
+}
+
+void PondDetailView::setTab(Tab tab)
+{
+    if (m_tabs)
+        m_tabs->setSelection(tab);
+    const bool changed = tab != m_tab;
+    m_tab = tab;
+    if (changed) {
+        // A newly chosen tab always gets a fresh view.
+        if (m_tabHost)
+            rebuildTabView(identityFor(tab));
+        emit tabChanged();
+    }
+}
+
+void PondDetailView::setEntity(std::optional<qint64> entity)
+{
+    if (entity == m_entity)
+        return;
+    m_entity = entity;
+    emit entityChanged();
+}
+
+void PondDetailView::showEntity(qint64 entity)
+{
+    setEntity(entity);
+    setTab(Tab::things);
+}
+
+void PondDetailView::raiseRefresh()
+{
+    ++m_refresh;
+    emit refreshChanged();
+    if (m_tabHost && !gated()) {
+        const QString identity = identityFor(m_tab);
+        if (identity != m_tabIdentity)
+            rebuildTabView(identity);
+    }
+}
+
+// ---- adding documents ---------------------------------------------------------------------------------
+
+void PondDetailView::pickDocuments()
+{
+    const std::optional<std::vector<QUrl>> chosen = m_actions.documents(QStringLiteral("Add to ") + m_pond.name, pickMessage, this);
+    if (!chosen || chosen->empty())
+        return;
+    addFiles(*chosen);
+}
+
+void PondDetailView::addFiles(const std::vector<QUrl> &files)
+{
+    PondFiles::Added added;
+    try {
+        added = m_ponds.addFiles(files, m_ponds.currentPond(m_pond));
+    } catch (const std::exception &error) {
+        m_actions.fail(describeError(error), this);
+        return;
+    }
+    showNotice(addedMessage(added, m_pond.name));
+}
+
+QString PondDetailView::addedMessage(const PondFiles::Added &added, const QString &pondName)
+{
+    const qsizetype unreadable = added.unreadable.size();
+    const qsizetype n = qsizetype(added.copied.size()) - unreadable;
+    QStringList sentences;
+    if (n == 1)
+        sentences << QStringLiteral("Added 1 document to ") + pondName + QStringLiteral(".");
+    else
+        sentences << QStringLiteral("Added %1 documents to ").arg(n) + pondName + QStringLiteral(".");
+    if (added.alreadyThere > 0)
+        sentences << QStringLiteral("%1 %2 already in it.").arg(added.alreadyThere).arg(added.alreadyThere == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    if (unreadable > 0) {
+        const bool zip = std::any_of(added.unreadable.begin(), added.unreadable.end(),
+                                     [](const QString &name) { return name.toLower().endsWith(QStringLiteral(".zip")); });
+        if (zip)
+            sentences << QStringLiteral("Zip files can't be read: unzip them first.");
+        else
+            sentences << QStringLiteral("%1 %2 can't be read and will be skipped.").arg(unreadable).arg(unreadable == 1 ? QStringLiteral("file") : QStringLiteral("files"));
+    }
+    return sentences.join(QLatin1Char(' '));
+}
+
+void PondDetailView::showNotice(const QString &text)
+{
+    m_notice = text;
+    if (m_noticeText) {
+        m_noticeText->setText(text);
+        m_noticeCard->show();
+    }
+    emit noticeChanged();
+    QPointer<PondDetailView> self(this);
+    QTimer::singleShot(noticeMilliseconds, this, [self, text] {
+        if (self)
+            self->clearNotice(text);
+    });
+}
+
+void PondDetailView::clearNotice(const QString &text)
+{
+    // A newer, different notice stays for its own time.
+    if (m_notice != text)
+        return;
+    m_notice.reset();
+    if (m_noticeCard)
+        m_noticeCard->hide();
+    emit noticeChanged();
+}
+
+// ---- drops --------------------------------------------------------------------------------------------
+
+std::vector<QUrl> PondDetailView::fileUrls(const QList<QUrl> &urls)
+{
+    std::vector<QUrl> files;
+    for (const QUrl &url : urls) {
+        if (url.isLocalFile())
+            files.push_back(url);
+    }
+    return files;
+}
+
+void PondDetailView::setDropping(bool dropping)
+{
+    if (m_dropping == dropping)
+        return;
+    m_dropping = dropping;
+    if (m_overlay) {
+        m_overlay->setGeometry(rect());
+        m_overlay->setVisible(dropping);
+        if (dropping)
+            m_overlay->raise();
+    }
+    emit droppingChanged();
+}
+
+void PondDetailView::dragEnterEvent(QDragEnterEvent *event)
+{
+    if (gated() || !event->mimeData()->hasUrls() || fileUrls(event->mimeData()->urls()).empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    setDropping(true);
+}
+
+void PondDetailView::dragMoveEvent(QDragMoveEvent *event)
+{
+    if (m_dropping)
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+void PondDetailView::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setDropping(false);
+    event->accept();
+}
+
+void PondDetailView::dropEvent(QDropEvent *event)
+{
+    setDropping(false);
+    const std::vector<QUrl> files = gated() || !event->mimeData()->hasUrls() ? std::vector<QUrl>() : fileUrls(event->mimeData()->urls());
+    if (files.empty()) {
+        event->ignore();
+        return;
+    }
+    event->acceptProposedAction();
+    addFiles(files);
+}
+
+void PondDetailView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    if (m_overlay)
+        m_overlay->setGeometry(rect());
+}
+
+// ---- the menu's other commands -----------------------------------------------------------------------
+
+void PondDetailView::showFolders()
+{
+    const std::vector<QUrl> folders = m_ponds.library()->folders(m_ponds.currentPond(m_pond));
+    if (folders.size() == 1)
+        m_actions.open(folders.front());
+    else
+        m_actions.show(folders);
+}
+
+void PondDetailView::editFolders()
+{
+    if (m_foldersSheet) {
+        m_foldersSheet->raise();
+        return;
+    }
+    m_foldersSheet = new PondFoldersSheet(m_ponds, m_pond, m_actions, this);
+    m_foldersSheet->setAttribute(Qt::WA_DeleteOnClose);
+    m_foldersSheet->open();
+}
+
+void PondDetailView::editKinds()
+{
+    if (m_kindsSheet) {
+        m_kindsSheet->raise();
+        return;
+    }
+    const std::shared_ptr<PondStore> pondStore = store();
+    QDialog *sheet = nullptr;
+    if (pondStore && m_kindsEditor) {
+        QPointer<PondDetailView> self(this);
+        sheet = m_kindsEditor(pondStore, [self] {
+            if (self)
+                self->raiseRefresh();
+        }, this);
+    }
+    if (!sheet) {
+        // Without a store there is nothing to edit; the sheet only says so and closes.
+        sheet = new QDialog(this);
+        sheet->setObjectName(QStringLiteral("kindsUnavailable"));
+        auto *layout = new QVBoxLayout(sheet);
+        auto *label = new QLabel(QStringLiteral("The kinds of thing of this pond can't be edited right now."), sheet);
+        layout->addWidget(label);
+        auto *buttons = new QDialogButtonBox(QDialogButtonBox::Close, sheet);
+        connect(buttons, &QDialogButtonBox::rejected, sheet, &QDialog::reject);
+        layout->addWidget(buttons);
+    }
+    m_kindsSheet = sheet;
+    sheet->setAttribute(Qt::WA_DeleteOnClose);
+    sheet->open();
+}
+
+void PondDetailView::updateNow()
+{
+    Async::detach(ingestIn(QPointer<PondsModel>(&m_ponds), m_ponds.currentPond(m_pond)));
+}
+
+void PondDetailView::toggleMapping()
+{
+    const bool paused = m_ponds.currentPond(m_pond).mappingPaused.value_or(false);
+    m_ponds.setMappingPaused(!paused, m_ponds.currentPond(m_pond));
+}
+
+void PondDetailView::newChat()
+{
+    if (PondChat *chat = m_ponds.chat(m_pond))
+        chat->clear();
+}
+
+void PondDetailView::rebuildGraph()
+{
+    if (const std::shared_ptr<PondStore> pondStore = store()) {
+        try {
+            pondStore->resetGraph();
+        } catch (...) {
+            // The mapping pass starts over all the same.
+        }
+    }
+    raiseRefresh();
+    QPointer<PondDetailView> self(this);
+    Async::detach(mapIn(QPointer<PondIngestor>(m_ingestor.data()), [self] {
+        if (self)
+            self->raiseRefresh();
+    }));
+}
+
+void PondDetailView::exportGraph(PondExport format)
+{
+    const std::shared_ptr<PondStore> pondStore = store();
+    if (!pondStore)
+        return;
+    const std::optional<QUrl> chosen = m_actions.folder(QStringLiteral("Export Here"), this);
+    if (!chosen)
+        return;
+    const QString target = format.folderIn(chosen->toLocalFile(), m_pond.name);
+    showNotice(QStringLiteral("Exporting the graph of ") + m_pond.name + QStringLiteral("…"));
+    // Written on the worker pool (a large vault takes a while); back on the main thread the screen
+    // says how it ended and the file manager shows what was written, in one window: the items
+    // directly inside the export folder, selected.
+    const QPointer<PondDetailView> self(this);
+    const QString pondName = m_pond.name;
+    const PondScreenActions actions = m_actions;
+    QThreadPool::globalInstance()->start([self, pondStore, format, pondName, target, actions] {
+        std::vector<QUrl> written;
+        std::optional<QString> failure;
+        try {
+            written = pondStore->exportGraph(format, pondName, target);
+        } catch (const std::exception &error) {
+            failure = describeError(error);
+        } catch (...) {
+            failure = QStringLiteral("The export could not be written.");
+        }
+        QMetaObject::invokeMethod(
+            qApp,
+            [self, written, failure, pondName, target, actions] {
+                if (failure) {
+                    if (self)
+                        self->showNotice(QStringLiteral("The export failed: ") + *failure);
+                    actions.fail(*failure, self.data());
+                    return;
+                }
+                if (self)
+                    self->showNotice(QStringLiteral("Exported the graph of ") + pondName + QStringLiteral(" to “") +
+                                     QFileInfo(target).fileName() + QStringLiteral("”."));
+                actions.show(exportedItems(written, target));
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+std::vector<QUrl> PondDetailView::exportedItems(const std::vector<QUrl> &written, const QString &folder)
+{
+    const QDir base(folder);
+    std::vector<QUrl> items;
+    QSet<QString> seen;
+    for (const QUrl &url : written) {
+        const QString relative = base.relativeFilePath(url.toLocalFile());
+        if (relative.startsWith(QLatin1String("..")) || relative.isEmpty())
+            continue;
+        const QString item = base.filePath(relative.section(QLatin1Char('/'), 0, 0));
+        if (!seen.contains(item)) {
+            seen.insert(item);
+            items.push_back(QUrl::fromLocalFile(item));
+        }
+    }
+    if (items.empty())
+        items.push_back(QUrl::fromLocalFile(folder));
+    return items;
+}

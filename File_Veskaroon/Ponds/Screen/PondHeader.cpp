@@ -1,0 +1,288 @@
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
+
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Ponds/Screen/Chip.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+#include "VeskGraph/PondFiles.h"
+#include "VeskGraph/PondIngestor.h"
+#include "VeskGraph/PondLibrary.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace {
+
+const QColor yellow(0xFF, 0xE2, 0x7A);
+const QColor green(0xA6, 0xE6, 0x6F);
+const QColor pink(0xFF, 0xD3, 0xE6);
+
+QString lastComponent(const QUrl &folder)
+{
+    return QFileInfo(QDir::cleanPath(folder.toLocalFile())).fileName();
+}
+
+} // namespace
+
+PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor, std::function<void()> editFolders,
+                       PondScreenActions actions, QWidget *parent)
+    : QWidget(parent), m_ponds(ponds), m_pond(std::move(pond)), m_editFolders(std::move(editFolders)), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("pondHeader"));
+    setMinimumHeight(110);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(22, 8, 22, 16);
+    column->setSpacing(10);
+    column->addStretch(1);
+
+    auto *titleRow = new QHBoxLayout;
+    titleRow->setSpacing(12);
+    m_title = new QLabel(m_pond.name, this);
+    m_title->setObjectName(QStringLiteral("pondTitle"));
+    m_title->setTextFormat(Qt::PlainText);
+    QFont titleFont = m_title->font();
+    titleFont.setPointSize(30);
+    titleFont.setBold(true);
+    m_title->setFont(titleFont);
+    titleRow->addWidget(m_title);
+    m_lock = new QLabel(this);
+    m_lock->setObjectName(QStringLiteral("lockSymbol"));
+    m_lock->setProperty("symbol", QStringLiteral("lock.fill"));
+    m_lock->setText(QStringLiteral("\U0001F512"));
+    m_lock->setVisible(m_pond.locked.value_or(false));
+    titleRow->addWidget(m_lock);
+    titleRow->addStretch(1);
+    column->addLayout(titleRow);
+
+    auto *chips = new QHBoxLayout;
+    chips->setSpacing(8);
+    if (m_pond.mode == PondInfo::Mode::local) {
+        m_mode = new Chip(QStringLiteral("On this computer only"), QStringLiteral("lock.laptopcomputer"), Chip::paleBlue(), this);
+        m_mode->setToolTip(QStringLiteral("Reading, search and summaries happen on this computer. Nothing leaves it."));
+    } else {
+        m_mode = new Chip(QStringLiteral("Cloud-enhanced"), QStringLiteral("cloud.fill"), Chip::paleBlue(), this);
+        m_mode->setToolTip(QStringLiteral("Documents are read and summarised on the vesk's own machines; the pond itself "
+                                          "lives only on this computer."));
+    }
+    m_mode->setObjectName(QStringLiteral("modeChip"));
+    chips->addWidget(m_mode);
+    m_foldersButton = new QPushButton(this);
+    m_foldersButton->setObjectName(QStringLiteral("foldersChipButton"));
+    m_foldersButton->setFlat(true);
+    auto *foldersLayout = new QHBoxLayout(m_foldersButton);
+    foldersLayout->setContentsMargins(0, 0, 0, 0);
+    m_folders = new Chip(QString(), QStringLiteral("folder.fill"), Chip::paleBlue(), m_foldersButton);
+    m_folders->setObjectName(QStringLiteral("foldersChip"));
+    m_folders->setAttribute(Qt::WA_TransparentForMouseEvents);
+    foldersLayout->addWidget(m_folders);
+    connect(m_foldersButton, &QPushButton::clicked, this, &PondHeader::pressFolders);
+    chips->addWidget(m_foldersButton);
+    m_documents = new Chip(QString(), QStringLiteral("doc.fill"), yellow, this);
+    m_documents->setObjectName(QStringLiteral("documentsChip"));
+    chips->addWidget(m_documents);
+    m_things = new Chip(QString(), QStringLiteral("circle.hexagongrid.fill"), green, this);
+    m_things->setObjectName(QStringLiteral("thingsChip"));
+    chips->addWidget(m_things);
+    if (m_pond.masking) {
+        m_masking = new Chip(QStringLiteral("Personal data masked"), QStringLiteral("eye.slash.fill"), pink, this);
+        m_masking->setObjectName(QStringLiteral("maskingChip"));
+        chips->addWidget(m_masking);
+    }
+    chips->addStretch(1);
+    column->addLayout(chips);
+
+    m_status = new QWidget(this);
+    m_status->setObjectName(QStringLiteral("statusLine"));
+    auto *status = new QHBoxLayout(m_status);
+    status->setContentsMargins(0, 0, 0, 0);
+    status->setSpacing(10);
+    status->addWidget(new ChompingVesk(m_status));
+    m_statusText = new QLabel(m_status);
+    m_statusText->setTextFormat(Qt::PlainText);
+    status->addWidget(m_statusText);
+    m_bar = new QProgressBar(m_status);
+    m_bar->setMaximumWidth(160);
+    m_bar->setTextVisible(false);
+    status->addWidget(m_bar);
+    m_count = new QLabel(m_status);
+    status->addWidget(m_count);
+    m_pause = new QPushButton(QStringLiteral("Pause"), m_status);
+    m_pause->setObjectName(QStringLiteral("pauseButton"));
+    m_pause->setToolTip(QStringLiteral("Stop mapping after the document being mapped. Search, chat and training work "
+                                       "without the map."));
+    connect(m_pause, &QPushButton::clicked, this, [this] { m_ponds.setMappingPaused(true, m_pond); });
+    status->addWidget(m_pause);
+    m_resume = new QPushButton(QStringLiteral("Resume"), m_status);
+    m_resume->setObjectName(QStringLiteral("resumeButton"));
+    connect(m_resume, &QPushButton::clicked, this, [this] { m_ponds.setMappingPaused(false, m_pond); });
+    status->addWidget(m_resume);
+    status->addStretch(1);
+    column->addWidget(m_status);
+
+    Brand::setStyle(this, QStringLiteral("#pondHeader { border-bottom: 3px solid @outline; }"));
+    connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondHeader::redraw);
+    setIngestor(ingestor);
+}
+
+void PondHeader::setIngestor(PondIngestor *ingestor)
+{
+    for (const auto &connection : std::as_const(m_ingestorConnections))
+        disconnect(connection);
+    m_ingestorConnections.clear();
+    m_ingestor = ingestor;
+    if (ingestor) {
+        m_ingestorConnections << connect(ingestor, &PondIngestor::runningChanged, this, &PondHeader::redraw)
+                              << connect(ingestor, &PondIngestor::progressChanged, this, &PondHeader::redraw)
+                              << connect(ingestor, &PondIngestor::graphProgressChanged, this, &PondHeader::redraw)
+                              << connect(ingestor, &PondIngestor::graphPausedChanged, this, &PondHeader::redraw);
+    }
+    redraw();
+}
+
+void PondHeader::redraw()
+{
+    const PondInfo current = m_ponds.currentPond(m_pond);
+    const std::vector<QUrl> folders = m_ponds.library()->folders(current);
+    if (folders.size() == 1)
+        m_folders->setText(m_folders->fontMetrics().elidedText(lastComponent(folders.front()), Qt::ElideMiddle, 220));
+    else
+        m_folders->setText(QStringLiteral("%1 folders").arg(folders.size()));
+    // The chip lies inside a flat button, whose own size knows nothing of it: the button takes the
+    // chip's size, so the chip is never squeezed.
+    m_folders->adjustSize();
+    m_foldersButton->setFixedSize(m_folders->sizeHint());
+    m_foldersButton->setToolTip(foldersHelp());
+
+    // The status follows the engine at once; the counts follow when the store has answered.
+    showStatus();
+    PondIngestor *ingestor = m_ingestor.data();
+    const std::shared_ptr<PondStore> store = m_ponds.storeOrNone(m_pond);
+    const bool pending = ingestor && (ingestor->graphProgress().current || current.mappingPaused.value_or(false));
+    m_counts.request(
+        StoreRead<Counts>::busy(ingestor),
+        [store, pending] {
+            Counts counts;
+            if (store) {
+                counts.documents = store->documentCount();
+                counts.things = store->entityCount();
+                if (pending) {
+                    try {
+                        counts.pending = int(store->pendingGraphDocuments().size());
+                    } catch (const std::exception &) {
+                        counts.pending = 0;
+                    }
+                }
+            }
+            return counts;
+        },
+        [this](Counts counts) {
+            m_shown = counts;
+            m_documents->setText(QStringLiteral("%1 documents").arg(counts.documents));
+            m_things->setText(QStringLiteral("%1 things").arg(counts.things));
+            showStatus();
+        });
+}
+
+void PondHeader::showStatus()
+{
+    const PondInfo current = m_ponds.currentPond(m_pond);
+    PondIngestor *ingestor = m_ingestor.data();
+    m_pause->hide();
+    m_resume->hide();
+    if (ingestor && (ingestor->running() || ingestor->graphProgress().current)) {
+        const bool mapping = ingestor->graphProgress().current.has_value();
+        const IngestProgress &shown = mapping ? ingestor->graphProgress() : ingestor->progress();
+        QString text;
+        if (!mapping)
+            text = QStringLiteral("Reading ") + shown.current.value_or(QStringLiteral("…"));
+        else if (ingestor->graphPaused())
+            text = QStringLiteral("Pausing after ") + shown.current.value_or(QStringLiteral("this document")) + QStringLiteral("…");
+        else
+            text = QStringLiteral("Mapping ") + shown.current.value_or(QStringLiteral("…"));
+        m_statusText->setText(text);
+        m_bar->setRange(0, 1000);
+        if (mapping) {
+            const auto [mapped, whole] = mappingCount(shown, m_shown.pending);
+            m_bar->setValue(whole == 0 ? 1000 : int(1000.0 * mapped / whole));
+            m_count->setText(QStringLiteral("%1 of %2").arg(mapped).arg(whole));
+        } else {
+            m_bar->setValue(int(shown.fraction() * 1000));
+            m_count->setText(QStringLiteral("%1 of %2").arg(shown.done).arg(shown.total));
+        }
+        m_bar->show();
+        m_count->show();
+        m_pause->setVisible(mapping && !ingestor->graphPaused());
+        m_status->show();
+    } else if (ingestor && current.mappingPaused.value_or(false) && m_shown.pending > 0) {
+        m_statusText->setText(pausedText(m_shown.pending));
+        m_bar->hide();
+        m_count->hide();
+        m_count->clear();
+        m_resume->show();
+        m_status->show();
+    } else {
+        m_statusText->clear();
+        m_count->clear();
+        m_status->hide();
+    }
+}
+
+QString PondHeader::title() const
+{
+    return m_title->text();
+}
+
+QStringList PondHeader::chipTexts() const
+{
+    QStringList out{m_mode->text(), m_folders->text(), m_documents->text(), m_things->text()};
+    if (m_masking)
+        out << m_masking->text();
+    return out;
+}
+
+QString PondHeader::foldersHelp() const
+{
+    const std::vector<QUrl> folders = m_ponds.library()->folders(m_ponds.currentPond(m_pond));
+    if (folders.empty())
+        return QStringLiteral("This pond's folder can't be found");
+    QStringList described;
+    for (const QUrl &folder : folders)
+        described << PondFiles::displayPath(folder);
+    return QStringLiteral("Watching ") + described.join(QStringLiteral(", ")) + QStringLiteral(". Click to open.");
+}
+
+QString PondHeader::statusText() const
+{
+    return m_status->isHidden() ? QString() : m_statusText->text();
+}
+
+QString PondHeader::progressCount() const
+{
+    return m_count->text();
+}
+
+QString PondHeader::pausedText(int unmapped)
+{
+    return QStringLiteral("Mapping paused: %1 document%2 not mapped yet.").arg(unmapped).arg(unmapped == 1 ? QString() : QStringLiteral("s"));
+}
+
+std::pair<int, int> PondHeader::mappingCount(const IngestProgress &progress, int pending)
+{
+    const int mapped = std::max(progress.done - int(progress.failed.size()), 0);
+    return {mapped, mapped + std::max(pending, 0)};
+}
+
+void PondHeader::pressFolders()
+{
+    const std::vector<QUrl> folders = m_ponds.library()->folders(m_ponds.currentPond(m_pond));
+    if (folders.size() == 1)
+        m_actions.open(folders.front());
+    else if (m_editFolders)
+        m_editFolders();
+}

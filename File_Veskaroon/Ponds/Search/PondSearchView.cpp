@@ -1,0 +1,338 @@
+#include "File_Veskaroon/Ponds/Search/PondSearchView.h"
+
+#include "Base/Async.h"
+#include "Base/Text.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+
+#include <QFileIconProvider>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
+#include <QHideEvent>
+#include <QSignalBlocker>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+constexpr qsizetype excerptCharacters = 280;
+
+QIcon searchFileIcon(const QString &path)
+{
+    static QFileIconProvider provider;
+    const QFileInfo info(path);
+    return info.exists() ? provider.icon(info) : provider.icon(QFileIconProvider::File);
+}
+
+QLabel *namedLabel(const QString &text, const QString &name, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    label->setObjectName(name);
+    label->setTextFormat(Qt::PlainText);
+    return label;
+}
+
+QFont captionFont(QFont font)
+{
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    return font;
+}
+
+} // namespace
+
+// ---- one hit -------------------------------------------------------------------------------------------
+
+QString HitRow::pageText(int page) { return QStringLiteral("page %1").arg(page); }
+
+std::vector<std::pair<QString, bool>> HitRow::excerptPieces(const SearchHit &hit)
+{
+    QString text;
+    if (hit.snippet) {
+        text = *hit.snippet;
+    } else {
+        const QList<qsizetype> bounds = Text::characterBoundaries(hit.text);
+        text = bounds.size() - 1 > excerptCharacters ? hit.text.left(bounds[excerptCharacters]) : hit.text;
+    }
+    static const QRegularExpression marks(QStringLiteral("[«»]"));
+    const QStringList pieces = text.split(marks, Qt::KeepEmptyParts);
+    std::vector<std::pair<QString, bool>> out;
+    for (qsizetype i = 0; i < pieces.size(); ++i)
+        out.emplace_back(pieces[i], i % 2 == 1);
+    return out;
+}
+
+QString HitRow::excerptHtml(const SearchHit &hit, const QColor &primary)
+{
+    QString html;
+    for (const auto &[piece, strong] : excerptPieces(hit)) {
+        const QString escaped = piece.toHtmlEscaped();
+        if (strong)
+            html += QStringLiteral("<b style=\"color:%1\">%2</b>").arg(primary.name(), escaped);
+        else
+            html += escaped;
+    }
+    return html;
+}
+
+HitRow::HitRow(const SearchHit &hit, QWidget *parent) : QWidget(parent), m_hit(hit)
+{
+    setObjectName(QStringLiteral("hitRow"));
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 4, 0, 4);
+    column->setSpacing(4);
+
+    auto *line = new QHBoxLayout;
+    m_icon = new QLabel(this);
+    m_icon->setObjectName(QStringLiteral("hitIcon"));
+    m_icon->setPixmap(searchFileIcon(hit.path).pixmap(16, 16));
+    m_title = namedLabel(hit.title, QStringLiteral("hitTitle"), this);
+    QFont headline = m_title->font();
+    headline.setBold(true);
+    m_title->setFont(headline);
+    line->addWidget(m_icon);
+    line->addWidget(m_title);
+    if (hit.page) {
+        m_page = namedLabel(pageText(*hit.page), QStringLiteral("hitPage"), this);
+        m_page->setFont(captionFont(m_page->font()));
+        m_page->setForegroundRole(QPalette::PlaceholderText);
+        line->addWidget(m_page);
+    }
+    line->addStretch(1);
+    column->addLayout(line);
+
+    // Rich text made here only: every piece of the passage is escaped first.
+    m_excerpt = new QLabel(this);
+    m_excerpt->setObjectName(QStringLiteral("hitExcerpt"));
+    m_excerpt->setTextFormat(Qt::RichText);
+    m_excerpt->setWordWrap(true);
+    m_excerpt->setForegroundRole(QPalette::PlaceholderText);
+    m_excerpt->setText(excerptHtml(hit, palette().color(QPalette::Text)));
+    m_excerpt->setMaximumHeight(m_excerpt->fontMetrics().lineSpacing() * 4);
+    column->addWidget(m_excerpt);
+}
+
+// ---- the view ----------------------------------------------------------------------------------------
+
+QString PondSearchView::startingDescription(qsizetype ponds)
+{
+    return QStringLiteral("By words or meaning, across %1 ponds.").arg(ponds);
+}
+
+QString PondSearchView::noResultsTitle(const QString &query) { return QStringLiteral("No Results for “%1”").arg(query); }
+
+PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWidget *parent)
+    : QWidget(parent), m_ponds(&ponds), m_openDocument(std::move(openDocument))
+{
+    setObjectName(QStringLiteral("pondSearchView"));
+    setWindowTitle(QStringLiteral("All Ponds"));
+    auto *column = new QVBoxLayout(this);
+
+    m_field = new QLineEdit(this);
+    m_field->setObjectName(QStringLiteral("searchField"));
+    m_field->setPlaceholderText(QStringLiteral("Search every pond"));
+    m_field->setClearButtonEnabled(true);
+    column->addWidget(m_field);
+    connect(m_field, &QLineEdit::textChanged, this, &PondSearchView::setQuery);
+
+    m_pages = new QStackedWidget(this);
+    column->addWidget(m_pages, 1);
+
+    m_starting = new QWidget(m_pages);
+    m_starting->setObjectName(QStringLiteral("startingView"));
+    {
+        auto *box = new QVBoxLayout(m_starting);
+        box->addStretch(1);
+        auto *symbol = namedLabel(QStringLiteral("⌕"), QStringLiteral("startingSymbol"), m_starting);
+        symbol->setProperty("symbol", QStringLiteral("magnifyingglass"));
+        auto *title = namedLabel(QStringLiteral("Search all ponds"), QStringLiteral("startingTitle"), m_starting);
+        QFont big = title->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        title->setFont(big);
+        m_startingText = namedLabel(QString(), QStringLiteral("startingText"), m_starting);
+        m_startingText->setForegroundRole(QPalette::PlaceholderText);
+        for (QLabel *label : {symbol, title, m_startingText}) {
+            label->setAlignment(Qt::AlignCenter);
+            box->addWidget(label);
+        }
+        box->addStretch(1);
+    }
+    m_pages->addWidget(m_starting);
+
+    m_noResults = new QWidget(m_pages);
+    m_noResults->setObjectName(QStringLiteral("noResultsView"));
+    {
+        auto *box = new QVBoxLayout(m_noResults);
+        box->addStretch(1);
+        m_noResultsTitle = namedLabel(QString(), QStringLiteral("noResultsTitle"), m_noResults);
+        QFont big = m_noResultsTitle->font();
+        big.setPointSizeF(big.pointSizeF() * 1.4);
+        big.setBold(true);
+        m_noResultsTitle->setFont(big);
+        auto *hint = namedLabel(QStringLiteral("Check the spelling or try a new search."), QStringLiteral("noResultsHint"),
+                                m_noResults);
+        hint->setForegroundRole(QPalette::PlaceholderText);
+        for (QLabel *label : {m_noResultsTitle, hint}) {
+            label->setAlignment(Qt::AlignCenter);
+            box->addWidget(label);
+        }
+        box->addStretch(1);
+    }
+    m_pages->addWidget(m_noResults);
+
+    m_list = new QListWidget(m_pages);
+    m_list->setObjectName(QStringLiteral("hitList"));
+    m_list->setSelectionMode(QAbstractItemView::NoSelection);
+    m_list->setVerticalScrollMode(QAbstractItemView::ScrollPerPixel);
+    m_pages->addWidget(m_list);
+    // A row opens the way the desktop opens items: a double click, or a single click where the
+    // desktop is set to open on one; Return opens the current row.
+    connect(m_list, &QListWidget::itemActivated, this, [this](QListWidgetItem *item) { openRow(m_list->row(item)); });
+
+    // The view's task: a search 0.3 s after the last change of the query (and after being shown).
+    m_wait = new QTimer(this);
+    m_wait->setSingleShot(true);
+    m_wait->setInterval(waitMs);
+    connect(m_wait, &QTimer::timeout, this, [this] { Async::detach(searchAll()); });
+
+    connect(ponds.library(), &PondLibrary::pondsChanged, this, &PondSearchView::refresh);
+    refresh();
+}
+
+void PondSearchView::showEvent(QShowEvent *event)
+{
+    QWidget::showEvent(event);
+    m_wait->start();
+}
+
+void PondSearchView::hideEvent(QHideEvent *event)
+{
+    QWidget::hideEvent(event);
+    // A minimised window keeps everything; leaving the view ends its task, and coming back
+    // starts from an empty query.
+    if (event->spontaneous())
+        return;
+    m_wait->stop();
+    ++m_generation;
+    m_query.clear();
+    {
+        const QSignalBlocker quiet(m_field);
+        m_field->clear();
+    }
+    m_hits.clear();
+    m_list->clear();
+    refresh();
+}
+
+QString PondSearchView::openHint(const QWidget *list)
+{
+    return list->style()->styleHint(QStyle::SH_ItemView_ActivateItemOnSingleClick, nullptr, list)
+               ? QStringLiteral("Click to open the document at this passage.")
+               : QStringLiteral("Double-click to open the document at this passage.");
+}
+
+void PondSearchView::setQuery(const QString &query)
+{
+    if (query == m_query)
+        return;
+    m_query = query;
+    if (m_field->text() != query)
+        m_field->setText(query);
+    m_wait->start();
+    refresh();
+}
+
+QCoro::Task<void> PondSearchView::searchAll()
+{
+    return searchIn(QPointer<PondSearchView>(this), m_ponds, m_query, ++m_generation);
+}
+
+QCoro::Task<void> PondSearchView::searchIn(QPointer<PondSearchView> self, QPointer<PondsModel> ponds, QString query,
+                                           quint64 generation)
+{
+    std::vector<Found> found;
+    const std::vector<PondInfo> all = ponds ? ponds->library()->ponds() : std::vector<PondInfo>();
+    for (const PondInfo &pond : all) {
+        if (!ponds)
+            co_return;
+        // A locked pond is searched only once it was opened in this run.
+        if (pond.locked.value_or(false) && !ponds->unlocked().contains(pond.id))
+            continue;
+        PondIngestor *ingestor = nullptr;
+        try {
+            ingestor = ponds->ingestor(pond);
+        } catch (...) {
+            ingestor = nullptr;
+        }
+        if (!ingestor)
+            continue;
+        std::vector<SearchHit> hits;
+        try {
+            QCoro::Task<std::vector<SearchHit>> search = ingestor->search(query, hitsPerPond);
+            hits = co_await std::move(search);
+        } catch (...) {
+            hits.clear(); // a failing search gives this pond nothing; the others are still searched
+        }
+        for (SearchHit &hit : hits)
+            found.push_back(Found{pond, std::move(hit)});
+    }
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.hit.score > b.hit.score; });
+    if (found.size() > size_t(hitsShown))
+        found.resize(hitsShown);
+    // A search overtaken by a newer one leaves the screen to it.
+    if (!self || self->m_generation != generation)
+        co_return;
+    self->setHits(std::move(found));
+}
+
+void PondSearchView::setHits(std::vector<Found> hits)
+{
+    m_hits = std::move(hits);
+    m_list->clear();
+    for (const Found &found : m_hits) {
+        auto *row = new QWidget;
+        row->setObjectName(QStringLiteral("foundRow"));
+        auto *box = new QVBoxLayout(row);
+        box->setContentsMargins(6, 0, 6, 0);
+        box->setSpacing(2);
+        auto *pond = namedLabel(found.pond.name, QStringLiteral("pondName"), row);
+        pond->setFont(captionFont(pond->font()));
+        pond->setForegroundRole(QPalette::PlaceholderText);
+        box->addWidget(pond);
+        box->addWidget(new HitRow(found.hit, row));
+        // Rows of different ponds may share a passage id; the list keeps them apart by position.
+        auto *item = new QListWidgetItem(m_list);
+        item->setSizeHint(row->sizeHint());
+        item->setToolTip(openHint(m_list));
+        m_list->setItemWidget(item, row);
+    }
+    refresh();
+    emit searched();
+}
+
+void PondSearchView::refresh()
+{
+    m_startingText->setText(startingDescription(m_ponds ? qsizetype(m_ponds->library()->ponds().size()) : 0));
+    m_noResultsTitle->setText(noResultsTitle(m_query));
+    if (Text::trimmedSpacesAndTabs(m_query).isEmpty())
+        m_pages->setCurrentWidget(m_starting);
+    else if (m_hits.empty())
+        m_pages->setCurrentWidget(m_noResults);
+    else
+        m_pages->setCurrentWidget(m_list);
+}
+
+void PondSearchView::openRow(int row)
+{
+    if (row < 0 || size_t(row) >= m_hits.size() || !m_openDocument)
+        return;
+    const SearchHit &hit = m_hits[size_t(row)].hit;
+    m_openDocument(DocumentRef{hit.path, hit.title, hit.page, hit.text});
+}

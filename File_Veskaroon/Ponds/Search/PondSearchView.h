@@ -1,0 +1,127 @@
+#pragma once
+
+// "All Ponds": one query searched in every pond the user may open (locked ponds only once opened
+// in this run), the best passages listed under their ponds' names. A search runs 0.3 s after the
+// last change of the query, pond after pond; a blank query shows the starting view and finds
+// nothing. A row opens the passage's document at the passage the way the desktop opens items
+// (a double click, or a single click where the desktop is set so). Leaving the view clears it.
+//
+//     auto *view = new PondSearchView(appModel.ponds(), openDocument);
+
+#include "File_Veskaroon/DocViewer/DocumentRef.h"
+#include "VeskGraph/PondInfo.h"
+#include "VeskGraph/SearchHit.h"
+
+#include <QColor>
+#include <QCoroTask>
+#include <QPointer>
+#include <QWidget>
+
+#include <utility>
+#include <vector>
+
+class PondsModel;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QListWidgetItem;
+class QStackedWidget;
+class QTimer;
+
+// One found passage: the file's icon, the document's title, its page when it has one, and the
+// excerpt with the matched words in bold.
+class HitRow final : public QWidget {
+    Q_OBJECT
+public:
+    explicit HitRow(const SearchHit &hit, QWidget *parent = nullptr);
+
+    const SearchHit &hit() const { return m_hit; }
+    QLabel *icon() const { return m_icon; }
+    QLabel *title() const { return m_title; }
+    QLabel *page() const { return m_page; } // null without a page
+    QLabel *excerpt() const { return m_excerpt; }
+
+    // The excerpt's pieces, in order, each with whether it is emphasised: the snippet (else the
+    // first 280 characters of the passage) cut at every "«" and "»", the marks dropped; the pieces
+    // at odd positions are the emphasised ones.
+    static std::vector<std::pair<QString, bool>> excerptPieces(const SearchHit &hit);
+    // The pieces as rich text: every piece escaped, the emphasised ones in bold.
+    static QString excerptHtml(const SearchHit &hit, const QColor &primary);
+    // "page 3".
+    static QString pageText(int page);
+
+private:
+    SearchHit m_hit;
+    QLabel *m_icon;
+    QLabel *m_title;
+    QLabel *m_page = nullptr;
+    QLabel *m_excerpt;
+};
+
+class PondSearchView final : public QWidget {
+    Q_OBJECT
+public:
+    struct Found {
+        PondInfo pond;
+        SearchHit hit;
+    };
+
+    static constexpr int hitsPerPond = 10;
+    static constexpr int hitsShown = 40;
+    static constexpr int waitMs = 300;
+
+    explicit PondSearchView(PondsModel &ponds, OpenDocument openDocument = {}, QWidget *parent = nullptr);
+
+    const QString &query() const { return m_query; }
+    void setQuery(const QString &query);
+    const std::vector<Found> &hits() const { return m_hits; }
+
+    // Searches every pond that may be opened with the current query and replaces the hits. A
+    // search that a newer one overtook keeps its findings to itself.
+    QCoro::Task<void> searchAll();
+
+    // "By words or meaning, across 3 ponds."
+    static QString startingDescription(qsizetype ponds);
+    static QString noResultsTitle(const QString &query);
+
+    QLineEdit *searchField() const { return m_field; }
+    QStackedWidget *pages() const { return m_pages; }
+    QWidget *startingView() const { return m_starting; }
+    QLabel *startingText() const { return m_startingText; }
+    QWidget *noResultsView() const { return m_noResults; }
+    QLabel *noResultsText() const { return m_noResultsTitle; }
+    QListWidget *list() const { return m_list; }
+    // Calls the open action for the row, as a double click does.
+    void openRow(int row);
+    // The tooltip of a row: how the desktop opens items (a click or a double click).
+    static QString openHint(const QWidget *list);
+
+signals:
+    // A search ended and replaced the hits.
+    void searched();
+
+protected:
+    void showEvent(QShowEvent *event) override;
+    void hideEvent(QHideEvent *event) override;
+
+private:
+    static QCoro::Task<void> searchIn(QPointer<PondSearchView> self, QPointer<PondsModel> ponds, QString query,
+                                      quint64 generation);
+    void setHits(std::vector<Found> hits);
+    void refresh();
+
+    QPointer<PondsModel> m_ponds;
+    OpenDocument m_openDocument;
+    QString m_query;
+    std::vector<Found> m_hits;
+    quint64 m_generation = 0;
+
+    QLineEdit *m_field;
+    QTimer *m_wait;
+    QStackedWidget *m_pages;
+    QWidget *m_starting;
+    QLabel *m_startingText;
+    QWidget *m_noResults;
+    QLabel *m_noResultsTitle;
+    QListWidget *m_list;
+};

@@ -1,0 +1,483 @@
+#include "File_Veskaroon/Tray/TrayPanel.h"
+
+#include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "File_Veskaroon/Anywhere/AnywhereSettings.h"
+#include "File_Veskaroon/Tray/Tray.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Results/CopyButton.h"
+#include "File_Veskaroon/Screens/EmptyStateView.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QMimeData>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace {
+
+constexpr int panelWidth = 300;
+constexpr qsizetype shownFiles = 4;
+constexpr std::size_t shownRecent = 4;
+
+QFrame *divider(QWidget *parent)
+{
+    auto *line = new QFrame(parent);
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Plain);
+    line->setForegroundRole(QPalette::Mid);
+    return line;
+}
+
+void setInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    palette.setColor(QPalette::WindowText, color);
+    widget->setPalette(palette);
+}
+
+QLabel *caption(const QString &text, QWidget *parent)
+{
+    auto *label = new QLabel(text, parent);
+    QFont font = label->font();
+    font.setPointSizeF(font.pointSizeF() * 0.85);
+    label->setFont(font);
+    setInk(label, Brand::softInk());
+    return label;
+}
+
+// A label that shows `text` on one line, cut in the middle when it does not fit.
+class ElidedLabel final : public QLabel {
+public:
+    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
+    {
+        setToolTip(m_full);
+        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setMinimumWidth(40);
+        QLabel::setText(m_full);
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QLabel::resizeEvent(event);
+        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
+    }
+
+private:
+    QString m_full;
+};
+
+void clearLayout(QLayout *layout)
+{
+    while (QLayoutItem *item = layout->takeAt(0)) {
+        if (QWidget *widget = item->widget()) {
+            widget->hide();
+            widget->deleteLater();
+        }
+        if (QLayout *inner = item->layout())
+            clearLayout(inner);
+        delete item;
+    }
+}
+
+} // namespace
+
+// ---- the drop zone --------------------------------------------------------------------------------------
+
+DropZone::DropZone(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("dropZone"));
+    setAcceptDrops(true);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    m_card = new CartoonCard(Brand::Surface::paleCard, 18, 4, this);
+    m_card->setMinimumHeight(110);
+    outer->addWidget(m_card);
+    auto *layout = new QVBoxLayout(m_card);
+    layout->setContentsMargins(12, 10, 12, 12);
+    layout->addStretch(1);
+    m_vesk = new PeekingVesk(60, false, m_card);
+    layout->addWidget(m_vesk, 0, Qt::AlignHCenter);
+    m_text = new QLabel(m_card);
+    m_text->setObjectName(QStringLiteral("dropText"));
+    m_text->setFont(Brand::brandFont(14, QFont::Medium));
+    m_text->setAlignment(Qt::AlignCenter);
+    m_text->setWordWrap(true);
+    layout->addWidget(m_text);
+    layout->addStretch(1);
+}
+
+void DropZone::setText(const QString &text)
+{
+    m_text->setText(text);
+    setInk(m_text, Brand::ink());
+}
+
+QString DropZone::text() const { return m_text->text(); }
+
+QList<QUrl> DropZone::fileURLs(const QList<QUrl> &urls)
+{
+    QList<QUrl> files;
+    for (const QUrl &url : urls)
+        if (url.isLocalFile() && !url.toLocalFile().isEmpty())
+            files << url;
+    return files;
+}
+
+void DropZone::setTargeted(bool targeted)
+{
+    if (m_targeted == targeted)
+        return;
+    m_targeted = targeted;
+    m_card->setFill(targeted ? Brand::Surface::greenCard : Brand::Surface::paleCard);
+    m_vesk->setExcited(targeted);
+}
+
+void DropZone::dragEnterEvent(QDragEnterEvent *event)
+{
+    // Only file drags: text or web links are not taken.
+    if (!event->mimeData()->hasUrls() || fileURLs(event->mimeData()->urls()).isEmpty()) {
+        event->ignore();
+        return;
+    }
+    setTargeted(true);
+    event->acceptProposedAction();
+}
+
+void DropZone::dragLeaveEvent(QDragLeaveEvent *event)
+{
+    setTargeted(false);
+    QWidget::dragLeaveEvent(event);
+}
+
+void DropZone::dropEvent(QDropEvent *event)
+{
+    setTargeted(false);
+    const QList<QUrl> files = event->mimeData()->hasUrls() ? fileURLs(event->mimeData()->urls()) : QList<QUrl>{};
+    if (!files.isEmpty() && m_onDrop && m_onDrop(files))
+        event->acceptProposedAction();
+    else
+        event->ignore();
+}
+
+// ---- the panel ------------------------------------------------------------------------------------------
+
+TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions actions, QWidget *parent)
+    : QWidget(parent), m_model(model), m_settings(settings), m_actions(std::move(actions))
+{
+    setObjectName(QStringLiteral("trayPanel"));
+    setFixedWidth(panelWidth);
+    setAutoFillBackground(false);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(14, 12, 14, 12);
+    column->setSpacing(10);
+
+    // Header.
+    auto *header = new QHBoxLayout;
+    header->setSpacing(8);
+    header->addWidget(new VeskEyes(36, this));
+    auto *name = new QLabel(QStringLiteral("File Veskaroon"), this);
+    name->setFont(Brand::brandFont(17, QFont::Bold));
+    header->addWidget(name);
+    header->addStretch(1);
+    column->addLayout(header);
+
+    // Signed out.
+    m_signIn = new QPushButton(QStringLiteral("Sign In…"), this);
+    connect(m_signIn, &QPushButton::clicked, this, [this] {
+        close();
+        m_model.showPondWindow();
+    });
+    column->addWidget(m_signIn);
+
+    // Signed in.
+    m_signedIn = new QWidget(this);
+    auto *work = new QVBoxLayout(m_signedIn);
+    work->setContentsMargins(0, 0, 0, 0);
+    work->setSpacing(10);
+    m_drop = new DropZone(m_signedIn);
+    m_drop->setOnDrop([this](const QList<QUrl> &files) { return m_actions.drop && m_actions.drop(files); });
+    work->addWidget(m_drop);
+
+    auto *toggles = new QHBoxLayout;
+    toggles->setSpacing(6);
+    for (Operation op : TrayController::offeredOperations()) {
+        auto *toggle = new QToolButton(m_signedIn);
+        toggle->setObjectName(QStringLiteral("toggle-") + op.rawValue());
+        toggle->setCheckable(true);
+        toggle->setToolTip(op.title());
+        toggle->setAccessibleName(op.title());
+        const QIcon icon = symbolIcon(op.symbol());
+        if (icon.isNull()) {
+            // No icon in this desktop's theme: the title says it instead of an empty square.
+            toggle->setText(op.title());
+            toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        } else {
+            toggle->setIcon(icon);
+            toggle->setIconSize(QSize(20, 20));
+        }
+        connect(toggle, &QToolButton::toggled, this, [this, op](bool on) {
+            OperationSet operations = m_settings.trayOperations();
+            if (on == (operations.count(op) > 0))
+                return;
+            if (on)
+                operations.insert(op);
+            else
+                operations.erase(op);
+            m_settings.setTrayOperations(std::move(operations));
+        });
+        toggles->addWidget(toggle);
+        m_toggles << toggle;
+    }
+    toggles->addStretch(1);
+    work->addLayout(toggles);
+
+    m_activity = new QWidget(m_signedIn);
+    auto *activity = new QHBoxLayout(m_activity);
+    activity->setContentsMargins(0, 0, 0, 0);
+    auto *spinner = new QProgressBar(m_activity);
+    spinner->setRange(0, 0);
+    spinner->setTextVisible(false);
+    spinner->setFixedSize(36, 8);
+    activity->addWidget(spinner);
+    m_activityText = caption(QString(), m_activity);
+    m_activityText->setObjectName(QStringLiteral("activity"));
+    activity->addWidget(m_activityText, 1);
+    work->addWidget(m_activity);
+
+    m_lastRun = new CartoonCard(Brand::Surface::card, 14, 3, m_signedIn);
+    m_lastRun->setObjectName(QStringLiteral("lastRun"));
+    m_lastRunLayout = new QVBoxLayout(m_lastRun);
+    m_lastRunLayout->setContentsMargins(10, 8, 10, 10);
+    m_lastRunLayout->setSpacing(4);
+    work->addWidget(m_lastRun);
+
+    work->addWidget(divider(m_signedIn));
+    auto *redact = new QPushButton(QStringLiteral("Redact Clipboard Text"), m_signedIn);
+    redact->setObjectName(QStringLiteral("redactClipboard"));
+    redact->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R));
+    redact->setToolTip(QStringLiteral("Ctrl+Alt+Super+R"));
+    connect(redact, &QPushButton::clicked, this, [this] {
+        if (m_actions.redactClipboard)
+            m_actions.redactClipboard();
+    });
+    work->addWidget(redact);
+
+    m_recent = new QWidget(m_signedIn);
+    m_recentLayout = new QVBoxLayout(m_recent);
+    m_recentLayout->setContentsMargins(0, 0, 0, 0);
+    m_recentLayout->setSpacing(2);
+    work->addWidget(m_recent);
+    column->addWidget(m_signedIn);
+
+    column->addWidget(divider(this));
+    auto *bottom = new QHBoxLayout;
+    bottom->setSpacing(4);
+    auto *open = new QToolButton(this);
+    open->setText(QStringLiteral("Open File Veskaroon"));
+    open->setAutoRaise(true);
+    connect(open, &QToolButton::clicked, this, [this] {
+        close();
+        m_model.showPondWindow();
+    });
+    bottom->addWidget(open);
+    bottom->addStretch(1);
+    auto *quit = new QToolButton(this);
+    quit->setText(QStringLiteral("Quit"));
+    quit->setAutoRaise(true);
+    connect(quit, &QToolButton::clicked, this, [this] {
+        if (m_actions.quit)
+            m_actions.quit();
+    });
+    bottom->addWidget(quit);
+    auto *done = new CartoonButton(QStringLiteral("Done"), CartoonButtonStyle{}, this);
+    done->setObjectName(QStringLiteral("done"));
+    connect(done, &QPushButton::clicked, this, [this] { close(); });
+    bottom->addWidget(done);
+    column->addLayout(bottom);
+
+    m_footer = caption(QString(), this);
+    m_footer->setObjectName(QStringLiteral("footer"));
+    m_footer->setWordWrap(true);
+    column->addWidget(m_footer);
+    setHotKeyText(QString());
+
+    connect(&model, &AppModel::sessionChanged, this, &TrayPanel::scheduleRefresh);
+    connect(&model, &AppModel::activityChanged, this, &TrayPanel::scheduleRefresh);
+    connect(&model, &AppModel::lastQuickResultChanged, this, &TrayPanel::scheduleRefresh);
+    connect(model.batch(), &Batch::runningChanged, this, &TrayPanel::scheduleRefresh);
+    connect(model.history(), &History::entriesChanged, this, &TrayPanel::scheduleRefresh);
+    connect(&settings, &AnywhereSettings::trayOperationsChanged, this, &TrayPanel::scheduleRefresh);
+    connect(Brand::notifier(), &BrandNotifier::changed, this, &TrayPanel::scheduleRefresh);
+    refresh();
+}
+
+void TrayPanel::setHotKeyText(const QString &hotKey)
+{
+    m_footer->setText(hotKey.isEmpty() ? QStringLiteral("Stays open while you use Files. Esc to close.")
+                                       : QStringLiteral("Stays open while you use Files. ") + hotKey
+                                             + QStringLiteral(" or Esc to close."));
+}
+
+void TrayPanel::close()
+{
+    if (m_actions.close)
+        m_actions.close();
+}
+
+void TrayPanel::scheduleRefresh()
+{
+    if (m_refreshPending)
+        return;
+    m_refreshPending = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            if (m_refreshPending)
+                refresh();
+        },
+        Qt::QueuedConnection);
+}
+
+void TrayPanel::refresh()
+{
+    m_refreshPending = false;
+    const bool signedIn = m_model.session() == AppModel::Session::signedIn();
+    m_signIn->setVisible(!signedIn);
+    m_signedIn->setVisible(signedIn);
+
+    // Colours set by hand follow the appearance.
+    QPalette palette = this->palette();
+    palette.setColor(QPalette::WindowText, Brand::ink());
+    palette.setColor(QPalette::Text, Brand::ink());
+    setPalette(palette);
+    setInk(m_activityText, Brand::softInk());
+    setInk(m_footer, Brand::softInk());
+    const OperationSet chosen = m_settings.trayOperations();
+    m_drop->setText(TrayController::dropZoneText(chosen));
+    for (int i = 0; i < m_toggles.size(); ++i) {
+        const QSignalBlocker block(m_toggles[i]);
+        m_toggles[i]->setChecked(chosen.count(TrayController::offeredOperations()[std::size_t(i)]) > 0);
+    }
+
+    if (m_model.activity()) {
+        m_activityText->setText(*m_model.activity());
+        m_activity->show();
+    } else if (m_model.batch()->running()) {
+        m_activityText->setText(QStringLiteral("The pond is being fed…"));
+        m_activity->show();
+    } else {
+        m_activity->hide();
+    }
+    fillLastRun();
+    fillRecent();
+    adjustSize();
+}
+
+void TrayPanel::fillLastRun()
+{
+    clearLayout(m_lastRunLayout);
+    const auto &result = m_model.lastQuickResult();
+    m_lastRun->setVisible(!m_model.activity() && result.has_value());
+    if (!result)
+        return;
+    auto *title = new QLabel(QStringLiteral("Last run"), m_lastRun);
+    title->setFont(Brand::brandFont(14, QFont::DemiBold));
+    m_lastRunLayout->addWidget(title);
+    for (const QUrl &link : result->links) {
+        auto *row = new QHBoxLayout;
+        const QString text = link.toString(QUrl::FullyEncoded);
+        row->addWidget(new ElidedLabel(text, m_lastRun), 1);
+        row->addWidget(new CopyButton(text, m_lastRun));
+        m_lastRunLayout->addLayout(row);
+    }
+    for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
+        const QUrl file = result->written[i];
+        auto *button = new QPushButton(m_lastRun);
+        button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 80));
+        button->setFlat(true);
+        button->setToolTip(file.fileName() + QStringLiteral(" — Show in Files"));
+        button->setStyleSheet(QStringLiteral("text-align: left;"));
+        connect(button, &QPushButton::clicked, this, [this, file] {
+            if (m_actions.reveal)
+                m_actions.reveal({file});
+        });
+        m_lastRunLayout->addWidget(button);
+    }
+    QStringList problems(result->failures.begin(), result->failures.end());
+    problems += QStringList(result->skipped.begin(), result->skipped.end());
+    for (const QString &message : problems) {
+        // One pale pink line each, cut at the end; the whole message is the tooltip.
+        auto *label = new QLabel(m_lastRun);
+        label->setObjectName(QStringLiteral("problem"));
+        label->setText(label->fontMetrics().elidedText(QStringLiteral("⚠ ") + message, Qt::ElideRight, panelWidth - 90));
+        label->setToolTip(message);
+        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
+                                 .arg(Brand::pinkCard().name(), Brand::ink().name()));
+        m_lastRunLayout->addWidget(label);
+    }
+}
+
+void TrayPanel::fillRecent()
+{
+    clearLayout(m_recentLayout);
+    const std::vector<HistoryEntry> &entries = m_model.history()->entries();
+    m_recent->setVisible(!entries.empty());
+    if (entries.empty())
+        return;
+    m_recentLayout->addWidget(caption(QStringLiteral("Recent"), m_recent));
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    for (std::size_t i = 0; i < std::min(shownRecent, entries.size()); ++i) {
+        const HistoryEntry entry = entries[i];
+        auto *row = new QPushButton(m_recent);
+        row->setObjectName(QStringLiteral("recent"));
+        row->setFlat(true);
+        auto *inside = new QHBoxLayout(row);
+        inside->setContentsMargins(6, 2, 6, 2);
+        inside->addWidget(new ElidedLabel(entry.filename, row), 1);
+        QLabel *when = caption(TrayController::relativeDate(entry.date, now), row);
+        when->setObjectName(QStringLiteral("when"));
+        inside->addWidget(when);
+        row->setMinimumHeight(26);
+        connect(row, &QPushButton::clicked, this, [this, entry] {
+            if (m_actions.openRecent)
+                m_actions.openRecent(entry);
+        });
+        m_recentLayout->addWidget(row);
+    }
+}
+
+void TrayPanel::showEvent(QShowEvent *event)
+{
+    // Relative times count from the moment the panel shows.
+    refresh();
+    QWidget::showEvent(event);
+}
+
+void TrayPanel::keyPressEvent(QKeyEvent *event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        close();
+        event->accept();
+        return;
+    }
+    QWidget::keyPressEvent(event);
+}
+
+void TrayPanel::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(QPen(Brand::outline, 2));
+    painter.setBrush(Brand::background());
+    painter.drawRoundedRect(QRectF(rect()).adjusted(1, 1, -1, -1), 12, 12);
+}
