@@ -60,6 +60,14 @@ protected:
             m_tick(0);
             return;
         }
+        // Every tick repaints, and a window composited for its web view copies itself whole at
+        // each repaint: idle motion gets 25 frames a second, and none while the window is
+        // minimised.
+        if (ms - m_lastTick < frameMs && ms >= m_lastTick)
+            return;
+        if (m_widget->window()->isMinimized())
+            return;
+        m_lastTick = ms;
         m_tick(ms / 1000.0);
     }
 
@@ -86,8 +94,10 @@ private:
         start();
     }
 
+    static constexpr int frameMs = 40;
     QWidget *m_widget;
     std::function<void(double)> m_tick;
+    int m_lastTick = -frameMs;
 };
 
 // Starts the entrance at the widget's first show, then goes.

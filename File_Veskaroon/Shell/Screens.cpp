@@ -128,6 +128,14 @@ std::shared_ptr<PondStore> storeOf(AppModel &model, const PondInfo &pond)
     return model.ponds()->storeOrNone(pond); // none: the views show their empty state
 }
 
+// Whether the pond is being written now; the graph views then read the store off the main thread.
+std::function<bool()> screensPondBusy(AppModel &model, const PondInfo &pond)
+{
+    return [ponds = QPointer<PondsModel>(model.ponds()), pond] {
+        return ponds && StoreRead<int>::busy(ponds->ingestor(pond));
+    };
+}
+
 // The graph views name a document by its parts; the document window takes a reference.
 template <typename View>
 void opensDocuments(View *view)
@@ -146,7 +154,8 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
     switch (tab) {
     case PondTab::things: {
         PondDetailView *screen = PondDetailView::containing(parent);
-        auto *view = new ThingsView(storeOf(*model, pond), screen ? screen->entity() : std::nullopt, parent);
+        auto *view = new ThingsView(storeOf(*model, pond), screen ? screen->entity() : std::nullopt, parent,
+                                    screensPondBusy(*model, pond));
         opensDocuments(view);
         if (screen) {
             QPointer<PondDetailView> guarded(screen);
@@ -158,7 +167,7 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
         return view;
     }
     case PondTab::timeline: {
-        auto *view = new TimelineView(storeOf(*model, pond), parent);
+        auto *view = new TimelineView(storeOf(*model, pond), parent, screensPondBusy(*model, pond));
         opensDocuments(view);
         return view;
     }
@@ -183,7 +192,7 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
     case PondTab::chat:
         return new PondChatView(model->ponds(), answerModels(*model), pond, DocumentWindow::opener(), parent);
     case PondTab::graph:
-        return new GraphCanvasView(storeOf(*model, pond), DocumentWindow::opener(), parent);
+        return new GraphCanvasView(storeOf(*model, pond), DocumentWindow::opener(), parent, screensPondBusy(*model, pond));
     case PondTab::model: {
         ModelTabEnvironment env;
         env.ponds = model->ponds();

@@ -1,4 +1,5 @@
-// The pond's graph page. The program calls render(payload), highlight(text), fit() and relayout();
+// The pond's graph page. The program calls render(payload), update(payload), highlight(text), fit()
+// and relayout();
 // the page posts {kind: "ready"} once these can be called, {kind: "rendered"} after every render,
 // and {kind, id} for a click on a node, through the web channel object "pond".
 // Labels reach the drawing only as cytoscape data and the empty text only as textContent: nothing
@@ -14,17 +15,36 @@ function post(message) {
     pond.post(message);
 }
 
+// Spread for reading: components packed side by side over the canvas's shape, neighbours far
+// enough apart that their labels do not overlap at the zoom that fits the whole graph.
 function layoutOptions(randomize) {
   var hasFcose = typeof cytoscapeFcose !== "undefined";
-  return {
+  var options = {
     name: hasFcose ? "fcose" : "cose",
     animate: false,
     randomize: randomize,
     fit: true,
     padding: 30,
-    nodeRepulsion: function () { return 6500; },
-    idealEdgeLength: function () { return 90; },
+    nodeRepulsion: function () { return 20000; },
+    idealEdgeLength: function () { return 110; },
   };
+  if (hasFcose) {
+    options.quality = "default";
+    options.nodeSeparation = 90;
+    options.gravity = 0.15;
+    options.gravityRange = 2.5;
+    options.packComponents = true;
+    options.numIter = 2500;
+  }
+  return options;
+}
+
+// Fits the drawing to the canvas as it is now (the view may have been resized while hidden).
+function fitAll() {
+  if (!cy)
+    return;
+  cy.resize();
+  cy.fit(undefined, 30);
 }
 
 function makeGraph() {
@@ -48,7 +68,7 @@ function makeGraph() {
           "font-size": 11, "font-weight": 500, "color": "#0a2a40",
           "text-valign": "bottom", "text-margin-y": 4,
           "text-wrap": "ellipsis", "text-max-width": "140px",
-          "text-outline-color": "#eefbff", "text-outline-width": 2,
+          "text-outline-color": "#eefbff", "text-outline-width": 2, "min-zoomed-font-size": 7,
           "width": "mapData(weight, 1, 30, 18, 52)", "height": "mapData(weight, 1, 30, 18, 52)" } },
       { selector: "node[kind = 'document']", style: {
           "shape": "round-rectangle", "width": 22, "height": 16, "font-size": 10 } },
@@ -131,8 +151,65 @@ function render(payload) {
     cy.elements().remove();
     cy.add(elementsOf(payload));
     showEmpty(payload.emptyText);
-    if (cy.nodes().length > 0)
+    if (cy.nodes().length > 0) {
+      cy.resize();
       cy.layout(layoutOptions(true)).run();
+    }
+    applyHighlight();
+  } finally {
+    post({ kind: "rendered", nodes: cy ? cy.nodes().length : 0 });
+  }
+}
+
+// What mapping added since the last drawing: nodes already drawn keep their places, new ones
+// start beside a drawn neighbour and only they are laid out, so the picture does not jump while
+// the user looks at it. Gone nodes leave.
+function update(payload) {
+  try {
+    if (!cy || cy.nodes().length === 0) {
+      render(payload);
+      return;
+    }
+    payload = payload || {};
+    var elements = elementsOf(payload);
+    var wanted = {};
+    elements.forEach(function (element) { if (element.group === "nodes") wanted[element.data.id] = element; });
+    cy.batch(function () {
+      cy.nodes().forEach(function (node) {
+        var fresh = wanted[node.id()];
+        if (!fresh)
+          node.remove();
+        else
+          node.data(fresh.data);
+      });
+      cy.edges().remove();
+    });
+    var added = [];
+    elements.forEach(function (element) {
+      if (element.group === "nodes" && cy.getElementById(element.data.id).empty())
+        added.push(element);
+    });
+    var extent = cy.nodes().boundingBox();
+    var addedNodes = cy.add(added);
+    cy.add(elements.filter(function (element) { return element.group === "edges"; }));
+    addedNodes.forEach(function (node) {
+      var placed = node.neighborhood("node").filter(function (other) { return !addedNodes.contains(other); });
+      var at = placed.length > 0 ? placed[0].position()
+                                 : { x: extent.x1 + Math.random() * Math.max(extent.w, 1),
+                                     y: extent.y1 + Math.random() * Math.max(extent.h, 1) };
+      node.position({ x: at.x + (Math.random() - 0.5) * 80, y: at.y + (Math.random() - 0.5) * 80 });
+    });
+    if (addedNodes.length > 0) {
+      var options = layoutOptions(false);
+      options.fit = false;
+      if (options.name === "fcose") {
+        options.fixedNodeConstraint = cy.nodes().not(addedNodes).map(function (node) {
+          return { nodeId: node.id(), position: { x: node.position("x"), y: node.position("y") } };
+        });
+      }
+      cy.layout(options).run();
+    }
+    showEmpty(payload.emptyText);
     applyHighlight();
   } finally {
     post({ kind: "rendered", nodes: cy ? cy.nodes().length : 0 });
@@ -145,8 +222,7 @@ function highlight(text) {
 }
 
 function fit() {
-  if (cy)
-    cy.fit(undefined, 30);
+  fitAll();
 }
 
 function relayout() {

@@ -15,6 +15,7 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QListView>
+#include <QPointer>
 #include <QPushButton>
 #include <QTimer>
 #include <QFileInfo>
@@ -87,14 +88,14 @@ TEST_F(PondScreenTest, TabsAreBuiltWhenShownAndAfreshWhenTheirIdentityChanges)
     // Pressing a tab builds its view; pressing it again changes nothing.
     QTest::mouseClick(view.tabs()->button(Tab::graph), Qt::LeftButton);
     EXPECT_EQ(view.tab(), Tab::graph);
-    EXPECT_EQ(view.tabIdentity(), "graph-0-0");
+    EXPECT_EQ(view.tabIdentity(), "graph-0");
     QTest::mouseClick(view.tabs()->button(Tab::graph), Qt::LeftButton);
     EXPECT_EQ(asked, (QStringList{"chat", "graph"}));
 
     // Rebuilding the graph reloads the graph tab at once and again once the pass has ended.
     view.rebuildGraph();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view.refresh() == 2; }, patience));
-    EXPECT_EQ(view.tabIdentity(), "graph-2-0");
+    EXPECT_EQ(view.tabIdentity(), "graph-2");
     EXPECT_EQ(asked, (QStringList{"chat", "graph", "graph", "graph"}));
 
     // The chat tab keeps its view however the screen is redrawn.
@@ -120,6 +121,46 @@ TEST_F(PondScreenTest, TabsAreBuiltWhenShownAndAfreshWhenTheirIdentityChanges)
     QTest::mouseClick(view.tabs()->button(Tab::model), Qt::LeftButton);
     ASSERT_NE(view.tabView(), nullptr);
     EXPECT_EQ(view.tabView()->objectName(), "emptyTabPage");
+}
+
+// A page that follows the graph and counts how often it was asked to.
+class FollowingPage : public QLabel, public GraphFollower {
+public:
+    using QLabel::QLabel;
+    void followGraph() override { ++follows; }
+    int follows = 0;
+};
+
+TEST_F(PondScreenTest, ATabThatFollowsTheGraphIsKeptAndFollowsWhileMappingGrowsIt)
+{
+    std::vector<std::pair<QString, QByteArray>> notes;
+    for (int i = 0; i < 12; ++i)
+        notes.push_back({QStringLiteral("note%1.txt").arg(i), QStringLiteral("Ann Lee met Bob Stone in Leeds on %1 March 2024.").arg(i + 1).toUtf8()});
+    const PondInfo pond = addPond("Notes", {folderWith("Notes", notes)});
+    askedFor = pond.id;
+    QList<QPointer<FollowingPage>> built;
+    PondDetailView view(*model, pond,
+                        [&](Tab tab, const PondInfo &, QWidget *parent) -> QWidget * {
+                            asked << PondTabInfo::caseName(tab);
+                            auto *page = new FollowingPage(PondTabInfo::title(tab), parent);
+                            built << page;
+                            return page;
+                        },
+                        actions);
+    view.setTab(Tab::things);
+    ASSERT_EQ(asked.last(), "things");
+    const qsizetype builtBefore = built.size();
+    ingest(pond);
+    PondIngestor *ingestor = model->ingestor(pond);
+    ASSERT_TRUE(ingestor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !ingestor->mapping() && ingestor->graphProgress().done > 0; }, patience));
+    settle();
+    // Every mapped document used to build the tab anew; now the one page stays and follows.
+    EXPECT_EQ(built.size(), builtBefore) << asked.join(",").toStdString();
+    ASSERT_TRUE(built.last());
+    EXPECT_EQ(view.tabView(), built.last().data());
+    EXPECT_GE(built.last()->follows, 1);
+    EXPECT_LE(built.last()->follows, ingestor->graphProgress().done);
 }
 
 TEST_F(PondScreenTest, TheReviewBadgeShowsOnlyForOpenProposals)
@@ -299,24 +340,17 @@ TEST_F(PondScreenTest, TheMenuFollowsThePondsRecordAndRunsItsCommands)
     EXPECT_EQ(prompts.last(), "Export Here");
     EXPECT_EQ(view.notice(), QStringLiteral("Exporting the graph of Research…"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 2u; }, patience));
-    ASSERT_FALSE(shown.back().empty());
-    for (const QUrl &item : shown.back())
-        EXPECT_TRUE(item.toLocalFile().startsWith(dir.filePath("Out/Research (json)/"))) << item.toString().toStdString();
+    EXPECT_EQ(shown.back(), (std::vector<QUrl>{QUrl::fromLocalFile(dir.filePath("Out/Research (json)"))}));
+    EXPECT_TRUE(QFileInfo(dir.filePath("Out/Research (json)")).isDir());
     EXPECT_EQ(view.notice(), QStringLiteral("Exported the graph of Research to “Research (json)”."));
     EXPECT_TRUE(errors.isEmpty());
 
-    // A vault is many files in several folders: the file manager is asked once, for the items
-    // directly inside the export folder.
+    // A vault is many files in several folders: the file manager is asked once, for the export
+    // folder alone (one window, not one per item).
     view.menuAction("Obsidian Vault (Markdown)")->trigger();
     ASSERT_TRUE(QTest::qWaitFor([&] { return shown.size() == 3u; }, patience));
-    for (const QUrl &item : shown.back())
-        EXPECT_EQ(QFileInfo(item.toLocalFile()).absolutePath(), dir.filePath("Out/Research (obsidian)")) << item.toString().toStdString();
-    const std::vector<QUrl> vault = PondDetailView::exportedItems(
-        {QUrl::fromLocalFile("/x/V/People/Ann.md"), QUrl::fromLocalFile("/x/V/People/Bob.md"),
-         QUrl::fromLocalFile("/x/V/Places/Oslo.md"), QUrl::fromLocalFile("/x/V/Index.md")},
-        "/x/V");
-    EXPECT_EQ(vault, (std::vector<QUrl>{QUrl::fromLocalFile("/x/V/People"), QUrl::fromLocalFile("/x/V/Places"),
-                                        QUrl::fromLocalFile("/x/V/Index.md")}));
+    EXPECT_EQ(shown.back(), (std::vector<QUrl>{QUrl::fromLocalFile(dir.filePath("Out/Research (obsidian)"))}));
+    EXPECT_TRUE(QFileInfo(dir.filePath("Out/Research (obsidian)")).isDir());
 
     // A folder that cannot be made: the failure is said, nothing is shown.
     const size_t before = shown.size();

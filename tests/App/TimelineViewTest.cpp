@@ -137,3 +137,39 @@ TEST_F(TimelineViewTest, ADateKnownOnlyToTheMonthShowsTheMonthNotADayOne)
 }
 
 } // namespace
+
+namespace {
+
+// A long timeline opens with one page of rows and builds the next as the user scrolls; a busy pond
+// is read off the main thread; following the graph keeps what the user had in view.
+TEST_F(TimelineViewTest, LongTimelinesOpenAPageAtATimeAndFollowTheGraphInPlace)
+{
+    constexpr int timelinePatience = 20000;
+    QStringList passages;
+    for (int i = 0; i < 130; ++i)
+        passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+    const auto ids = addDocument("Diary", passages);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
+    mapAll();
+
+    TimelineView view(store);
+    view.resize(800, 600);
+    view.show();
+    EXPECT_EQ(view.eventCount(), 130);
+    EXPECT_EQ(view.findChildren<TimelineRow *>().size(), TimelineView::pageSize);
+    view.showMore();
+    EXPECT_EQ(view.findChildren<TimelineRow *>().size(), 2 * TimelineView::pageSize);
+
+    // Following the graph reads again and keeps every row that was built.
+    view.followGraph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownCount() == 2 * TimelineView::pageSize; }, timelinePatience));
+
+    // While the pond is written the first read comes later, from the worker pool.
+    TimelineView busy(store, nullptr, [] { return true; });
+    EXPECT_EQ(busy.eventCount(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return busy.eventCount() == 130; }, timelinePatience));
+    EXPECT_EQ(busy.findChildren<TimelineRow *>().size(), TimelineView::pageSize);
+}
+
+} // namespace

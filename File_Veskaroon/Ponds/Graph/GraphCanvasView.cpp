@@ -17,14 +17,16 @@
 #include <QPointer>
 #include <QVBoxLayout>
 
-GraphCanvasView::GraphCanvasView(std::shared_ptr<PondStore> store, OpenDocument openDocument, QWidget *parent)
-    : GraphCanvasView(std::move(store), GraphPage::shared(), std::move(openDocument), parent)
+GraphCanvasView::GraphCanvasView(std::shared_ptr<PondStore> store, OpenDocument openDocument, QWidget *parent,
+                                 std::function<bool()> busy)
+    : GraphCanvasView(std::move(store), GraphPage::shared(), std::move(openDocument), parent, std::move(busy))
 {
 }
 
 GraphCanvasView::GraphCanvasView(std::shared_ptr<PondStore> store, GraphPage &page, OpenDocument openDocument,
-                                 QWidget *parent)
-    : QWidget(parent), m_store(std::move(store)), m_page(page), m_openDocument(std::move(openDocument))
+                                 QWidget *parent, std::function<bool()> busy)
+    : QWidget(parent), m_store(std::move(store)), m_page(page), m_openDocument(std::move(openDocument)),
+      m_busy(std::move(busy))
 {
     setObjectName(QStringLiteral("graphCanvas"));
     setAcceptDrops(false);
@@ -208,17 +210,36 @@ void GraphCanvasView::setFind(const QString &find)
 void GraphCanvasView::renderGraph()
 {
     m_renderedIdentity = renderIdentity();
+    sendPayload(false);
+}
+
+void GraphCanvasView::followGraph()
+{
+    sendPayload(true);
+}
+
+void GraphCanvasView::sendPayload(bool update)
+{
     if (!m_store)
         return;
-    QByteArray json;
-    try {
-        const GraphPayload payload = GraphPayload::build(*m_store, m_type, m_documents, nodeLimit, entityColour);
-        json = payload.json();
-    } catch (...) {
-        return;
-    }
-    m_page.setRendered(false);
-    m_page.runGraphScript(GraphPage::renderScript(json));
+    const std::shared_ptr<PondStore> store = m_store;
+    const std::optional<QString> type = m_type;
+    const bool documents = m_documents;
+    const QString identity = m_renderedIdentity;
+    m_payload.request(
+        m_busy && m_busy(),
+        [store, type, documents] { return GraphPayload::build(*store, type, documents, nodeLimit, entityColour).json(); },
+        [this, update, identity](QByteArray json) {
+            // A payload of a filter the user has left since is not drawn.
+            if (identity != m_renderedIdentity)
+                return;
+            if (update) {
+                m_page.updateGraph(json);
+                return;
+            }
+            m_page.setRendered(false);
+            m_page.runGraphScript(GraphPage::renderScript(json));
+        });
 }
 
 void GraphCanvasView::fit()

@@ -11,13 +11,16 @@
 // The pond screen's tab factory builds it for the Graph tab:
 //     new GraphCanvasView(ponds.library().store(pond), openDocument, parent)
 
-#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/DocViewer/DocumentRef.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -29,7 +32,7 @@ class QLabel;
 class QLineEdit;
 class QPushButton;
 
-class GraphCanvasView : public QWidget {
+class GraphCanvasView : public QWidget, public GraphFollower {
     Q_OBJECT
 public:
     // At most this many things per drawing, the most mentioned first.
@@ -39,9 +42,12 @@ public:
         QStringLiteral("The graph could not be drawn. Open the Graph tab again to try once more.");
 
     // `store` is the pond's open store, or null when it could not be opened. Uses the shared page.
-    explicit GraphCanvasView(std::shared_ptr<PondStore> store, OpenDocument openDocument = {}, QWidget *parent = nullptr);
+    // `busy` tells whether the pond is being written now: the payload is then built on the worker
+    // pool, so the window never waits for the writer (unset: never busy).
+    explicit GraphCanvasView(std::shared_ptr<PondStore> store, OpenDocument openDocument = {}, QWidget *parent = nullptr,
+                             std::function<bool()> busy = {});
     GraphCanvasView(std::shared_ptr<PondStore> store, GraphPage &page, OpenDocument openDocument = {},
-                    QWidget *parent = nullptr);
+                    QWidget *parent = nullptr, std::function<bool()> busy = {});
 
     // ---- view state ------------------------------------------------------------------------------
     // The kind filter; none for every kind.
@@ -59,6 +65,8 @@ public:
     // ---- actions ---------------------------------------------------------------------------------
     // Builds the payload from the store and sends it to the page.
     void renderGraph();
+    // Brings the drawing up to what the store holds now, keeping the places of the nodes drawn.
+    void followGraph() override;
     void fit();
     void shuffle();
     // What a click on the page does with a node's kind and id.
@@ -82,6 +90,7 @@ private:
     void build();
     void reloadKinds();
     void showWaiting();
+    void sendPayload(bool update);
 
     std::shared_ptr<PondStore> m_store;
     GraphPage &m_page;
@@ -91,6 +100,8 @@ private:
     bool m_documents = true;
     QString m_find;
     QString m_renderedIdentity;
+    std::function<bool()> m_busy;
+    StoreRead<QByteArray> m_payload{this};
 
     QComboBox *m_show = nullptr;
     QCheckBox *m_documentsBox = nullptr;

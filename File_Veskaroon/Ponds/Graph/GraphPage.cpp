@@ -208,6 +208,17 @@ QString GraphPage::renderScript(const QByteArray &payloadJson)
     return QStringLiteral("render(") + QString::fromUtf8(payloadJson) + QLatin1Char(')');
 }
 
+void GraphPage::updateGraph(const QByteArray &payloadJson)
+{
+    if (!m_ready || m_failed || !m_rendered) {
+        runGraphScript(renderScript(payloadJson));
+        return;
+    }
+    // A restarted page draws the newest payload from scratch.
+    m_lastRender = renderScript(payloadJson);
+    evaluate(QStringLiteral("update(") + QString::fromUtf8(payloadJson) + QLatin1Char(')'));
+}
+
 void GraphPage::handleGraphMessage(const QJsonValue &body)
 {
     if (!body.isObject())

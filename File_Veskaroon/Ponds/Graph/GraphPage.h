@@ -96,6 +96,9 @@ public:
 
     // The script that draws a payload given as JSON text.
     static QString renderScript(const QByteArray &payloadJson);
+    // Brings a drawn graph up to a newer payload of the same view, keeping the places of the nodes
+    // already drawn; a page that has not drawn yet gets a render instead.
+    void updateGraph(const QByteArray &payloadJson);
 
     // The page's renderer went away (a crash, or killed). The first time, the page loads again
     // and, once ready, gets the latest render and highlight again; when it goes away again before

@@ -8,6 +8,7 @@
 // The cards are drawn by a delegate over a list model, so a pond with many thousands of proposals
 // shows them without building a widget per card.
 
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
 #include "VeskGraph/GraphRecords.h"
 
 #include <QAbstractItemView>
@@ -77,7 +78,7 @@ private:
     int m_pressedAnswer = -1;
 };
 
-class MergeReviewView : public QWidget {
+class MergeReviewView : public QWidget, public GraphFollower {
     Q_OBJECT
 public:
     // `store` is the pond's open store, or null when it could not be opened.
@@ -89,6 +90,8 @@ public:
 
     // Reads the proposals again and brings the list in line.
     void reload();
+    // New proposals join the list; the rows the user looks at stay where they are.
+    void followGraph() override { reload(); }
     // Raised by one after every answer.
     int refreshCount() const { return m_refresh; }
     // The open proposals shown now.

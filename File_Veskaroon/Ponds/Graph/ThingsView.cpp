@@ -12,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -106,8 +107,9 @@ private:
 
 } // namespace
 
-ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> selected, QWidget *parent)
-    : QWidget(parent), m_store(std::move(store)), m_selected(selected)
+ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> selected, QWidget *parent,
+                       std::function<bool()> busy)
+    : QWidget(parent), m_store(std::move(store)), m_busy(std::move(busy)), m_selected(selected)
 {
     setObjectName(QStringLiteral("thingsView"));
     auto *outer = new QHBoxLayout(this);
@@ -243,13 +245,25 @@ void ThingsView::reloadKinds()
 
 void ThingsView::reloadList()
 {
-    std::vector<GraphEntity> entities;
-    if (m_store) {
-        try {
-            entities = m_store->entities(m_kind, m_filter->text(), listLimit);
-        } catch (...) {
-        }
+    if (!m_store) {
+        fillList({});
+        return;
     }
+    const std::shared_ptr<PondStore> store = m_store;
+    const std::optional<QString> kind = m_kind;
+    const QString filter = m_filter->text();
+    m_listRead.request(m_busy && m_busy(), [store, kind, filter] { return store->entities(kind, filter, listLimit); },
+                       [this](std::vector<GraphEntity> entities) { fillList(entities); });
+}
+
+void ThingsView::followGraph()
+{
+    reloadList();
+}
+
+void ThingsView::fillList(const std::vector<GraphEntity> &entities)
+{
+    const int scroll = m_list->verticalScrollBar()->value();
     m_filling = true;
     m_list->clear();
     for (const GraphEntity &entity : entities) {
@@ -262,6 +276,7 @@ void ThingsView::reloadList()
         if (m_selected == entity.id)
             m_list->setCurrentItem(item);
     }
+    m_list->verticalScrollBar()->setValue(scroll);
     m_filling = false;
     m_listStack->setCurrentIndex(entities.empty() ? 1 : 0);
 }

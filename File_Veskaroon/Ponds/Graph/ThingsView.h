@@ -3,13 +3,20 @@
 // The Things tab: on the left the things of a pond's knowledge graph with a kind menu and a filter
 // field, on the right the details of the selected thing. The selection belongs to the pond screen:
 // the view starts from the one it is given, reports the user's choices through `selectedChanged`
-// and follows `setSelected`. Every change of kind, filter or selection reads the store again.
+// and follows `setSelected`. Every change of kind, filter or selection reads the store again (the
+// list off the main thread while the pond is being written).
+
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
+#include "VeskGraph/GraphRecords.h"
 
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class EntityDetailView;
 class PondStore;
@@ -19,14 +26,15 @@ class QListWidget;
 class QStackedWidget;
 class QVBoxLayout;
 
-class ThingsView : public QWidget {
+class ThingsView : public QWidget, public GraphFollower {
     Q_OBJECT
 public:
     static constexpr int listLimit = 500;
 
-    // `store` is the pond's open store, or null when it could not be opened.
+    // `store` is the pond's open store, or null when it could not be opened. `busy` tells whether
+    // the pond is being written now (unset: never busy).
     ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> selected = std::nullopt,
-               QWidget *parent = nullptr);
+               QWidget *parent = nullptr, std::function<bool()> busy = {});
 
     std::optional<qint64> selected() const { return m_selected; }
     // Shows that thing (or none); reports nothing.
@@ -38,6 +46,8 @@ public:
     void setFilter(const QString &filter);
     // Reads the kinds, the list and the selected thing again.
     void reload();
+    // Reads the list again, keeping the selection, the details and the scroll position.
+    void followGraph() override;
 
     // The ids of the listed things, in list order.
     QList<qint64> listedIds() const;
@@ -53,10 +63,13 @@ signals:
 private:
     void reloadKinds();
     void reloadList();
+    void fillList(const std::vector<GraphEntity> &entities);
     void showDetail();
     void choose(qint64 id);
 
     std::shared_ptr<PondStore> m_store;
+    std::function<bool()> m_busy;
+    StoreRead<std::vector<GraphEntity>> m_listRead{this};
     std::optional<qint64> m_selected;
     std::optional<QString> m_kind;
     QComboBox *m_kindMenu = nullptr;

@@ -9,9 +9,10 @@
 #include <QLocale>
 #include <QRegularExpression>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QVBoxLayout>
 
-#include <map>
+#include <algorithm>
 
 TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(parent), m_event(event)
 {
@@ -91,7 +92,8 @@ void TimelineRow::mouseDoubleClickEvent(QMouseEvent *event)
     emit activated();
 }
 
-TimelineView::TimelineView(std::shared_ptr<PondStore> store, QWidget *parent) : QWidget(parent), m_store(std::move(store))
+TimelineView::TimelineView(std::shared_ptr<PondStore> store, QWidget *parent, std::function<bool()> busy)
+    : QWidget(parent), m_store(std::move(store)), m_busy(std::move(busy))
 {
     setObjectName(QStringLiteral("timelineView"));
     m_layout = new QVBoxLayout(this);
@@ -128,18 +130,39 @@ QString TimelineView::monthLabel(const QString &key)
 
 void TimelineView::reload()
 {
+    if (!m_store) {
+        show({}, 0, 0);
+        return;
+    }
+    const std::shared_ptr<PondStore> store = m_store;
+    m_read.request(m_busy && m_busy(), [store] { return store->timeline(eventLimit); },
+                   [this](std::vector<TimelineEvent> events) { show(std::move(events), 0, 0); });
+}
+
+void TimelineView::followGraph()
+{
+    if (!m_store)
+        return;
+    const std::shared_ptr<PondStore> store = m_store;
+    m_read.request(m_busy && m_busy(), [store] { return store->timeline(eventLimit); },
+                   [this](std::vector<TimelineEvent> events) {
+                       const int scroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
+                       show(std::move(events), m_shown, scroll);
+                   });
+}
+
+void TimelineView::show(std::vector<TimelineEvent> events, int atLeast, int scroll)
+{
     if (m_content) {
         retireWidget(m_content);
         m_content = nullptr;
+        m_scroll = nullptr;
+        m_rows = nullptr;
     }
-    std::vector<TimelineEvent> events;
-    if (m_store) {
-        try {
-            events = m_store->timeline(eventLimit);
-        } catch (...) {
-        }
-    }
-    if (events.empty()) {
+    m_events = std::move(events);
+    m_shown = 0;
+    m_lastMonth.clear();
+    if (m_events.empty()) {
         m_content = graphEmptyState(QStringLiteral("calendar"), QStringLiteral("No dates yet"),
                                     QStringLiteral("Every date the documents mention shows up here, with what it's about."),
                                     this);
@@ -147,35 +170,62 @@ void TimelineView::reload()
         return;
     }
 
-    // Months by key, ascending; inside a month the store's order.
-    std::map<QString, std::vector<const TimelineEvent *>> months;
-    for (const TimelineEvent &event : events)
-        months[event.day.left(7)].push_back(&event);
+    // Months ascending; inside a month the store's order.
+    std::stable_sort(m_events.begin(), m_events.end(),
+                     [](const TimelineEvent &a, const TimelineEvent &b) { return a.day.left(7) < b.day.left(7); });
 
-    auto *scroll = new QScrollArea(this);
-    scroll->setObjectName(QStringLiteral("timeline"));
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto *column = new QWidget(scroll);
-    auto *layout = new QVBoxLayout(column);
-    layout->setAlignment(Qt::AlignTop);
-    for (const auto &[key, monthEvents] : months) {
-        QLabel *header = plainLabel(monthLabel(key), 15, QFont::Bold, column);
-        header->setObjectName(QStringLiteral("monthHeader"));
-        header->setProperty("monthKey", key);
-        Brand::setStyle(header, QStringLiteral("color: @softInk;"));
-        layout->addWidget(header);
-        for (const TimelineEvent *event : monthEvents) {
-            auto *row = new TimelineRow(*event, column);
-            const QString path = event->path;
-            const QString title = event->title;
-            connect(row, &TimelineRow::activated, this,
-                    [this, path, title] { emit openDocument(path, title, std::nullopt, std::nullopt); });
-            layout->addWidget(row);
-        }
-    }
-    layout->addStretch(1);
-    scroll->setWidget(column);
-    m_content = scroll;
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("timeline"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    auto *column = new QWidget(m_scroll);
+    m_rows = new QVBoxLayout(column);
+    m_rows->setAlignment(Qt::AlignTop);
+    m_rows->addStretch(1);
+    m_scroll->setWidget(column);
+    m_content = m_scroll;
     m_layout->addWidget(m_content);
+    // Near the end of what is built, the next page is built.
+    connect(m_scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, [this](int value) {
+        if (m_scroll && value >= m_scroll->verticalScrollBar()->maximum() - m_scroll->viewport()->height())
+            showMore();
+    });
+    showUpTo(std::max(pageSize, atLeast));
+    if (scroll > 0) {
+        column->adjustSize();
+        m_scroll->verticalScrollBar()->setValue(scroll);
+    }
+}
+
+void TimelineView::showMore()
+{
+    showUpTo(m_shown + pageSize);
+}
+
+void TimelineView::showUpTo(int count)
+{
+    if (!m_rows)
+        return;
+    QWidget *column = m_scroll->widget();
+    const int end = std::min<int>(count, int(m_events.size()));
+    for (; m_shown < end; ++m_shown) {
+        const TimelineEvent &event = m_events[std::size_t(m_shown)];
+        const QString key = event.day.left(7);
+        // Before the stretch that keeps the rows at the top.
+        const int at = m_rows->count() - 1;
+        if (key != m_lastMonth) {
+            m_lastMonth = key;
+            QLabel *header = plainLabel(monthLabel(key), 15, QFont::Bold, column);
+            header->setObjectName(QStringLiteral("monthHeader"));
+            header->setProperty("monthKey", key);
+            Brand::setStyle(header, QStringLiteral("color: @softInk;"));
+            m_rows->insertWidget(at, header);
+        }
+        auto *row = new TimelineRow(event, column);
+        const QString path = event.path;
+        const QString title = event.title;
+        connect(row, &TimelineRow::activated, this,
+                [this, path, title] { emit openDocument(path, title, std::nullopt, std::nullopt); });
+        m_rows->insertWidget(m_rows->count() - 1, row);
+    }
 }

@@ -2,18 +2,24 @@
 
 // The Timeline tab: every dated mention of a pond's documents, grouped by month (oldest first),
 // each with its day, the other things its passage names and where it comes from. A double click
-// on an entry opens its document. Reads the store when built and on `reload`; keeps no copy.
+// on an entry opens its document. Reads the store when built and on `reload` (off the main thread
+// while the pond is being written) and builds its rows a page at a time as the user scrolls down.
 
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/GraphRecords.h"
 
 #include <QFrame>
 #include <QString>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 class PondStore;
+class QScrollArea;
 class QVBoxLayout;
 
 // One entry of the timeline; a double click asks for its document.
@@ -42,15 +48,25 @@ private:
     TimelineEvent m_event;
 };
 
-class TimelineView : public QWidget {
+class TimelineView : public QWidget, public GraphFollower {
     Q_OBJECT
 public:
     static constexpr int eventLimit = 500;
+    // Rows built at a time: the first page when the view opens, the next as the user nears the end.
+    static constexpr int pageSize = 60;
 
-    // `store` is the pond's open store, or null when it could not be opened.
-    explicit TimelineView(std::shared_ptr<PondStore> store, QWidget *parent = nullptr);
+    // `store` is the pond's open store, or null when it could not be opened. `busy` tells whether
+    // the pond is being written now (unset: never busy).
+    explicit TimelineView(std::shared_ptr<PondStore> store, QWidget *parent = nullptr, std::function<bool()> busy = {});
 
     void reload();
+    // Reads again and shows at least as many rows as before, at the same scroll position.
+    void followGraph() override;
+    // Entries read, and entries built as rows so far.
+    int eventCount() const { return int(m_events.size()); }
+    int shownCount() const { return m_shown; }
+    // Builds the next page of rows, if any are left.
+    void showMore();
 
     // The header of a month key "YYYY-MM": the month's full name and the year in the user's
     // locale; any key that does not read as exactly a year and a month comes back unchanged.
@@ -60,7 +76,17 @@ signals:
     void openDocument(const QString &path, const QString &title, std::optional<int> page, std::optional<QString> passage);
 
 private:
+    void show(std::vector<TimelineEvent> events, int atLeast, int scroll);
+    void showUpTo(int count);
+
     std::shared_ptr<PondStore> m_store;
+    std::function<bool()> m_busy;
+    StoreRead<std::vector<TimelineEvent>> m_read{this};
+    std::vector<TimelineEvent> m_events;
+    int m_shown = 0;
+    QString m_lastMonth;
     QVBoxLayout *m_layout = nullptr;
     QWidget *m_content = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QVBoxLayout *m_rows = nullptr;
 };

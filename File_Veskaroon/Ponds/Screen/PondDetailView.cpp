@@ -202,6 +202,7 @@ void PondDetailView::watchIngestor(PondIngestor *ingestor)
         m_ingestorConnections << connect(ingestor, &PondIngestor::runningChanged, this, &PondDetailView::redraw)
                               << connect(ingestor, &PondIngestor::progressChanged, this, &PondDetailView::redraw)
                               << connect(ingestor, &PondIngestor::graphProgressChanged, this, &PondDetailView::redraw)
+                              << connect(ingestor, &PondIngestor::graphProgressChanged, this, &PondDetailView::graphGrew)
                               << connect(ingestor, &PondIngestor::graphPausedChanged, this, &PondDetailView::redraw);
     }
     if (m_header)
@@ -326,10 +327,49 @@ bool PondDetailView::showsEmptyCard() const
 
 QString PondDetailView::identityFor(Tab tab) const
 {
+    // A tab that follows the graph is not rebuilt as mapping goes on (that threw away the user's
+    // scroll, selection and layout and built hundreds of rows after every document): it follows
+    // in place through `graphGrew`. Only an explicit refresh (a new graph, a merge) rebuilds it.
     if (!PondTabInfo::followsGraph(tab))
         return PondTabInfo::caseName(tab);
-    const int done = m_ingestor ? m_ingestor->graphProgress().done : 0;
-    return QStringLiteral("%1-%2-%3").arg(PondTabInfo::caseName(tab)).arg(m_refresh).arg(done);
+    return QStringLiteral("%1-%2").arg(PondTabInfo::caseName(tab)).arg(m_refresh);
+}
+
+void PondDetailView::graphGrew()
+{
+    if (!m_ingestor || !PondTabInfo::followsGraph(m_tab) || !m_tabView)
+        return;
+    const int done = m_ingestor->graphProgress().done;
+    const bool finished = !m_ingestor->mapping();
+    if (done == m_followedDone && !finished)
+        return;
+    if (!m_followTimer) {
+        m_followTimer = new QTimer(this);
+        m_followTimer->setSingleShot(true);
+        m_followTimer->setInterval(followInterval);
+        connect(m_followTimer, &QTimer::timeout, this, [this] {
+            if (std::exchange(m_followWanted, false))
+                followGraphNow();
+        });
+    }
+    // The first change shows at once, later ones at most once per interval, and the end of the
+    // pass always shows.
+    if (m_followTimer->isActive() && !finished) {
+        m_followWanted = true;
+        return;
+    }
+    followGraphNow();
+}
+
+void PondDetailView::followGraphNow()
+{
+    if (!PondTabInfo::followsGraph(m_tab) || !m_tabView)
+        return;
+    m_followedDone = m_ingestor ? m_ingestor->graphProgress().done : m_followedDone;
+    if (m_followTimer)
+        m_followTimer->start();
+    if (auto *follower = dynamic_cast<GraphFollower *>(m_tabView))
+        follower->followGraph();
 }
 
 void PondDetailView::rebuildTabView(const QString &identity)
@@ -342,6 +382,8 @@ void PondDetailView::rebuildTabView(const QString &identity)
         m_tabView = nullptr;
     }
     m_tabIdentity = identity;
+    // A fresh view shows the graph as it is now.
+    m_followedDone = m_ingestor ? m_ingestor->graphProgress().done : -1;
     QWidget *view = m_tabFactory ? m_tabFactory(m_tab, m_pond, m_tabHost) : nullptr;
     if (!view) {
         view = new QWidget(m_tabHost);
@@ -630,8 +672,8 @@ void PondDetailView::exportGraph(PondExport format)
     const QString target = format.folderIn(chosen->toLocalFile(), m_pond.name);
     showNotice(QStringLiteral("Exporting the graph of ") + m_pond.name + QStringLiteral("…"));
     // Written on the worker pool (a large vault takes a while); back on the main thread the screen
-    // says how it ended and the file manager shows what was written, in one window: the items
-    // directly inside the export folder, selected.
+    // says how it ended and the file manager shows the export folder, selected, in one window (file
+    // managers open a window per item they are asked to show, and a vault has many).
     const QPointer<PondDetailView> self(this);
     const QString pondName = m_pond.name;
     const PondScreenActions actions = m_actions;
@@ -657,28 +699,9 @@ void PondDetailView::exportGraph(PondExport format)
                 if (self)
                     self->showNotice(QStringLiteral("Exported the graph of ") + pondName + QStringLiteral(" to “") +
                                      QFileInfo(target).fileName() + QStringLiteral("”."));
-                actions.show(exportedItems(written, target));
+                actions.show({QUrl::fromLocalFile(target)});
             },
             Qt::QueuedConnection);
     });
 }
 
-std::vector<QUrl> PondDetailView::exportedItems(const std::vector<QUrl> &written, const QString &folder)
-{
-    const QDir base(folder);
-    std::vector<QUrl> items;
-    QSet<QString> seen;
-    for (const QUrl &url : written) {
-        const QString relative = base.relativeFilePath(url.toLocalFile());
-        if (relative.startsWith(QLatin1String("..")) || relative.isEmpty())
-            continue;
-        const QString item = base.filePath(relative.section(QLatin1Char('/'), 0, 0));
-        if (!seen.contains(item)) {
-            seen.insert(item);
-            items.push_back(QUrl::fromLocalFile(item));
-        }
-    }
-    if (items.empty())
-        items.push_back(QUrl::fromLocalFile(folder));
-    return items;
-}

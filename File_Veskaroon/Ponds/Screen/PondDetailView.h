@@ -21,6 +21,7 @@
 #include "VeskGraph/PondInfo.h"
 
 #include <QPointer>
+#include <QTimer>
 #include <QWidget>
 
 #include <functional>
@@ -105,9 +106,6 @@ public:
     void rebuildGraph();
     // Exports in the background; the notice says when it is done or why it failed.
     void exportGraph(PondExport format);
-    // What the file manager is asked to show after an export: the items directly inside the
-    // export folder that hold what was written, each once.
-    static std::vector<QUrl> exportedItems(const std::vector<QUrl> &written, const QString &folder);
 
     // The notice after adding: "Added 2 documents to Research. 1 was already in it."
     static QString addedMessage(const PondFiles::Added &added, const QString &pondName);
@@ -115,6 +113,8 @@ public:
         QStringLiteral("Choose documents or folders. They're copied into the pond's folder; the originals stay where they are.");
     // How long a notice stays.
     static constexpr int noticeMilliseconds = 8000;
+    // How often, at most, a tab that follows the graph brings itself up to date while mapping.
+    static constexpr int followInterval = 3000;
 
 signals:
     void tabChanged();
@@ -140,6 +140,8 @@ private:
     QString identityFor(Tab tab) const;
     void rebuildTabView(const QString &identity);
     void raiseRefresh();
+    void graphGrew();
+    void followGraphNow();
     void setDropping(bool dropping);
     void clearNotice(const QString &text);
     static std::vector<QUrl> fileUrls(const QList<QUrl> &urls);
@@ -154,6 +156,10 @@ private:
     Tab m_tab = Tab::chat;
     std::optional<qint64> m_entity;
     int m_refresh = 0;
+    // While mapping grows the graph the shown tab follows in place, at most once per interval.
+    QTimer *m_followTimer = nullptr;
+    bool m_followWanted = false;
+    int m_followedDone = -1;
     std::optional<QString> m_notice;
     bool m_dropping = false;
 

@@ -26,3 +26,13 @@ std::optional<PondTab> fromRawValue(const QString &raw);
 bool followsGraph(PondTab tab);
 
 } // namespace PondTabInfo
+
+// A tab view that follows the graph while the mapping pass grows it: the pond screen calls
+// `followGraph` (main thread, at most every few seconds) and the view brings itself up to date in
+// place, keeping what the user looks at (scroll, selection, the drawing's layout), instead of being
+// built anew. Reads the store off the main thread while the pond is being written.
+class GraphFollower {
+public:
+    virtual ~GraphFollower() = default;
+    virtual void followGraph() = 0;
+};
