@@ -82,6 +82,13 @@ QStringList hybridSearchTerms(const QString &text)
     return terms;
 }
 
+// A word found in this many passages or more weighs little in the bm25 ranking (its weight falls
+// with the share of passages holding it), yet the full-text read scores every passage that holds
+// it: in a pond of thousands of documents one such word costs more than all the rest of a search.
+// Such words are left out of choosing and ranking the candidates when the query has rarer words;
+// they still decide which candidates hold every word. Ponds of fewer passages never meet it.
+constexpr int hybridSearchCommonPassages = 1500;
+
 // Word trigrams of a passage, case folded, for telling near-identical passages apart.
 std::unordered_set<QString> hybridSearchShingles(const QString &text)
 {
@@ -140,34 +147,81 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     const QStringList terms = hybridSearchTerms(text);
     if (!terms.isEmpty()) {
         db->read([&](Connection &db) {
+            // Which words choose and rank the candidates: in a large pond, the words that are not
+            // common when the query has such words; all of them, taken together, when every word is
+            // common; else every word, as alternatives.
+            QString ranking = terms.join(QLatin1String(" OR "));
+            bool rankingHoldsEveryTerm = terms.size() == 1;
+            bool rankedBySome = false;
+            if (terms.size() > 1) {
+                Statement count = db.prepare("SELECT count(*) FROM (SELECT 1 FROM chunks_fts WHERE chunks_fts MATCH ? LIMIT ?)");
+                QStringList selective;
+                for (const QString &term : terms) {
+                    count.bindAll(term, hybridSearchCommonPassages);
+                    if (count.step() && count.value<int>(0) < hybridSearchCommonPassages)
+                        selective.append(term);
+                }
+                if (selective.size() < terms.size()) {
+                    if (!selective.isEmpty()) {
+                        ranking = selective.join(QLatin1String(" OR "));
+                        rankedBySome = true;
+                    } else {
+                        Statement together = db.prepare("SELECT 1 FROM chunks_fts WHERE chunks_fts MATCH ? LIMIT 1");
+                        together.bindAll(terms.join(QLatin1String(" AND ")));
+                        if (together.step()) {
+                            ranking = terms.join(QLatin1String(" AND "));
+                            rankingHoldsEveryTerm = true;
+                        }
+                    }
+                }
+            }
             Statement rows = db.prepare("SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) AS snippet\n"
                                         "FROM chunks_fts WHERE chunks_fts MATCH ? ORDER BY bm25(chunks_fts) LIMIT ?");
-            rows.bindAll(terms.join(QLatin1String(" OR ")), candidatesPerPart);
-            int position = 0;
+            rows.bindAll(ranking, candidatesPerPart);
+            std::vector<qint64> found; // best first
             while (rows.step()) {
                 const qint64 id = rows.value<qint64>(0);
-                scores[id] += 1.0 / (rankConstant + ++position);
+                found.push_back(id);
                 snippets[id] = rows.value<QString>(1);
             }
-            if (terms.size() == 1 || snippets.empty()) {
-                for (const auto &found : snippets)
-                    holdingEveryTerm.insert(found.first);
-                return;
+            if (rankingHoldsEveryTerm) {
+                holdingEveryTerm.insert(found.begin(), found.end());
+            } else if (!found.empty()) {
+                // Which of the candidates hold every term: the same terms joined by AND, asked only
+                // of them. The ids come from the database, so they are written into the statement.
+                QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    if (i > 0)
+                        sql += ',';
+                    sql += QByteArray::number(found[i]);
+                }
+                sql += ')';
+                Statement complete = db.prepare(sql.constData());
+                complete.bindAll(terms.join(QLatin1String(" AND ")));
+                while (complete.step())
+                    holdingEveryTerm.insert(complete.value<qint64>(0));
             }
-            // Which of the candidates hold every term: the same terms joined by AND, asked only of
-            // them. The ids come from the database, so they are written into the statement.
-            QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
-            bool firstId = true;
-            for (const auto &found : snippets) {
-                if (!std::exchange(firstId, false))
-                    sql += ',';
-                sql += QByteArray::number(found.first);
+            if (rankedBySome && !found.empty()) {
+                // Ranked without the common words, a candidate holding them as well would have
+                // come before one holding only the rarer words; it goes first again. Its snippet
+                // marks every word of the query, read for the candidates alone.
+                std::stable_partition(found.begin(), found.end(), [&](qint64 id) { return holdingEveryTerm.contains(id); });
+                QByteArray sql = "SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) FROM chunks_fts "
+                                 "WHERE chunks_fts MATCH ? AND rowid IN (";
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    if (i > 0)
+                        sql += ',';
+                    sql += QByteArray::number(found[i]);
+                }
+                sql += ')';
+                Statement marked = db.prepare(sql.constData());
+                marked.bindAll(terms.join(QLatin1String(" OR ")));
+                while (marked.step())
+                    snippets[marked.value<qint64>(0)] = marked.value<QString>(1);
             }
-            sql += ')';
-            Statement complete = db.prepare(sql.constData());
-            complete.bindAll(terms.join(QLatin1String(" AND ")));
-            while (complete.step())
-                holdingEveryTerm.insert(complete.value<qint64>(0));
+            int position = 0;
+            for (const qint64 id : found)
+                scores[id] += 1.0 / (rankConstant + ++position);
         });
     }
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
 #include <vector>
 
@@ -303,24 +304,35 @@ const QStringList &latencyQueries()
 static void BM_HybridSearchLatency(benchmark::State &state)
 {
     LatencyPond &pond = latencyPondOf(int(state.range(0)));
-    std::vector<double> times;
+    // Wall-clock times, and the thread's own processor time beside them: on a busy machine the
+    // wall clock also counts the time the search waited for a processor.
+    std::vector<double> times, processorTimes;
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
     std::size_t round = 0, hits = 0;
     for (auto _ : state) {
         const QString &text = latencyQueries()[round % latencyQueries().size()];
         const std::vector<float> &vector = pond.topicVectors[round % pond.topicVectors.size()];
         ++round;
+        const double processorStart = threadSeconds();
         const auto start = std::chrono::steady_clock::now();
         const auto found = pond.store->hybridSearch(text, vector, 10);
         times.push_back(seconds(start));
+        processorTimes.push_back(threadSeconds() - processorStart);
         hits += found.size();
     }
-    std::sort(times.begin(), times.end());
-    const auto percentile = [&times](double p) {
-        return times[std::min(times.size() - 1, std::size_t(p * double(times.size())))] * 1000;
+    const auto percentile = [](std::vector<double> values, double p) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))] * 1000;
     };
-    state.counters["p50_ms"] = percentile(0.50);
-    state.counters["p95_ms"] = percentile(0.95);
-    state.counters["max_ms"] = times.back() * 1000;
+    state.counters["p50_ms"] = percentile(times, 0.50);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["max_ms"] = percentile(times, 1.0);
+    state.counters["cpu_p50_ms"] = percentile(processorTimes, 0.50);
+    state.counters["cpu_p95_ms"] = percentile(processorTimes, 0.95);
     state.counters["hits"] = double(hits) / double(state.iterations());
 }
 BENCHMARK(BM_HybridSearchLatency)

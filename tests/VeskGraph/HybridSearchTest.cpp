@@ -280,6 +280,31 @@ TEST_F(HybridSearchTest, NearIdenticalPassagesOfOneDocumentGiveOneHit)
     EXPECT_EQ(store->hybridSearch(QStringLiteral("aifc deprecated"), std::nullopt, 2).size(), 2u);
 }
 
+TEST_F(HybridSearchTest, InALargePondCommonWordsDoNotChooseTheCandidates)
+{
+    std::vector<PondChunk> filler;
+    for (int i = 0; i < 1600; ++i)
+        filler.push_back(chunk(QStringLiteral("common filler number %1").arg(i)));
+    add("/filler.txt", filler);
+    const auto only = add("/only.txt", {chunk("rare word only")});
+    const auto both = add("/both.txt", {chunk("the common and the rare word together in a longer passage of text")});
+
+    // The rare word chooses the candidates; the one holding the common word too comes first.
+    auto hits = store->hybridSearch(QStringLiteral("common rare"), std::nullopt, 10);
+    EXPECT_EQ(idsOf(hits), (std::vector<qint64>{both[0], only[0]}));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].snippet, QString::fromUtf8("the «common» and the «rare» word together in a longer passage of text"));
+
+    // Every word common: the passages holding all of them.
+    hits = store->hybridSearch(QStringLiteral("common filler"), std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 10u);
+    for (const SearchHit &hit : hits)
+        EXPECT_TRUE(hit.text.startsWith(QLatin1String("common filler number"))) << hit.text.toStdString();
+    // A passage holding only a common word is no full-text candidate beside rarer words.
+    hits = store->hybridSearch(QStringLiteral("filler together"), std::nullopt, 100);
+    EXPECT_EQ(idsOf(hits), std::vector<qint64>{both[0]});
+}
+
 TEST_F(HybridSearchTest, AFixturePondPutsTheRightDocumentFirst)
 {
     // A small pond of one-passage documents. Each passage has an axis of its own in the vectors,
