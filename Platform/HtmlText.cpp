@@ -46,6 +46,47 @@ bool isBlock(const char *name)
     return false;
 }
 
+// The value of an attribute of an element, empty when it has none.
+QByteArray htmlAttribute(xmlNode *element, const char *name)
+{
+    xmlChar *value = xmlGetProp(element, reinterpret_cast<const xmlChar *>(name));
+    if (!value)
+        return {};
+    QByteArray text(reinterpret_cast<const char *>(value));
+    xmlFree(value);
+    return text.trimmed().toLower();
+}
+
+// Whether an element is the site's furniture rather than the page's content: its navigation
+// (menus, sidebars, previous and next links, breadcrumbs), its banner and its footer. These come
+// back the same on every page of a site, so as passages they would only be found again and again
+// ("Previous topic … Show Source", "Download the ebook Prev … Next"). Told by the roles and
+// elements pages declare them with, and by the classes the common documentation generators
+// (Sphinx, DocBook, Publican) give them.
+bool isHtmlNavigation(xmlNode *element, const char *name)
+{
+    if (std::strcmp(name, "nav") == 0 || std::strcmp(name, "footer") == 0)
+        return true;
+    const QByteArray role = htmlAttribute(element, "role");
+    if (role == "navigation" || role == "banner" || role == "contentinfo" || role == "search")
+        return true;
+    const QByteArray id = htmlAttribute(element, "id");
+    if (id == "banner" || id == "navigation" || id == "breadcrumbs")
+        return true;
+    const QByteArray classes = htmlAttribute(element, "class");
+    if (classes.isEmpty())
+        return false;
+    static const char *const furniture[] = {"sphinxsidebar", "navheader", "navfooter", "docnav",  "breadcrumb",
+                                            "breadcrumbs",   "footer",    "navbar",    "skip-link"};
+    for (const QByteArray &token : classes.simplified().split(' ')) {
+        for (const char *f : furniture) {
+            if (token == f)
+                return true;
+        }
+    }
+    return false;
+}
+
 // Writes text as a browser lays it out in lines: white space collapses to one space, blocks
 // start on a line of their own, <br> breaks the line, <pre> keeps its text as written.
 class TextWriter {
@@ -103,7 +144,7 @@ private:
 // exhaust the stack.
 constexpr int maxHtmlDepth = 1024;
 
-void walk(xmlNode *node, TextWriter &out, bool preformatted, int depth = 0)
+void walk(xmlNode *node, TextWriter &out, bool preformatted, bool skipNavigation, int depth = 0)
 {
     if (depth > maxHtmlDepth)
         throw DocumentReadError(QStringLiteral("The document is nested too deeply to be read."));
@@ -116,7 +157,7 @@ void walk(xmlNode *node, TextWriter &out, bool preformatted, int depth = 0)
         if (child->type != XML_ELEMENT_NODE)
             continue;
         const char *name = reinterpret_cast<const char *>(child->name);
-        if (isSkipped(name))
+        if (isSkipped(name) || (skipNavigation && isHtmlNavigation(child, name)))
             continue;
         if (std::strcmp(name, "br") == 0) {
             out.lineBreak();
@@ -125,7 +166,7 @@ void walk(xmlNode *node, TextWriter &out, bool preformatted, int depth = 0)
         const bool block = isBlock(name);
         if (block)
             out.blockBoundary();
-        walk(child, out, preformatted || std::strcmp(name, "pre") == 0, depth + 1);
+        walk(child, out, preformatted || std::strcmp(name, "pre") == 0, skipNavigation, depth + 1);
         if (block)
             out.blockBoundary();
     }
@@ -167,10 +208,17 @@ QString htmlText(const QByteArray &html)
     xmlNode *root = xmlDocGetRootElement(doc.get());
     if (!root)
         return QString();
-    TextWriter out;
     // The root itself may be a skipped element only in broken pages; walk from the document.
-    walk(reinterpret_cast<xmlNode *>(doc.get()), out, false);
-    return out.result();
+    TextWriter out;
+    walk(reinterpret_cast<xmlNode *>(doc.get()), out, false, true);
+    QString text = out.result();
+    if (text.trimmed().isEmpty()) {
+        // A page that is all navigation (a site map, a menu page) is read whole rather than lost.
+        TextWriter all;
+        walk(reinterpret_cast<xmlNode *>(doc.get()), all, false, false);
+        text = all.result();
+    }
+    return text;
 }
 
 } // namespace DocumentText

@@ -57,19 +57,77 @@ bool isHybridSearchStopWord(const QString &word)
     return stopWords.contains(word.toCaseFolded());
 }
 
-// The query's words as quoted prefix terms, stop-words left out unless every word is one.
+// A prefix term of fewer characters than this would stand for a large share of the vocabulary:
+// slow to expand and matching almost anything.
+constexpr qsizetype hybridSearchMinimumPrefix = 3;
+
+// The query's words as quoted terms, stop-words left out unless every word is one. Each word
+// matches itself (and, through the stemming tokenizer, its other forms); only the text's last
+// word, the one that may still be being typed, also matches the longer words it begins.
 QStringList hybridSearchTerms(const QString &text)
 {
     QStringList words = Text::splitWords(text);
     const bool allStopWords = std::all_of(words.cbegin(), words.cend(), isHybridSearchStopWord);
     QStringList terms;
-    for (QString word : words) {
+    for (qsizetype i = 0; i < words.size(); ++i) {
+        QString word = words[i];
         if (!allStopWords && isHybridSearchStopWord(word))
             continue;
         word.remove(QLatin1Char('"'));
-        terms.append(QLatin1Char('"') + word + QLatin1String("\"*"));
+        const bool last = i == words.size() - 1;
+        const bool prefix = last && Text::characterCount(word) >= hybridSearchMinimumPrefix;
+        terms.append(QLatin1Char('"') + word + (prefix ? QLatin1String("\"*") : QLatin1String("\"")));
     }
+    terms.removeDuplicates();
     return terms;
+}
+
+// A word found in this many passages or more weighs little in the bm25 ranking (its weight falls
+// with the share of passages holding it), yet the full-text read scores every passage that holds
+// it: in a pond of thousands of documents one such word costs more than all the rest of a search.
+// Such words are left out of choosing and ranking the candidates when the query has rarer words;
+// they still decide which candidates hold every word. Ponds of fewer passages never meet it.
+constexpr int hybridSearchCommonPassages = 1500;
+
+// Word trigrams of a passage, case folded, for telling near-identical passages apart.
+std::unordered_set<QString> hybridSearchShingles(const QString &text)
+{
+    const QStringList words = Text::splitWords(text.toCaseFolded());
+    std::unordered_set<QString> shingles;
+    if (words.size() < 3) {
+        shingles.insert(words.join(QLatin1Char(' ')));
+        return shingles;
+    }
+    for (qsizetype i = 0; i + 2 < words.size(); ++i)
+        shingles.insert(words[i] + QLatin1Char(' ') + words[i + 1] + QLatin1Char(' ') + words[i + 2]);
+    return shingles;
+}
+
+// What a snippet shows, marks and elisions aside: two passages of one document whose snippets
+// show the same words (the same paragraph, repeated or carried over from one passage into the
+// next) would give the user the same hit twice.
+QString hybridSearchExcerpt(QString snippet)
+{
+    snippet.remove(QChar(0x00AB)).remove(QChar(0x00BB)).remove(QChar(0x2026));
+    return snippet.simplified().toCaseFolded();
+}
+
+// Passages of one document this alike (shared trigrams over all trigrams of the two) say the same
+// thing: a sentence repeated on two pages, a notice at the head of every section. Neighbouring
+// passages share only the piece carried over between them and stay far below this.
+constexpr double hybridSearchLikeness = 0.7;
+
+bool hybridSearchNearIdentical(const std::unordered_set<QString> &a, const std::unordered_set<QString> &b)
+{
+    if (a.empty() || b.empty())
+        return a.empty() && b.empty();
+    const auto &smaller = a.size() <= b.size() ? a : b;
+    const auto &larger = a.size() <= b.size() ? b : a;
+    std::size_t shared = 0;
+    for (const QString &shingle : smaller)
+        shared += larger.count(shingle);
+    const std::size_t all = a.size() + b.size() - shared;
+    return double(shared) >= hybridSearchLikeness * double(all);
 }
 
 } // namespace
@@ -89,34 +147,81 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     const QStringList terms = hybridSearchTerms(text);
     if (!terms.isEmpty()) {
         db->read([&](Connection &db) {
+            // Which words choose and rank the candidates: in a large pond, the words that are not
+            // common when the query has such words; all of them, taken together, when every word is
+            // common; else every word, as alternatives.
+            QString ranking = terms.join(QLatin1String(" OR "));
+            bool rankingHoldsEveryTerm = terms.size() == 1;
+            bool rankedBySome = false;
+            if (terms.size() > 1) {
+                Statement count = db.prepare("SELECT count(*) FROM (SELECT 1 FROM chunks_fts WHERE chunks_fts MATCH ? LIMIT ?)");
+                QStringList selective;
+                for (const QString &term : terms) {
+                    count.bindAll(term, hybridSearchCommonPassages);
+                    if (count.step() && count.value<int>(0) < hybridSearchCommonPassages)
+                        selective.append(term);
+                }
+                if (selective.size() < terms.size()) {
+                    if (!selective.isEmpty()) {
+                        ranking = selective.join(QLatin1String(" OR "));
+                        rankedBySome = true;
+                    } else {
+                        Statement together = db.prepare("SELECT 1 FROM chunks_fts WHERE chunks_fts MATCH ? LIMIT 1");
+                        together.bindAll(terms.join(QLatin1String(" AND ")));
+                        if (together.step()) {
+                            ranking = terms.join(QLatin1String(" AND "));
+                            rankingHoldsEveryTerm = true;
+                        }
+                    }
+                }
+            }
             Statement rows = db.prepare("SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) AS snippet\n"
                                         "FROM chunks_fts WHERE chunks_fts MATCH ? ORDER BY bm25(chunks_fts) LIMIT ?");
-            rows.bindAll(terms.join(QLatin1String(" OR ")), candidatesPerPart);
-            int position = 0;
+            rows.bindAll(ranking, candidatesPerPart);
+            std::vector<qint64> found; // best first
             while (rows.step()) {
                 const qint64 id = rows.value<qint64>(0);
-                scores[id] += 1.0 / (rankConstant + ++position);
+                found.push_back(id);
                 snippets[id] = rows.value<QString>(1);
             }
-            if (terms.size() == 1 || snippets.empty()) {
-                for (const auto &found : snippets)
-                    holdingEveryTerm.insert(found.first);
-                return;
+            if (rankingHoldsEveryTerm) {
+                holdingEveryTerm.insert(found.begin(), found.end());
+            } else if (!found.empty()) {
+                // Which of the candidates hold every term: the same terms joined by AND, asked only
+                // of them. The ids come from the database, so they are written into the statement.
+                QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    if (i > 0)
+                        sql += ',';
+                    sql += QByteArray::number(found[i]);
+                }
+                sql += ')';
+                Statement complete = db.prepare(sql.constData());
+                complete.bindAll(terms.join(QLatin1String(" AND ")));
+                while (complete.step())
+                    holdingEveryTerm.insert(complete.value<qint64>(0));
             }
-            // Which of the candidates hold every term: the same terms joined by AND, asked only of
-            // them. The ids come from the database, so they are written into the statement.
-            QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
-            bool firstId = true;
-            for (const auto &found : snippets) {
-                if (!std::exchange(firstId, false))
-                    sql += ',';
-                sql += QByteArray::number(found.first);
+            if (rankedBySome && !found.empty()) {
+                // Ranked without the common words, a candidate holding them as well would have
+                // come before one holding only the rarer words; it goes first again. Its snippet
+                // marks every word of the query, read for the candidates alone.
+                std::stable_partition(found.begin(), found.end(), [&](qint64 id) { return holdingEveryTerm.contains(id); });
+                QByteArray sql = "SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) FROM chunks_fts "
+                                 "WHERE chunks_fts MATCH ? AND rowid IN (";
+                for (std::size_t i = 0; i < found.size(); ++i) {
+                    if (i > 0)
+                        sql += ',';
+                    sql += QByteArray::number(found[i]);
+                }
+                sql += ')';
+                Statement marked = db.prepare(sql.constData());
+                marked.bindAll(terms.join(QLatin1String(" OR ")));
+                while (marked.step())
+                    snippets[marked.value<qint64>(0)] = marked.value<QString>(1);
             }
-            sql += ')';
-            Statement complete = db.prepare(sql.constData());
-            complete.bindAll(terms.join(QLatin1String(" AND ")));
-            while (complete.step())
-                holdingEveryTerm.insert(complete.value<qint64>(0));
+            int position = 0;
+            for (const qint64 id : found)
+                scores[id] += 1.0 / (rankConstant + ++position);
         });
     }
 
@@ -153,7 +258,10 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     ranked.reserve(fused.size());
     for (const auto &entry : fused)
         ranked.emplace_back(std::get<0>(entry), std::get<1>(entry));
-    ranked.resize(std::min(ranked.size(), std::size_t(std::max(limit, 0))));
+    // Near-identical passages of one document give one hit, so a few more rows than the limit are
+    // read to fill the places of those left out.
+    const std::size_t wanted = std::size_t(std::max(limit, 0));
+    ranked.resize(std::min(ranked.size(), wanted == 0 ? 0 : wanted * 2 + 10));
     if (ranked.empty())
         return {};
 
@@ -185,16 +293,34 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     });
 
     std::vector<SearchHit> hits;
-    hits.reserve(ranked.size());
+    hits.reserve(wanted);
+    std::vector<std::unordered_set<QString>> keptShingles;
+    std::vector<QString> keptExcerpts;
     for (const auto &[id, score] : ranked) {
+        if (hits.size() == wanted)
+            break;
         auto row = rows.find(id);
         if (row == rows.end())
             continue; // deleted since the vector index was loaded, or between the two reads
+        std::unordered_set<QString> shingles = hybridSearchShingles(row->second.text);
+        const auto snippet = snippets.find(id);
+        const QString excerpt = snippet == snippets.end() ? QString() : hybridSearchExcerpt(snippet->second);
+        bool repeated = false;
+        for (std::size_t kept = 0; kept < hits.size() && !repeated; ++kept) {
+            if (hits[kept].documentId != row->second.documentId)
+                continue;
+            repeated = (!excerpt.isEmpty() && keptExcerpts[kept] == excerpt)
+                || hybridSearchNearIdentical(keptShingles[kept], shingles);
+        }
+        if (repeated)
+            continue; // the better-ranked one of its kind stands for it
         SearchHit hit = std::move(row->second);
-        if (auto snippet = snippets.find(id); snippet != snippets.end())
+        if (snippet != snippets.end())
             hit.snippet = snippet->second;
         hit.score = score;
         hits.push_back(std::move(hit));
+        keptShingles.push_back(std::move(shingles));
+        keptExcerpts.push_back(excerpt);
     }
     return hits;
 }

@@ -3,11 +3,16 @@
 #include "Base/Async.h"
 #include "Base/Text.h"
 #include "Platform/DocumentText.h"
+#include "Platform/LanguageTagger.h"
 #include "Platform/PdfReader.h"
 #include "Platform/TextRecognizer.h"
 #include "VeskCore/FileKinds.h"
 
+#include <QHash>
+#include <QRegularExpression>
 #include <QSet>
+
+#include <algorithm>
 
 namespace {
 
@@ -25,6 +30,91 @@ const QSet<QString> &richDocumentExtensions()
                                       QStringLiteral("rtfd"), QStringLiteral("html"), QStringLiteral("htm"),
                                       QStringLiteral("odt")};
     return set;
+}
+
+// How many non-blank lines at the top and at the bottom of a page may be running heads or feet.
+constexpr int pdfFurnitureLines = 2;
+// A head or foot line counts as repeated when it comes back on at least this many pages.
+constexpr int pdfFurnitureMinimumPages = 3;
+
+// A line as running heads repeat it: case folded, runs of digits (page and chapter numbers) as
+// one "#", spaces collapsed; a line that is only a roman page number is a number too.
+QString pdfFurnitureKey(const QString &line)
+{
+    const QString simple = line.simplified();
+    static const QRegularExpression roman(QStringLiteral("^(?=[ivxlcdm]+$)m{0,3}(cm|cd|d?c{0,3})(xc|xl|l?x{0,3})(ix|iv|v?i{0,3})$"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    if (roman.match(simple).hasMatch())
+        return QStringLiteral("#");
+    QString key;
+    key.reserve(simple.size());
+    bool inNumber = false;
+    for (const QChar c : simple.toCaseFolded()) {
+        if (c.isDigit()) {
+            if (!inNumber)
+                key += QLatin1Char('#');
+            inNumber = true;
+            continue;
+        }
+        inNumber = false;
+        key += c;
+    }
+    return key;
+}
+
+// The indexes of the first and last non-blank lines of a page that may be heads or feet.
+QList<qsizetype> pdfFurnitureZone(const QStringList &lines)
+{
+    QList<qsizetype> zone;
+    for (qsizetype i = 0, found = 0; i < lines.size() && found < pdfFurnitureLines; ++i) {
+        if (!lines[i].trimmed().isEmpty()) {
+            zone.append(i);
+            ++found;
+        }
+    }
+    for (qsizetype i = lines.size() - 1, found = 0; i >= 0 && found < pdfFurnitureLines; --i) {
+        if (!lines[i].trimmed().isEmpty()) {
+            if (!zone.contains(i))
+                zone.append(i);
+            ++found;
+        }
+    }
+    return zone;
+}
+
+// The letters at the end of `line` before a final hyphen ("… the cur-" gives "cur"); empty when
+// the line does not end in a hyphenated word piece.
+QString pdfHyphenatedStart(const QString &line)
+{
+    const QString trimmed = line.trimmed();
+    if (trimmed.size() < 3)
+        return {};
+    const QChar last = trimmed.back();
+    if (last != QLatin1Char('-') && last != QChar(0x00AD) && last != QChar(0x2010))
+        return {};
+    qsizetype start = trimmed.size() - 1;
+    while (start > 0 && trimmed[start - 1].isLetter())
+        --start;
+    if (start == trimmed.size() - 1)
+        return {};
+    // "e-" after another hyphen ("pre- and post-") is a list of prefixes, not a broken word.
+    if (start > 0 && (trimmed[start - 1] == QLatin1Char('-')))
+        return {};
+    return trimmed.mid(start, trimmed.size() - 1 - start);
+}
+
+// The lower-case letters a line starts with ("rent state" gives "rent").
+QString pdfContinuation(const QString &line)
+{
+    qsizetype start = 0;
+    while (start < line.size() && line[start].isSpace())
+        ++start;
+    qsizetype end = start;
+    while (end < line.size() && line[end].isLetter())
+        ++end;
+    if (end == start || !line[start].isLower())
+        return {};
+    return line.mid(start, end - start);
 }
 
 QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
@@ -56,10 +146,96 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
         }
         pages.append(recognised);
     }
-    return pages;
+    // The lexicon is read only when a page has a hyphen at a line's end.
+    auto isWord = [](const QString &word) { return LanguageTagger::shared()->isDictionaryWord(word); };
+    return LocalParser::tidyPdfPages(std::move(pages), isWord);
 }
 
 } // namespace
+
+QStringList LocalParser::tidyPdfPages(QStringList pages, const std::function<bool(const QString &)> &isWord)
+{
+    QList<QStringList> lines;
+    lines.reserve(pages.size());
+    for (const QString &page : pages)
+        lines.append(page.split(QLatin1Char('\n')));
+
+    // Running heads and feet: lines at the top or bottom of a page that come back at the top or
+    // bottom of other pages, numbers aside.
+    if (pages.size() >= pdfFurnitureMinimumPages) {
+        QHash<QString, int> pagesHolding;
+        QList<QList<std::pair<qsizetype, QString>>> zones;
+        for (const QStringList &page : lines) {
+            QList<std::pair<qsizetype, QString>> zone;
+            QSet<QString> seen;
+            for (const qsizetype index : pdfFurnitureZone(page)) {
+                QString key = pdfFurnitureKey(page[index]);
+                if (!seen.contains(key)) {
+                    seen.insert(key);
+                    ++pagesHolding[key];
+                }
+                zone.append({index, std::move(key)});
+            }
+            zones.append(std::move(zone));
+        }
+        for (qsizetype p = 0; p < lines.size(); ++p) {
+            QList<qsizetype> dropped;
+            for (const auto &[index, key] : zones[p]) {
+                if (pagesHolding.value(key) >= pdfFurnitureMinimumPages)
+                    dropped.append(index);
+            }
+            std::sort(dropped.begin(), dropped.end(), std::greater<>());
+            for (const qsizetype index : dropped)
+                lines[p].removeAt(index);
+        }
+    }
+
+    // Words hyphenated at a line's end, within a page and from one page's last line to the next
+    // page's first.
+    for (qsizetype p = 0; p < lines.size(); ++p) {
+        QStringList &page = lines[p];
+        for (qsizetype i = 0; i < page.size(); ++i) {
+            const QString start = pdfHyphenatedStart(page[i]);
+            if (start.isEmpty())
+                continue;
+            QString *next = nullptr;
+            for (qsizetype j = i + 1; j < page.size() && !next; ++j)
+                if (!page[j].trimmed().isEmpty())
+                    next = &page[j];
+            for (qsizetype q = p + 1; !next && q < lines.size(); ++q) {
+                for (QString &line : lines[q]) {
+                    if (!line.trimmed().isEmpty()) {
+                        next = &line;
+                        break;
+                    }
+                }
+                if (!next && !lines[q].join(QString()).trimmed().isEmpty())
+                    break;
+            }
+            if (!next)
+                continue;
+            const QString rest = pdfContinuation(*next);
+            if (rest.isEmpty() || !isWord(start + rest))
+                continue;
+            // The line keeps the whole word; the next one starts after its second half.
+            QString line = page[i];
+            while (!line.isEmpty() && line.back().isSpace())
+                line.chop(1);
+            line.chop(1);
+            page[i] = line + rest;
+            const qsizetype restAt = next->indexOf(rest);
+            next->remove(0, restAt + rest.size());
+            while (!next->isEmpty() && next->front() == QLatin1Char(' '))
+                next->remove(0, 1);
+        }
+    }
+
+    QStringList tidied;
+    tidied.reserve(lines.size());
+    for (const QStringList &page : lines)
+        tidied.append(page.join(QLatin1Char('\n')));
+    return tidied;
+}
 
 LocalParser::LocalParser() : LocalParser(TesseractRecognizer::shared()) {}
 

@@ -5,6 +5,7 @@
 
 #include "VeskGraph/DocumentParser.h"
 
+#include <functional>
 #include <memory>
 
 class TextRecognizer;
@@ -24,6 +25,12 @@ public:
 
     // The same work on the calling thread (blocking).
     ParsedDocument parseNow(const QUrl &url) const;
+
+    // A PDF's page texts as its reader follows them: lines repeated at the head or foot of several
+    // pages (running heads and feet, page numbers) are left out, and a word broken by a hyphen at
+    // a line's (or page's) end is joined again when `isWord` knows the joined word ("cur-" and
+    // "rent" give "current"); other hyphenated breaks stay as they are. One text per page, in order.
+    static QStringList tidyPdfPages(QStringList pages, const std::function<bool(const QString &)> &isWord);
 
 private:
     std::shared_ptr<const TextRecognizer> m_recognizer;

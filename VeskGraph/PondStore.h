@@ -73,9 +73,9 @@ public:
     // Without a vector only the full-text part runs. Throws the database's error of either read.
     std::vector<SearchHit> hybridSearch(const QString &text, const std::optional<std::vector<float>> &vector,
                                         int limit);
-    // The full-text query for a text: each word (a run of letters and numbers) as a quoted prefix
-    // term, joined by " OR ", leaving out English stop-words unless every word is one. Empty when
-    // the text has no word.
+    // The full-text query for a text: each word (a run of letters and numbers) as a quoted term,
+    // the last one (of 3 characters or more) as a prefix, joined by " OR ", leaving out English
+    // stop-words unless every word is one. Empty when the text has no word.
     static QString ftsQuery(const QString &text);
 
     // ---- Knowledge graph (defined in the graph store's own source files) ----------------------

@@ -6,9 +6,12 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <ctime>
 #include <memory>
+#include <vector>
 
 // The hybrid search of a generated pond, with and without a query vector. Each run reports the
 // search time beside the time of the full-text statement alone ("fts_ms"), measured in the same
@@ -184,4 +187,157 @@ BENCHMARK(BM_HybridSearch)
     ->ArgNames({"passages", "vector"})
     ->Args({100'000, 0})
     ->Args({100'000, 1})
+    ->Unit(benchmark::kMillisecond);
+
+// Latency of the hybrid search as a user meets it, in ponds of 300 and 3,000 documents of 20
+// passages each, written like running text: stop-words are a third of the words, the rest follow
+// a skewed (Zipf-like) use of a large vocabulary. Questions, keyword searches and a search typed
+// half-way are asked in turn, each with a query vector; reports the median and the 95th percentile
+// of the single searches.
+namespace {
+
+constexpr int latencyPassagesPerDocument = 20;
+constexpr int latencyWordsPerPassage = 220;
+
+const QStringList &latencyStopWords()
+{
+    static const QStringList words = {"the", "a", "of", "to", "and", "in", "is", "it", "that", "for", "on", "as",
+                                      "with", "be", "by", "this", "are", "or", "an", "from", "at", "which", "can",
+                                      "not", "if", "you", "when", "into", "like", "how", "do", "i", "its", "will"};
+    return words;
+}
+
+QStringList latencyVocabulary()
+{
+    // Real words the queries use, spread from common to rare ranks, among generated ones.
+    const std::vector<std::pair<int, QString>> placed = {
+        {3, "file"}, {8, "string"}, {15, "object"}, {25, "date"}, {40, "value"}, {60, "turn"},
+        {90, "format"}, {150, "folder"}, {300, "copy"}, {600, "recursive"}, {1200, "timezone"},
+        {2500, "strptime"}, {9000, "hmrc"}, {19000, "flibbertigibbet"},
+    };
+    QStringList words = vocabulary(); // the generated words of the pond above, 5,000 of them
+    static const char *const syllables[] = {"pa", "en", "tor", "si", "mel", "du", "gra", "vi", "on", "ret"};
+    Random random{99};
+    while (words.size() < 20000) {
+        QString word;
+        const int length = 2 + random.below(3);
+        for (int i = 0; i < length; ++i)
+            word += QLatin1String(syllables[random.below(10)]);
+        words.append(word + QString::number(random.below(10)));
+    }
+    for (const auto &[rank, word] : placed)
+        words[rank] = word;
+    return words;
+}
+
+struct LatencyPond {
+    QTemporaryDir dir;
+    std::shared_ptr<PondStore> store;
+    std::vector<std::vector<float>> topicVectors;
+};
+
+LatencyPond &latencyPondOf(int documents)
+{
+    static std::unique_ptr<LatencyPond> pond;
+    static int size = 0;
+    if (pond && size == documents)
+        return *pond;
+    pond.reset();
+    pond = std::make_unique<LatencyPond>();
+    size = documents;
+    pond->store = PondStore::open(pond->dir.filePath(QStringLiteral("latency.sqlite")));
+    const QStringList words = latencyVocabulary();
+    const QStringList &stopWords = latencyStopWords();
+    Random random{4242};
+    for (int t = 0; t < topics; ++t)
+        pond->topicVectors.push_back(unitVector(random));
+    pond->store->db->write([&](Db::Connection &c) {
+        Db::Statement document = c.prepare(
+            "INSERT INTO documents(path, folder, title, content_hash, size, modified_at, ingested_at) "
+            "VALUES (?, '/bench', ?, 'hash', 1, '2024-01-01 00:00:00.000', '2024-01-01 00:00:00.000')");
+        Db::Statement chunk = c.prepare(
+            "INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) VALUES (?, ?, NULL, ?, ?, ?)");
+        for (int d = 0; d < documents; ++d) {
+            const QString title = QStringLiteral("Page %1").arg(d);
+            document.bindAll(QStringLiteral("/bench/") + title + QStringLiteral(".html"), title);
+            document.run();
+            const qint64 documentId = c.lastInsertRowId();
+            for (int ord = 0; ord < latencyPassagesPerDocument; ++ord) {
+                QStringList text;
+                for (int w = 0; w < latencyWordsPerPassage; ++w) {
+                    if (random.below(3) == 0) {
+                        text.append(stopWords[random.below(int(stopWords.size()))]);
+                    } else {
+                        const float u = random.unit();
+                        text.append(words[int(float(words.size()) * u * u * u * u)]);
+                    }
+                }
+                const auto vector = unitVector(random, &pond->topicVectors[random.below(topics)]);
+                chunk.bindAll(documentId, ord, text.join(QLatin1Char(' ')), latencyWordsPerPassage,
+                              PondStore::encodeEmbedding(vector));
+                chunk.run();
+            }
+        }
+    });
+    pond->store->reloadVectors();
+    return *pond;
+}
+
+const QStringList &latencyQueries()
+{
+    static const QStringList texts = {
+        QStringLiteral("How do I turn a string like 2024-01-05 into a date object?"),
+        QStringLiteral("copy a folder and everything in it"),
+        QStringLiteral("strptime format"),
+        QStringLiteral("HMRC"),
+        QStringLiteral("what is the value of the file"),
+        QStringLiteral("recursive fol"), // typed half-way
+        QStringLiteral("date timezone"),
+        QStringLiteral("Flibbertigibbet"),
+    };
+    return texts;
+}
+
+} // namespace
+
+// Argument: the number of documents.
+static void BM_HybridSearchLatency(benchmark::State &state)
+{
+    LatencyPond &pond = latencyPondOf(int(state.range(0)));
+    // Wall-clock times, and the thread's own processor time beside them: on a busy machine the
+    // wall clock also counts the time the search waited for a processor.
+    std::vector<double> times, processorTimes;
+    const auto threadSeconds = [] {
+        timespec now{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return double(now.tv_sec) + double(now.tv_nsec) / 1e9;
+    };
+    std::size_t round = 0, hits = 0;
+    for (auto _ : state) {
+        const QString &text = latencyQueries()[round % latencyQueries().size()];
+        const std::vector<float> &vector = pond.topicVectors[round % pond.topicVectors.size()];
+        ++round;
+        const double processorStart = threadSeconds();
+        const auto start = std::chrono::steady_clock::now();
+        const auto found = pond.store->hybridSearch(text, vector, 10);
+        times.push_back(seconds(start));
+        processorTimes.push_back(threadSeconds() - processorStart);
+        hits += found.size();
+    }
+    const auto percentile = [](std::vector<double> values, double p) {
+        std::sort(values.begin(), values.end());
+        return values[std::min(values.size() - 1, std::size_t(p * double(values.size())))] * 1000;
+    };
+    state.counters["p50_ms"] = percentile(times, 0.50);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["max_ms"] = percentile(times, 1.0);
+    state.counters["cpu_p50_ms"] = percentile(processorTimes, 0.50);
+    state.counters["cpu_p95_ms"] = percentile(processorTimes, 0.95);
+    state.counters["hits"] = double(hits) / double(state.iterations());
+}
+BENCHMARK(BM_HybridSearchLatency)
+    ->ArgName("documents")
+    ->Arg(300)
+    ->Arg(3000)
+    ->Iterations(160)
     ->Unit(benchmark::kMillisecond);

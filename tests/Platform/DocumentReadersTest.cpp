@@ -219,6 +219,33 @@ TEST(HtmlText, LaysTextOutInLines)
         EXPECT_EQ(DocumentText::htmlText(c.html), c.text) << c.html.toStdString();
 }
 
+// A site's furniture (navigation, banner, footer) is not the page's text; a page of nothing else
+// is read whole.
+TEST(HtmlText, LeavesOutTheSitesNavigation)
+{
+    struct Case {
+        QByteArray html;
+        QString text;
+    };
+    const Case cases[] = {
+        {"<nav>Home | About</nav><main><p>Body text</p></main><footer>(c) 2024 Example</footer>",
+         QStringLiteral("Body text")},
+        {"<div class=\"related\" role=\"navigation\"><a>index</a> | <a>next</a></div><p>Content</p>"
+         "<div class=\"sphinxsidebar\" role=\"navigation\"><h4>Previous topic</h4><a>Show Source</a></div>"
+         "<div class=\"footer\">Found a bug?</div>",
+         QStringLiteral("Content")},
+        {"<div id=\"banner\"><span>Download the ebook</span></div><ul class=\"docnav top\"><li><strong>Prev</strong>"
+         "</li></ul><div class=\"para\">Section text</div><div class=\"navfooter\">Next</div>",
+         QStringLiteral("Section text")},
+        {"<div class=\"Breadcrumbs nav-x\">Docs &gt; Guide</div><p>Kept</p><div class=\"sidebar\">A content box</div>",
+         QStringLiteral("Kept\nA content box")},
+        {"<header><h1>The title stays</h1></header><p>Text</p>", QStringLiteral("The title stays\nText")},
+        {"<nav><ul><li>Only</li><li>links</li></ul></nav>", QStringLiteral("Only\nlinks")},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DocumentText::htmlText(c.html), c.text) << c.html.toStdString();
+}
+
 TEST(RtfText, ReadsTheBodyText)
 {
     struct Case {

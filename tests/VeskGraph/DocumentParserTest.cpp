@@ -298,3 +298,66 @@ TEST(CombinedParser, AsksBothButParsesWithTheFirst)
 }
 
 } // namespace
+
+namespace {
+
+// Running heads and feet go, page numbers with them; other lines stay, and words broken at a
+// line's end are joined when the joined word is a word.
+TEST(TidyPdfPages, DropsRunningHeadsAndJoinsBrokenWords)
+{
+    const QSet<QString> dictionary = {"current", "information", "section"};
+    const auto isWord = [&dictionary](const QString &word) { return dictionary.contains(word.toLower()); };
+    struct Case {
+        const char *name;
+        QStringList pages;
+        QStringList tidied;
+    };
+    const std::vector<Case> cases = {
+        {"running head and page numbers on every page",
+         {"LaTeX News 17\nFirst page text.\n1", "LaTeX News 17\nSecond page text.\n2", "LaTeX News 17\nThird.\n3"},
+         {"First page text.", "Second page text.", "Third."}},
+        {"alternating heads with the page number in them, roman numbers in the foot",
+         {"2 Chapter One\nAlpha.\nii", "Section A 3\nBeta.\niii", "4 Chapter One\nGamma.\niv", "Section A 5\nDelta.\nv",
+          "6 Chapter One\nEpsilon.\nvi", "Section A 7\nZeta.\nvii"},
+         {"Alpha.", "Beta.", "Gamma.", "Delta.", "Epsilon.", "Zeta."}},
+        {"a line repeated on two pages only is content",
+         {"Notice\nOne.", "Notice\nTwo.", "Other\nThree."}, {"Notice\nOne.", "Notice\nTwo.", "Other\nThree."}},
+        {"a line repeated in the middle of pages is content",
+         {"A\nB\nSame line\nC\nD", "E\nF\nSame line\nG\nH", "I\nJ\nSame line\nK\nL"},
+         {"A\nB\nSame line\nC\nD", "E\nF\nSame line\nG\nH", "I\nJ\nSame line\nK\nL"}},
+        {"a word at a page's foot that only looks like a roman number stays",
+         {"Head\nOne.\nvivid", "Head\nTwo.\ncivic", "Head\nThree.\n3"}, {"One.\nvivid", "Two.\ncivic", "Three.\n3"}},
+        {"two pages are too few to tell", {"Head\nOne.\n1", "Head\nTwo.\n2"}, {"Head\nOne.\n1", "Head\nTwo.\n2"}},
+        {"a word broken at a line's end", {"the cur-\nrent release is out"}, {"the current\nrelease is out"}},
+        {"a soft hyphen, and spaces before the next line", {"more infor\u00AD\n   mation here"}, {"more information\nhere"}},
+        {"a broken word across a page break", {"See the next sec-", "tion for more."}, {"See the next section", "for more."}},
+        {"a compound stays a compound", {"a well-\nknown trick"}, {"a well-\nknown trick"}},
+        {"a capital after the break is no continuation", {"the cur-\nRent"}, {"the cur-\nRent"}},
+        {"a joined word the lexicon does not know keeps its hyphen", {"pre- and post-\nprocessing"}, {"pre- and post-\nprocessing"}},
+        {"no pages", {}, {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(LocalParser::tidyPdfPages(c.pages, isWord), c.tidied) << c.name;
+}
+
+// A real PDF: the parser reads it without its running head and with its broken word whole.
+TEST(TidyPdfPages, ThePdfParserReadsPagesTidied)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("news.pdf"));
+    Fixtures::TextPdfLayout layout;
+    layout.points = QSizeF(420, 200);
+    ASSERT_TRUE(Fixtures::writeTextPdf(path,
+                                       {{"Team News - Spring", "Our cur-", "rent plans are on the wiki page.", "1"},
+                                        {"Team News - Spring", "The garden party moves to June this year.", "2"},
+                                        {"Team News - Spring", "Thanks to everyone who helped.", "3"}},
+                                       layout));
+    const ParsedDocument document = LocalParser().parseNow(QUrl::fromLocalFile(path));
+    ASSERT_EQ(document.pages.size(), 3);
+    for (const QString &page : document.pages)
+        EXPECT_FALSE(page.contains(QLatin1String("Team News"))) << page.toStdString();
+    EXPECT_TRUE(document.pages[0].contains(QLatin1String("current"))) << document.pages[0].toStdString();
+    EXPECT_TRUE(document.pages[1].contains(QLatin1String("garden party"))) << document.pages[1].toStdString();
+}
+
+} // namespace

@@ -59,21 +59,26 @@ const std::vector<float> east{1, 0};
 
 } // namespace
 
-TEST(FtsQuery, WordsBecomeQuotedPrefixTerms)
+TEST(FtsQuery, WordsBecomeQuotedTermsAndTheLastOneAPrefix)
 {
     const std::vector<std::pair<QString, QString>> cases = {
-        {"tax-free rates (2024)", R"("tax"* OR "free"* OR "rates"* OR "2024"*)"},
+        {"tax-free rates (2024)", R"("tax" OR "free" OR "rates" OR "2024"*)"},
         {"contra", R"("contra"*)"},
-        {R"(say "hi" NEAR(x) AND)", R"("say"* OR "hi"* OR "NEAR"* OR "x"*)"},
+        // A last word under three characters is taken as it is: as a prefix it would match most words.
+        {"contract la", R"("contract" OR "la")"},
+        {"x", R"("x")"},
+        {R"(say "hi" NEAR(x) AND)", R"("say" OR "hi" OR "NEAR" OR "x")"},
         // Stop-words go when other words are there, in any case; a text of stop-words keeps them all.
         {"How do I turn a string like 2024-01-05 into a date object?",
-         R"("turn"* OR "string"* OR "2024"* OR "01"* OR "05"* OR "date"* OR "object"*)"},
+         R"("turn" OR "string" OR "2024" OR "01" OR "05" OR "date" OR "object"*)"},
         {"Don't THE Pancakes", R"("Pancakes"*)"},
-        {"To be, or NOT to be", R"("To"* OR "be"* OR "or"* OR "NOT"* OR "to"* OR "be"*)"},
-        {"AND OR", R"("AND"* OR "OR"*)"},
-        {QString::fromUtf8("Zürich l'été"), QString::fromUtf8(R"("Zürich"* OR "l"* OR "été"*)")},
+        // A stop-word at the end is left out, and the word before it is no prefix.
+        {"pancakes with", R"("pancakes")"},
+        {"To be, or NOT to be", R"("To" OR "be" OR "or" OR "NOT" OR "to")"},
+        {"AND OR", R"("AND" OR "OR")"},
+        {QString::fromUtf8("Zürich l'été"), QString::fromUtf8(R"("Zürich" OR "l" OR "été"*)")},
         // A letter with a combining mark is one character and stays inside its word.
-        {QString::fromUtf8("cafe\u0301 au"), QString::fromUtf8("\"cafe\u0301\"* OR \"au\"*")},
+        {QString::fromUtf8("cafe\u0301 au"), QString::fromUtf8("\"cafe\u0301\" OR \"au\"")},
         {"", ""},
         {QString::fromUtf8("  ?! … ,.;() \"\" *\n"), ""},
     };
@@ -160,7 +165,7 @@ TEST_F(HybridSearchTest, OnlySimilaritiesAboveTheThresholdCount)
     };
     std::vector<PondChunk> chunks;
     for (const auto &[similarity, counts] : cases)
-        chunks.push_back(chunk(QStringLiteral("passage"), std::vector<float>{similarity, 0}));
+        chunks.push_back(chunk(QStringLiteral("passage %1").arg(chunks.size()), std::vector<float>{similarity, 0}));
     const auto ids = add("/a.txt", chunks);
 
     const auto hits = store->hybridSearch(QString(), east, 100);
@@ -243,6 +248,61 @@ TEST_F(HybridSearchTest, PassagesWithoutTheWordsFallBelowOnesHoldingAllOfThem)
     EXPECT_LT(hits[2].score, hits[1].score);
     EXPECT_DOUBLE_EQ(hits[2].score, 1.0 / 61);
     EXPECT_DOUBLE_EQ(hits[3].score, 1.0 / 63);
+}
+
+TEST_F(HybridSearchTest, NearIdenticalPassagesOfOneDocumentGiveOneHit)
+{
+    const QString notice = QStringLiteral("Deprecated since version 3.11, will be removed in version 3.13: the aifc "
+                                          "module is deprecated, see the deprecation notice for details.");
+    const auto manual = add("/manual.pdf", {
+                                               chunk(notice, std::nullopt, 1),
+                                               chunk(QStringLiteral("The aifc module reads and writes audio files."), std::nullopt, 2),
+                                               chunk(notice + QStringLiteral(" (page 7)"), std::nullopt, 7),
+                                               chunk(notice.toUpper(), std::nullopt, 9),
+                                           });
+    const auto copy = add("/copy.pdf", {chunk(notice)});
+
+    const auto hits = store->hybridSearch(QStringLiteral("aifc deprecated"), std::nullopt, 10);
+    // One of the three notices of the manual (the best ranked), its other passage, and the notice
+    // of the other document, which is a document of its own.
+    ASSERT_EQ(hits.size(), 3u);
+    std::map<qint64, int> perPassage;
+    for (const SearchHit &hit : hits)
+        ++perPassage[hit.chunkId];
+    const int manualNotices = perPassage[manual[0]] + perPassage[manual[2]] + perPassage[manual[3]];
+    EXPECT_EQ(manualNotices, 1);
+    EXPECT_EQ(perPassage[manual[1]], 1);
+    EXPECT_EQ(perPassage[copy[0]], 1);
+    for (std::size_t i = 1; i < hits.size(); ++i)
+        EXPECT_GE(hits[i - 1].score, hits[i].score);
+
+    // The places of the passages left out go to the next ones: a limit of 2 still gives two hits.
+    EXPECT_EQ(store->hybridSearch(QStringLiteral("aifc deprecated"), std::nullopt, 2).size(), 2u);
+}
+
+TEST_F(HybridSearchTest, InALargePondCommonWordsDoNotChooseTheCandidates)
+{
+    std::vector<PondChunk> filler;
+    for (int i = 0; i < 1600; ++i)
+        filler.push_back(chunk(QStringLiteral("common filler number %1").arg(i)));
+    add("/filler.txt", filler);
+    const auto only = add("/only.txt", {chunk("rare word only")});
+    const auto both = add("/both.txt", {chunk("the common and the rare word together in a longer passage of text")});
+
+    // The rare word chooses the candidates; the one holding the common word too comes first.
+    auto hits = store->hybridSearch(QStringLiteral("common rare"), std::nullopt, 10);
+    EXPECT_EQ(idsOf(hits), (std::vector<qint64>{both[0], only[0]}));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits[0].snippet, QString::fromUtf8("the «common» and the «rare» word together in a longer passage of text"));
+
+    // Every word common: the passages holding all of them.
+    hits = store->hybridSearch(QStringLiteral("common filler"), std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 10u);
+    for (const SearchHit &hit : hits)
+        EXPECT_TRUE(hit.text.startsWith(QLatin1String("common filler number"))) << hit.text.toStdString();
+    // A passage holding only a common word is no full-text candidate beside rarer words.
+    hits = store->hybridSearch(QStringLiteral("filler together"), std::nullopt, 100);
+    EXPECT_EQ(idsOf(hits), std::vector<qint64>{both[0]});
 }
 
 TEST_F(HybridSearchTest, AFixturePondPutsTheRightDocumentFirst)

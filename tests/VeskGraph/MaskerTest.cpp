@@ -82,6 +82,60 @@ TEST_F(Masker, ReplacesDetailsByTheirLabels)
     });
 }
 
+// ID numbers are caught by the details choice (names off). All numbers are made up, in the shapes
+// the documents carry.
+TEST_F(Masker, CatchesIdNumbersOfTheCommonFormats)
+{
+    expectMasked(PersonalDataMasker(false), {
+        // UK driving licences, as printed and in groups; a woman's month starts with 5 or 6.
+        {"driving licence OLSEN806226H99XY", "driving licence [DrivingLicence]"},
+        {"Licence no. MORGA753116SM9IJ, valid", "Licence no. [DrivingLicence], valid"},
+        {"licence OLSEN 856226 H9 9XY.", "licence [DrivingLicence]."},
+        {"licence 99ABC806226H99XY", "licence 99ABC806226H99XY"}, // digits where the name goes
+        // National insurance numbers, grouped or not.
+        {"NI number AB123456C.", "NI number [NationalInsurance]."},
+        {"National Insurance: JT 45 67 89 D", "National Insurance: [NationalInsurance]"},
+        // Passport numbers after the word, in several languages; not without it.
+        {"passport 533401372 expires 2031", "passport [Passport] expires 2031"},
+        {"Passport No. 925076473.", "Passport No. [Passport]."},
+        {"Passport number: GB1234567", "Passport number: [Passport]"},
+        {"Reisepass Nr. C01X00T47 gültig", "Reisepass Nr. [Passport] gültig"},
+        {"passeport n° 12AB34567", "passeport n° [Passport]"},
+        {"Order CX5340137 shipped", "Order CX5340137 shipped"},
+        {"passport photos, 2 of them", "passport photos, 2 of them"},
+        // Vehicle registrations: UK, France, the Netherlands, Germany, Spain after its word.
+        {"registration YA19 KXD", "registration [VehicleRegistration]"},
+        {"The car (LB07SEO) is blue", "The car ([VehicleRegistration]) is blue"},
+        {"Plaque AB-123-CD, Paris", "Plaque [VehicleRegistration], Paris"},
+        {"immatriculation FG 456 HJ", "immatriculation [VehicleRegistration]"},
+        {"kenteken 12-BHL-3 en 52-ZT-LB", "kenteken [VehicleRegistration] en [VehicleRegistration]"},
+        {"Kennzeichen B-MW 1234 und HH-AB 123E", "Kennzeichen [VehicleRegistration] und [VehicleRegistration]"},
+        {"Kennzeichen M AB 123 ist weg", "Kennzeichen [VehicleRegistration] ist weg"},
+        {"matrícula 1234 BCD", "matrícula [VehicleRegistration]"},
+        // Look-alikes that are not IDs: lower case, a date, codes and years.
+        {"ya19 kxd in lower case", "ya19 kxd in lower case"},
+        {"Due 05-JAN-24, see COVID-19 and UTF-8", "Due 05-JAN-24, see COVID-19 and UTF-8"},
+        {"Registration opens in May 2024", "Registration opens in May 2024"},
+        {"Print it on A4 PDF paper, ISO 9001", "Print it on A4 PDF paper, ISO 9001"},
+    });
+}
+
+// Products and companies whose other word looks like a given name are not people.
+TEST_F(Masker, ProductAndCompanyNamesAreNotPeople)
+{
+    const auto tagger = std::make_shared<FakeNameTagger>(QList<QPair<QString, NameTagger::NameType>>{
+        {"Skoda Octavia", NameTagger::NameType::personalName},
+        {"Berliner Sparkasse", NameTagger::NameType::personalName},
+        {"Octavia Hill", NameTagger::NameType::personalName},
+        {"Jane Smith", NameTagger::NameType::personalName},
+    });
+    expectMasked(PersonalDataMasker(true, tagger), {
+        {"My Skoda Octavia needs tyres", "My Skoda Octavia needs tyres"},
+        {"Account at Berliner Sparkasse closed", "Account at Berliner Sparkasse closed"},
+        {"Octavia Hill and Jane Smith wrote", "[Person] and [Person] wrote"},
+    });
+}
+
 TEST_F(Masker, TwelveDigitsAreNeverACard)
 {
     // 4111 1111 1116 passes the Luhn sum but has too few digits.
