@@ -13,8 +13,13 @@
 #include "VeskGraph/DeviceEmbedder.h"
 #include "VeskGraph/McpHandler.h"
 #include "VeskGraph/McpLines.h"
+#include "VeskGraph/SearchModel.h"
+
+#include "Base/Settings.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QStandardPaths>
 #include <QMetaObject>
 
 #include <cerrno>
@@ -160,7 +165,16 @@ int main(int argc, char **argv)
     if (folder.isEmpty())
         folder = Paths::pondsFolder();
 
-    MCPServer server{PondDirectory(folder), DeviceEmbedder::create()};
+    // The application's embedder: the search model when it is on disk, else the WordNet model.
+    std::shared_ptr<DeviceEmbedder> embedder = DeviceEmbedder::create();
+    const Settings settings(QDir(QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation))
+                                .filePath(QStringLiteral("File Veskaroon")));
+    const QString models = QDir(QStandardPaths::writableLocation(QStandardPaths::GenericDataLocation))
+                               .filePath(QStringLiteral("File Veskaroon/Models"));
+    const QString modelProblem = SearchModel::useFromDisk(*embedder, &settings, models);
+    if (!modelProblem.isEmpty())
+        std::fprintf(stderr, "vesk-mcp: %s\n", qPrintable(modelProblem));
+    MCPServer server{PondDirectory(folder), embedder};
     Host host(server);
     std::fprintf(stderr, "vesk-mcp: serving the ponds in %s\n", qPrintable(folder));
 

@@ -6,11 +6,6 @@
 #include <cmath>
 #include <memory>
 
-QString TokenEmbedding::modelIdentifier()
-{
-    return QStringLiteral("hashed-trigram-%1-v1").arg(dimension);
-}
-
 namespace {
 
 std::uint64_t fnv1a(std::string_view bytes)

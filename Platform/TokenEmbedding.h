@@ -15,9 +15,6 @@ class TokenEmbedding {
 public:
     static constexpr int dimension = 384;
 
-    // Names the model and its version; a change here makes ponds embed their passages again.
-    static QString modelIdentifier();
-
     // Calls `visit` with the vector of each token (a run of letters or digits), in text order.
     void forEachTokenVector(QStringView text, const std::function<void(const std::vector<double> &)> &visit) const;
     // Adds one hashed feature (its UTF-8 bytes) to a vector of `dimension` slots: two slots with a

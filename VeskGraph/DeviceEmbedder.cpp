@@ -2,11 +2,16 @@
 
 #include "Base/Async.h"
 #include "Base/Text.h"
+#include "Platform/SentenceEncoder.h"
 #include "VeskGraph/VectorMath.h"
 #include "VeskGraph/WordSenses.h"
 
+#include <QThreadPool>
+
+#include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <thread>
 #include <unordered_set>
 
 namespace {
@@ -111,8 +116,85 @@ std::vector<float> DeviceEmbedder::embedOne(const QString &text) const
     return VectorMath::normalise(mean);
 }
 
+QString DeviceEmbedder::identifier() const
+{
+    std::lock_guard lock(m_lock);
+    return m_contextual ? m_contextualIdentifier : m_identifier;
+}
+
+bool DeviceEmbedder::serves(const QString &identifier) const
+{
+    std::lock_guard lock(m_lock);
+    return identifier == m_identifier || (m_contextual && identifier == m_contextualIdentifier);
+}
+
+void DeviceEmbedder::useContextual(std::shared_ptr<const SentenceEncoder> encoder, QString identifier)
+{
+    std::lock_guard lock(m_lock);
+    m_contextual = std::move(encoder);
+    m_contextualIdentifier = std::move(identifier);
+}
+
+std::vector<std::vector<float>> DeviceEmbedder::embedContextual(const SentenceEncoder &encoder, const std::vector<QString> &texts,
+                                                                int threads)
+{
+    // Sequences are packed, not padded, so a batch costs what its texts cost; a batch of a few
+    // texts keeps the matrices wide enough for the products to run at full speed.
+    constexpr std::size_t batchSize = 8;
+    std::vector<QString> heads;
+    heads.reserve(texts.size());
+    for (const QString &text : texts) {
+        const QList<qsizetype> boundaries = Text::characterBoundaries(text);
+        const qsizetype cut = boundaries.size() > maxCharacters ? boundaries[maxCharacters] : text.size();
+        heads.push_back(text.left(cut));
+    }
+    std::vector<std::vector<float>> vectors(texts.size());
+    const std::size_t batches = (heads.size() + batchSize - 1) / batchSize;
+    auto work = [&](std::size_t first, std::size_t step) {
+        for (std::size_t b = first; b < batches; b += step) {
+            const std::size_t begin = b * batchSize;
+            const std::size_t end = std::min(heads.size(), begin + batchSize);
+            const std::vector<QString> batch(heads.begin() + qsizetype(begin), heads.begin() + qsizetype(end));
+            std::vector<std::vector<float>> means = encoder.encode(batch);
+            for (std::size_t i = begin; i < end; ++i)
+                vectors[i] = VectorMath::normalise(means[i - begin]);
+        }
+    };
+    const std::size_t workers = std::min<std::size_t>(batches, std::size_t(std::max(1, threads)));
+    if (workers <= 1) {
+        work(0, 1);
+        return vectors;
+    }
+    std::vector<std::thread> pool;
+    for (std::size_t w = 1; w < workers; ++w)
+        pool.emplace_back(work, w, workers);
+    work(0, workers);
+    for (std::thread &thread : pool)
+        thread.join();
+    return vectors;
+}
+
 QCoro::Task<std::vector<std::vector<float>>> DeviceEmbedder::embed(std::vector<QString> texts)
 {
+    return embedWith(identifier(), std::move(texts));
+}
+
+QCoro::Task<std::vector<std::vector<float>>> DeviceEmbedder::embedWith(const QString &identifier, std::vector<QString> texts)
+{
+    std::shared_ptr<const SentenceEncoder> contextual;
+    {
+        std::lock_guard lock(m_lock);
+        if (m_contextual && identifier == m_contextualIdentifier)
+            contextual = m_contextual;
+        else if (identifier != m_identifier)
+            throw EmbeddingError();
+    }
+    if (contextual) {
+        const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        auto encode = [contextual, threads, texts = std::move(texts)]() { return embedContextual(*contextual, texts, threads); };
+        std::vector<std::vector<float>> vectors = co_await Async::run(std::move(encode));
+        co_return vectors;
+    }
     makeReady();
     auto work = [this, texts = std::move(texts)]() {
         std::vector<std::vector<float>> vectors;

@@ -6,6 +6,7 @@
 #include <memory>
 #include <mutex>
 
+class SentenceEncoder;
 class WordSenses;
 
 // The embedder that runs on this computer: the weighted mean of the token vectors of a text's
@@ -18,8 +19,21 @@ public:
     // Gives nothing when there is no model for the language.
     static std::shared_ptr<DeviceEmbedder> create(const QString &language = QStringLiteral("en"));
 
-    QString identifier() const override { return m_identifier; }
+    // The contextual model's identifier once it is there, else the WordNet model's.
+    QString identifier() const override;
     QCoro::Task<std::vector<std::vector<float>>> embed(std::vector<QString> texts) override;
+    QCoro::Task<std::vector<std::vector<float>>> embedWith(const QString &identifier, std::vector<QString> texts) override;
+    bool serves(const QString &identifier) const override;
+
+    // The WordNet model's identifier, which serves until a contextual model is handed over.
+    QString wordNetIdentifier() const { return m_identifier; }
+    // Serves `encoder` under `identifier` ("device-contextual-" + its name and revision) from now
+    // on. Any thread.
+    void useContextual(std::shared_ptr<const SentenceEncoder> encoder, QString identifier);
+    // The contextual vectors of `texts` (their first 2000 characters, mean of the token vectors,
+    // unit length), in batches spread over up to `threads` threads; on the calling thread.
+    static std::vector<std::vector<float>> embedContextual(const SentenceEncoder &encoder, const std::vector<QString> &texts,
+                                                           int threads);
 
     // The vector of one text, on the calling thread.
     std::vector<float> embedOne(const QString &text) const;
@@ -41,6 +55,8 @@ private:
     QString m_identifier;
     TokenEmbedding m_model;
     bool m_withSenses = false;
-    std::mutex m_lock;
+    mutable std::mutex m_lock;
     bool m_ready = false;
+    std::shared_ptr<const SentenceEncoder> m_contextual;
+    QString m_contextualIdentifier;
 };

@@ -7,17 +7,6 @@
 
 #include <vector>
 
-// Turns texts into vectors of unit length (or all zeros for a text without tokens) so that
-// passages and queries can be compared by meaning.
-class Embedder {
-public:
-    virtual ~Embedder() = default;
-    // Names the model that makes the vectors; a pond re-embeds when it changes.
-    virtual QString identifier() const = 0;
-    // One vector per text, in order; the first failure fails the whole call.
-    virtual QCoro::Task<std::vector<std::vector<float>>> embed(std::vector<QString> texts) = 0;
-};
-
 class EmbeddingError : public Error {
 public:
     enum class Kind { unavailable };
@@ -30,4 +19,26 @@ public:
 
 private:
     Kind m_kind;
+};
+
+// Turns texts into vectors of unit length (or all zeros for a text without tokens) so that
+// passages and queries can be compared by meaning.
+class Embedder {
+public:
+    virtual ~Embedder() = default;
+    // Names the model that makes the vectors; a pond re-embeds when it changes.
+    virtual QString identifier() const = 0;
+    // One vector per text, in order; the first failure fails the whole call.
+    virtual QCoro::Task<std::vector<std::vector<float>>> embed(std::vector<QString> texts) = 0;
+    // Whether `embedWith` can give vectors of the model named `identifier`.
+    virtual bool serves(const QString &identifier) const { return identifier == this->identifier(); }
+    // The same as `embed` with the model named `identifier`, so that a pond keeps comparing
+    // vectors of one model while another takes over. An embedder of one model has nothing to
+    // choose and embeds; one that changes models throws EmbeddingError for a model it no longer
+    // serves.
+    virtual QCoro::Task<std::vector<std::vector<float>>> embedWith(const QString &identifier, std::vector<QString> texts)
+    {
+        Q_UNUSED(identifier);
+        return embed(std::move(texts));
+    }
 };

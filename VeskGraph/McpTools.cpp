@@ -153,10 +153,10 @@ QCoro::Task<QString> MCPServer::searchPond(PondInfo pond, std::shared_ptr<PondSt
             stored = store->metaValue(QStringLiteral("embedder"));
         } catch (const std::exception &) {
         }
-        if (stored && *stored == m_embedder->identifier()) {
+        if (stored && m_embedder->serves(*stored)) {
             try {
                 std::vector<QString> texts{query};
-                std::vector<std::vector<float>> vectors = co_await m_embedder->embed(std::move(texts));
+                std::vector<std::vector<float>> vectors = co_await m_embedder->embedWith(*stored, std::move(texts));
                 if (!vectors.empty())
                     vector = std::move(vectors.front());
             } catch (const std::exception &) {

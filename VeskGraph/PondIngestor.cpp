@@ -268,6 +268,7 @@ void PondIngestor::updateEmbedderMark()
     } catch (const std::exception &) {
     }
     const QString identifier = m_embedder->identifier();
+    m_vectorModel = identifier;
     if (stored == identifier)
         return;
     // The store reloads its (now empty) vector index after clearing; the backfill of this pass
@@ -544,6 +545,7 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
 
         // All passages in one call; a failure or a wrong count leaves them to the backfill.
         const std::shared_ptr<Embedder> embedder = m_embedder;
+        const QString model = m_vectorModel.isEmpty() && embedder ? embedder->identifier() : m_vectorModel;
         if (embedder && !chunks.empty()) {
             std::vector<QString> texts;
             texts.reserve(chunks.size());
@@ -551,7 +553,7 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
                 texts.push_back(chunk.text);
             std::vector<std::vector<float>> vectors;
             try {
-                vectors = co_await embedder->embed(std::move(texts));
+                vectors = co_await embedder->embedWith(model, std::move(texts));
             } catch (...) {
                 vectors.clear();
             }
@@ -659,6 +661,7 @@ QCoro::Task<void> PondIngestor::backfillEmbeddings()
 {
     const std::shared_ptr<Embedder> embedder = m_embedder;
     const std::shared_ptr<PondStore> store = m_store;
+    const QString model = m_vectorModel.isEmpty() && embedder ? embedder->identifier() : m_vectorModel;
     if (!embedder)
         co_return;
     for (;;) {
@@ -683,7 +686,7 @@ QCoro::Task<void> PondIngestor::backfillEmbeddings()
         std::vector<std::vector<float>> vectors;
         bool embedded = true;
         try {
-            vectors = co_await embedder->embed(std::move(texts));
+            vectors = co_await embedder->embedWith(model, std::move(texts));
         } catch (...) {
             embedded = false;
         }
@@ -718,9 +721,18 @@ QCoro::Task<std::vector<SearchHit>> PondIngestor::search(QString query, int limi
     const std::shared_ptr<PondStore> store = m_store;
     std::optional<std::vector<float>> vector;
     if (embedder) {
+        // The query in the model of the pond's vectors, which may not yet be the newest one.
+        QString model = m_vectorModel;
+        if (model.isEmpty()) {
+            try {
+                model = store->metaValue(embedderKey).value_or(embedder->identifier());
+            } catch (const std::exception &) {
+                model = embedder->identifier();
+            }
+        }
         std::vector<QString> texts{text};
         try {
-            std::vector<std::vector<float>> vectors = co_await embedder->embed(std::move(texts));
+            std::vector<std::vector<float>> vectors = co_await embedder->embedWith(model, std::move(texts));
             if (!vectors.empty())
                 vector = std::move(vectors.front());
         } catch (...) {

@@ -135,6 +135,8 @@ private:
     std::shared_ptr<const DocumentParser> m_parser;
     std::shared_ptr<const DocumentParser> m_fallbackParser;
     std::shared_ptr<Embedder> m_embedder;
+    // The model the store's vectors come from: new vectors and queries use it, never another.
+    QString m_vectorModel;
     std::shared_ptr<const Summariser> m_summariser;
     std::shared_ptr<GraphExtractor> m_graphExtractor;
     Chunker m_chunker;

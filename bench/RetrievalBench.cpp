@@ -3,6 +3,7 @@
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondStore.h"
+#include "VeskGraph/SearchModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -11,8 +12,11 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <memory>
 #include <set>
+#include <string>
+#include <vector>
 
 // How often the search finds the right page: the Python library reference (Debian's python3-doc)
 // is read into a pond, and each labelled question below, worded without the page's own terms
@@ -20,7 +24,13 @@
 // full-text part alone. A question counts as found at 1 (at 5) when the page it is about holds
 // the first passage (one of the first five passages). Reports hit@1 and hit@5 of each way, as
 // fractions of the questions.
+//
+// `--model <folder>` runs it with a contextual sentence encoder's folder (config.json, vocab.txt,
+// model.safetensors) instead of the WordNet model, so that anyone with the real model can
+// reproduce the figures; the model's identifier is printed first.
 namespace {
+
+QString retrievalModelFolder;
 
 const QString library = QStringLiteral("/usr/share/doc/python3-doc/html/library");
 
@@ -86,6 +96,11 @@ struct Pond {
         // instead of one in a temporary folder.
         const QString kept = qEnvironmentVariable("VESK_RETRIEVAL_POND");
         store = PondStore::open(kept.isEmpty() ? dir.filePath(QStringLiteral("pond.vesk")) : kept);
+        if (!retrievalModelFolder.isEmpty()) {
+            SearchModel::Loaded loaded = SearchModel::load(retrievalModelFolder);
+            embedder->useContextual(std::move(loaded.encoder), loaded.identifier);
+        }
+        std::fprintf(stderr, "RetrievalBench: vectors by %s\n", qPrintable(embedder->identifier()));
         ingestor = std::make_unique<PondIngestor>(store, std::make_shared<LocalParser>(), nullptr, embedder, nullptr,
                                                   nullptr, Chunker{});
         Async::syncWait(ingestor->ingest({QUrl::fromLocalFile(library)}));
@@ -114,7 +129,7 @@ enum Way { hybrid, vectorOnly, textOnly };
 QStringList pages(Pond &pond, const QString &question, Way way)
 {
     QStringList found;
-    const std::vector<float> vector = pond.embedder->embedOne(question);
+    const std::vector<float> vector = Async::syncWait(pond.embedder->embed({question})).front();
     if (way == vectorOnly) {
         const auto nearest = pond.store->vectors.withLock([&](VectorIndex &index) { return index.search(vector, 5); });
         for (const auto &[id, score] : nearest)
@@ -154,3 +169,25 @@ void BM_Retrieval(benchmark::State &state)
 BENCHMARK(BM_Retrieval)->ArgName("hybrid0_vector1_text2")->Arg(hybrid)->Arg(vectorOnly)->Arg(textOnly)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
+
+int main(int argc, char **argv)
+{
+    std::vector<char *> kept;
+    for (int i = 0; i < argc; ++i) {
+        const std::string argument = argv[i];
+        if (argument == "--model" && i + 1 < argc) {
+            retrievalModelFolder = QString::fromLocal8Bit(argv[++i]);
+        } else if (argument.rfind("--model=", 0) == 0) {
+            retrievalModelFolder = QString::fromLocal8Bit(argv[i] + 8);
+        } else {
+            kept.push_back(argv[i]);
+        }
+    }
+    int count = int(kept.size());
+    benchmark::Initialize(&count, kept.data());
+    if (benchmark::ReportUnrecognizedArguments(count, kept.data()))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

@@ -9,6 +9,7 @@
 #include "VeskGraph/CloudParser.h"
 #include "VeskGraph/CloudSummariser.h"
 #include "VeskGraph/DeviceEmbedder.h"
+#include "VeskGraph/SearchModel.h"
 #include "VeskGraph/Extraction.h"
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/McpPolicy.h"
@@ -133,6 +134,14 @@ PondsModel::PondsModel(Parts parts, QObject *parent)
       m_embedder(DeviceEmbedder::create(QStringLiteral("en"))),
       m_localParser(std::make_shared<LocalParser>())
 {
+    m_searchModel = new SearchModel(std::static_pointer_cast<DeviceEmbedder>(m_embedder), m_settings, parts.modelsFolder, m_network, this);
+    // Ponds open now refill their vectors with the new model; the others do on their next pass.
+    connect(m_searchModel, &SearchModel::arrived, this, [this]() {
+        for (const PondInfo &pond : m_library->ponds()) {
+            if (m_ingestors.count(pond.id))
+                ingestDetached(pond);
+        }
+    });
     m_shareWithAITools = m_settings->boolean(shareKey, false);
     // The switch may also be stored by someone else (the settings window): follow it, so that
     // the next policy written here does not undo theirs.
@@ -156,6 +165,11 @@ PondsModel::~PondsModel()
         for (const QUrl &folder : folders)
             Bookmarks::stopAccess(folder.toLocalFile());
     }
+}
+
+void PondsModel::prepareSearchModel()
+{
+    Async::detach(m_searchModel->prepare());
 }
 
 void PondsModel::setShareWithAITools(bool share)

@@ -35,6 +35,7 @@
 
 class DocumentParser;
 class Embedder;
+class SearchModel;
 class QNetworkAccessManager;
 class VeskService;
 
@@ -80,6 +81,9 @@ public:
         QNetworkAccessManager *network = nullptr; // carries the requests to Ollama
         // How long folder changes are gathered before a pass starts.
         std::chrono::milliseconds watchLatency = FolderWatcher::defaultLatency;
+        // Where the search model is fetched to on first use; empty: never fetched (a model folder
+        // named in the settings still serves).
+        QString modelsFolder;
     };
 
     // Reads "ponds.json" and the sharing switch; starts nothing and writes nothing.
@@ -92,6 +96,12 @@ public:
     const std::shared_ptr<Settings> &settings() const { return m_settings; }
     // The on-device embedder shared by every ingestor; none when there is no English model.
     const std::shared_ptr<Embedder> &embedder() const { return m_embedder; }
+    // The contextual search model behind the embedder: its fetch progress ("Getting the search
+    // model… 42 %") and what went wrong, for the pond screens to show.
+    SearchModel *searchModel() const { return m_searchModel; }
+    // Loads or fetches the search model in the background; ponds refill their vectors when it
+    // arrives. Does nothing while it runs or once the model serves.
+    void prepareSearchModel();
 
     const std::map<QUuid, PondIngestor *> &ingestors() const { return m_ingestors; }
     // The pond's ingestor when one was assembled, else none; assembles nothing.
@@ -213,6 +223,7 @@ private:
     QNetworkAccessManager *const m_network;
     const std::chrono::milliseconds m_watchLatency;
     const std::shared_ptr<Embedder> m_embedder;
+    SearchModel *m_searchModel = nullptr;
     const std::shared_ptr<const DocumentParser> m_localParser;
 
     std::map<QUuid, PondIngestor *> m_ingestors;

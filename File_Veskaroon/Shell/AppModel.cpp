@@ -78,6 +78,7 @@ AppModel::Parts AppModel::applicationParts()
     parts.baseURL = resolveBaseURL(environment, *parts.settings);
     parts.keyStore = std::make_shared<KeyringKeyStore>(KeyringKeyStore::deviceKey());
     parts.supportFolder = Paths::applicationSupport();
+    parts.modelsFolder = parts.supportFolder + QStringLiteral("/Models");
     parts.http = VeskClient::sharedSession();
     parts.notifier = std::make_shared<DBusNotifier>();
     return parts;
@@ -126,6 +127,7 @@ AppModel::AppModel(Parts parts, QObject *parent)
     pondParts.service = m_service;
     pondParts.settings = m_settings;
     pondParts.network = m_http->manager;
+    pondParts.modelsFolder = parts.modelsFolder;
     m_ponds = new PondsModel(std::move(pondParts), this);
     TrainingModel::Parts trainingParts;
     trainingParts.service = m_service;
@@ -270,6 +272,7 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
         co_return;
     self->m_hotFolders->restartWatching();
     self->m_ponds->syncWatchers();
+    self->m_ponds->prepareSearchModel();
     self->resumeTraining();
 }
 
@@ -349,6 +352,7 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         co_return;
     self->m_hotFolders->restartWatching();
     self->m_ponds->syncWatchers();
+    self->m_ponds->prepareSearchModel();
     self->resumeTraining();
 }
 

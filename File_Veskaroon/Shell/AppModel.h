@@ -75,6 +75,8 @@ public:
         std::shared_ptr<KeyStore> keyStore;
         std::shared_ptr<Settings> settings;
         QString supportFolder;                   // holds "Outputs", "history.json", "hot-folders.json", "Ponds"
+        // Where the search model is fetched to; empty (tests): never fetched.
+        QString modelsFolder;
         std::shared_ptr<const HttpSession> http; // carries the client's and the sign-in's requests
         std::shared_ptr<Notifier> notifier;      // none: notifications are dropped
         // Whether this application is the active one; default: the application state says so.

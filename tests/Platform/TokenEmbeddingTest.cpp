@@ -44,9 +44,4 @@ TEST(TokenEmbedding, SameWordSameVectorWhateverTheCase)
     EXPECT_GT(cosine(vectors("contract")[0], vectors("contracts")[0]), cosine(vectors("contract")[0], vectors("banana")[0]));
 }
 
-TEST(TokenEmbedding, IdentifierNamesModelAndVersion)
-{
-    EXPECT_EQ(TokenEmbedding::modelIdentifier(), "hashed-trigram-384-v1");
-}
-
 } // namespace
