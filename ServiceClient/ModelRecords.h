@@ -27,6 +27,7 @@ struct FinetuneEstimate {
         Json::field("canTrain", &FinetuneEstimate::canTrain),
         Json::field("reason", &FinetuneEstimate::reason),
     };
+
     bool operator==(const FinetuneEstimate &) const = default;
 };
 
