@@ -396,3 +396,32 @@ QString Reader::pathOf(const std::string &field) const
 }
 
 } // namespace Json
+
+namespace Json {
+
+void throwMissingKey(const char *field, const QString &recordPath)
+{
+    throw DecodeError(QStringLiteral("No value for key \"%1\"").arg(QString::fromUtf8(field)), recordPath);
+}
+
+QUuid UuidCoding::read(const Value &v, const QString &path, KeyStyle style)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}$"));
+    const QString text = decodeValue<QString>(v, path, style);
+    if (!form.match(text).hasMatch())
+        throw DecodeError(QStringLiteral("Not a UUID: \"%1\"").arg(text), path);
+    return QUuid::fromString(text);
+}
+
+QString UuidCoding::text(const QUuid &id)
+{
+    return id.toString(QUuid::WithoutBraces).toUpper();
+}
+
+Value UuidCoding::write(const QUuid &id, KeyStyle)
+{
+    return text(id).toStdString();
+}
+
+} // namespace Json

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QDateTime>
 #include <QString>
+#include <QUuid>
 
 #include <nlohmann/json.hpp>
 
@@ -16,6 +17,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <vector>
 
 namespace Json {
@@ -395,6 +398,177 @@ struct Encode<T, std::void_t<decltype(std::declval<const T &>().toJson(std::decl
         v.toJson(w);
         return w.take();
     }
+};
+
+// ---- records by field list ---------------------------------------------------------------------
+//
+// A record names each field once, in the order its keys are written:
+//
+//     static constexpr auto jsonFields = std::tuple{
+//         Json::field("filename", &DocumentResult::filename),
+//         Json::field("fileSize", &DocumentResult::fileSize),
+//     };
+//
+// and Decode / Encode then read and write it. A std::optional member is optional: absent or null
+// reads as none, and none is left out when written (`.orNull()` writes null instead). Any other
+// member is required: absent or null fails with "No value for key" at the record's path. Fields are
+// read in the list's order, so a record with several faults reports the first in that order.
+// `Json::field<Coding>(...)` codes a member in another form than its type's own (a Coding has
+// `static M read(const Value &, const QString &path, KeyStyle)` and `static Value write(const M &,
+// KeyStyle)`; for an optional member M is the value inside). A record that declares fromJson or
+// toJson as well is read or written by those: they call readFields / writeFields for the listed
+// part and keep their own rules beside it.
+
+template <typename T>
+struct OptionalParts {
+    static constexpr bool isOptional = false;
+    using Inner = T;
+};
+template <typename T>
+struct OptionalParts<std::optional<T>> {
+    static constexpr bool isOptional = true;
+    using Inner = T;
+};
+
+// A member coded as its type's own Decode / Encode.
+template <typename T>
+struct TypeCoding {
+    static T read(const Value &v, const QString &path, KeyStyle style) { return decodeValue<T>(v, path, style); }
+    static Value write(const T &v, KeyStyle style) { return encodeValue<T>(v, style); }
+};
+
+[[noreturn]] void throwMissingKey(const char *field, const QString &recordPath);
+
+template <typename Record, typename Member, typename Coding>
+struct Field {
+    static constexpr bool isOptional = OptionalParts<Member>::isOptional;
+
+    const char *name;
+    Member Record::*member;
+    bool nullWhenNone = false;
+
+    // Writes a none as null rather than leaving the key out.
+    constexpr Field orNull() const
+    {
+        static_assert(isOptional, "only an optional member can be written as null");
+        Field f = *this;
+        f.nullWhenNone = true;
+        return f;
+    }
+
+    void read(const Reader &r, Record &out) const
+    {
+        const Value *v = r.find(name);
+        if (!v) {
+            if constexpr (isOptional)
+                return;
+            else
+                throwMissingKey(name, r.path());
+        }
+        out.*member = Coding::read(*v, r.pathOf(name), r.style());
+    }
+
+    void write(Writer &w, const Record &in) const
+    {
+        const Member &value = in.*member;
+        if constexpr (isOptional) {
+            if (!value) {
+                if (nullWhenNone)
+                    w.setNull(name);
+                return;
+            }
+            w.setRaw(name, Coding::write(*value, w.style()));
+        } else {
+            w.setRaw(name, Coding::write(value, w.style()));
+        }
+    }
+};
+
+struct OwnCoding {};
+
+// One field of a record: the key as the record's code names it (the key style converts it on the
+// wire) and the member it fills.
+template <typename Coding = OwnCoding, typename Record, typename Member>
+constexpr auto field(const char *name, Member Record::*member)
+{
+    using Inner = typename OptionalParts<Member>::Inner;
+    using Chosen = std::conditional_t<std::is_same_v<Coding, OwnCoding>, TypeCoding<Inner>, Coding>;
+    return Field<Record, Member, Chosen>{name, member};
+}
+
+template <typename T>
+concept FieldListed = requires { T::jsonFields; };
+template <typename T>
+concept ReadsItself = requires(const Reader &r) { T::fromJson(r); };
+template <typename T>
+concept WritesItself = requires(const T &v, Writer &w) { v.toJson(w); };
+
+// The listed fields of a record read from (or written into) an object that may hold more.
+template <FieldListed T>
+T readFields(const Reader &r)
+{
+    static_assert(std::is_default_constructible_v<T>, "a field-listed record starts from its default value");
+    T out{};
+    std::apply([&](const auto &...fields) { (fields.read(r, out), ...); }, T::jsonFields);
+    return out;
+}
+
+template <FieldListed T>
+void writeFields(Writer &w, const T &value)
+{
+    std::apply([&](const auto &...fields) { (fields.write(w, value), ...); }, T::jsonFields);
+}
+
+// Another field-listed record whose keys stand in this record's own object rather than under a key
+// of their own.
+template <typename Record, typename Member>
+struct Flattened {
+    Member Record::*member;
+    void read(const Reader &r, Record &out) const { out.*member = readFields<Member>(r); }
+    void write(Writer &w, const Record &in) const { writeFields(w, in.*member); }
+};
+
+template <typename Record, typename Member>
+constexpr auto flattened(Member Record::*member)
+{
+    return Flattened<Record, Member>{member};
+}
+
+template <typename T>
+struct Decode<T, std::enable_if_t<FieldListed<T> && !ReadsItself<T>>> {
+    static T from(const Value &v, const QString &path, KeyStyle style)
+    {
+        if (!v.is_object())
+            throwTypeMismatch("an object", v, path);
+        return readFields<T>(Reader(v, style, path));
+    }
+};
+
+template <typename T>
+struct Encode<T, std::enable_if_t<FieldListed<T> && !WritesItself<T>>> {
+    static Value to(const T &v, KeyStyle style)
+    {
+        Writer w(style);
+        writeFields(w, v);
+        return w.take();
+    }
+};
+
+// Ids in the state files: written upper-case in the 8-4-4-4-12 form, read in either case; any
+// other text fails with "Not a UUID".
+struct UuidCoding {
+    static QUuid read(const Value &v, const QString &path, KeyStyle style);
+    static Value write(const QUuid &id, KeyStyle);
+    static QString text(const QUuid &id);
+};
+
+// A date as seconds since 2001-01-01 00:00:00 UTC (referenceSeconds).
+struct ReferenceSecondsCoding {
+    static QDateTime read(const Value &v, const QString &path, KeyStyle style)
+    {
+        return fromReferenceSeconds(decodeValue<double>(v, path, style));
+    }
+    static Value write(const QDateTime &date, KeyStyle style) { return encodeValue(referenceSeconds(date), style); }
 };
 
 template <typename T>

@@ -5,30 +5,6 @@
 #include <cmath>
 #include <limits>
 
-// ---- records -----------------------------------------------------------------------------------
-
-ChatMessage ChatMessage::fromJson(const Json::Reader &r)
-{
-    return {r.get<Role>("role"), r.get<QString>("content")};
-}
-
-void ChatMessage::toJson(Json::Writer &w) const
-{
-    w.set("role", role);
-    w.set("content", content);
-}
-
-ChatDocument ChatDocument::fromJson(const Json::Reader &r)
-{
-    return {r.get<QString>("filename"), r.get<QString>("text")};
-}
-
-void ChatDocument::toJson(Json::Writer &w) const
-{
-    w.set("filename", filename);
-    w.set("text", text);
-}
-
 // ---- reading the event stream ------------------------------------------------------------------
 
 static bool isBlankChar(QChar c)
@@ -165,14 +141,13 @@ struct ChatBody {
     std::optional<QString> continuationToken;
     std::optional<QString> model;
 
-    void toJson(Json::Writer &w) const
-    {
-        w.set("documents", documents);
-        w.set("messages", messages);
-        w.set("conversationSummary", conversationSummary);
-        w.set("continuationToken", continuationToken);
-        w.set("model", model);
-    }
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("documents", &ChatBody::documents),
+        Json::field("messages", &ChatBody::messages),
+        Json::field("conversationSummary", &ChatBody::conversationSummary),
+        Json::field("continuationToken", &ChatBody::continuationToken),
+        Json::field("model", &ChatBody::model),
+    };
 };
 
 std::optional<int> knownStatus(QNetworkReply *reply)

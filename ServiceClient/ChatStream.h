@@ -19,8 +19,11 @@ struct ChatMessage {
     Role role = Role::user;
     QString content;
 
-    static ChatMessage fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("role", &ChatMessage::role),
+        Json::field("content", &ChatMessage::content),
+    };
+
     bool operator==(const ChatMessage &) const = default;
 };
 
@@ -37,8 +40,11 @@ struct ChatDocument {
     QString filename;
     QString text;
 
-    static ChatDocument fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("filename", &ChatDocument::filename),
+        Json::field("text", &ChatDocument::text),
+    };
+
     bool operator==(const ChatDocument &) const = default;
 };
 

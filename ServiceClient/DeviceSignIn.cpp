@@ -12,15 +12,6 @@ const char *const deviceCodeGrant = "urn:ietf:params:oauth:grant-type:device_cod
 // The longest wait between polls we accept from the service; a code never lives that long.
 constexpr std::chrono::seconds longestInterval = std::chrono::hours(24);
 
-QUrl readPage(const Json::Reader &r, const std::string &field)
-{
-    const QString text = r.get<QString>(field);
-    QUrl url(text, QUrl::StrictMode);
-    if (text.isEmpty() || !url.isValid() || url.isRelative())
-        throw Json::DecodeError(QStringLiteral("Not a URL: %1").arg(text), r.pathOf(field));
-    return url;
-}
-
 } // namespace
 
 // A 400 reply that names its cause in a text "error" member: "authorization_pending",
@@ -41,38 +32,18 @@ bool DeviceCode::opensInBrowser() const
     return (scheme == QLatin1String("https") || scheme == QLatin1String("http")) && !verificationUriComplete.host().isEmpty();
 }
 
-DeviceCode DeviceCode::fromJson(const Json::Reader &r)
+QUrl DevicePageCoding::read(const Json::Value &v, const QString &path, Json::KeyStyle style)
 {
-    DeviceCode code;
-    code.deviceCode = r.get<QString>("deviceCode");
-    code.userCode = r.get<QString>("userCode");
-    code.verificationUri = readPage(r, "verificationUri");
-    code.verificationUriComplete = readPage(r, "verificationUriComplete");
-    code.expiresIn = r.get<qint64>("expiresIn");
-    code.interval = r.get<qint64>("interval");
-    return code;
+    const QString text = Json::decodeValue<QString>(v, path, style);
+    QUrl url(text, QUrl::StrictMode);
+    if (text.isEmpty() || !url.isValid() || url.isRelative())
+        throw Json::DecodeError(QStringLiteral("Not a URL: %1").arg(text), path);
+    return url;
 }
 
-void DeviceCode::toJson(Json::Writer &w) const
+Json::Value DevicePageCoding::write(const QUrl &page, Json::KeyStyle)
 {
-    w.set("deviceCode", deviceCode);
-    w.set("userCode", userCode);
-    w.set("verificationUri", QString::fromUtf8(verificationUri.toEncoded()));
-    w.set("verificationUriComplete", QString::fromUtf8(verificationUriComplete.toEncoded()));
-    w.set("expiresIn", expiresIn);
-    w.set("interval", interval);
-}
-
-DeviceToken DeviceToken::fromJson(const Json::Reader &r)
-{
-    return {r.get<QString>("accessToken"), r.get<QString>("deviceId"), r.get<QString>("email")};
-}
-
-void DeviceToken::toJson(Json::Writer &w) const
-{
-    w.set("accessToken", accessToken);
-    w.set("deviceId", deviceId);
-    w.set("email", email);
+    return QString::fromUtf8(page.toEncoded()).toStdString();
 }
 
 QString DeviceSignIn::rawValue(Platform platform)

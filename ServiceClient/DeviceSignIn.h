@@ -21,6 +21,12 @@
 #include <optional>
 #include <stop_token>
 
+// The verification pages of a code: an absolute URL, else "Not a URL: " and the text.
+struct DevicePageCoding {
+    static QUrl read(const Json::Value &v, const QString &path, Json::KeyStyle style);
+    static Json::Value write(const QUrl &page, Json::KeyStyle);
+};
+
 // The reply to a code request. Every key is required; the two pages must be URLs.
 struct DeviceCode {
     QString deviceCode;
@@ -34,8 +40,15 @@ struct DeviceCode {
     // https pages are. Otherwise the user code and `verificationUri` are shown as text.
     bool opensInBrowser() const;
 
-    static DeviceCode fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("deviceCode", &DeviceCode::deviceCode),
+        Json::field("userCode", &DeviceCode::userCode),
+        Json::field<DevicePageCoding>("verificationUri", &DeviceCode::verificationUri),
+        Json::field<DevicePageCoding>("verificationUriComplete", &DeviceCode::verificationUriComplete),
+        Json::field("expiresIn", &DeviceCode::expiresIn),
+        Json::field("interval", &DeviceCode::interval),
+    };
+
     bool operator==(const DeviceCode &) const = default;
 };
 
@@ -45,8 +58,12 @@ struct DeviceToken {
     QString deviceId;
     QString email;
 
-    static DeviceToken fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("accessToken", &DeviceToken::accessToken),
+        Json::field("deviceId", &DeviceToken::deviceId),
+        Json::field("email", &DeviceToken::email),
+    };
+
     bool operator==(const DeviceToken &) const = default;
 };
 

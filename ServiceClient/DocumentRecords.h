@@ -1,7 +1,8 @@
 #pragma once
 
 // The records of document extraction, personal data, redaction, stored documents, share links
-// and graph extraction. Field names are lowerCamel; on the wire they are snake case.
+// and graph extraction. Each lists its fields once, in wire order; field names are lowerCamel, on
+// the wire they are snake case.
 
 #include "Base/Json.h"
 #include "ServiceClient/ServiceOptions.h"
@@ -51,16 +52,32 @@ struct DocumentResult {
     std::optional<qint64> tokens;
     std::optional<double> duration;
 
-    static DocumentResult fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("filename", &DocumentResult::filename),
+        Json::field("success", &DocumentResult::success),
+        Json::field("content", &DocumentResult::content),
+        Json::field("error", &DocumentResult::error),
+        Json::field("fileSize", &DocumentResult::fileSize),
+        Json::field("processingTime", &DocumentResult::processingTime),
+        Json::field("pageCount", &DocumentResult::pageCount),
+        Json::field("sha256", &DocumentResult::sha256),
+        Json::field("summary", &DocumentResult::summary),
+        Json::field("chunkContexts", &DocumentResult::chunkContexts),
+        Json::field("llmError", &DocumentResult::llmError),
+        Json::field("tokens", &DocumentResult::tokens),
+        Json::field("duration", &DocumentResult::duration),
+    };
+
     bool operator==(const DocumentResult &) const = default;
 };
 
 struct ExtractResponse {
     std::vector<DocumentResult> results;
 
-    static ExtractResponse fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("results", &ExtractResponse::results),
+    };
+
     bool operator==(const ExtractResponse &) const = default;
 };
 
@@ -87,8 +104,17 @@ struct PiiEntity {
     std::optional<double> startTime;
     std::optional<double> endTime;
 
-    static PiiEntity fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("text", &PiiEntity::text),
+        Json::field("category", &PiiEntity::category),
+        Json::field("subcategory", &PiiEntity::subcategory),
+        Json::field("confidenceScore", &PiiEntity::confidenceScore),
+        Json::field("offset", &PiiEntity::offset),
+        Json::field("length", &PiiEntity::length),
+        Json::field("startTime", &PiiEntity::startTime),
+        Json::field("endTime", &PiiEntity::endTime),
+    };
+
     bool operator==(const PiiEntity &) const = default;
 };
 
@@ -102,16 +128,25 @@ struct DetectedFace {
         double x1 = 0;
         double y1 = 0;
 
-        static Box fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("page", &Box::page),
+            Json::field("x0", &Box::x0),
+            Json::field("y0", &Box::y0),
+            Json::field("x1", &Box::x1),
+            Json::field("y1", &Box::y1),
+        };
+
         bool operator==(const Box &) const = default;
     };
 
     double confidence = 0;
     Box box;
 
-    static DetectedFace fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("confidence", &DetectedFace::confidence),
+        Json::field("box", &DetectedFace::box),
+    };
+
     bool operator==(const DetectedFace &) const = default;
 };
 
@@ -122,16 +157,24 @@ struct PiiResult {
     std::optional<QString> error;
     std::optional<std::vector<DetectedFace>> faces;
 
-    static PiiResult fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("filename", &PiiResult::filename),
+        Json::field("success", &PiiResult::success),
+        Json::field("entities", &PiiResult::entities),
+        Json::field("error", &PiiResult::error),
+        Json::field("faces", &PiiResult::faces),
+    };
+
     bool operator==(const PiiResult &) const = default;
 };
 
 struct PiiResponse {
     std::vector<PiiResult> results;
 
-    static PiiResponse fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("results", &PiiResponse::results),
+    };
+
     bool operator==(const PiiResponse &) const = default;
 };
 
@@ -145,16 +188,27 @@ struct RedactionResult {
     std::optional<QString> transcriptVtt;
     std::optional<double> duration;
 
-    static RedactionResult fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("filename", &RedactionResult::filename),
+        Json::field("success", &RedactionResult::success),
+        Json::field("redactedContent", &RedactionResult::redactedContent),
+        Json::field("originalFormat", &RedactionResult::originalFormat),
+        Json::field("redactionsCount", &RedactionResult::redactionsCount),
+        Json::field("error", &RedactionResult::error),
+        Json::field("transcriptVtt", &RedactionResult::transcriptVtt),
+        Json::field("duration", &RedactionResult::duration),
+    };
+
     bool operator==(const RedactionResult &) const = default;
 };
 
 struct RedactionResponse {
     std::vector<RedactionResult> results;
 
-    static RedactionResponse fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("results", &RedactionResponse::results),
+    };
+
     bool operator==(const RedactionResponse &) const = default;
 };
 
@@ -168,8 +222,15 @@ struct StoredDocument {
     QString sha256;
     QDateTime createdAt;
 
-    static StoredDocument fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("id", &StoredDocument::id),
+        Json::field("filename", &StoredDocument::filename),
+        Json::field("contentType", &StoredDocument::contentType),
+        Json::field("sizeBytes", &StoredDocument::sizeBytes),
+        Json::field("sha256", &StoredDocument::sha256),
+        Json::field("createdAt", &StoredDocument::createdAt),
+    };
+
     bool operator==(const StoredDocument &) const = default;
 };
 
@@ -183,8 +244,17 @@ struct ShareLink {
     std::optional<QUrl> url;
     std::optional<QString> token;
 
-    static ShareLink fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("id", &ShareLink::id),
+        Json::field("documentId", &ShareLink::documentId),
+        Json::field("createdAt", &ShareLink::createdAt),
+        Json::field("expiresAt", &ShareLink::expiresAt),
+        Json::field("maxDownloads", &ShareLink::maxDownloads),
+        Json::field("downloadCount", &ShareLink::downloadCount),
+        Json::field("url", &ShareLink::url),
+        Json::field("token", &ShareLink::token),
+    };
+
     bool operator==(const ShareLink &) const = default;
 };
 
@@ -196,8 +266,12 @@ struct GraphExtraction {
         QString type;
         qint64 chunk = 0; // position in the request's chunk list
 
-        static Entity fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("name", &Entity::name),
+            Json::field("type", &Entity::type),
+            Json::field("chunk", &Entity::chunk),
+        };
+
         bool operator==(const Entity &) const = default;
     };
     struct Relation {
@@ -206,16 +280,24 @@ struct GraphExtraction {
         QString target;
         qint64 chunk = 0;
 
-        static Relation fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("source", &Relation::source),
+            Json::field("type", &Relation::type),
+            Json::field("target", &Relation::target),
+            Json::field("chunk", &Relation::chunk),
+        };
+
         bool operator==(const Relation &) const = default;
     };
 
     std::vector<Entity> entities;
     std::vector<Relation> relations;
 
-    static GraphExtraction fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("entities", &GraphExtraction::entities),
+        Json::field("relations", &GraphExtraction::relations),
+    };
+
     bool operator==(const GraphExtraction &) const = default;
 };
 

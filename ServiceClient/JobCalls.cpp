@@ -8,13 +8,18 @@ struct CreateVideoJobBody {
     double durationSeconds = 0;
     VideoJobOptions options;
 
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("filename", &CreateVideoJobBody::filename),
+        Json::field("sizeBytes", &CreateVideoJobBody::sizeBytes),
+        Json::field("durationSeconds", &CreateVideoJobBody::durationSeconds),
+        Json::field("options", &CreateVideoJobBody::options),
+    };
+
+    // The kind is fixed and goes first.
     void toJson(Json::Writer &w) const
     {
         w.set("kind", QStringLiteral("video-redact"));
-        w.set("filename", filename);
-        w.set("sizeBytes", sizeBytes);
-        w.set("durationSeconds", durationSeconds);
-        w.set("options", options);
+        Json::writeFields(w, *this);
     }
 };
 

@@ -20,17 +20,6 @@ bool isFinished(JobStatus status)
     return status == JobStatus::done || status == JobStatus::failed || status == JobStatus::cancelled;
 }
 
-VideoJob::JobOptions VideoJob::JobOptions::fromJson(const Json::Reader &r)
-{
-    return {r.optional<QString>("name"), r.optional<QString>("resultModel")};
-}
-
-void VideoJob::JobOptions::toJson(Json::Writer &w) const
-{
-    w.set("name", name);
-    w.set("resultModel", resultModel);
-}
-
 QString VideoJob::statusText() const
 {
     switch (status) {
@@ -60,71 +49,9 @@ QString VideoJob::statusText() const
 
 VideoJob VideoJob::fromJson(const Json::Reader &r)
 {
-    VideoJob job;
-    job.id = r.get<QString>("id");
-    job.kind = r.get<QString>("kind");
-    job.status = r.get<JobStatus>("status");
-    job.filename = r.get<QString>("filename");
-    job.sizeBytes = r.get<qint64>("sizeBytes");
-    job.partSize = r.get<qint64>("partSize");
-    job.parts = r.get<qint64>("parts");
-    job.durationSeconds = r.get<double>("durationSeconds");
-    job.progress = r.get<double>("progress");
-    job.queuePosition = r.optional<qint64>("queuePosition");
-    job.error = r.optional<QString>("error");
-    job.resultParts = r.get<qint64>("resultParts");
-    job.resultName = r.optional<QString>("resultName");
-    job.hasCaptions = r.get<bool>("hasCaptions");
-    job.createdAt = r.get<QDateTime>("createdAt");
-    job.finishedAt = r.optional<QDateTime>("finishedAt");
-    job.expiresAt = r.optional<QDateTime>("expiresAt");
-    job.options = r.optional<JobOptions>("options");
+    VideoJob job = Json::readFields<VideoJob>(r);
     checkPartCount(r, "parts", job.parts);
     checkPartSize(r, "partSize", job.partSize);
     checkPartCount(r, "resultParts", job.resultParts);
     return job;
-}
-
-void VideoJob::toJson(Json::Writer &w) const
-{
-    w.set("id", id);
-    w.set("kind", kind);
-    w.set("status", status);
-    w.set("filename", filename);
-    w.set("sizeBytes", sizeBytes);
-    w.set("partSize", partSize);
-    w.set("parts", parts);
-    w.set("durationSeconds", durationSeconds);
-    w.set("progress", progress);
-    w.set("queuePosition", queuePosition);
-    w.set("error", error);
-    w.set("resultParts", resultParts);
-    w.set("resultName", resultName);
-    w.set("hasCaptions", hasCaptions);
-    w.set("createdAt", createdAt);
-    w.set("finishedAt", finishedAt);
-    w.set("expiresAt", expiresAt);
-    w.set("options", options);
-}
-
-VideoJobOptions VideoJobOptions::fromJson(const Json::Reader &r)
-{
-    VideoJobOptions o;
-    o.audio = r.get<AudioMode>("audio");
-    o.faces = r.get<bool>("faces");
-    o.imageStyle = r.get<ImageStyle>("imageStyle");
-    o.categoryGroup = r.optional<PiiGroup>("categoryGroup");
-    o.includeWords = r.optional<std::vector<QString>>("includeWords");
-    o.excludeWords = r.optional<std::vector<QString>>("excludeWords");
-    return o;
-}
-
-void VideoJobOptions::toJson(Json::Writer &w) const
-{
-    w.set("audio", audio);
-    w.set("faces", faces);
-    w.set("imageStyle", imageStyle);
-    w.set("categoryGroup", categoryGroup);
-    w.set("includeWords", includeWords);
-    w.set("excludeWords", excludeWords);
 }

@@ -44,8 +44,11 @@ struct VideoJob {
         // For a fine-tuning job, the id of the trained model it produced.
         std::optional<QString> resultModel;
 
-        static JobOptions fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("name", &JobOptions::name),
+            Json::field("resultModel", &JobOptions::resultModel),
+        };
+
         bool operator==(const JobOptions &) const = default;
     };
 
@@ -68,11 +71,32 @@ struct VideoJob {
     std::optional<QDateTime> expiresAt;
     std::optional<JobOptions> options;
 
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("id", &VideoJob::id),
+        Json::field("kind", &VideoJob::kind),
+        Json::field("status", &VideoJob::status),
+        Json::field("filename", &VideoJob::filename),
+        Json::field("sizeBytes", &VideoJob::sizeBytes),
+        Json::field("partSize", &VideoJob::partSize),
+        Json::field("parts", &VideoJob::parts),
+        Json::field("durationSeconds", &VideoJob::durationSeconds),
+        Json::field("progress", &VideoJob::progress),
+        Json::field("queuePosition", &VideoJob::queuePosition),
+        Json::field("error", &VideoJob::error),
+        Json::field("resultParts", &VideoJob::resultParts),
+        Json::field("resultName", &VideoJob::resultName),
+        Json::field("hasCaptions", &VideoJob::hasCaptions),
+        Json::field("createdAt", &VideoJob::createdAt),
+        Json::field("finishedAt", &VideoJob::finishedAt),
+        Json::field("expiresAt", &VideoJob::expiresAt),
+        Json::field("options", &VideoJob::options),
+    };
+    // The listed fields, then the part counts and size checked before anyone allocates by them.
+    static VideoJob fromJson(const Json::Reader &r);
+
     // The one-line description of the job's state that screens and runners show.
     QString statusText() const;
 
-    static VideoJob fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
     bool operator==(const VideoJob &) const = default;
 };
 
@@ -85,7 +109,14 @@ struct VideoJobOptions {
     std::optional<std::vector<QString>> includeWords;
     std::optional<std::vector<QString>> excludeWords;
 
-    static VideoJobOptions fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("audio", &VideoJobOptions::audio),
+        Json::field("faces", &VideoJobOptions::faces),
+        Json::field("imageStyle", &VideoJobOptions::imageStyle),
+        Json::field("categoryGroup", &VideoJobOptions::categoryGroup),
+        Json::field("includeWords", &VideoJobOptions::includeWords),
+        Json::field("excludeWords", &VideoJobOptions::excludeWords),
+    };
+
     bool operator==(const VideoJobOptions &) const = default;
 };

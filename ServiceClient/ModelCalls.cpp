@@ -6,11 +6,10 @@ struct EstimateBody {
     qint64 chunks = 0;
     qint64 characters = 0;
 
-    void toJson(Json::Writer &w) const
-    {
-        w.set("chunks", chunks);
-        w.set("characters", characters);
-    }
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("chunks", &EstimateBody::chunks),
+        Json::field("characters", &EstimateBody::characters),
+    };
 };
 
 struct FinetuneJobBody {
@@ -20,14 +19,13 @@ struct FinetuneJobBody {
     qint64 characters = 0;
     bool keepDataset = false;
 
-    void toJson(Json::Writer &w) const
-    {
-        w.set("name", name);
-        w.set("sizeBytes", sizeBytes);
-        w.set("chunks", chunks);
-        w.set("characters", characters);
-        w.set("keepDataset", keepDataset);
-    }
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("name", &FinetuneJobBody::name),
+        Json::field("sizeBytes", &FinetuneJobBody::sizeBytes),
+        Json::field("chunks", &FinetuneJobBody::chunks),
+        Json::field("characters", &FinetuneJobBody::characters),
+        Json::field("keepDataset", &FinetuneJobBody::keepDataset),
+    };
 };
 
 QString modelPath(const QString &modelId)

@@ -20,8 +20,14 @@ struct FinetuneEstimate {
     bool canTrain = false;
     std::optional<QString> reason;
 
-    static FinetuneEstimate fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("tokens", &FinetuneEstimate::tokens),
+        Json::field("examples", &FinetuneEstimate::examples),
+        Json::field("minutes", &FinetuneEstimate::minutes),
+        Json::field("canTrain", &FinetuneEstimate::canTrain),
+        Json::field("reason", &FinetuneEstimate::reason),
+    };
+
     bool operator==(const FinetuneEstimate &) const = default;
 };
 
@@ -38,8 +44,15 @@ struct TrainedModel {
         qint64 partBytes = 0;
         QString sha256; // hexadecimal digest of the whole file
 
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("filename", &File::filename),
+            Json::field("bytes", &File::bytes),
+            Json::field("parts", &File::parts),
+            Json::field("partBytes", &File::partBytes),
+            Json::field("sha256", &File::sha256),
+        };
+        // The listed fields, then the part count and size checked before anyone allocates by them.
         static File fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
         bool operator==(const File &) const = default;
     };
 
@@ -53,8 +66,16 @@ struct TrainedModel {
         std::optional<double> tunedScore; // out of 5
         std::optional<double> baseScore;
 
-        static Tally fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("examples", &Tally::examples),
+            Json::field("judged", &Tally::judged),
+            Json::field("tunedWins", &Tally::tunedWins),
+            Json::field("baseWins", &Tally::baseWins),
+            Json::field("ties", &Tally::ties),
+            Json::field("tunedScore", &Tally::tunedScore),
+            Json::field("baseScore", &Tally::baseScore),
+        };
+
         bool operator==(const Tally &) const = default;
     };
 
@@ -64,8 +85,12 @@ struct TrainedModel {
         std::optional<Tally> fromMemory;
         Tally flat; // examples, judged, tunedWins, … at the top level of the scorecard
 
-        static Scorecard fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("withPassages", &Scorecard::withPassages),
+            Json::field("fromMemory", &Scorecard::fromMemory),
+            Json::flattened(&Scorecard::flat),
+        };
+
         bool operator==(const Scorecard &) const = default;
     };
 
@@ -85,8 +110,19 @@ struct TrainedModel {
     // The file of that kind, if the service produced one.
     std::optional<File> file(FileKind kind) const;
 
-    static TrainedModel fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("id", &TrainedModel::id),
+        Json::field("name", &TrainedModel::name),
+        Json::field("baseModel", &TrainedModel::baseModel),
+        Json::field("createdAt", &TrainedModel::createdAt),
+        Json::field("expiresAt", &TrainedModel::expiresAt),
+        Json::field("files", &TrainedModel::files),
+        Json::field("scorecard", &TrainedModel::scorecard),
+        Json::field("training", &TrainedModel::training),
+        Json::field("hostedUntil", &TrainedModel::hostedUntil),
+        Json::field("hostable", &TrainedModel::hostable),
+    };
+
     bool operator==(const TrainedModel &) const = default;
 };
 

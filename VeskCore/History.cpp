@@ -1,7 +1,6 @@
 #include "VeskCore/History.h"
 
 #include "Base/Files.h"
-#include "VeskCore/UuidText.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -41,20 +40,20 @@ std::optional<QDateTime> parseHistoryDate(const QString &text)
     return date;
 }
 
-static QDateTime readDate(const Json::Reader &r, const std::string &field)
+QDateTime HistoryDateCoding::read(const Json::Value &v, const QString &path, Json::KeyStyle style)
 {
-    const QString text = r.get<QString>(field);
+    const QString text = Json::decodeValue<QString>(v, path, style);
     if (auto date = parseHistoryDate(text))
         return *date;
-    throw Json::DecodeError(QStringLiteral("Not a date: \"%1\"").arg(text), r.pathOf(field));
+    throw Json::DecodeError(QStringLiteral("Not a date: \"%1\"").arg(text), path);
 }
 
-static QString urlText(const QUrl &url)
+Json::Value HistoryDateCoding::write(const QDateTime &date, Json::KeyStyle)
 {
-    return QString::fromUtf8(url.toEncoded());
+    return historyDateText(date).toStdString();
 }
 
-static QUrl toUrl(const QString &text, const QString &path)
+static QUrl historyUrlOf(const QString &text, const QString &path)
 {
     const QUrl url = QUrl::fromEncoded(text.toUtf8(), QUrl::StrictMode);
     if (text.isEmpty() || !url.isValid())
@@ -62,40 +61,34 @@ static QUrl toUrl(const QString &text, const QString &path)
     return url;
 }
 
-static QUrl readUrl(const Json::Reader &r, const std::string &field)
+QUrl HistoryUrlCoding::read(const Json::Value &v, const QString &path, Json::KeyStyle style)
 {
-    return toUrl(r.get<QString>(field), r.pathOf(field));
+    return historyUrlOf(Json::decodeValue<QString>(v, path, style), path);
 }
 
-static std::vector<QString> urlTexts(const std::vector<QUrl> &urls)
+Json::Value HistoryUrlCoding::write(const QUrl &url, Json::KeyStyle)
 {
-    std::vector<QString> texts;
+    return url.toEncoded().toStdString();
+}
+
+std::vector<QUrl> HistoryUrlListCoding::read(const Json::Value &v, const QString &path, Json::KeyStyle style)
+{
+    const auto texts = Json::decodeValue<std::vector<QString>>(v, path, style);
+    std::vector<QUrl> urls;
+    for (std::size_t i = 0; i < texts.size(); ++i)
+        urls.push_back(historyUrlOf(texts[i], QStringLiteral("%1[%2]").arg(path).arg(i)));
+    return urls;
+}
+
+Json::Value HistoryUrlListCoding::write(const std::vector<QUrl> &urls, Json::KeyStyle)
+{
+    Json::Value texts = Json::Value::array();
     for (const QUrl &url : urls)
-        texts.push_back(urlText(url));
+        texts.push_back(url.toEncoded().toStdString());
     return texts;
 }
 
 // ---- entries ------------------------------------------------------------------------------------
-
-HistoryEntry::Link HistoryEntry::Link::fromJson(const Json::Reader &r)
-{
-    Link link;
-    link.url = readUrl(r, "url");
-    link.documentId = r.get<QString>("documentId");
-    link.shareId = r.get<QString>("shareId");
-    link.expiresAt = readDate(r, "expiresAt");
-    link.revoked = r.get<bool>("revoked");
-    return link;
-}
-
-void HistoryEntry::Link::toJson(Json::Writer &w) const
-{
-    w.set("url", urlText(url));
-    w.set("documentId", documentId);
-    w.set("shareId", shareId);
-    w.set("expiresAt", historyDateText(expiresAt));
-    w.set("revoked", revoked);
-}
 
 std::optional<HistoryEntry> HistoryEntry::make(const BatchItem &item, const QDateTime &date)
 {
@@ -137,38 +130,6 @@ std::optional<HistoryEntry> HistoryEntry::make(const BatchItem &item, const QDat
 bool HistoryEntry::hasLiveLink(const QDateTime &now) const
 {
     return link && !link->revoked && link->expiresAt > now;
-}
-
-HistoryEntry HistoryEntry::fromJson(const Json::Reader &r)
-{
-    HistoryEntry entry;
-    entry.id = UuidText::read(r, "id");
-    entry.date = readDate(r, "date");
-    entry.filename = r.get<QString>("filename");
-    entry.source = readUrl(r, "source");
-    entry.operations = r.get<std::vector<Operation>>("operations");
-    entry.failed = r.get<std::vector<Operation>>("failed");
-    const auto outputs = r.get<std::vector<QString>>("outputs");
-    for (std::size_t i = 0; i < outputs.size(); ++i)
-        entry.outputs.push_back(toUrl(outputs[i], QStringLiteral("%1[%2]").arg(r.pathOf("outputs")).arg(i)));
-    entry.piiFound = r.optional<qint64>("piiFound");
-    entry.summary = r.optional<QString>("summary");
-    entry.link = r.optional<Link>("link");
-    return entry;
-}
-
-void HistoryEntry::toJson(Json::Writer &w) const
-{
-    w.set("id", UuidText::write(id));
-    w.set("date", historyDateText(date));
-    w.set("filename", filename);
-    w.set("source", urlText(source));
-    w.set("operations", operations);
-    w.set("failed", failed);
-    w.set("outputs", urlTexts(outputs));
-    w.set("piiFound", piiFound); // an absent value is left out, never written as null
-    w.set("summary", summary);
-    w.set("link", link);
 }
 
 // ---- the store ----------------------------------------------------------------------------------

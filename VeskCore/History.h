@@ -16,6 +16,23 @@
 #include <optional>
 #include <vector>
 
+// The history file's own forms. Dates: UTC to the whole second, "2024-03-05T10:20:30Z", read
+// with any offset; anything else fails with "Not a date". URLs: their encoded text, read strictly;
+// anything else fails with "Not a URL".
+struct HistoryDateCoding {
+    static QDateTime read(const Json::Value &v, const QString &path, Json::KeyStyle style);
+    static Json::Value write(const QDateTime &date, Json::KeyStyle);
+};
+struct HistoryUrlCoding {
+    static QUrl read(const Json::Value &v, const QString &path, Json::KeyStyle style);
+    static Json::Value write(const QUrl &url, Json::KeyStyle);
+};
+// A list of URLs: every place must be a text before any is read as a URL.
+struct HistoryUrlListCoding {
+    static std::vector<QUrl> read(const Json::Value &v, const QString &path, Json::KeyStyle style);
+    static Json::Value write(const std::vector<QUrl> &urls, Json::KeyStyle);
+};
+
 // What one finished run did with one file. Only `link.revoked` changes after the entry is built.
 struct HistoryEntry {
     // The share link made for the file.
@@ -26,10 +43,15 @@ struct HistoryEntry {
         QDateTime expiresAt;
         bool revoked = false;
 
-        bool operator==(const Link &) const = default;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field<HistoryUrlCoding>("url", &Link::url),
+            Json::field("documentId", &Link::documentId),
+            Json::field("shareId", &Link::shareId),
+            Json::field<HistoryDateCoding>("expiresAt", &Link::expiresAt),
+            Json::field("revoked", &Link::revoked),
+        };
 
-        static Link fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        bool operator==(const Link &) const = default;
     };
 
     QUuid id;
@@ -54,9 +76,20 @@ struct HistoryEntry {
     bool operator==(const HistoryEntry &) const = default;
 
     // Strict: a missing required key, a wrong type, a date not in the whole-second form, an id that
-    // is not a UUID, a text that is not a URL or an unknown operation fails.
-    static HistoryEntry fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    // is not a UUID, a text that is not a URL or an unknown operation fails. An absent value is
+    // left out, never written as null.
+    static constexpr auto jsonFields = std::tuple{
+        Json::field<Json::UuidCoding>("id", &HistoryEntry::id),
+        Json::field<HistoryDateCoding>("date", &HistoryEntry::date),
+        Json::field("filename", &HistoryEntry::filename),
+        Json::field<HistoryUrlCoding>("source", &HistoryEntry::source),
+        Json::field("operations", &HistoryEntry::operations),
+        Json::field("failed", &HistoryEntry::failed),
+        Json::field<HistoryUrlListCoding>("outputs", &HistoryEntry::outputs),
+        Json::field("piiFound", &HistoryEntry::piiFound),
+        Json::field("summary", &HistoryEntry::summary),
+        Json::field("link", &HistoryEntry::link),
+    };
 };
 
 // The history's date form: UTC to the whole second, "2024-03-05T10:20:30Z".

@@ -27,6 +27,13 @@ struct HotFolderRule {
     bool operator==(const HotFolderRule &) const = default;
 
     // Strict: all seven keys are required and none may be null; a repeated operation reads as one.
-    static HotFolderRule fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field<Json::UuidCoding>("id", &HotFolderRule::id),
+        Json::field("name", &HotFolderRule::name),
+        Json::field("watchBookmark", &HotFolderRule::watchBookmark),
+        Json::field("outputBookmark", &HotFolderRule::outputBookmark),
+        Json::field("operations", &HotFolderRule::operations),
+        Json::field("options", &HotFolderRule::options),
+        Json::field("enabled", &HotFolderRule::enabled),
+    };
 };

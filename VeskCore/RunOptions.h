@@ -26,6 +26,15 @@ struct RunOptions {
     bool operator==(const RunOptions &) const = default;
 
     // Strict: every key but "shareMaxDownloads" must be present and valid.
-    static RunOptions fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("piiGroup", &RunOptions::piiGroup),
+        Json::field("faces", &RunOptions::faces),
+        Json::field("imageStyle", &RunOptions::imageStyle),
+        Json::field("audioMode", &RunOptions::audioMode),
+        Json::field("includeWords", &RunOptions::includeWords),
+        Json::field("keepWords", &RunOptions::keepWords),
+        Json::field("summaryLength", &RunOptions::summaryLength),
+        Json::field("shareExpiry", &RunOptions::shareExpiry),
+        Json::field("shareMaxDownloads", &RunOptions::shareMaxDownloads),
+    };
 };

@@ -1,27 +1,5 @@
 #include "VeskGraph/Ontology.h"
 
-Ontology::Kind Ontology::Kind::fromJson(const Json::Reader &r)
-{
-    return {r.get<QString>("name"), r.get<QString>("description")};
-}
-
-void Ontology::Kind::toJson(Json::Writer &w) const
-{
-    w.set("name", name);
-    w.set("description", description);
-}
-
-Ontology Ontology::fromJson(const Json::Reader &r)
-{
-    return {r.get<std::vector<Kind>>("entityTypes"), r.get<std::vector<Kind>>("relationTypes")};
-}
-
-void Ontology::toJson(Json::Writer &w) const
-{
-    w.set("entityTypes", entityTypes);
-    w.set("relationTypes", relationTypes);
-}
-
 using Kinds = std::vector<Ontology::Kind>;
 
 static Kinds withBase(Kinds own)

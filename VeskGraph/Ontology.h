@@ -17,16 +17,20 @@ struct Ontology {
         QString description;
 
         bool operator==(const Kind &) const = default;
-        static Kind fromJson(const Json::Reader &r);
-        void toJson(Json::Writer &w) const;
+        static constexpr auto jsonFields = std::tuple{
+            Json::field("name", &Kind::name),
+            Json::field("description", &Kind::description),
+        };
     };
 
     std::vector<Kind> entityTypes;
     std::vector<Kind> relationTypes;
 
     bool operator==(const Ontology &) const = default;
-    static Ontology fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("entityTypes", &Ontology::entityTypes),
+        Json::field("relationTypes", &Ontology::relationTypes),
+    };
 
     // "general", "legal", "finance", "research", "hr".
     static const std::map<QString, Ontology> &templates();

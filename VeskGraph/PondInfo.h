@@ -36,9 +36,19 @@ struct PondInfo {
     bool operator==(const PondInfo &) const = default;
 
     // "id" is the upper-case 8-4-4-4-12 text; "createdAt" seconds since 2001-01-01 UTC; "folders"
-    // base64 texts; "masking", "locked" and "mappingPaused" only when present.
-    static PondInfo fromJson(const Json::Reader &r);
-    void toJson(Json::Writer &w) const;
+    // base64 texts; the template is keyed "template"; "masking", "locked" and "mappingPaused" only
+    // when present.
+    static constexpr auto jsonFields = std::tuple{
+        Json::field<Json::UuidCoding>("id", &PondInfo::id),
+        Json::field("name", &PondInfo::name),
+        Json::field("folders", &PondInfo::folders),
+        Json::field("mode", &PondInfo::mode),
+        Json::field("template", &PondInfo::templateName),
+        Json::field<Json::ReferenceSecondsCoding>("createdAt", &PondInfo::createdAt),
+        Json::field("masking", &PondInfo::masking),
+        Json::field("locked", &PondInfo::locked),
+        Json::field("mappingPaused", &PondInfo::mappingPaused),
+    };
 };
 
 // The canonical text of a pond id: upper-case, without braces.

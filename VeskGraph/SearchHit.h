@@ -21,8 +21,15 @@ struct SearchHit {
 
     bool operator==(const SearchHit &) const = default;
 
-    // Keys "chunkId", "documentId", "title", "path", "page", "text", "snippet", "score" in this
-    // order; "page" and "snippet" are left out when absent and may be missing when read.
-    void toJson(Json::Writer &writer) const;
-    static SearchHit fromJson(const Json::Reader &reader);
+    // "page" and "snippet" are left out when absent and may be missing when read.
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("chunkId", &SearchHit::chunkId),
+        Json::field("documentId", &SearchHit::documentId),
+        Json::field("title", &SearchHit::title),
+        Json::field("path", &SearchHit::path),
+        Json::field("page", &SearchHit::page),
+        Json::field("text", &SearchHit::text),
+        Json::field("snippet", &SearchHit::snippet),
+        Json::field("score", &SearchHit::score),
+    };
 };

@@ -159,4 +159,120 @@ TEST(JsonDates, ReferenceSecondsRoundTrip)
     EXPECT_EQ(Json::fromReferenceSeconds(Json::referenceSeconds(date)), date);
 }
 
+// A record coded through its field list, with each kind of field the coder knows.
+struct ListedPart {
+    std::optional<qint64> judged;
+    std::optional<double> score;
+    static constexpr auto jsonFields = std::tuple{
+        Json::field("judged", &ListedPart::judged),
+        Json::field("score", &ListedPart::score),
+    };
+    bool operator==(const ListedPart &) const = default;
+};
+
+struct Listed {
+    QUuid id;
+    QString documentId;
+    std::optional<qint64> sizeBytes;
+    std::optional<QString> note;
+    QDateTime createdAt;
+    std::vector<ListedPart> parts;
+    ListedPart flat;
+
+    static constexpr auto jsonFields = std::tuple{
+        Json::field<Json::UuidCoding>("id", &Listed::id),
+        Json::field("documentId", &Listed::documentId),
+        Json::field("sizeBytes", &Listed::sizeBytes),
+        Json::field("note", &Listed::note).orNull(),
+        Json::field<Json::ReferenceSecondsCoding>("createdAt", &Listed::createdAt),
+        Json::field("parts", &Listed::parts),
+        Json::flattened(&Listed::flat),
+    };
+    bool operator==(const Listed &) const = default;
+};
+
+const char *const listedId = "0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40";
+
+TEST(JsonFieldLists, WriteKeysInListOrderAndLeaveOutNoneUnlessNull)
+{
+    Listed full{QUuid::fromString(QLatin1String(listedId)), "d1", 12, "n", Json::fromReferenceSeconds(1.5), {{2, std::nullopt}}, {3, 4.5}};
+    EXPECT_EQ(Json::encode(full, Json::KeyStyle::snakeCase),
+              R"({"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d1","size_bytes":12,"note":"n","created_at":1.5,"parts":[{"judged":2}],"judged":3,"score":4.5})");
+    Listed bare{QUuid::fromString(QLatin1String(listedId)), "d1", std::nullopt, std::nullopt, Json::fromReferenceSeconds(0), {}, {}};
+    EXPECT_EQ(Json::encode(bare, Json::KeyStyle::asIs),
+              R"({"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","documentId":"d1","note":null,"createdAt":0.0,"parts":[]})");
+    EXPECT_EQ(Json::decode<Listed>(Json::encode(full, Json::KeyStyle::snakeCase), Json::KeyStyle::snakeCase), full);
+    EXPECT_EQ(Json::decode<Listed>(Json::encode(bare, Json::KeyStyle::asIs), Json::KeyStyle::asIs), bare);
+}
+
+TEST(JsonFieldLists, AbsentAndNullReadAlikeForOptionalFields)
+{
+    const auto absent = Json::decode<Listed>(R"({"id":"0e3c5c8d-3f1e-4c52-9c4d-2a8c1b2e3f40","document_id":"d","created_at":0,"parts":[]})",
+                                             Json::KeyStyle::snakeCase);
+    const auto null = Json::decode<Listed>(R"({"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d","size_bytes":null,"note":null,"created_at":0,"parts":[],"judged":null})",
+                                           Json::KeyStyle::snakeCase);
+    EXPECT_EQ(absent, null);
+    EXPECT_FALSE(absent.sizeBytes);
+    EXPECT_FALSE(absent.note);
+    EXPECT_EQ(absent.flat, ListedPart{});
+    EXPECT_EQ(absent.id, QUuid::fromString(QLatin1String(listedId)));
+}
+
+TEST(JsonFieldLists, FailuresNameThePathInListOrder)
+{
+    struct Case {
+        const char *body;
+        const char *expected;
+    } cases[] = {
+        {R"([{"document_id":"d"}])", R"(No value for key "id" (at "[0]"))"},
+        {R"([{"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":null,"created_at":0,"parts":[]}])", R"(No value for key "documentId" (at "[0]"))"},
+        {R"([{"id":"{0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40}","document_id":"d"}])", R"(Not a UUID: "{0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40}" (at "[0].id"))"},
+        {R"([{"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d","size_bytes":"x","created_at":"y"}])",
+         R"(Expected a number but found a string (at "[0].sizeBytes"))"},
+        {R"([{"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d","created_at":"y","parts":[]}])",
+         R"(Expected a number but found a string (at "[0].createdAt"))"},
+        {R"([{"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d","created_at":0,"parts":[{},{"judged":1.5}]}])",
+         R"(Expected a whole number, found 1.5 (at "[0].parts[1].judged"))"},
+        {R"([{"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d","created_at":0,"parts":[],"score":true}])",
+         R"(Expected a number but found a truth value (at "[0].score"))"},
+        {R"([{"id":"0E3C5C8D-3F1E-4C52-9C4D-2A8C1B2E3F40","document_id":"d","created_at":0,"parts":[7]}])",
+         R"(Expected an object but found a number (at "[0].parts[0]"))"},
+        {R"(["d"])", R"(Expected an object but found a string (at "[0]"))"},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.body);
+        try {
+            Json::decode<std::vector<Listed>>(c.body, Json::KeyStyle::snakeCase);
+            ADD_FAILURE() << "no failure";
+        } catch (const Json::DecodeError &error) {
+            EXPECT_EQ(error.description(), QString::fromUtf8(c.expected));
+        }
+    }
+}
+
+// A record whose reading checks more than its fields: its own fromJson reads, the list writes.
+struct CheckedListed {
+    qint64 parts = 0;
+    static constexpr auto jsonFields = std::tuple{Json::field("parts", &CheckedListed::parts)};
+    static CheckedListed fromJson(const Json::Reader &r)
+    {
+        CheckedListed c = Json::readFields<CheckedListed>(r);
+        if (c.parts < 0)
+            throw Json::DecodeError(QStringLiteral("A part count of %1 is not possible").arg(c.parts), r.pathOf("parts"));
+        return c;
+    }
+};
+
+TEST(JsonFieldLists, OwnReadingRunsBesideTheList)
+{
+    EXPECT_EQ(Json::encode(CheckedListed{3}, Json::KeyStyle::asIs), R"({"parts":3})");
+    EXPECT_EQ(Json::decode<CheckedListed>(R"({"parts":3})", Json::KeyStyle::asIs).parts, 3);
+    try {
+        Json::decode<CheckedListed>(R"({"parts":-1})", Json::KeyStyle::asIs);
+        ADD_FAILURE() << "no failure";
+    } catch (const Json::DecodeError &error) {
+        EXPECT_EQ(error.description(), R"(A part count of -1 is not possible (at "parts"))");
+    }
+}
+
 } // namespace
