@@ -160,7 +160,11 @@ int main(int argc, char **argv)
     if (folder.isEmpty())
         folder = Paths::pondsFolder();
 
-    MCPServer server{PondDirectory(folder), DeviceEmbedder::create()};
+    const std::shared_ptr<DeviceEmbedder> embedder = DeviceEmbedder::create();
+    // Searching is what the host is for: its first search should not wait for the lexicon.
+    if (embedder)
+        embedder->prepare();
+    MCPServer server{PondDirectory(folder), embedder};
     Host host(server);
     std::fprintf(stderr, "vesk-mcp: serving the ponds in %s\n", qPrintable(folder));
 

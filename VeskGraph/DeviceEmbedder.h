@@ -20,6 +20,8 @@ public:
 
     QString identifier() const override { return m_identifier; }
     QCoro::Task<std::vector<std::vector<float>>> embed(std::vector<QString> texts) override;
+    // Reads WordNet on a worker thread (once per process).
+    void prepare() override;
 
     // The vector of one text, on the calling thread.
     std::vector<float> embedOne(const QString &text) const;

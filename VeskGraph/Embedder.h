@@ -16,6 +16,9 @@ public:
     virtual QString identifier() const = 0;
     // One vector per text, in order; the first failure fails the whole call.
     virtual QCoro::Task<std::vector<std::vector<float>>> embed(std::vector<QString> texts) = 0;
+    // Starts reading what the first embedding needs on a worker thread, so that the first search
+    // does not wait for it; returns at once. Called when a pond that embeds is opened.
+    virtual void prepare() {}
 };
 
 class EmbeddingError : public Error {

@@ -6,13 +6,18 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <utility>
 
 // The hybrid search of a generated pond, with and without a query vector. Each run reports the
 // search time beside the time of the full-text statement alone ("fts_ms"), measured in the same
-// run on the same queries, and their ratio.
+// run on the same queries, and their ratio. The latency benchmark searches ponds of 300 and 3,000
+// documents of 20 passages, as the pond's search does (with a query vector), with typed questions
+// and single words, and reports the median and the 95th percentile of one search ("p50_ms",
+// "p95_ms"; the goal for the 95th at 3,000 documents is 50 ms).
 namespace {
 
 constexpr int passagesPerDocument = 100;
@@ -64,15 +69,15 @@ struct Pond {
 };
 
 // The pond of the last size asked for; a different size replaces it.
-Pond &pondOf(int passages)
+Pond &pondOf(int passages, int perDocument = passagesPerDocument)
 {
     static std::unique_ptr<Pond> pond;
-    static int size = 0;
-    if (pond && size == passages)
+    static std::pair<int, int> size;
+    if (pond && size == std::pair(passages, perDocument))
         return *pond;
     pond.reset();
     pond = std::make_unique<Pond>();
-    size = passages;
+    size = {passages, perDocument};
     pond->store = PondStore::open(pond->dir.filePath(QStringLiteral("bench.sqlite")));
 
     const QStringList words = vocabulary();
@@ -88,9 +93,9 @@ Pond &pondOf(int passages)
             "INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) VALUES (?, ?, ?, ?, ?, ?)");
         qint64 documentId = 0;
         for (int p = 0; p < passages; ++p) {
-            const int ord = p % passagesPerDocument;
+            const int ord = p % perDocument;
             if (ord == 0) {
-                const QString title = QStringLiteral("Document %1").arg(p / passagesPerDocument);
+                const QString title = QStringLiteral("Document %1").arg(p / perDocument);
                 document.bindAll(QStringLiteral("/bench/") + title + QStringLiteral(".pdf"), title);
                 document.run();
                 documentId = c.lastInsertRowId();
@@ -185,3 +190,55 @@ BENCHMARK(BM_HybridSearch)
     ->Args({100'000, 0})
     ->Args({100'000, 1})
     ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// Questions as people type them, function words and all, and single words as the search-as-you-type
+// field sends them.
+const QStringList &typedQueries()
+{
+    static const QStringList texts = {
+        QStringLiteral("what is the tax rate on a free contract"),
+        QStringLiteral("the invoice for 2024"),
+        QStringLiteral("how does the law treat rates"),
+        QStringLiteral("contract"),
+        QStringLiteral("tax-free rates (2024)"),
+        QStringLiteral("the"),
+        vocabulary().at(vocabularySize - 7),
+        vocabulary().at(40) + QLatin1Char(' ') + vocabulary().at(41),
+    };
+    return texts;
+}
+
+constexpr int latencyPassagesPerDocument = 20;
+
+double percentile(std::vector<double> values, double fraction)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, std::size_t(fraction * double(values.size())))];
+}
+
+} // namespace
+
+// Argument: the number of documents.
+static void BM_HybridSearchLatency(benchmark::State &state)
+{
+    const int documents = int(state.range(0));
+    Pond &pond = pondOf(documents * latencyPassagesPerDocument, latencyPassagesPerDocument);
+    std::vector<double> times;
+    std::size_t round = 0;
+    for (auto _ : state) {
+        const QString &text = typedQueries()[round % typedQueries().size()];
+        const std::vector<float> &vector = pond.topicVectors[round % pond.topicVectors.size()];
+        ++round;
+        const auto start = std::chrono::steady_clock::now();
+        benchmark::DoNotOptimize(pond.store->hybridSearch(text, vector, 10));
+        times.push_back(seconds(start) * 1000);
+    }
+    state.counters["p50_ms"] = percentile(times, 0.50);
+    state.counters["p95_ms"] = percentile(times, 0.95);
+    state.counters["max_ms"] = percentile(times, 1.0);
+}
+BENCHMARK(BM_HybridSearchLatency)->ArgNames({"documents"})->Arg(300)->Arg(3000)->Iterations(400)->Unit(benchmark::kMillisecond);
