@@ -18,7 +18,9 @@
 // "open_s", "open/read" (the goal is at most 1.5), "peak_mb" (the resident memory the opening
 // took at its peak) beside "matrix_mb" (the vectors themselves) and their ratio "peak/matrix";
 // the reload benchmark gives the same for `reloadVectors` on an open store, which holds the old
-// index while it reads the new one.
+// index while it reads the new one. "BM_ReadRowsByCopies" reads the same rows the way the store
+// read them before they were decoded in place (each blob copied into an array, decoded into a
+// vector, appended to a matrix grown without reserve), as a reference for the figures above.
 namespace {
 
 constexpr int openDimension = 384;
@@ -122,6 +124,53 @@ void BM_OpenPond(benchmark::State &state)
     state.counters["vectors"] = vectors;
 }
 BENCHMARK(BM_OpenPond)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// The former reading of the index, kept as the reference the opening is measured against.
+VectorIndex readByCopies(Db::Database &db)
+{
+    return db.read([](Db::Connection &c) {
+        VectorIndex index;
+        Db::Statement rows = c.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL ORDER BY id");
+        while (rows.step()) {
+            const std::vector<float> vector = PondStore::decodeEmbedding(rows.value<QByteArray>(1));
+            if (vector.empty())
+                continue;
+            if (index.dimension == 0)
+                index.dimension = int(vector.size());
+            if (vector.size() != std::size_t(index.dimension))
+                continue;
+            index.ids.push_back(rows.value<qint64>(0));
+            index.matrix.insert(index.matrix.end(), vector.begin(), vector.end());
+        }
+        return index;
+    });
+}
+
+void BM_ReadRowsByCopies(benchmark::State &state)
+{
+    const int passages = int(state.range(0));
+    const QString path = openPondOf(passages).path;
+    Db::Database::Options options;
+    options.readOnly = true;
+    double peak = 0, took = 0, read = 0;
+    for (auto _ : state) {
+        auto db = Db::Database::open(path, options);
+        const auto start = std::chrono::steady_clock::now();
+        VectorIndex index;
+        const qint64 grown = PeakMemory::peakGrowth([&] { index = readByCopies(*db); });
+        took += std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        peak = std::max(peak, double(grown) / 1e6);
+        state.PauseTiming();
+        index = VectorIndex();
+        read += readRowsSeconds(path);
+        state.ResumeTiming();
+    }
+    state.counters["open_s"] = took / double(state.iterations());
+    state.counters["open/read"] = took / read;
+    state.counters["peak_mb"] = peak;
+    state.counters["peak/matrix"] = peak / matrixMegabytes(passages);
+}
+BENCHMARK(BM_ReadRowsByCopies)->Arg(100'000)->Arg(1'000'000)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReloadVectors(benchmark::State &state)
 {

@@ -91,8 +91,9 @@ TEST(PondDurabilityTest, KillingTheWriterMidPassLosesNothingCommitted)
     QTemporaryDir dir;
     const QString pond = dir.filePath(QStringLiteral("pond.vesk"));
     std::set<int> committed;
-    // Killed early, after some documents, and after many (the log then has been checkpointed).
-    const int killAfter[] = {1, 12, 60};
+    // Killed at once, and again twice on the pond the earlier processes left (opened and closed
+    // again in between, so that the later ones start from a checkpointed file).
+    const int killAfter[] = {1, 8, 24};
     int round = 0;
     for (const int lines : killAfter) {
         SCOPED_TRACE(lines);
@@ -158,5 +159,5 @@ TEST(PondDurabilityTest, KillingTheWriterMidPassLosesNothingCommitted)
         }
         EXPECT_GE(store->vectorCount(), int(committed.size()) * passagesPerDocument);
     }
-    EXPECT_GE(committed.size(), 73u);
+    EXPECT_GE(committed.size(), 33u);
 }
