@@ -266,6 +266,13 @@ QByteArray Statement::read(int column, QByteArray *) const
     return blob ? QByteArray(static_cast<const char *>(blob), size) : QByteArray();
 }
 
+QByteArrayView Statement::blobView(int column) const
+{
+    const void *blob = sqlite3_column_blob(m_stmt, column);
+    const int size = sqlite3_column_bytes(m_stmt, column);
+    return blob ? QByteArrayView(static_cast<const char *>(blob), size) : QByteArrayView();
+}
+
 QDateTime Statement::read(int column, QDateTime *) const
 {
     const int type = sqlite3_column_type(m_stmt, column);
@@ -356,7 +363,32 @@ std::shared_ptr<Database> Database::openConnection(const QByteArray &fileName, b
         connection.executeScript("PRAGMA query_only = ON");
     // Reading the schema fails now, not at the first use, when the file is not a database.
     connection.executeScript("SELECT count(*) FROM sqlite_master");
+    if (options.writeAheadLog && !memory && !options.readOnly) {
+        Statement mode = connection.prepare("PRAGMA journal_mode = WAL");
+        database->m_writeAheadLog = mode.step() && mode.value<QString>(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+        // Without the log (a file system that cannot share its index) every commit keeps being
+        // synced in full: the relaxed setting is only safe with the log.
+        if (database->m_writeAheadLog) {
+            connection.executeScript("PRAGMA synchronous = NORMAL");
+            // The log is reused after each checkpoint; a long pass must not leave it at its peak.
+            connection.executeScript("PRAGMA journal_size_limit = 67108864");
+        }
+    } else if (!memory) {
+        Statement mode = connection.prepare("PRAGMA journal_mode");
+        database->m_writeAheadLog = mode.step() && mode.value<QString>(0).compare(QLatin1String("wal"), Qt::CaseInsensitive) == 0;
+    }
     return database;
+}
+
+void Database::checkpoint()
+{
+    if (!m_writeAheadLog || m_readOnly)
+        return;
+    Entry entry(*this);
+    int logFrames = 0, copiedFrames = 0;
+    const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
+    if (rc != SQLITE_OK)
+        fail(m_db, rc);
 }
 
 Database::~Database()

@@ -10,6 +10,7 @@
 #include "Base/Error.h"
 
 #include <QByteArray>
+#include <QByteArrayView>
 #include <QDateTime>
 #include <QString>
 
@@ -129,6 +130,9 @@ public:
     }
     template <typename T>
     T value(const char *name) const { return value<T>(columnIndex(name)); }
+    // The bytes of a blob (or text) column of the current row without copying them: valid until
+    // the next step, reset or read of that column as another type. Empty for NULL.
+    QByteArrayView blobView(int column) const;
 
 private:
     template <typename T>
@@ -188,6 +192,14 @@ public:
         bool foreignKeys = true;
         bool readOnly = false;
         std::chrono::milliseconds busyTimeout{5000};
+        // A file opened for writing keeps a write-ahead log beside it ("-wal", with its index
+        // "-shm"): a commit appends to the log instead of syncing a journal and the database,
+        // readers in other processes never wait for a writer, and a crash of the process loses no
+        // committed transaction. The disk is synced when the log is copied back into the database,
+        // so a power cut may lose the last commits before that but never leaves the file damaged.
+        // The mode stays with the file; a read-only opening follows it and needs the folder to be
+        // writable, or the log's files to exist, to share the log's index.
+        bool writeAheadLog = false;
     };
 
     // Opens or creates the file at `path` (read-only: opens the existing file only).
@@ -200,6 +212,13 @@ public:
     Database &operator=(const Database &) = delete;
 
     bool isReadOnly() const { return m_readOnly; }
+    // Whether the file keeps a write-ahead log (see Options::writeAheadLog).
+    bool isWriteAheadLogged() const { return m_writeAheadLog; }
+    // Copies every committed transaction from the write-ahead log into the database file and
+    // empties the log, so that the file alone holds everything (before it is copied or sent
+    // elsewhere). Waits for readers of older states as long as the busy timeout allows; throws
+    // when the log could not be emptied. Does nothing for a file without a log.
+    void checkpoint();
 
     // Runs `work` in a read transaction (writes inside it fail). Returns what the work returns.
     template <typename Work>
@@ -261,6 +280,7 @@ private:
 
     sqlite3 *m_db;
     bool m_readOnly;
+    bool m_writeAheadLog = false;
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner{}; // the thread inside a transaction, to refuse nested entry
 };

@@ -174,6 +174,8 @@ int main(int argc, char **argv)
     const QString modelProblem = SearchModel::useFromDisk(*embedder, &settings, models);
     if (!modelProblem.isEmpty())
         std::fprintf(stderr, "vesk-mcp: %s\n", qPrintable(modelProblem));
+    // Searching is what the host is for: its first search should not wait for the lexicon.
+    embedder->prepare();
     MCPServer server{PondDirectory(folder), embedder};
     Host host(server);
     std::fprintf(stderr, "vesk-mcp: serving the ponds in %s\n", qPrintable(folder));

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
 #include <string_view>
 #include <thread>
 #include <unordered_set>
@@ -66,6 +67,16 @@ void DeviceEmbedder::makeReady()
     // The model is part of the program: present and loaded once it is constructed.
     std::lock_guard lock(m_lock);
     m_ready = true;
+}
+
+void DeviceEmbedder::prepare()
+{
+    if (!m_withSenses)
+        return;
+    // Reading the lexicon takes up to a second and a half; an embedding that comes while it is
+    // read waits for the same reading rather than starting its own.
+    static std::once_flag started;
+    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { WordSenses::shared(); }); });
 }
 
 const WordSenses *DeviceEmbedder::senses() const

@@ -34,6 +34,8 @@ public:
     // unit length), in batches spread over up to `threads` threads; on the calling thread.
     static std::vector<std::vector<float>> embedContextual(const SentenceEncoder &encoder, const std::vector<QString> &texts,
                                                            int threads);
+    // Reads WordNet on a worker thread (once per process).
+    void prepare() override;
 
     // The vector of one text, on the calling thread.
     std::vector<float> embedOne(const QString &text) const;

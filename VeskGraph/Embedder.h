@@ -41,4 +41,7 @@ public:
         Q_UNUSED(identifier);
         return embed(std::move(texts));
     }
+    // Starts reading what the first embedding needs on a worker thread, so that the first search
+    // does not wait for it; returns at once. Called when a pond that embeds is opened.
+    virtual void prepare() {}
 };

@@ -88,6 +88,14 @@ PondDocument document(const Statement &row)
     return document;
 }
 
+std::vector<std::pair<qint64, QString>> passageTexts(Db::Statement &rows)
+{
+    std::vector<std::pair<qint64, QString>> texts;
+    while (rows.step())
+        texts.emplace_back(rows.value<qint64>(0), rows.value<QString>(1));
+    return texts;
+}
+
 QString canonical(const QString &text)
 {
     return text.normalized(QString::NormalizationForm_C);

@@ -6,6 +6,7 @@
 #include "VeskGraph/GraphRecords.h"
 
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace GraphRows {
@@ -24,6 +25,8 @@ void recount(Db::Connection &db);
 
 // A whole `documents` row.
 PondDocument document(const Db::Statement &row);
+// Steps through the rows of a statement whose first two columns are a passage id and its text.
+std::vector<std::pair<qint64, QString>> passageTexts(Db::Statement &rows);
 
 // The canonically composed form, under which equivalent texts are equal.
 QString canonical(const QString &text);

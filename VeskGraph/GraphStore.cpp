@@ -321,43 +321,64 @@ std::vector<std::pair<qint64, QString>> PondStore::chunkTexts(qint64 documentId)
     return db->read([documentId](Connection &db) {
         Statement rows = db.prepare("SELECT id, text FROM chunks WHERE document_id = ? ORDER BY ord");
         rows.bindAll(documentId);
-        std::vector<std::pair<qint64, QString>> texts;
-        while (rows.step())
-            texts.emplace_back(rows.value<qint64>(0), rows.value<QString>(1));
-        return texts;
+        return GraphRows::passageTexts(rows);
     });
 }
+
+namespace {
+
+// One passage's findings, inside the write that stores them.
+void writeFindings(Connection &db, PondStore::EntityIndex &index, const Findings &findings, qint64 chunkId)
+{
+    QHash<QString, qint64> ids;
+    Statement mention = db.prepare("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
+    for (const Findings::Entity &found : findings.entities) {
+        const QString name = Text::trimmedWhitespaceAndNewlines(found.name);
+        const QString normalized = EntityName::normalize(name, found.type);
+        if (normalized.isEmpty())
+            continue;
+        const qint64 id = upsertEntity(db, index, found.type, name, normalized);
+        mention.bindAll(id, chunkId);
+        mention.run();
+        ids.insert(lookupKey(name), id);
+    }
+    Statement relation = db.prepare(
+        "INSERT OR IGNORE INTO relations(source_id, target_id, type, chunk_id) VALUES (?, ?, ?, ?)");
+    for (const Findings::Relation &found : findings.relations) {
+        const auto source = ids.constFind(lookupKey(found.source));
+        const auto target = ids.constFind(lookupKey(found.target));
+        if (source == ids.constEnd() || target == ids.constEnd() || *source == *target)
+            continue;
+        relation.bindAll(*source, *target, found.type, chunkId);
+        relation.run();
+    }
+}
+
+} // namespace
 
 void PondStore::storeFindings(const Findings &findings, qint64 chunkId)
 {
     EntityIndex &index = *entityIndex;
     try {
-        db->write([&index, &findings, chunkId](Connection &db) {
-            QHash<QString, qint64> ids;
-            Statement mention = db.prepare("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
-            for (const Findings::Entity &found : findings.entities) {
-                const QString name = Text::trimmedWhitespaceAndNewlines(found.name);
-                const QString normalized = EntityName::normalize(name, found.type);
-                if (normalized.isEmpty())
-                    continue;
-                const qint64 id = upsertEntity(db, index, found.type, name, normalized);
-                mention.bindAll(id, chunkId);
-                mention.run();
-                ids.insert(lookupKey(name), id);
-            }
-            Statement relation = db.prepare(
-                "INSERT OR IGNORE INTO relations(source_id, target_id, type, chunk_id) VALUES (?, ?, ?, ?)");
-            for (const Findings::Relation &found : findings.relations) {
-                const auto source = ids.constFind(lookupKey(found.source));
-                const auto target = ids.constFind(lookupKey(found.target));
-                if (source == ids.constEnd() || target == ids.constEnd() || *source == *target)
-                    continue;
-                relation.bindAll(*source, *target, found.type, chunkId);
-                relation.run();
-            }
-        });
+        db->write([&index, &findings, chunkId](Connection &db) { writeFindings(db, index, findings, chunkId); });
     } catch (...) {
         // The write was rolled back: ids the index took from it may name nothing, or other things.
+        index.clear();
+        throw;
+    }
+}
+
+void PondStore::storeFindings(const std::vector<std::pair<qint64, Findings>> &passages)
+{
+    if (passages.empty())
+        return;
+    EntityIndex &index = *entityIndex;
+    try {
+        db->write([&index, &passages](Connection &db) {
+            for (const auto &[chunkId, findings] : passages)
+                writeFindings(db, index, findings, chunkId);
+        });
+    } catch (...) {
         index.clear();
         throw;
     }

@@ -877,10 +877,7 @@ QCoro::Task<void> PondIngestor::mapGraph()
             for (std::size_t i = 0; i < findings.size() && start + i < end; ++i)
                 batch->emplace_back(passages[start + i].first, std::move(findings[i]));
             try {
-                auto write = [store, batch] {
-                    for (const auto &[chunkId, found] : *batch)
-                        store->storeFindings(found, chunkId);
-                };
+                auto write = [store, batch] { store->storeFindings(*batch); };
                 co_await Async::run(std::move(write));
             } catch (...) {
                 failure = std::current_exception();

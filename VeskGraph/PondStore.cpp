@@ -5,6 +5,7 @@
 
 #include <QtEndian>
 
+#include <algorithm>
 #include <cstring>
 #include <utility>
 
@@ -40,6 +41,9 @@ std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
 {
     Db::Database::Options options;
     options.foreignKeys = true;
+    // The ingest and the graph pass commit often: with the log a commit costs no sync, and the
+    // companion host reads the pond while the application writes it.
+    options.writeAheadLog = true;
     auto database = path ? Db::Database::open(*path, options) : Db::Database::openInMemory(options);
     auto store = std::make_shared<PondStore>(std::move(database));
     store->db->migrate({
@@ -285,10 +289,7 @@ std::vector<std::pair<qint64, QString>> PondStore::unembeddedChunks(int limit)
     return db->read([limit](Connection &db) {
         Statement rows = db.prepare("SELECT id, text FROM chunks WHERE embedding IS NULL LIMIT ?");
         rows.bindAll(limit);
-        std::vector<std::pair<qint64, QString>> chunks;
-        while (rows.step())
-            chunks.emplace_back(rows.value<qint64>(0), rows.value<QString>(1));
-        return chunks;
+        return GraphRows::passageTexts(rows);
     });
 }
 
@@ -324,21 +325,33 @@ void PondStore::reloadVectors()
     db->read([this](Connection &db) {
         VectorIndex index;
         bool leftOut = false;
+        // Counting the passages reads only their smallest index, not their blobs: room for every
+        // row is taken once, and each vector is decoded from the row straight into its place.
+        Statement count = db.prepare("SELECT count(*) FROM chunks");
+        const std::size_t passages = count.step() ? std::size_t(std::max<qint64>(0, count.value<qint64>(0))) : 0;
         Statement rows = db.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL ORDER BY id");
+        std::size_t width = 0;
         while (rows.step()) {
-            const std::vector<float> vector = decodeEmbedding(rows.value<QByteArray>(1));
+            const QByteArrayView blob = rows.blobView(1);
+            const std::size_t floats = std::size_t(blob.size()) / 4;
             // A vector of no floats cannot be compared with anything and would break the row
             // layout of the matrix: it is left out.
-            if (vector.empty())
+            if (floats == 0)
                 continue;
-            if (index.dimension == 0)
-                index.dimension = int(vector.size());
-            if (vector.size() != std::size_t(index.dimension)) {
+            if (width == 0) {
+                width = floats;
+                index.dimension = int(floats);
+                index.ids.reserve(passages);
+                index.matrix.reserve(passages * width);
+            }
+            if (floats != width) {
                 leftOut = true;
                 continue;
             }
             index.ids.push_back(rows.value<qint64>(0));
-            index.matrix.insert(index.matrix.end(), vector.begin(), vector.end());
+            const std::size_t at = index.matrix.size();
+            index.matrix.resize(at + width);
+            qFromLittleEndian<float>(blob.data(), qsizetype(width), index.matrix.data() + at);
         }
         VectorChange change;
         change.whole = std::move(index);

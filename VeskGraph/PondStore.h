@@ -89,6 +89,9 @@ public:
     // Stores one passage's entities (by kind and normalised name, with aliases and merge
     // proposals for look-alikes), their mentions and the relations between them.
     void storeFindings(const Findings &findings, qint64 chunkId);
+    // Stores the findings of several passages (passage id, findings), in order, in one write: all
+    // or none. Same result as one `storeFindings` per passage, with one commit instead of many.
+    void storeFindings(const std::vector<std::pair<qint64, Findings>> &passages);
     void markGraphed(qint64 documentId, const QDateTime &date); // then recounts mentions that changed
     void resetGraph();                                          // all entities go; documents unmapped
     void recountMentions(); // exact mention counts; unmentioned entities go

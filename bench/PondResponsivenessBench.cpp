@@ -14,6 +14,7 @@
 #include <QEventLoop>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTimer>
 
 #include <benchmark/benchmark.h>
@@ -34,18 +35,6 @@ constexpr int notes = 300;
 constexpr int pages = 150;
 constexpr int pdfs = 50;
 
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "PondResponsivenessBench";
-    static char *argv[] = {name, nullptr};
-    if (!QCoreApplication::instance()) {
-        if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-            qputenv("QT_QPA_PLATFORM", "offscreen");
-        static QApplication app(argc, argv);
-    }
-}
-
 struct Corpus {
     QTemporaryDir dir;
     QString root = dir.filePath(QStringLiteral("Corpus"));
@@ -53,10 +42,12 @@ struct Corpus {
     Corpus() { Fixtures::writeGeneratedCorpus(root, {.notes = notes, .notesPerFolder = 100, .pages = pages, .pdfs = pdfs}); }
 };
 
+// Made by `main` after the application object and gone before it.
+Corpus *g_corpus = nullptr;
+
 void BM_PondIngestResponsiveness(benchmark::State &state)
 {
-    ensureApplication();
-    static Corpus corpus;
+    const Corpus &corpus = *g_corpus;
     double longest = 0, seconds = 0, documents = 0;
     for (auto _ : state) {
         QTemporaryDir dir;
@@ -125,3 +116,28 @@ void BM_PondIngestResponsiveness(benchmark::State &state)
 BENCHMARK(BM_PondIngestResponsiveness)->Arg(0)->Arg(1)->Iterations(1)->Repetitions(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
+
+// The application object lives in `main`, not in a static: it must be gone before the statics of
+// the libraries it uses are destroyed, and the work its models left on the thread pool must have
+// ended before it goes.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    {
+        QApplication app(argc, argv);
+        {
+            Corpus corpus;
+            g_corpus = &corpus;
+            benchmark::RunSpecifiedBenchmarks();
+            g_corpus = nullptr;
+        }
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

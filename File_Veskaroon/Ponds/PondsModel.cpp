@@ -259,6 +259,9 @@ PondIngestor *PondsModel::ingestor(const PondInfo &pond)
         else
             made->setMasker(PersonalDataMasker(false));
     }
+    // The pond's first search should not wait for the embedder's lexicon.
+    if (m_embedder)
+        m_embedder->prepare();
     m_ingestors[pond.id] = made;
     emit ingestorsChanged();
     return made;

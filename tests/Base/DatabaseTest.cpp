@@ -2,6 +2,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QTimeZone>
 
@@ -255,4 +256,53 @@ TEST_F(DatabaseTest, TransactionsFromManyThreadsAreSerialised)
     for (auto &thread : threads)
         thread.join();
     EXPECT_EQ(count(*db, "SELECT n FROM t"), 200);
+}
+
+TEST_F(DatabaseTest, WriteAheadLogKeepsCommitsVisibleToReadersAndACheckpointPutsThemInTheFileAlone)
+{
+    auto text = [](Database &db, const char *sql) {
+        return db.read([sql](Connection &c) {
+            Statement s = c.prepare(sql);
+            return s.step() ? s.value<QString>(0) : QString();
+        });
+    };
+    // Without the option a file keeps its rollback journal and every commit is synced in full.
+    auto plain = openFile(path("plain.sqlite"));
+    EXPECT_FALSE(plain->isWriteAheadLogged());
+    EXPECT_EQ(text(*plain, "PRAGMA journal_mode"), "delete");
+    plain->checkpoint(); // nothing to do
+
+    Database::Options options;
+    options.writeAheadLog = true;
+    auto writer = Database::open(path(), options);
+    EXPECT_TRUE(writer->isWriteAheadLogged());
+    EXPECT_EQ(text(*writer, "PRAGMA journal_mode"), "wal");
+    EXPECT_EQ(count(*writer, "PRAGMA synchronous"), 1); // NORMAL: the log is synced at checkpoints
+    writer->write([](Connection &c) { c.executeScript("CREATE TABLE t (x); INSERT INTO t VALUES (1), (2);"); });
+    ASSERT_GT(QFileInfo(path() + "-wal").size(), 0);
+
+    // Another connection, read-only as the companion host opens a pond, sees the commits still in
+    // the log and follows later ones; it cannot write.
+    auto reader = openFile(path(), true);
+    EXPECT_TRUE(reader->isWriteAheadLogged());
+    EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM t"), 2);
+    writer->write([](Connection &c) { c.execute("INSERT INTO t VALUES (3)"); });
+    EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM t"), 3);
+    EXPECT_EQ(errorCode([&] { reader->write([](Connection &c) { c.execute("INSERT INTO t VALUES (4)"); }); }),
+              SQLITE_READONLY);
+    reader->checkpoint(); // a reader leaves the log to the writer
+
+    // A copy of the file alone holds what was committed once the log has been checkpointed.
+    writer->checkpoint();
+    EXPECT_EQ(QFileInfo(path() + "-wal").size(), 0);
+    ASSERT_TRUE(QFile::copy(path(), path("copy.sqlite")));
+    EXPECT_EQ(count(*openFile(path("copy.sqlite"), true), "SELECT COUNT(*) FROM t"), 3);
+
+    // Closed by every connection, the log is gone; a read-only opening still reads the file.
+    reader.reset();
+    writer.reset();
+    EXPECT_FALSE(QFile::exists(path() + "-wal"));
+    auto again = openFile(path(), true);
+    EXPECT_EQ(count(*again, "SELECT COUNT(*) FROM t"), 3);
+    EXPECT_EQ(text(*again, "PRAGMA journal_mode"), "wal");
 }

@@ -287,3 +287,59 @@ TEST_F(GraphStoreTest, OntologyKeepsListOrderAndAFailedSaveChangesNothing)
 }
 
 } // namespace
+
+TEST_F(GraphStoreTest, PassagesStoredInOneWriteGiveWhatOneWriteEachGives)
+{
+    const std::vector<Findings> found = {
+        findings({{"Acme Widgets", "Organization"}, {"Ann Lee", "Person"}}, {{"Ann Lee", "works_for", "Acme Widgets"}}),
+        findings({{"ACME WIDGETS", "Organization"}, {"Acme", "Organization"}}), // an alias, a proposal
+        findings({{"Lee", "Person"}, {"Bob Stone", "Person"}}, {{"Bob Stone", "knows", "Lee"}}),
+        findings({{"  ", "Person"}, {"Ann Lee", "Person"}}),
+    };
+    auto dump = [this] {
+        QStringList rows;
+        for (const GraphEntity &e : allEntities())
+            rows << QStringLiteral("entity %1 %2 %3 [%4]").arg(e.id).arg(e.type, e.name, e.aliases.join('|'));
+        for (const RelationRow &r : relations())
+            rows << QStringLiteral("relation %1 %2 %3 %4").arg(r.source).arg(r.target).arg(r.type).arg(r.chunk);
+        store->db->read([&rows](Db::Connection &db) {
+            Db::Statement m = db.prepare("SELECT entity_id, chunk_id FROM mentions ORDER BY 1, 2");
+            while (m.step())
+                rows << QStringLiteral("mention %1 %2").arg(m.value<qint64>(0)).arg(m.value<qint64>(1));
+            Db::Statement p = db.prepare("SELECT kind, a_id, b_id, reason, status FROM proposals ORDER BY id");
+            while (p.step())
+                rows << QStringLiteral("proposal %1 %2 %3 %4 %5")
+                            .arg(p.value<QString>(0))
+                            .arg(p.value<qint64>(1))
+                            .arg(p.value<qint64>(2))
+                            .arg(p.value<QString>(3), p.value<QString>(4));
+        });
+        return rows;
+    };
+
+    const std::vector<qint64> passages = addDocument("Doc", int(found.size()));
+    for (std::size_t i = 0; i < found.size(); ++i)
+        store->storeFindings(found[i], passages[i]);
+    const QStringList onePerPassage = dump();
+    ASSERT_GT(onePerPassage.size(), 8);
+
+    store = PondStore::open(dir.filePath(QStringLiteral("batched.vesk")));
+    ASSERT_EQ(addDocument("Doc", int(found.size())), passages);
+    std::vector<std::pair<qint64, Findings>> batch;
+    for (std::size_t i = 0; i < found.size(); ++i)
+        batch.emplace_back(passages[i], found[i]);
+    store->storeFindings(batch);
+    EXPECT_EQ(dump(), onePerPassage);
+
+    // A batch with a passage that is gone stores none of its passages, and what comes after still
+    // meets only the entities that were stored.
+    const QStringList before = dump();
+    EXPECT_THROW(store->storeFindings({{passages[0], findings({{"Acme Widgets Europe", "Organization"}})},
+                                       {passages.back() + 1000, findings({{"Cy Young", "Person"}})}}),
+                 Db::DatabaseError);
+    EXPECT_EQ(dump(), before);
+    store->storeFindings({{passages[1], findings({{"Acme Widgets Europe", "Organization"}})}});
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM proposals WHERE b_id = (SELECT id FROM entities WHERE name = 'Acme Widgets Europe')"),
+              2);
+    EXPECT_EQ(idOf("Person", "Cy Young"), -1);
+}

@@ -164,6 +164,26 @@ TEST_F(PondStoreTest, ReadOnlyOpening)
     EXPECT_EQ(store->vectorCount(), 1);
 }
 
+TEST_F(PondStoreTest, AReadOnlyStoreReadsWhatAnOpenWriterCommitted)
+{
+    // The application keeps its pond open and writing while the companion host serves it.
+    auto writer = PondStore::open(path());
+    EXPECT_TRUE(writer->db->isWriteAheadLogged());
+    writer->saveDocument(doc("/a.txt", "A"), {chunk(0, "harbour survey", std::vector<float>{1, 0})});
+    auto reader = PondStore::openReadOnly(path());
+    EXPECT_EQ(reader->documentCount(), 1);
+    EXPECT_EQ(reader->vectorCount(), 1);
+
+    writer->saveDocument(doc("/b.txt", "B"), {chunk(0, "council letter", std::vector<float>{0, 1})});
+    EXPECT_EQ(reader->documentCount(), 2);
+    reader->reloadVectors();
+    EXPECT_EQ(reader->vectorCount(), 2);
+    const auto hits = reader->hybridSearch(QStringLiteral("council"), std::vector<float>{0, 1}, 5);
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().title, "B");
+    EXPECT_EQ(errorCode([&] { reader->setMeta("k", "v"); }), SQLITE_READONLY);
+}
+
 TEST_F(PondStoreTest, InMemoryStoreStartsEmpty)
 {
     PondStore::open(std::nullopt)->saveDocument(doc("/a.txt"), {});

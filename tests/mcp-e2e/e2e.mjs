@@ -5,7 +5,7 @@
 
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
-import { mkdtempSync, rmSync, existsSync, readdirSync, readFileSync } from 'node:fs';
+import { mkdtempSync, rmSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
 import { join, dirname } from 'node:path';
@@ -25,9 +25,14 @@ const dataHome = join(root, 'data');
 const ponds = join(dataHome, 'File Veskaroon', 'Ponds');
 execFileSync(makePonds, [ponds], { stdio: ['ignore', 'inherit', 'inherit'] });
 
-// Every file of the folder with the hash of its bytes: the host must leave them as they are.
-const snapshot = () => Object.fromEntries(readdirSync(ponds).sort().map(
+// Every file of the folder with the hash of its bytes: the host must leave them as they are. A
+// pond keeps a write-ahead log; a reader shares the log's index ("-shm") and opens the log
+// ("-wal") beside the database when no writer has them open, so those two may appear, the log
+// empty: the host never writes a page.
+const companion = (name) => name.endsWith('.vesk-shm') || name.endsWith('.vesk-wal');
+const snapshot = () => Object.fromEntries(readdirSync(ponds).filter((name) => !companion(name)).sort().map(
   (name) => [name, createHash('sha256').update(readFileSync(join(ponds, name))).digest('hex')]));
+const logsWritten = () => readdirSync(ponds).filter((name) => name.endsWith('.vesk-wal') && statSync(join(ponds, name)).size > 0);
 const before = snapshot();
 
 // One session: every message the host sends is recorded, and anything on its standard output
@@ -130,6 +135,7 @@ try {
   assert.deepEqual(second.errors, []);
 
   assert.deepEqual(snapshot(), before);
+  assert.deepEqual(logsWritten(), []);
 
   console.log('vesk-mcp answered the MCP client SDK as expected');
 } finally {
