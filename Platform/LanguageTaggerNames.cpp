@@ -1,0 +1,393 @@
+// The tagger's reading of names: runs of capitalised words joined into one token and tagged as a
+// person's, an organisation's or a place's name by their words, their neighbours and the lexicon.
+
+#include "Platform/LanguageTagger.h"
+
+#include "Platform/FirstNames.h"
+#include "Platform/LanguageTaggerLexicon.h"
+#include "Platform/LanguageTaggerWords.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+
+namespace {
+
+const QSet<QString> &monthsAndWeekdays()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "january", "february", "march", "april", "may", "june", "july", "august", "september", "october", "november",
+        "december", "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec", "monday",
+        "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
+    });
+    return set;
+}
+
+// The last word of an organisation's name.
+const QSet<QString> &organisationEnds()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "ltd", "limited", "inc", "incorporated", "llc", "llp", "plc", "corp", "corporation", "co", "company", "gmbh",
+        "sa", "ag", "bv", "pty", "estates", "holdings", "group", "bank", "council", "university", "trust", "partners",
+        "associates", "foundation", "agency", "ministry", "department", "hospital", "school", "college", "society",
+        "authority", "institute", "association", "committee", "commission", "federation", "union", "league", "club",
+        "museum", "press", "systems", "technologies", "solutions", "services", "consulting", "laboratories", "labs",
+        "industries", "enterprises", "ventures", "capital", "airlines", "airways", "motors", "insurance",
+        "academy", "bureau", "church",
+    });
+    return set;
+}
+
+// The first word of "<word> of <name>" organisations.
+const QSet<QString> &organisationOfHeads()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "university", "bank", "ministry", "department", "institute", "college", "school", "museum", "church",
+        "council", "office", "bureau", "academy", "board", "house", "society", "association", "federation", "league",
+        "union", "court", "chamber", "commission", "committee", "agency", "hospital", "library", "faculty",
+    });
+    return set;
+}
+
+// The first word of places ("Lake Geneva", "Isle of Man").
+const QSet<QString> &placeFirstWords()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "lake", "loch", "mount", "mt", "cape", "isle", "isles", "river", "gulf", "bay", "port", "fort", "glen",
+        "city", "county", "state", "republic", "kingdom", "province", "strait", "sea",
+    });
+    return set;
+}
+
+// The last word of places ("Baker Street", "Hyde Park", "Mississippi River").
+const QSet<QString> &placeLastWords()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "road", "street", "st", "lane", "avenue", "ave", "way", "square", "quay", "close", "drive", "crescent",
+        "terrace", "park", "row", "hill", "court", "gardens", "place", "wharf", "rd", "boulevard", "city", "town",
+        "village", "county", "river", "lake", "valley", "island", "islands", "mountains", "hills", "sea", "ocean",
+        "bay", "airport", "station", "bridge", "beach", "heath", "forest", "desert", "peninsula", "harbour",
+        "harbor", "district", "province", "region", "coast",
+    });
+    return set;
+}
+
+// Words in front of a run that place it somewhere.
+const QSet<QString> &placePrepositions()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"in", "near", "across", "around", "outside", "throughout", "towards",
+                                              "toward", "via", "within", "inside", "into"});
+    return set;
+}
+
+// Lower-case joining words inside names ("Ludwig van Beethoven", "University of Leeds").
+const QSet<QString> &nameParticles()
+{
+    static const QSet<QString> set =
+        TaggerWords::wordSet({"of", "van", "von", "de", "der", "den", "da", "di", "du", "del", "della", "la", "le", "bin", "al"});
+    return set;
+}
+
+// A word of the name walk: hyphenated words ("Rolls-Royce") are one unit.
+struct Unit {
+    qsizetype start;
+    qsizetype end;
+    QString text;
+    QString lower;
+    bool sentenceInitial;
+    bool isWord;
+    bool allCaps = false; // two or more letters, none lower case: "MAX", "LATIN", "IBM"
+    bool code = false;    // written like a program's identifier: "getItem", "os.path", "x2", "__init__"
+};
+
+enum class Gap { space, stop, ampersand, other };
+
+bool allCapitals(QStringView word)
+{
+    int letters = 0;
+    for (QChar c : word) {
+        if (c.isLower())
+            return false;
+        if (c.isLetter())
+            ++letters;
+    }
+    return letters >= 2;
+}
+
+// Names with a capital inside: "McDonald", "MacArthur", "DeVito", "O'Brien", "LeBlanc".
+bool innerCapitalName(QStringView word)
+{
+    for (const char16_t *prefix : {u"Mc", u"Mac", u"De", u"Di", u"Da", u"Le", u"La", u"Van", u"Von", u"Fitz"})
+        if (word.startsWith(QStringView(prefix)))
+            return true;
+    return word.size() > 2 && (word[1] == u'\'' || word[1] == u'\u2019');
+}
+
+// Whether a word in the text reads as code: letters and digits mixed, a capital after a small
+// letter (camel case), or glued to the punctuation of code (dots, underscores, brackets, slashes).
+bool codeLike(const QString &text, qsizetype start, qsizetype end)
+{
+    const QStringView word = QStringView(text).sliced(start, end - start);
+    bool letter = false, digit = false, lowerSeen = false, innerCapital = false;
+    for (QChar c : word) {
+        if (c.isDigit())
+            digit = true;
+        else if (c == u'-' || c == u'\u2010' || c == u'\'' || c == u'\u2019')
+            lowerSeen = false; // "Schneider-Kamp", "Marc-André", "O'Brien"
+        else if (c.isLetter()) {
+            letter = true;
+            if (c.isUpper() && lowerSeen)
+                innerCapital = true;
+            if (c.isLower())
+                lowerSeen = true;
+        }
+    }
+    if (letter && digit)
+        return true;
+    if (innerCapital && !innerCapitalName(word))
+        return true;
+    if (word.size() == 1)
+        return false; // an initial: "A.M. Kuchling"
+    static const QString glue = QStringLiteral("._()[]{}<>/\\=:#@$`~");
+    const bool before = start > 0 && glue.contains(text[start - 1]) && !(text[start - 1] == u'(' || text[start - 1] == u'[');
+    const bool initial = word.size() == 1 && end < text.size() && text[end] == u'.';
+    const bool after = !initial && end < text.size() && glue.contains(text[end])
+                       && !(text[end] == u'.' && (end + 1 >= text.size() || text[end + 1].isSpace()))
+                       && !(text[end] == u':' && (end + 1 >= text.size() || text[end + 1].isSpace()))
+                       && text[end] != u')' && text[end] != u']';
+    return before || after;
+}
+
+} // namespace
+
+QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
+{
+    using namespace TaggerLexicon;
+    using namespace TaggerWords;
+    const QList<Word> all = words(text);
+
+    // Words and numbers, hyphenated words joined; every other symbol dropped.
+    QList<Unit> units;
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        const Word &w = all[k];
+        if (w.kind == PieceKind::symbol)
+            continue;
+        Unit u{w.start, w.end, w.text, w.lower, w.sentenceInitial, w.kind == PieceKind::word};
+        while (k + 2 < all.size() && all[k + 1].kind == PieceKind::symbol && isHyphen(all[k + 1].text)
+               && all[k + 1].start == u.end && all[k + 2].start == all[k + 1].end && all[k + 2].kind == PieceKind::word
+               && u.isWord) {
+            u.end = all[k + 2].end;
+            k += 2;
+        }
+        u.text = text.sliced(u.start, u.end - u.start);
+        u.lower = u.text.toLower();
+        u.allCaps = u.isWord && allCapitals(u.text);
+        u.code = u.isWord && codeLike(text, u.start, u.end);
+        units.append(std::move(u));
+    }
+
+    auto gapBefore = [&](qsizetype i) {
+        const QStringView between = QStringView(text).sliced(units[i - 1].end, units[i].start - units[i - 1].end);
+        if (containsLineBreak(between))
+            return Gap::other;
+        const QString trimmed = between.trimmed().toString();
+        if (trimmed.isEmpty())
+            return between.isEmpty() ? Gap::other : Gap::space;
+        if (trimmed == u"&")
+            return Gap::ampersand;
+        if (trimmed == u"." && between.startsWith(u'.'))
+            return Gap::stop;
+        return Gap::other;
+    };
+    auto nameWord = [&](const Unit &u) {
+        return u.isWord && !u.code && startsUpper(u.text)
+               && ((!closedWords().contains(u.lower) && !monthsAndWeekdays().contains(u.lower))
+                   || (u.text.size() == 1 && u.end < text.size() && text[u.end] == u'.')); // "A." is an initial
+    };
+    auto dictionary = [&](const QString &lower) { return isDictionaryWord(lower); };
+    auto properKind = [&](const QString &lower) {
+        const Entry *e = m_lexicon->find(lower);
+        return e ? e->proper : Proper::none;
+    };
+
+    // A word whose first sense in the lexicon is a person's ("Smith"; "python" is first a snake).
+    auto surname = [&](const QString &lower) {
+        const Entry *e = m_lexicon->find(lower);
+        return e && e->proper == Proper::person && e->properFirst;
+    };
+
+    auto classify = [&](const QStringList &ws, const QString &previousLower) -> std::optional<NameType> {
+        const qsizetype n = ws.size();
+        const QString &first = ws.front();
+        const QString &last = ws.back();
+        if (n >= 2 && organisationEnds().contains(last))
+            return NameType::organizationName;
+        if (n >= 3 && (ws[1] == u"of" || ws[1] == u"for")) {
+            if (organisationOfHeads().contains(first))
+                return NameType::organizationName;
+            if (placeFirstWords().contains(first))
+                return NameType::placeName;
+        }
+        if (n >= 2 && (placeLastWords().contains(last) || placeFirstWords().contains(first)))
+            return NameType::placeName;
+        switch (properKind(ws.join(QLatin1Char(' ')))) {
+        case Proper::person:
+            return NameType::personalName;
+        case Proper::place:
+            return NameType::placeName;
+        case Proper::organisation:
+            return NameType::organizationName;
+        case Proper::other:
+            return std::nullopt;
+        case Proper::none:
+            break;
+        }
+        if (FirstNames::contains(first) && n <= 4)
+            return NameType::personalName;
+        // Initials before a surname ("A.M. Kuchling", "J. Smith"): single letters, each with its
+        // full stop (a person's run is checked for those), then one or two words that are not
+        // ordinary words, or a surname the lexicon knows ("Smith").
+        qsizetype initials = 0;
+        while (initials < n && ws[initials].size() == 1)
+            ++initials;
+        if (initials > 0 && n - initials >= 1 && n - initials <= 2 && (!dictionary(last) || surname(last)))
+            return NameType::personalName;
+        const bool placed = placePrepositions().contains(previousLower);
+        if (n == 1)
+            return placed && !dictionary(first) ? std::optional<NameType>(NameType::placeName) : std::nullopt;
+        // A known surname after a word that is not an ordinary one ("J. Smith", not "Internal Python").
+        if (properKind(last) == Proper::person && !dictionary(first))
+            return NameType::personalName;
+        if (std::all_of(ws.begin(), ws.end(), dictionary))
+            return std::nullopt;
+        if (placed)
+            return NameType::placeName;
+        // Capitalised words the lexicon does not know, none of them ordinary: a person's name.
+        if (n <= 4 && std::none_of(ws.begin(), ws.end(), [&](const QString &w) {
+                return dictionary(w) && !nameParticles().contains(w);
+            }))
+            return NameType::personalName;
+        return std::nullopt;
+    };
+
+    // Whether the units of a run can be a person's name: no word in capitals only, every single
+    // letter an initial with its full stop, and a lone word not an ordinary word of the lexicon
+    // ("Python", "Set", "Key" are things, however they are capitalised).
+    auto canBePerson = [&](qsizetype from, qsizetype end) {
+        for (qsizetype k = from; k < end; ++k) {
+            if (units[k].allCaps)
+                return false;
+            if (units[k].text.size() == 1 && (k + 1 == end || gapBefore(k + 1) != Gap::stop))
+                return false;
+        }
+        // A lone word that is ordinary, or an adjective ("Japanese", "Russian"), names no person.
+        return end - from > 1 || (!dictionary(units[from].lower) && !m_lexicon->inIndex(units[from].lower, adjPos));
+    };
+
+    QList<NameTagger::Token> tokens;
+    auto emitPlain = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            tokens.append({units[k].start, units[k].end - units[k].start, std::nullopt});
+    };
+
+    qsizetype i = 0;
+    while (i < units.size()) {
+        if (!nameWord(units[i])) {
+            emitPlain(i, i + 1);
+            ++i;
+            continue;
+        }
+        // A title in front of a capitalised word makes what follows a person's name.
+        bool personCue = false;
+        if (personTitles().contains(units[i].lower) && i + 1 < units.size()) {
+            const Gap gap = gapBefore(i + 1);
+            if ((gap == Gap::space || gap == Gap::stop) && nameWord(units[i + 1])) {
+                emitPlain(i, i + 1);
+                ++i;
+                personCue = true;
+            }
+        }
+        // The run: capitalised words with spaces, initials' full stops, "&" or particles between.
+        qsizetype end = i + 1;
+        bool ampersand = false;
+        while (end < units.size()) {
+            const Gap gap = gapBefore(end);
+            const bool stopAllowed = gap == Gap::stop && units[end - 1].text.size() == 1;
+            // A first name at a line's end and a surname at the next line's start: a wrapped name.
+            const QStringView between =
+                QStringView(text).sliced(units[end - 1].end, units[end].start - units[end - 1].end);
+            const bool wrapped = end == i + 1 && between.trimmed().isEmpty() && between.count(u'\n') == 1
+                                 && FirstNames::contains(units[i].lower) && !dictionary(units[end].lower);
+            if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand || wrapped) && nameWord(units[end])) {
+                ampersand = ampersand || gap == Gap::ampersand;
+                ++end;
+                continue;
+            }
+            const bool headed = end == i + 1 && (organisationOfHeads().contains(units[i].lower)
+                                                 || placeFirstWords().contains(units[i].lower));
+            const bool particle = nameParticles().contains(units[end].lower) || (headed && units[end].lower == u"for");
+            if (gap == Gap::space && particle && units[end].text == units[end].lower
+                && end + 1 < units.size() && gapBefore(end + 1) == Gap::space && nameWord(units[end + 1])) {
+                const bool of = units[end].lower == u"of" || units[end].lower == u"for";
+                if (!of || headed) {
+                    end += 2;
+                    continue;
+                }
+            }
+            break;
+        }
+
+        qsizetype from = i;
+        QString previousLower = i > 0 && gapBefore(i) == Gap::space ? units[i - 1].lower : QString();
+        std::optional<NameType> kind;
+        if (personCue) {
+            kind = NameType::personalName;
+        } else if (ampersand) {
+            kind = NameType::organizationName; // "Marks & Spencer"
+        } else {
+            // At a sentence's start a capital says nothing: an ordinary word there is left out,
+            // unless the run's last word marks it as an organisation or a place.
+            while (from < end) {
+                QStringList ws;
+                for (qsizetype k = from; k < end; ++k)
+                    ws.append(units[k].lower);
+                const bool marked = ws.size() >= 2
+                                    && (organisationEnds().contains(ws.back()) || placeLastWords().contains(ws.back()));
+                const bool initial = units[from].text.size() == 1 && from + 1 < end && gapBefore(from + 1) == Gap::stop;
+                if (units[from].sentenceInitial && from == i && !marked && !initial && dictionary(ws.front())) {
+                    if (ws.size() == 1)
+                        break;
+                    const QString &w = ws.front();
+                    if (!FirstNames::contains(w) && !organisationOfHeads().contains(w) && !placeFirstWords().contains(w)) {
+                        previousLower = w;
+                        ++from;
+                        continue;
+                    }
+                }
+                // Particles and ampersands never start or end a name.
+                kind = classify(ws, previousLower);
+                break;
+            }
+        }
+        if (kind == NameType::personalName && from < end && !(personCue && from == i) && !canBePerson(from, end))
+            kind.reset();
+        if (kind && from < end && end - from >= 3
+            && std::all_of(units.begin() + from, units.begin() + end, [](const Unit &u) { return u.allCaps; }))
+            kind.reset(); // a line in capitals ("LATIN SMALL LETTER") names nothing
+        if (kind && from < end && end - from == 1 && units[from].text.size() == 1)
+            kind.reset(); // a single letter is never a name
+        // A lone word in capitals after "in" or "into" is a format or an abbreviation ("in XML",
+        // "into PEM"), a place only when the lexicon knows it as one ("in the USA").
+        if (kind == NameType::placeName && end - from == 1 && units[from].allCaps
+            && properKind(units[from].lower) != Proper::place)
+            kind.reset();
+        emitPlain(i, from);
+        if (kind && from < end)
+            tokens.append({units[from].start, units[end - 1].end - units[from].start, kind});
+        else
+            emitPlain(from, end);
+        i = end;
+    }
+    return tokens;
+}
