@@ -89,6 +89,11 @@ bool LanguageTagger::isDictionaryWord(QStringView word) const
     return closedWords().contains(lower);
 }
 
+bool LanguageTagger::isFunctionWord(QStringView word) const
+{
+    return TaggerWords::closedWords().contains(word.toString().toLower());
+}
+
 QList<LanguageTagger::Token> LanguageTagger::lexicalTokens(const QString &text) const
 {
     using namespace TaggerLexicon;
@@ -101,6 +106,7 @@ QList<LanguageTagger::Token> LanguageTagger::lexicalTokens(const QString &text) 
     for (qsizetype k = 0; k < all.size(); ++k) {
         const Word &w = all[k];
         Token token{w.start, w.end - w.start, WordClass::other, {}};
+        token.code = w.kind == PieceKind::word && codeLike(text, w.start, w.end);
         if (w.kind != PieceKind::word || closedWords().contains(w.lower)) {
             tokens.append(token);
             continue;
@@ -112,10 +118,14 @@ QList<LanguageTagger::Token> LanguageTagger::lexicalTokens(const QString &text) 
 
         if (startsUpper(w.text) && !w.sentenceInitial) {
             // A capitalised word inside a sentence is a name, or an adjective of one ("British").
+            // After a word that is a name and no ordinary word, it is part of that name and has no
+            // base form: "Roland Mas" is a person, "Mas" not the plural of "ma".
             const bool adjectiveOnly = lex.inIndex(w.lower, adjPos) && !noun;
             token.wordClass = adjectiveOnly ? WordClass::adjective : WordClass::noun;
+            const bool namePart = previous && previous->kind == PieceKind::word && startsUpper(previous->text)
+                                  && !isDictionaryWord(previous->lower);
             if (!adjectiveOnly && noun)
-                token.lemma = *noun;
+                token.lemma = namePart ? w.lower : *noun;
             tokens.append(token);
             continue;
         }

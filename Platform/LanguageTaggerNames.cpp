@@ -11,6 +11,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -34,7 +35,8 @@ const QSet<QString> &organisationEnds()
         "authority", "institute", "association", "committee", "commission", "federation", "union", "league", "club",
         "museum", "press", "systems", "technologies", "solutions", "services", "consulting", "laboratories", "labs",
         "industries", "enterprises", "ventures", "capital", "airlines", "airways", "motors", "insurance",
-        "academy", "bureau", "church",
+        "academy", "bureau", "church", "water", "surgery", "infirmary", "pharmacy", "energy", "telecom",
+        "railway", "railways", "media",
     });
     return set;
 }
@@ -103,6 +105,33 @@ struct Unit {
 
 enum class Gap { space, stop, ampersand, other };
 
+// Function words of German, French, Spanish and Italian: a run that holds one is a phrase of that
+// language ("Ein Beispiel"), not a person's name.
+const QSet<QString> &foreignFunctionWords()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"ein", "eine", "einer", "einen", "einem", "eines", "das",
+                                                           "und", "mit", "für", "ist", "nicht", "une", "les", "est",
+                                                           "avec", "pour", "una", "uno", "los", "las", "con", "per"});
+    return set;
+}
+
+// The endings of English, Scottish and American place names: "Smallbridge", "Ashford", "Leighton".
+bool placeLikeWord(const QString &lower)
+{
+    static const char *const endings[] = {"bridge", "ford", "ton", "ham", "by", "wick", "chester", "cester",
+                                          "field", "burgh", "borough", "bury", "mouth", "pool", "port", "stead",
+                                          "worth", "ville", "dale", "minster", "combe", "thorpe", "shire", "ing"};
+    for (const char *start : {"saint-", "sainte-", "st-", "san-", "santa-"})
+        if (lower.startsWith(QLatin1String(start)) && lower.size() > qsizetype(std::strlen(start)) + 2)
+            return true; // "Saint-Étienne"
+    for (const char *ending : endings) {
+        const qsizetype length = qsizetype(std::strlen(ending));
+        if (lower.size() >= length + 3 && lower.endsWith(QLatin1String(ending)))
+            return true;
+    }
+    return false;
+}
+
 bool allCapitals(QStringView word)
 {
     int letters = 0;
@@ -113,50 +142,6 @@ bool allCapitals(QStringView word)
             ++letters;
     }
     return letters >= 2;
-}
-
-// Names with a capital inside: "McDonald", "MacArthur", "DeVito", "O'Brien", "LeBlanc".
-bool innerCapitalName(QStringView word)
-{
-    for (const char16_t *prefix : {u"Mc", u"Mac", u"De", u"Di", u"Da", u"Le", u"La", u"Van", u"Von", u"Fitz"})
-        if (word.startsWith(QStringView(prefix)))
-            return true;
-    return word.size() > 2 && (word[1] == u'\'' || word[1] == u'\u2019');
-}
-
-// Whether a word in the text reads as code: letters and digits mixed, a capital after a small
-// letter (camel case), or glued to the punctuation of code (dots, underscores, brackets, slashes).
-bool codeLike(const QString &text, qsizetype start, qsizetype end)
-{
-    const QStringView word = QStringView(text).sliced(start, end - start);
-    bool letter = false, digit = false, lowerSeen = false, innerCapital = false;
-    for (QChar c : word) {
-        if (c.isDigit())
-            digit = true;
-        else if (c == u'-' || c == u'\u2010' || c == u'\'' || c == u'\u2019')
-            lowerSeen = false; // "Schneider-Kamp", "Marc-André", "O'Brien"
-        else if (c.isLetter()) {
-            letter = true;
-            if (c.isUpper() && lowerSeen)
-                innerCapital = true;
-            if (c.isLower())
-                lowerSeen = true;
-        }
-    }
-    if (letter && digit)
-        return true;
-    if (innerCapital && !innerCapitalName(word))
-        return true;
-    if (word.size() == 1)
-        return false; // an initial: "A.M. Kuchling"
-    static const QString glue = QStringLiteral("._()[]{}<>/\\=:#@$`~");
-    const bool before = start > 0 && glue.contains(text[start - 1]) && !(text[start - 1] == u'(' || text[start - 1] == u'[');
-    const bool initial = word.size() == 1 && end < text.size() && text[end] == u'.';
-    const bool after = !initial && end < text.size() && glue.contains(text[end])
-                       && !(text[end] == u'.' && (end + 1 >= text.size() || text[end + 1].isSpace()))
-                       && !(text[end] == u':' && (end + 1 >= text.size() || text[end + 1].isSpace()))
-                       && text[end] != u')' && text[end] != u']';
-    return before || after;
 }
 
 } // namespace
@@ -185,6 +170,25 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         u.allCaps = u.isWord && allCapitals(u.text);
         u.code = u.isWord && codeLike(text, u.start, u.end);
         units.append(std::move(u));
+    }
+
+    // Capitalised words written before a common noun somewhere in the text ("Debian packages",
+    // "Python modules"): words that name a thing, which a first name never does.
+    QSet<QString> attributive;
+    for (qsizetype k = 0; k + 1 < units.size(); ++k) {
+        const Unit &w = units[k], &next = units[k + 1];
+        if (!w.isWord || !next.isWord || !startsUpper(w.text) || next.text != next.lower
+            || closedWords().contains(next.lower) || nameParticles().contains(next.lower))
+            continue;
+        const QStringView between = QStringView(text).sliced(w.end, next.start - w.end);
+        if (between != u" ")
+            continue;
+        const std::optional<std::string> key = asciiKey(next.lower);
+        const std::optional<std::string> noun = key ? m_lexicon->base(*key, nounPos) : std::nullopt;
+        const std::optional<std::string> verb = key ? m_lexicon->base(*key, verbPos) : std::nullopt;
+        const std::uint32_t nounUses = noun ? m_lexicon->count(*noun, nounPos) : 0;
+        if (nounUses > 0 && nounUses >= (verb ? m_lexicon->count(*verb, verbPos) : 0))
+            attributive.insert(w.lower);
     }
 
     auto gapBefore = [&](qsizetype i) {
@@ -254,19 +258,31 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         if (initials > 0 && n - initials >= 1 && n - initials <= 2 && (!dictionary(last) || surname(last)))
             return NameType::personalName;
         const bool placed = placePrepositions().contains(previousLower);
+        // A lone word the lexicon does not know follows "in" as a place only when it is spelt like
+        // one ("in Smallbridge", "in Ashford"): "in Unicode", "in OSError", "in Debian" name a
+        // standard, a class, a system.
         if (n == 1)
-            return placed && !dictionary(first) ? std::optional<NameType>(NameType::placeName) : std::nullopt;
+            return placed && !dictionary(first) && placeLikeWord(first) ? std::optional<NameType>(NameType::placeName)
+                                                                        : std::nullopt;
         // A known surname after a word that is not an ordinary one ("J. Smith", not "Internal Python").
         if (properKind(last) == Proper::person && !dictionary(first))
+            return NameType::personalName;
+        // A word the lexicon knows first as a person's name, then a surname ("Roland Mas", whose
+        // "Mas" reads as the plural of "ma").
+        if (n <= 3 && surname(first) && !dictionary(first))
             return NameType::personalName;
         if (std::all_of(ws.begin(), ws.end(), dictionary))
             return std::nullopt;
         if (placed)
             return NameType::placeName;
-        // Capitalised words the lexicon does not know, none of them ordinary: a person's name.
+        // Capitalised words the lexicon does not know, none of them ordinary: a person's name, unless
+        // a word is a function word of another language ("Ein Beispiel") or the first word names a
+        // thing elsewhere in the text, written before a common noun ("Debian packages", so not
+        // "Debian Bullseye").
         if (n <= 4 && std::none_of(ws.begin(), ws.end(), [&](const QString &w) {
-                return dictionary(w) && !nameParticles().contains(w);
-            }))
+                return (dictionary(w) && !nameParticles().contains(w)) || foreignFunctionWords().contains(w);
+            })
+            && !attributive.contains(first))
             return NameType::personalName;
         return std::nullopt;
     };
@@ -278,9 +294,19 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         for (qsizetype k = from; k < end; ++k) {
             if (units[k].allCaps)
                 return false;
+            // Two capitals before the small letters ("VSize", "PFree") spell an abbreviation or a
+            // field, not a person's name ("McDonald", "O'Brien" have a small letter or a mark second).
+            if (units[k].text.size() >= 3 && units[k].text[1].isUpper())
+                return false;
             if (units[k].text.size() == 1 && (k + 1 == end || gapBefore(k + 1) != Gap::stop))
                 return false;
         }
+        // Nor does a run that opens with an adjective of a people or a place ("Brazilian Portuguese",
+        // "American Mathematical").
+        const QString &opening = units[from].lower;
+        if (end - from > 1 && m_lexicon->inIndex(opening, adjPos) && !FirstNames::contains(opening)
+            && m_lexicon->count(opening, adjPos) >= m_lexicon->count(opening, nounPos))
+            return false;
         // A lone word that is ordinary, or an adjective ("Japanese", "Russian"), names no person.
         return end - from > 1 || (!dictionary(units[from].lower) && !m_lexicon->inIndex(units[from].lower, adjPos));
     };
@@ -314,12 +340,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         while (end < units.size()) {
             const Gap gap = gapBefore(end);
             const bool stopAllowed = gap == Gap::stop && units[end - 1].text.size() == 1;
-            // A first name at a line's end and a surname at the next line's start: a wrapped name.
-            const QStringView between =
-                QStringView(text).sliced(units[end - 1].end, units[end].start - units[end - 1].end);
-            const bool wrapped = end == i + 1 && between.trimmed().isEmpty() && between.count(u'\n') == 1
-                                 && FirstNames::contains(units[i].lower) && !dictionary(units[end].lower);
-            if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand || wrapped) && nameWord(units[end])) {
+            // A line break ends a name: the next line is another entry, a heading or a cell.
+            if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand) && nameWord(units[end])) {
                 ampersand = ampersand || gap == Gap::ampersand;
                 ++end;
                 continue;
@@ -344,7 +366,11 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         if (personCue) {
             kind = NameType::personalName;
         } else if (ampersand) {
-            kind = NameType::organizationName; // "Marks & Spencer"
+            // "Marks & Spencer", "AT&T"; letters on their own ("K&R C") name a book or a style.
+            const auto letters = std::count_if(units.begin() + i, units.begin() + end,
+                                               [](const Unit &u) { return u.text.size() == 1; });
+            if (letters <= 1)
+                kind = NameType::organizationName;
         } else {
             // At a sentence's start a capital says nothing: an ordinary word there is left out,
             // unless the run's last word marks it as an organisation or a place.
@@ -382,11 +408,26 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         if (kind == NameType::placeName && end - from == 1 && units[from].allCaps
             && properKind(units[from].lower) != Proper::place)
             kind.reset();
+        // A state's postal code that is also an ordinary word ("OK", "ID") is the word: "click OK".
+        if (kind == NameType::placeName && end - from == 1 && units[from].allCaps && dictionary(units[from].lower))
+            kind.reset();
         emitPlain(i, from);
-        if (kind && from < end)
-            tokens.append({units[from].start, units[end - 1].end - units[from].start, kind});
-        else
+        if (kind && from < end) {
+            // Two people side by side ("Frank Mittelbach Rainer Schöpf" in a list of authors): a
+            // known first name after two or more words, with two or more words from it, starts
+            // the second name.
+            qsizetype split = end;
+            if (kind == NameType::personalName)
+                for (qsizetype k = from + 2; k + 2 <= end && split == end; ++k)
+                    if (FirstNames::contains(units[k].lower) && !FirstNames::contains(units[k - 1].lower)
+                        && gapBefore(k) == Gap::space)
+                        split = k;
+            tokens.append({units[from].start, units[split - 1].end - units[from].start, kind});
+            if (split < end)
+                tokens.append({units[split].start, units[end - 1].end - units[split].start, kind});
+        } else {
             emitPlain(from, end);
+        }
         i = end;
     }
     return tokens;

@@ -179,6 +179,15 @@ bool cellGap(QStringView between)
     return between.contains(u'\t') || between.contains(u"  ") || between.contains(u"\u00a0\u00a0");
 }
 
+// Names with a capital inside: "McDonald", "MacArthur", "DeVito", "O'Brien", "LeBlanc".
+bool innerCapitalName(QStringView word)
+{
+    for (const char16_t *prefix : {u"Mc", u"Mac", u"De", u"Di", u"Da", u"Le", u"La", u"Van", u"Von", u"Fitz"})
+        if (word.startsWith(QStringView(prefix)))
+            return true;
+    return word.size() > 2 && (word[1] == u'\'' || word[1] == u'\u2019');
+}
+
 } // namespace
 
 bool isHyphen(QStringView s) { return s == u"-" || s == u"\u2010"; }
@@ -237,6 +246,39 @@ QList<Word> words(const QString &text)
         out.append(std::move(w));
     }
     return out;
+}
+
+bool codeLike(const QString &text, qsizetype start, qsizetype end)
+{
+    const QStringView word = QStringView(text).sliced(start, end - start);
+    bool letter = false, digit = false, lowerSeen = false, innerCapital = false;
+    for (QChar c : word) {
+        if (c.isDigit())
+            digit = true;
+        else if (c == u'-' || c == u'\u2010' || c == u'\'' || c == u'\u2019')
+            lowerSeen = false; // "Schneider-Kamp", "Marc-André", "O'Brien"
+        else if (c.isLetter()) {
+            letter = true;
+            if (c.isUpper() && lowerSeen)
+                innerCapital = true;
+            if (c.isLower())
+                lowerSeen = true;
+        }
+    }
+    if (letter && digit)
+        return true;
+    if (innerCapital && !innerCapitalName(word))
+        return true;
+    if (word.size() == 1)
+        return false; // an initial: "A.M. Kuchling"
+    static const QString glue = QStringLiteral("._()[]{}<>/\\=:#@$`~");
+    const bool before = start > 0 && glue.contains(text[start - 1]) && !(text[start - 1] == u'(' || text[start - 1] == u'[');
+    const bool initial = word.size() == 1 && end < text.size() && text[end] == u'.';
+    const bool after = !initial && end < text.size() && glue.contains(text[end])
+                       && !(text[end] == u'.' && (end + 1 >= text.size() || text[end + 1].isSpace()))
+                       && !(text[end] == u':' && (end + 1 >= text.size() || text[end + 1].isSpace()))
+                       && text[end] != u')' && text[end] != u']';
+    return before || after;
 }
 
 } // namespace TaggerWords

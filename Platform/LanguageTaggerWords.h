@@ -25,6 +25,12 @@ bool startsUpper(QStringView word);
 // Whether the text holds a line break (U+000A to U+000D, U+0085, U+2028, U+2029).
 bool containsLineBreak(QStringView between);
 
+// Whether the word at [start, end) of the text reads as code: letters and digits mixed, a capital
+// after a small letter (camel case, but not "McDonald"), or glued to the punctuation of code (a
+// backslash, dots, underscores, brackets, slashes, "@"): "getItem", "os.path", "x2", "\\relax",
+// "</param>".
+bool codeLike(const QString &text, qsizetype start, qsizetype end);
+
 enum class PieceKind { word, number, symbol };
 
 struct Word {

@@ -368,6 +368,13 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
             continue;
         }
         const QString lower = word.toLower();
+        // Code is no topic: identifiers, control words and tags ("getItem", "\\expandafter",
+        // "</param>"), nor a word in lower case that English does not have ("endcsname", "tempa",
+        // "ctypes"), which in these texts is almost always a program's name for something.
+        if (token.code || (word == lower && !tagger.isDictionaryWord(word))) {
+            flush();
+            continue;
+        }
         if (Text::characterCount(word) < 2 || vagueWords().contains(lower)) {
             flush();
             continue;
@@ -429,7 +436,8 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             found.push_back({text.sliced(m.start, m.end - m.start), *kind});
     }
 
-    // Topics, then the capitalised runs of the first line (a passage's title line).
+    // Topics, then the capitalised runs of the first line (a passage's title line). A topic that is
+    // also a name found here is kept as both: the graph store keeps one thing, the proper name.
     if (const std::optional<QString> kind = Ontology::matchKind(topicCandidates, kinds)) {
         for (const QString &phrase : topPhrases(text, 6, tagger()))
             found.push_back({phrase, *kind});
@@ -439,9 +447,14 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             for (const Findings::Entity &e : found)
                 for (const QString &w : e.name.toLower().split(QLatin1Char(' ')))
                     named.insert(w);
-            for (const QString &run : capitalisedRuns(lines.first()))
+            for (const QString &run : capitalisedRuns(lines.first())) {
+                // A run of function words ("This", "Into The") names nothing.
+                const QStringList words = run.split(QLatin1Char(' '));
+                if (std::all_of(words.begin(), words.end(), [this](const QString &w) { return tagger().isFunctionWord(w); }))
+                    continue;
                 if (!named.contains(run.toLower()))
                     found.push_back({run, *kind});
+            }
         }
     }
 
