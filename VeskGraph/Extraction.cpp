@@ -303,14 +303,22 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
 {
     PhraseTable table;
 
-    // Headings first, so that a heading's own spelling is the display of its key.
+    // Headings first, so that a heading's own spelling is the display of its key. A line after "#"
+    // that holds a command's options or code's punctuation is a shell prompt or a comment in a
+    // listing ("# nmap -A localhost", "# Completed on Wed Mar 16 22:06:32 2022"), not a heading.
+    static const QString codePunctuation = QStringLiteral(":/\\=_@<>{}[]|$`~;");
     for (const QString &line : splitLines(text)) {
         if (!line.startsWith(u'#'))
             continue;
         qsizetype from = 0;
         while (from < line.size() && (line[from] == u'#' || line[from] == u' '))
             ++from;
-        table.note(line.sliced(from), 3);
+        const QString heading = line.sliced(from);
+        static const Text::Regex option(QStringLiteral(R"((?:^|\s)--?[A-Za-z])"), false);
+        if (std::any_of(heading.begin(), heading.end(), [](QChar c) { return codePunctuation.contains(c); })
+            || !option.matches(heading).empty())
+            continue;
+        table.note(heading, 3);
     }
 
     // Noun phrases: runs of nouns and adjectives, named by their lemmas.
@@ -356,6 +364,10 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
         }
         if (hyphenPending && !phrase.empty()) {
             hyphenPending = false;
+            if (allLetters(word) && (token.code || (word == word.toLower() && !tagger.isDictionaryWord(word)))) {
+                flush(); // "default-le-ssl": a name of code, not a compound word
+                continue;
+            }
             if (allLetters(word)) {
                 PhraseWord &last = phrase.back();
                 last.text = last.text + u'-' + word;
@@ -447,10 +459,17 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             for (const Findings::Entity &e : found)
                 for (const QString &w : e.name.toLower().split(QLatin1Char(' ')))
                     named.insert(w);
+            // Words of the line written as code ("UUID=JgFWU") make no run.
+            QSet<QString> codeWords;
+            for (const LanguageTagger::Token &t : tagger().lexicalTokens(lines.first()))
+                if (t.code)
+                    codeWords.insert(lines.first().sliced(t.start, t.length));
             for (const QString &run : capitalisedRuns(lines.first())) {
                 // A run of function words ("This", "Into The") names nothing.
                 const QStringList words = run.split(QLatin1Char(' '));
                 if (std::all_of(words.begin(), words.end(), [this](const QString &w) { return tagger().isFunctionWord(w); }))
+                    continue;
+                if (std::any_of(words.begin(), words.end(), [&codeWords](const QString &w) { return codeWords.contains(w); }))
                     continue;
                 if (!named.contains(run.toLower()))
                     found.push_back({run, *kind});

@@ -154,6 +154,11 @@ TEST(DeviceExtractorTest, TopicsAreNeitherCodeNorNames)
         {"identifiers", "Use ctypes or ctype and call getItem() on the os.path object; ctypes loads libraries.",
          {"ctypes", "ctype", "getitem", "os"}, {}},
         {"a function word at a title's start", "This\n\nThe socket module opens sockets.", {"This"}, {}},
+        {"a shell prompt and a listing's comment", "# nmap -A localhost\n# Completed on Wed Mar 16 22:06:32 2022\n"
+                                                   "# virsh -c qemu:///system start testkvm\nthe scan ends.",
+         {"nmap -A localhost", "Completed on Wed Mar 16 22:06:32 2022", "virsh -c qemu:///system start testkvm"}, {}},
+        {"a configuration name", "Enable the default-le-ssl site and the default-le-ssl module.", {"default-le-ssl"}, {}},
+        {"a title line of code", "UUID=JgFWU Setup Guide\n\nthe disk holds data.", {"UUID JgFWU", "UUID JgFWU Setup Guide"}, {}},
         // (A topic that is also a name found is kept as both here; the store keeps the name.)
         {"a surname read as a plural", "We thank Roland Mas, the co-author. Roland Mas wrote the chapters.",
          {"roland ma"}, {{"Roland Mas", "Person"}}},
