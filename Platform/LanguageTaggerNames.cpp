@@ -413,14 +413,13 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             kind.reset();
         emitPlain(i, from);
         if (kind && from < end) {
-            // Two people side by side ("Frank Mittelbach Rainer Schöpf" in a list of authors): a
-            // known first name after two or more words, with two or more words from it, starts
-            // the second name.
+            // Two people side by side ("Frank Mittelbach Rainer Schöpf", "Alan Jeffrey Frank
+            // Mittelbach" in lists of authors): a known first name after two or more words, with two
+            // or more words from it, starts the second name.
             qsizetype split = end;
             if (kind == NameType::personalName)
                 for (qsizetype k = from + 2; k + 2 <= end && split == end; ++k)
-                    if (FirstNames::contains(units[k].lower) && !FirstNames::contains(units[k - 1].lower)
-                        && gapBefore(k) == Gap::space)
+                    if (FirstNames::contains(units[k].lower) && gapBefore(k) == Gap::space)
                         split = k;
             tokens.append({units[from].start, units[split - 1].end - units[from].start, kind});
             if (split < end)

@@ -134,6 +134,8 @@ TEST(LanguageTaggerTest, ReadsNamesOfRealDocumentsAsAReaderWould)
         {"a table header", "PV VG Fmt Attr PSize PFree\nAttr VSize VFree", {}},
         {"two people side by side", "Written by Frank Mittelbach Rainer Schöpf in June.",
          {"person:Frank Mittelbach", "person:Rainer Schöpf"}},
+        {"two people side by side, the first with two given names", "Written by Alan Jeffrey Frank Mittelbach.",
+         {"person:Alan Jeffrey", "person:Frank Mittelbach"}},
         {"control words and tags", "Use \\expandafter\\Foo and </Param> with @Tempa.", {}},
     };
     for (const Case &c : cases)
