@@ -27,7 +27,7 @@ const char *const givenNames[] = {
     "ruth", "sally", "samantha", "sandra", "sara", "sarah", "sharon", "sheila", "shirley", "siobhan", "sofia",
     "sonia", "sophia", "sophie", "stella", "stephanie", "susan", "suzanne", "sylvia", "tamsin", "teresa", "theresa",
     "tracy", "ursula", "valerie", "vanessa", "vera", "veronica", "victoria", "violet", "virginia", "wendy",
-    "yvonne", "zoe",
+    "yvonne", "zoe", "muriel", "olga", "marilyne", "sylvie", "isabelle", "nathalie", "anke", "ute", "petra",
     // men
     "aaron", "abdul", "adam", "adrian", "ahmed", "alan", "albert", "alejandro", "alex", "alexander", "alfred", "ali",
     "alistair", "andre", "andrew", "andy", "angus", "anthony", "antonio", "archie", "arthur", "barry", "ben",
@@ -48,7 +48,10 @@ const char *const givenNames[] = {
     "raymond", "richard", "robert", "roger", "ronald", "rory", "ross", "roy", "rupert", "russell", "ryan", "sam",
     "samuel", "scott", "sean", "sebastian", "sergio", "simon", "stefan", "stephen", "steve", "steven", "stuart",
     "thomas", "tim", "timothy", "toby", "tom", "tommy", "tony", "trevor", "tristan", "victor", "vincent", "walter",
-    "wayne", "william", "wolfgang", "xavier", "yusuf", "zachary",
+    "wayne", "william", "wolfgang", "xavier", "yusuf", "zachary", "roland", "rainer", "wesley", "raphael",
+    "thierry", "florent", "frederic", "etienne", "sebastien", "benoit", "gilles", "stefano", "jukka", "moshe", "marc",
+    "guido", "rene", "jurgen", "dieter", "jens", "sven", "nils", "pablo", "manuel", "ladislav", "artem", "dmitri",
+    "sergei", "jean", "didier", "olivier", "ulrich", "heiko", "uwe",
 };
 
 } // namespace
@@ -61,5 +64,12 @@ bool FirstNames::contains(QStringView lowerWord)
             set.insert(QString::fromLatin1(name));
         return set;
     }();
-    return names.contains(lowerWord.toString());
+    if (names.contains(lowerWord.toString()))
+        return true;
+    // "Raphaël", "Frédéric", "Jürgen": the list is written without accents.
+    QString plain;
+    for (const QChar c : lowerWord.toString().normalized(QString::NormalizationForm_D))
+        if (c.category() != QChar::Mark_NonSpacing)
+            plain += c;
+    return plain != lowerWord && names.contains(plain);
 }

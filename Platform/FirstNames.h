@@ -6,7 +6,7 @@
 // capitalised run of words names a person.
 namespace FirstNames {
 
-// Whether the lower-cased word is a common given name.
+// Whether the lower-cased word is a common given name, with or without its accents ("raphaël").
 bool contains(QStringView lowerWord);
 
 } // namespace FirstNames

@@ -25,6 +25,9 @@ public:
         qsizetype length; // in UTF-16 code units
         WordClass wordClass;
         QString lemma; // nouns only: the lower-cased base form; empty when the lexicon has none
+        // Written as code rather than as a word: an identifier ("getItem", "os.path", "x2"), a
+        // control word ("\\expandafter", "\\@tempa") or part of a tag ("</param>").
+        bool code = false;
         bool operator==(const Token &) const = default;
     };
 
@@ -53,11 +56,16 @@ public:
     QList<NameTagger::Token> nameTokens(const QString &text) const override;
 
     // The base form of a word read as a noun ("children" gives "child"), lower-cased; nothing
-    // when the lexicon does not know the word as a noun.
+    // when the lexicon does not know the word as a noun. In lexicalTokens a capitalised word after
+    // a name keeps its own form ("Roland Mas": "mas").
     std::optional<QString> nounLemma(QStringView word) const;
 
     // Whether the word, or its base form, is an ordinary (lower-case) word of the lexicon.
     bool isDictionaryWord(QStringView word) const;
+
+    // Whether the word is a function word (a determiner, pronoun, preposition, conjunction,
+    // auxiliary or number word such as "this", "which", "into"), in any case.
+    bool isFunctionWord(QStringView word) const;
 
     struct Lexicon;
 

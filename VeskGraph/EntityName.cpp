@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "Platform/DataDetector.h"
+#include "Platform/FirstNames.h"
 
 #include <QSet>
 #include <QVarLengthArray>
@@ -40,6 +41,28 @@ QString fold(const QString &text)
     return out.toCaseFolded().normalized(QString::NormalizationForm_C);
 }
 
+bool topicKind(const QString &type)
+{
+    static const QSet<QString> kinds = {"Topic", "Concept", "Subject", "Theme"};
+    return kinds.contains(type);
+}
+
+QString singular(const QString &word)
+{
+    // Only plain English plurals: a word with another letter, or too short to tell, is left alone.
+    if (word.size() < 4 || !std::all_of(word.begin(), word.end(), [](QChar c) { return c >= u'a' && c <= u'z'; }))
+        return word;
+    if (word.endsWith(QLatin1String("ies")) && word.size() > 4)
+        return word.chopped(3) + u'y'; // "libraries"
+    for (const char *ending : {"sses", "ches", "shes", "xes", "zes"})
+        if (word.endsWith(QLatin1String(ending)))
+            return word.chopped(2); // "classes", "matches", "boxes"
+    for (const char *ending : {"ss", "us", "is"})
+        if (word.endsWith(QLatin1String(ending)))
+            return word; // "class", "status", "analysis"
+    return word.endsWith(u's') ? word.chopped(1) : word;
+}
+
 QString normalize(const QString &name, const QString &type)
 {
     if (type == QLatin1String("Date")) {
@@ -53,6 +76,11 @@ QString normalize(const QString &name, const QString &type)
         while (words.size() >= 2 && companySuffixes().contains(words.last()))
             words.removeLast();
     }
+    // A topic in the plural is the same topic: "sockets" is kept as "socket", so that the two
+    // are one thing rather than a pair to review.
+    if (topicKind(type))
+        for (QString &word : words)
+            word = singular(word);
     return words.join(QLatin1Char(' '));
 }
 
@@ -350,7 +378,9 @@ bool likelySameMeeting(const QString &a, const QString &b, const QString &type)
     if (shortWords.size() < longWords.size() && std::min(lengthA, lengthB) > 2) {
         if (personKind(type)) {
             // "smith" ~ "john smith", "lee marvin" ~ "lee marvin jr", "john smith" ~ "john f smith".
-            if (startsWithWords(longWords, shortWords) || endsWithWords(longWords, shortWords))
+            // A lone first name starts the full name it is short for: "wesley" is not "addison wesley".
+            const bool firstName = shortWords.size() == 1 && FirstNames::contains(shortWords.front());
+            if (startsWithWords(longWords, shortWords) || (!firstName && endsWithWords(longWords, shortWords)))
                 return true;
             if (shortWords.size() >= 2 && shortWords.front() == longWords.front()
                 && shortWords.back() == longWords.back())

@@ -16,8 +16,16 @@ const QSet<QString> &titleWords();
 const QSet<QString> &companySuffixes();
 
 // The stored key of a name of kind `type` (possibly empty): a "Date" gives its day; otherwise
-// the folded words without leading titles (and, for an "Organization", without company suffixes).
+// the folded words without leading titles (and, for an "Organization", without company suffixes;
+// for a topic, "Topic", "Concept", "Subject" or "Theme", each word in the singular).
 QString normalize(const QString &name, const QString &type);
+
+// Whether the kind is one of the topic kinds: "Topic", "Concept", "Subject", "Theme".
+bool topicKind(const QString &type);
+
+// An English plural reduced by its spelling alone ("sockets" → "socket", "libraries" → "library",
+// "classes" → "class"); other words unchanged ("status", "analysis", "class", "été").
+QString singular(const QString &word);
 
 // The first date in the text as "yyyy-MM-dd", or nothing.
 std::optional<QString> isoDay(const QString &text);

@@ -303,14 +303,22 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
 {
     PhraseTable table;
 
-    // Headings first, so that a heading's own spelling is the display of its key.
+    // Headings first, so that a heading's own spelling is the display of its key. A line after "#"
+    // that holds a command's options or code's punctuation is a shell prompt or a comment in a
+    // listing ("# nmap -A localhost", "# Completed on Wed Mar 16 22:06:32 2022"), not a heading.
+    static const QString codePunctuation = QStringLiteral(":/\\=_@<>{}[]|$`~;");
     for (const QString &line : splitLines(text)) {
         if (!line.startsWith(u'#'))
             continue;
         qsizetype from = 0;
         while (from < line.size() && (line[from] == u'#' || line[from] == u' '))
             ++from;
-        table.note(line.sliced(from), 3);
+        const QString heading = line.sliced(from);
+        static const Text::Regex option(QStringLiteral(R"((?:^|\s)--?[A-Za-z])"), false);
+        if (std::any_of(heading.begin(), heading.end(), [](QChar c) { return codePunctuation.contains(c); })
+            || !option.matches(heading).empty())
+            continue;
+        table.note(heading, 3);
     }
 
     // Noun phrases: runs of nouns and adjectives, named by their lemmas.
@@ -356,6 +364,10 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
         }
         if (hyphenPending && !phrase.empty()) {
             hyphenPending = false;
+            if (allLetters(word) && (token.code || (word == word.toLower() && !tagger.isDictionaryWord(word)))) {
+                flush(); // "default-le-ssl": a name of code, not a compound word
+                continue;
+            }
             if (allLetters(word)) {
                 PhraseWord &last = phrase.back();
                 last.text = last.text + u'-' + word;
@@ -368,6 +380,13 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
             continue;
         }
         const QString lower = word.toLower();
+        // Code is no topic: identifiers, control words and tags ("getItem", "\\expandafter",
+        // "</param>"), nor a word in lower case that English does not have ("endcsname", "tempa",
+        // "ctypes"), which in these texts is almost always a program's name for something.
+        if (token.code || (word == lower && !tagger.isDictionaryWord(word))) {
+            flush();
+            continue;
+        }
         if (Text::characterCount(word) < 2 || vagueWords().contains(lower)) {
             flush();
             continue;
@@ -429,7 +448,8 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             found.push_back({text.sliced(m.start, m.end - m.start), *kind});
     }
 
-    // Topics, then the capitalised runs of the first line (a passage's title line).
+    // Topics, then the capitalised runs of the first line (a passage's title line). A topic that is
+    // also a name found here is kept as both: the graph store keeps one thing, the proper name.
     if (const std::optional<QString> kind = Ontology::matchKind(topicCandidates, kinds)) {
         for (const QString &phrase : topPhrases(text, 6, tagger()))
             found.push_back({phrase, *kind});
@@ -439,9 +459,21 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             for (const Findings::Entity &e : found)
                 for (const QString &w : e.name.toLower().split(QLatin1Char(' ')))
                     named.insert(w);
-            for (const QString &run : capitalisedRuns(lines.first()))
+            // Words of the line written as code ("UUID=JgFWU") make no run.
+            QSet<QString> codeWords;
+            for (const LanguageTagger::Token &t : tagger().lexicalTokens(lines.first()))
+                if (t.code)
+                    codeWords.insert(lines.first().sliced(t.start, t.length));
+            for (const QString &run : capitalisedRuns(lines.first())) {
+                // A run of function words ("This", "Into The") names nothing.
+                const QStringList words = run.split(QLatin1Char(' '));
+                if (std::all_of(words.begin(), words.end(), [this](const QString &w) { return tagger().isFunctionWord(w); }))
+                    continue;
+                if (std::any_of(words.begin(), words.end(), [&codeWords](const QString &w) { return codeWords.contains(w); }))
+                    continue;
                 if (!named.contains(run.toLower()))
                     found.push_back({run, *kind});
+            }
         }
     }
 

@@ -139,11 +139,16 @@ std::vector<qint64> entitiesNamed(Connection &db, std::initializer_list<const ch
     return ids;
 }
 
-// The proper-name entity stored under `normalized`, if any (the first stored wins).
-std::optional<qint64> properEntity(Connection &db, const QString &normalized)
+// The proper-name entity that `name` names, if any (the first stored wins): a person, company or
+// place stored under its plain key, or an organisation stored under its key without company
+// suffixes ("Falcot Corp" is the organisation "falcot").
+std::optional<qint64> properEntity(Connection &db, const QString &name)
 {
-    const std::vector<qint64> ids = entitiesNamed(db, {"Person", "Organization", "Company", "Place", "Location"}, normalized);
-    return ids.empty() ? std::nullopt : std::optional<qint64>(ids.front());
+    std::vector<qint64> ids = entitiesNamed(db, {"Person", "Company", "Place", "Location"}, EntityName::normalize(name, QString()));
+    const std::vector<qint64> organisations =
+        entitiesNamed(db, {"Organization"}, EntityName::normalize(name, QStringLiteral("Organization")));
+    ids.insert(ids.end(), organisations.begin(), organisations.end());
+    return ids.empty() ? std::nullopt : std::optional<qint64>(*std::min_element(ids.begin(), ids.end()));
 }
 
 // Folds the topics stored under `normalized` into the proper-name entity `keep`: their mentions
@@ -176,9 +181,10 @@ bool loneName(const QString &normalized) { return !normalized.contains(QLatin1Ch
 // Whether one of two names is a lone name and the other a name of several words.
 bool loneAndFull(const QString &a, const QString &b) { return loneName(a) != loneName(b); }
 
-// A full name already stored (the one being stored is not yet in the index) that the lone name
-// `lone` (entity `loneId`) is alike with; the first found.
-std::optional<qint64> otherFullName(Connection &db, PondStore::EntityIndex::Kind &kind, qint64 loneId, const QString &lone)
+// A full name of kind `type` already stored (the one being stored is not yet in the index) that
+// the lone name `lone` (entity `loneId`) is alike with; the first found.
+std::optional<qint64> otherFullName(Connection &db, PondStore::EntityIndex::Kind &kind, const QString &type,
+                                    qint64 loneId, const QString &lone)
 {
     const auto bucket = kind.byPart.constFind(PondStore::EntityIndex::hashOf(QStringLiteral("n:") + lone));
     if (bucket == kind.byPart.constEnd())
@@ -188,9 +194,9 @@ std::optional<qint64> otherFullName(Connection &db, PondStore::EntityIndex::Kind
             continue;
         const auto name = kind.names.constFind(id);
         if (name == kind.names.constEnd() || loneName(*name)
-            || !EntityName::likelySameMeeting(lone, *name, QStringLiteral("Person")))
+            || !EntityName::likelySameMeeting(lone, *name, type))
             continue;
-        if (stillStored(db, id, QStringLiteral("Person"), *name))
+        if (stillStored(db, id, type, *name))
             return id;
     }
     return std::nullopt;
@@ -204,8 +210,8 @@ void withdraw(Connection &db, qint64 id, qint64 other)
 }
 
 // The id of the entity of kind `type` stored under `normalized`, created when missing (with merge
-// proposals towards its look-alikes; a person's lone first name or surname is proposed only with
-// the one full name it could mean, and not at all once there are two) or given `name` as a
+// proposals towards its look-alikes; a lone word of a person, organisation or place is proposed only with
+// the one longer name it could mean, and not at all once there are two) or given `name` as a
 // further alias when it exists.
 qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString &type, const QString &name,
                     const QString &normalized)
@@ -236,7 +242,7 @@ qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString
 
     // A topic whose name is already a person's, an organisation's or a place's is that entity.
     if (topicKind(type)) {
-        if (const std::optional<qint64> proper = properEntity(db, normalized))
+        if (const std::optional<qint64> proper = properEntity(db, name))
             return *proper;
     }
 
@@ -244,8 +250,10 @@ qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString
     db.execute("INSERT INTO entities(type, name, normalized) VALUES (?, ?, ?)", type, name, normalized);
     const qint64 id = db.lastInsertRowId();
     if (properKind(type))
-        absorbTopics(db, id, normalized);
-    const bool person = type == QLatin1String("Person");
+        absorbTopics(db, id, EntityName::normalize(name, QStringLiteral("Topic")));
+    // A lone word is proposed only with the one longer name it could mean: a first name or surname
+    // with a person's full name, "Debian" with one of "Debian Bullseye", "Debian Buster", ...
+    const bool loneRule = properKind(type);
     std::vector<qint64> fullNames; // a lone name's alike full names
     for (const qint64 other : PondStore::EntityIndex::candidates(kind, type, normalized, id)) {
         const QString otherName = kind.names.value(other);
@@ -255,10 +263,10 @@ qint64 upsertEntity(Connection &db, PondStore::EntityIndex &index, const QString
             kind.names.remove(other);
             continue;
         }
-        if (person && loneAndFull(normalized, otherName)) {
+        if (loneRule && loneAndFull(normalized, otherName)) {
             if (loneName(normalized)) {
                 fullNames.push_back(other);
-            } else if (const std::optional<qint64> earlier = otherFullName(db, kind, other, otherName)) {
+            } else if (const std::optional<qint64> earlier = otherFullName(db, kind, type, other, otherName)) {
                 // The lone name now could mean either: its proposal with the earlier one goes.
                 withdraw(db, other, *earlier);
             } else {

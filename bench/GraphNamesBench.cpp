@@ -2,21 +2,27 @@
 // merge proposals a real pond gets, and how the cost of storing a passage's findings changes
 // between a graph of 1,000 and one of 100,000 things.
 //
-// The documents are the reStructuredText sources of Python's documentation as the Debian package
-// python3-doc installs them (/usr/share/doc/python3.11/html/_sources; install the package before
-// running this benchmark, CI does not run it). The labelled sample is a fixed set of paragraphs of
-// those sources with every person, organisation and place name a reader finds in them, written
-// out below; a found name counts as right when its folded words equal those of one of the
-// accepted forms of a labelled name of the same kind.
+// The documents come from three Debian packages (install them before running this benchmark; CI
+// does not run it): the reStructuredText sources of Python's documentation (python3-doc,
+// /usr/share/doc/python3.11/html/_sources), the HTML pages of the Debian Administrator's Handbook
+// (debian-handbook) and the PDF manuals and newsletters of LaTeX (texlive-latex-base-doc), the
+// last two read as a pond reads them. Each labelled sample is a fixed set of paragraphs with every
+// person, organisation and place name a reader finds in them, written out below; a found name
+// counts as right when its folded words equal those of one of the accepted forms of a labelled name
+// of the same kind.
 //
-// Run: build/release/bench/GraphNamesBench (it lists a fixed sample of 30 proposals on standard
-// error; set GRAPH_BENCH_SHOW=1 to list the names found and the top things as well).
+// Run: build/release/bench/GraphNamesBench (it lists a fixed sample of 30 proposals and 50 topics
+// of each pond on standard error, for a reader to judge; set GRAPH_BENCH_SHOW=1 to list the names
+// found and the top things as well).
 
 #include "VeskGraph/Chunker.h"
 #include "VeskGraph/EntityName.h"
 #include "VeskGraph/Extraction.h"
 #include "VeskGraph/Ontology.h"
 #include "VeskGraph/PondStore.h"
+
+#include "Platform/DocumentText.h"
+#include "Platform/PdfReader.h"
 
 #include <benchmark/benchmark.h>
 
@@ -74,7 +80,7 @@ const Part sampleParts[] = {
     {"howto/unicode.rst.txt", 0, 39},
 };
 
-QStringList samplePassages()
+QStringList pythonSample()
 {
     QStringList out;
     for (const Part &part : sampleParts) {
@@ -86,9 +92,11 @@ QStringList samplePassages()
 }
 
 // Every person, organisation and place a reader names in the sample, each with its accepted forms.
-const std::map<QString, std::vector<QStringList>> &labels()
+using Labels = std::map<QString, std::vector<QStringList>>;
+
+const Labels &pythonLabels()
 {
-    static const std::map<QString, std::vector<QStringList>> all = {
+    static const Labels all = {
         {"Person",
          {
              {"Fred L. Drake", "Fred L. Drake, Jr.", "Fred Drake", "Drake"},
@@ -137,6 +145,174 @@ const std::map<QString, std::vector<QStringList>> &labels()
     return all;
 }
 
+const QString handbook = QStringLiteral("/usr/share/doc/debian-handbook/html/en-US/");
+const QString latexDocs = QStringLiteral("/usr/share/doc/texlive-doc/latex/base/");
+
+// A handbook page as a pond reads it, in passages of the ingest's size.
+QStringList handbookPassages(const QString &page)
+{
+    QFile file(handbook + page);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    QStringList out;
+    for (const PondChunk &chunk : Chunker().chunk({DocumentText::htmlText(file.readAll())}))
+        out.append(chunk.text);
+    return out;
+}
+
+// Pages `first` to `last` (counted from 0; -1: to the end) of a LaTeX PDF as a pond reads them, in
+// passages of the ingest's size.
+QStringList latexPassages(const QString &pdf, int first = 0, int last = -1)
+{
+    const std::unique_ptr<PdfReader> reader = PdfReader::open(latexDocs + pdf);
+    if (!reader)
+        return {};
+    QStringList pages;
+    for (int i = first; i < reader->pageCount() && (last < 0 || i <= last); ++i)
+        pages.append(reader->pageText(i).value_or(QString()));
+    QStringList out;
+    for (const PondChunk &chunk : Chunker().chunk(pages))
+        out.append(chunk.text);
+    return out;
+}
+
+// The handbook's sample: the acknowledgments (names), the case study (an organisation and its
+// places) and the page on apt-get (commands, options and package names: names that are not).
+QStringList handbookSample()
+{
+    QStringList out;
+    for (const char *page : {"sect.acknowledgments.html", "case-study.html", "sect.master-plan.html", "sect.apt-get.html"})
+        out.append(handbookPassages(QString::fromLatin1(page)));
+    return out;
+}
+
+// LaTeX's sample: the first two newsletters (people, publishers, user groups), the first pages of
+// the class writers' guide and of the hooks' code, and three pages of that code (control words,
+// macro names).
+QStringList latexSample()
+{
+    QStringList out = latexPassages(QStringLiteral("ltnews01.pdf"));
+    out.append(latexPassages(QStringLiteral("ltnews02.pdf")));
+    out.append(latexPassages(QStringLiteral("clsguide.pdf"), 0, 3));
+    out.append(latexPassages(QStringLiteral("lthooks-code.pdf"), 0, 1));
+    out.append(latexPassages(QStringLiteral("lthooks-code.pdf"), 30, 32));
+    return out;
+}
+
+const Labels &handbookLabels()
+{
+    static const Labels all = {
+        {"Person",
+         {
+             {"Nat Makarévitch", "Makarévitch"},
+             {"Raphaël Hertzog", "Raphaël", "Hertzog"},
+             {"Roland Mas", "Roland"},
+             {"Marilyne Brun"},
+             {"Anthony Baldwin"},
+             {"Jorge Maldonado Ventura"},
+             {"Daniel Leidert"},
+             {"Daniel Phillips"},
+             {"Gerold Rupprecht"},
+             {"Gordon Dey"},
+             {"Jacob Owens"},
+             {"Tom Syroid"},
+             {"Christian Perrier"},
+             {"David Bercot"},
+             {"Étienne Liétart"},
+             {"Gilles Roussi"},
+             {"Stefano Zacchiroli"},
+             {"Benoît Guillon", "Benoît"},
+             {"Jean-Côme Charpentier", "Jean-Côme"},
+             {"Sébastien Mengin", "Sébastien"},
+             {"Thierry Stempfel"},
+             {"Doru Patrascu"},
+             {"Muriel Shan Sei Fan"},
+             {"Joey-Elijah Sneddon"},
+             {"Benjamin Humphrey"},
+             {"Florent Zara"},
+             {"Manu"},
+             {"Frédéric Couchet"},
+             {"Jake Edge"},
+             {"Clement Lefebvre"},
+             {"Ladislav Bodnar"},
+             {"Steve Kemp"},
+             {"Christian Pfeiffer Jensen"},
+             {"Artem Nosulchik"},
+             {"Stephan Ramoin"},
+             {"Matthew Bloch"},
+             {"Rikki Kite"},
+             {"Jono Bacon"},
+             {"Sophie"},
+             {"Terry Pratchett"},
+             {"Jasper Fforde"},
+             {"Tom Holt"},
+             {"William Gibson"},
+             {"Neal Stephenson"},
+             {"Douglas Adams"},
+         }},
+        {"Organization",
+         {
+             {"Eyrolles"},
+             {"Baldwin Linguas"},
+             {"Ulule"},
+             {"OMG! Ubuntu", "OMG", "OMG Ubuntu"},
+             {"LinuxFr.org", "LinuxFr"},
+             {"Korben.info", "Korben"},
+             {"April.org", "April"},
+             {"Linux Weekly News"},
+             {"Linux Mint"},
+             {"Distrowatch"},
+             {"Debian-Administration.org", "Debian-Administration"},
+             {"Debian-News.net", "Debian-News"},
+             {"LinuxScrew.com", "LinuxScrew"},
+             {"Gandi.net", "Gandi"},
+             {"Bytemark.co.uk", "Bytemark"},
+             {"Divergence FM"},
+             {"Linux New Media"},
+             {"Debian Project", "Debian", "the Debian project"},
+             {"Falcot Corp", "Falcot"},
+             {"Microsoft"},
+         }},
+        {"Place",
+         {
+             {"Saint-Étienne"},
+             {"Montpellier"},
+         }},
+    };
+    return all;
+}
+
+const Labels &latexLabels()
+{
+    static const Labels all = {
+        {"Person",
+         {
+             {"Leslie Lamport", "Lamport"},
+             {"Michel Goossens", "Goossens"},
+             {"Frank Mittelbach", "Mittelbach"},
+             {"Samarin"},
+             {"Johannes Braams", "Braams"},
+             {"Donald E. Knuth", "Donald Knuth", "Knuth"},
+             {"Phelype Oleinik", "Oleinik"},
+         }},
+        {"Organization",
+         {
+             {"LaTeX Project Team", "LaTeX Project", "LATEX Project Team", "LATEX Project", "LATEX Project team"},
+             {"Addison Wesley", "Addison-Wesley"},
+             {"TeX Users Group", "TEX Users Group", "TUG"},
+             {"American Mathematical Society", "AMS"},
+             {"Comprehensive TeX Archive Network", "Comprehensive TEX Archive Network", "CTAN"},
+         }},
+        {"Place",
+         {
+             {"Santa Barbara"},
+             {"CA", "California"},
+             {"USA"},
+         }},
+    };
+    return all;
+}
+
 QString folded(const QString &name) { return EntityName::normalize(name, QString()); }
 
 const Ontology &general() { return Ontology::templateNamed(QStringLiteral("general")); }
@@ -157,13 +333,17 @@ std::vector<Findings> findingsOf(const QStringList &texts)
     return out;
 }
 
-void BM_NamePrecisionAndRecall(benchmark::State &state)
+void BM_NamePrecisionAndRecall(benchmark::State &state, QStringList (*sample)(), const Labels &(*labels)(),
+                               const char *package)
 {
-    const QStringList passages = samplePassages();
+    const QStringList passages = sample();
     if (passages.isEmpty()) {
-        state.SkipWithError("python3-doc is not installed");
+        state.SkipWithError((std::string(package) + " is not installed").c_str());
         return;
     }
+    if (qEnvironmentVariableIsSet("GRAPH_BENCH_SAMPLE"))
+        for (const QString &passage : passages)
+            std::fprintf(stderr, "--- passage\n%s\n", qPrintable(passage));
     std::vector<Findings> found;
     for (auto _ : state)
         found = findingsOf(passages);
@@ -204,11 +384,15 @@ void BM_NamePrecisionAndRecall(benchmark::State &state)
     state.counters["sample_passages"] = double(passages.size());
     state.counters["labelled_names"] = labelled;
 }
-BENCHMARK(BM_NamePrecisionAndRecall)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, python, pythonSample, pythonLabels, "python3-doc")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, handbook, handbookSample, handbookLabels, "debian-handbook")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, latex, latexSample, latexLabels, "texlive-latex-base-doc")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// A real-document pond: the whatsnew, howto, tutorial and library pages in passages of the
-// ingest's size, mapped into one store; counts things and open proposals.
-void BM_ProposalsOnRealDocuments(benchmark::State &state)
+// The whatsnew, howto, tutorial and library pages of Python's documentation, in passages.
+QStringList pythonPond()
 {
     QStringList passages;
     const Chunker chunker;
@@ -226,8 +410,38 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state)
                 passages.append(chunk.text);
         }
     }
+    return passages;
+}
+
+// Every English page of the handbook, in passages.
+QStringList handbookPond()
+{
+    QStringList names = QDir(handbook).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    QStringList passages;
+    for (const QString &name : names)
+        passages.append(handbookPassages(name));
+    return passages;
+}
+
+// LaTeX's PDF manuals and newsletters, in passages; the 1,000 pages of the commented source of the
+// kernel (source2e) are left out to keep the run short, its parts' code documents are in.
+QStringList latexPond()
+{
+    QStringList names = QDir(latexDocs).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
+    names.removeAll(QStringLiteral("source2e.pdf"));
+    QStringList passages;
+    for (const QString &name : names)
+        passages.append(latexPassages(name));
+    return passages;
+}
+
+// A real-document pond mapped into one store; counts things and open proposals, and lists fixed
+// samples of its proposals and of its topics for a reader to judge.
+void BM_ProposalsOnRealDocuments(benchmark::State &state, QStringList (*pond)(), const char *package)
+{
+    const QStringList passages = pond();
     if (passages.isEmpty()) {
-        state.SkipWithError("python3-doc is not installed");
+        state.SkipWithError((std::string(package) + " is not installed").c_str());
         return;
     }
     const std::vector<Findings> found = findingsOf(passages);
@@ -237,9 +451,9 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state)
         const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
         store->saveOntology(general());
         PondDocument document;
-        document.path = QStringLiteral("/pond/python-docs");
+        document.path = QStringLiteral("/pond/") + QLatin1String(package);
         document.folder = QStringLiteral("/pond");
-        document.title = QStringLiteral("Python documentation");
+        document.title = QLatin1String(package);
         document.status = QStringLiteral("ready");
         document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
         std::vector<PondChunk> chunks;
@@ -279,12 +493,22 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state)
         std::vector<Proposal> sample = open;
         std::shuffle(sample.begin(), sample.end(), random);
         for (std::size_t k = 0; k < sample.size() && k < 30; ++k)
-            std::fprintf(stderr, "proposal %2zu. %s: %s = %s\n", k + 1, qPrintable(sample[k].reason),
+            std::fprintf(stderr, "%s proposal %2zu. %s: %s = %s\n", package, k + 1, qPrintable(sample[k].reason),
                          qPrintable(sample[k].a.name), qPrintable(sample[k].b.name));
+        // And a fixed sample of 50 topics, to judge how many are code or markup rather than things.
+        std::vector<GraphEntity> topics = store->entities(QStringLiteral("Topic"), QString(), 1000000);
+        std::shuffle(topics.begin(), topics.end(), random);
+        for (std::size_t k = 0; k < topics.size() && k < 50; ++k)
+            std::fprintf(stderr, "%s topic %2zu. %s\n", package, k + 1, qPrintable(topics[k].name));
         state.ResumeTiming();
     }
 }
-BENCHMARK(BM_ProposalsOnRealDocuments)->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ProposalsOnRealDocuments, python, pythonPond, "python3-doc")
+    ->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ProposalsOnRealDocuments, handbook, handbookPond, "debian-handbook")
+    ->Iterations(1)->Unit(benchmark::kSecond);
+BENCHMARK_CAPTURE(BM_ProposalsOnRealDocuments, latex, latexPond, "texlive-latex-base-doc")
+    ->Iterations(1)->Unit(benchmark::kSecond);
 
 // Generated names: people from common first names and surnames, organisations, places and topics
 // from word pools. Surnames are random syllables: in the sparse set from a space of millions, so

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Ponds/Graph/OntologyEditor.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -41,6 +42,15 @@ TEST_F(OntologyEditorTest, OpensWithTheStoredKindsAndCancelStoresNothing)
     EXPECT_EQ(editor.result(), QDialog::Rejected);
     EXPECT_EQ(changed.count(), 0);
     EXPECT_EQ(store->ontology(), stored);
+}
+
+TEST_F(OntologyEditorTest, SaysThatALocalPondMapsOnlyTheBuiltInKinds)
+{
+    OntologyEditor editor(store);
+    const QLabel *note = editor.findChild<QLabel *>(QStringLiteral("localKindsNote"));
+    ASSERT_NE(note, nullptr);
+    EXPECT_EQ(note->text(), "A local pond maps only people, organisations, places, dates, amounts and topics; kinds of "
+                            "your own are found in cloud ponds.");
 }
 
 TEST_F(OntologyEditorTest, SaveKeepsNamedEntriesAsTypedInTheirNewOrder)

@@ -85,7 +85,7 @@ TEST(LanguageTaggerTest, FindsOnlyNamesAReaderWouldAccept)
         {"common nouns that WordNet knows", "The scripts use Python, and Sphinx and Key handle the rest.", {}},
         {"capitalised ordinary words", "It covers Interprocess Communication and Internal Python Object Serialization.", {}},
         {"an ordinary word before a name's word", "We met Internal Python and Contractual Obligations Python.", {}},
-        {"a name wrapped at a line's end", "The patch came from Thomas\n      Wouters and was merged.", {"person:Thomas\n      Wouters"}},
+        {"a line break ends a name", "The patch came from Thomas\n      Wouters and was merged.", {"person:Thomas"}},
         {"hyphens and particles", "Thanks to Peter Schneider-Kamp and Guido van Rossum.",
          {"person:Peter Schneider-Kamp", "person:Guido van Rossum"}},
         {"inner capitals", "It was edited by Mary McDonald.", {"person:Mary McDonald"}},
@@ -105,6 +105,63 @@ TEST(LanguageTaggerTest, FindsOnlyNamesAReaderWouldAccept)
     for (const Case &c : cases)
         EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected)
             << c.rule << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
+}
+
+// Faults seen on real documents (a Debian handbook, LaTeX's manuals, personal notes), a row each.
+TEST(LanguageTaggerTest, ReadsNamesOfRealDocumentsAsAReaderWould)
+{
+    struct Case {
+        const char *fault;
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a line break joined two words", "The fonts are by Martin\nSchröder and the book by Jane\nSmith.",
+         {"person:Jane"}}, // "Martin" alone is a bird as well
+        {"a surname read as a plural", "Raphaël wrote it with Roland Mas, his co-author.",
+         {"person:Raphaël", "person:Roland Mas"}},
+        {"an organisation's head word: water", "The bill from Yorkshire Water came today.", {"organisation:Yorkshire Water"}},
+        {"an organisation's head word: surgery", "Book a visit at Riverside Surgery next week.",
+         {"organisation:Riverside Surgery"}},
+        {"an organisation's head word: infirmary", "She was seen at Leeds General Infirmary on Monday.",
+         {"organisation:Leeds General Infirmary"}},
+        {"an organisation's head word: corp", "Falcot Corp is a manufacturer of audio equipment.",
+         {"organisation:Falcot Corp"}},
+        {"a standard, a class and a system after in", "Text is kept in Unicode, errors end in OSError, all in Debian.", {}},
+        {"ordinary words in capitals", "Press OK and type your ID in ID format.", {}},
+        {"a system and its release", "It runs Debian Bullseye, and Debian packages are signed.", {}},
+        {"a phrase of another language", "Ein Beispiel zeigt die Seite.", {}},
+        {"a table header", "PV VG Fmt Attr PSize PFree\nAttr VSize VFree", {}},
+        {"two people side by side", "Written by Frank Mittelbach Rainer Schöpf in June.",
+         {"person:Frank Mittelbach", "person:Rainer Schöpf"}},
+        {"two people side by side, the first with two given names", "Written by Alan Jeffrey Frank Mittelbach.",
+         {"person:Alan Jeffrey", "person:Frank Mittelbach"}},
+        {"control words and tags", "Use \\expandafter\\Foo and </Param> with @Tempa.", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected)
+            << c.fault << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
+}
+
+TEST(LanguageTaggerTest, CodeAndProperNamesInLexicalTokens)
+{
+    const QString text = QStringLiteral("The \\expandafter macro and getItem() thank Roland Mas for Release Notes.");
+    QStringList code;
+    QString masLemma, notesLemma;
+    for (const LanguageTagger::Token &t : tagger().lexicalTokens(text)) {
+        const QString word = text.mid(t.start, t.length);
+        if (t.code)
+            code.append(word);
+        if (word == u"Mas")
+            masLemma = t.lemma;
+        if (word == u"Notes")
+            notesLemma = t.lemma;
+    }
+    EXPECT_EQ(code, (QStringList{"expandafter", "getItem"}));
+    EXPECT_EQ(masLemma, "mas"); // a surname keeps its form
+    EXPECT_EQ(notesLemma, "note"); // after an ordinary word, a capitalised noun has its base form
+    EXPECT_TRUE(tagger().isFunctionWord(u"This"));
+    EXPECT_FALSE(tagger().isFunctionWord(u"Socket"));
 }
 
 TEST(LanguageTaggerTest, NameTokensCoverEveryWordOnce)

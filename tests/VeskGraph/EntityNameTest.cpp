@@ -22,6 +22,15 @@ TEST(EntityName, Normalize)
         {"5 March 2024", "Date", "2024-03-05"},
         {"5 March 2024", "date", "5 march 2024"},
         {"sometime soon", "Date", "sometime soon"},
+        // A topic's words in the singular, so that twins in number are one thing; not a name's.
+        {"Sockets", "Topic", "socket"},
+        {"Package Indexes", "Concept", "package index"},
+        {"libraries", "Theme", "library"},
+        {"classes", "Subject", "class"},
+        {"status analysis", "Topic", "status analysis"},
+        {"Roland Mas", "Person", "roland mas"},
+        {"Barclays", "Organization", "barclays"},
+        {"Leeds", "Place", "leeds"},
     };
     for (const auto &[name, type, expected] : cases)
         EXPECT_EQ(EntityName::normalize(QString::fromUtf8(name), type), QString::fromUtf8(expected)) << name << " / " << type;
@@ -58,6 +67,10 @@ TEST(EntityName, LikelySameAndJaroWinkler)
         {"acme widget", "acme widgets", "Organization", true},
         {"mount kenya", "mount kenyatta", "Place", false},
         {"options", "option", "Topic", true},
+        // A lone first name is short only for names it starts; a surname for names it ends.
+        {"wesley", "addison wesley", "Person", false},
+        {"frank", "frank mittelbach", "Person", true},
+        {"mittelbach", "frank mittelbach", "Person", true},
         // Topics are alike only as one word in another number or spelling, never by likeness of letters.
         {"previous behavior", "previous behaviour", "Topic", true},
         {"legacy api example", "legacy api examples", "Topic", true},

@@ -11,6 +11,7 @@
 
 #include "QtPrinters.h"
 
+#include <algorithm>
 #include <ostream>
 
 // Texts in failure messages as text.
@@ -46,7 +47,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v2");
+    EXPECT_EQ(extractor.version(), "tagger-v3"); // new name rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -133,6 +134,54 @@ TEST(DeviceExtractorTest, TopicsAreHeadingsPhrasesAndTitleRuns)
     // A run that is one word of a name found in the text is not a topic again.
     EXPECT_EQ(entitiesOf(QStringLiteral("Paris\nWe stayed in Paris."), kinds({"Place", "Topic"})),
               (std::vector<Entity>{{"Paris", "Place"}}));
+}
+
+// Faults seen on real documents, a row each: what must not be a topic, and what the names are instead.
+TEST(DeviceExtractorTest, TopicsAreNeitherCodeNorNames)
+{
+    struct Case {
+        const char *fault;
+        const char *text;
+        std::vector<QString> notTopics;
+        std::vector<Entity> named; // found among the entities
+    };
+    const Case cases[] = {
+        {"TeX control words", "\\def\\@tempa{x}\\expandafter\\endcsname\\csname tempa\\endcsname and the expandafter "
+                              "primitive; endcsname ends it, expandafter expands tempa twice.",
+         {"expandafter", "tempa", "endcsname", "csname", "def"}, {}},
+        {"markup tags", "The <param name=\"x\"> tag and </param> close the applet parameters. Each param tag counts.",
+         {"param", "param tag"}, {}},
+        {"identifiers", "Use ctypes or ctype and call getItem() on the os.path object; ctypes loads libraries.",
+         {"ctypes", "ctype", "getitem", "os"}, {}},
+        {"a function word at a title's start", "This\n\nThe socket module opens sockets.", {"This"}, {}},
+        {"a shell prompt and a listing's comment", "# nmap -A localhost\n# Completed on Wed Mar 16 22:06:32 2022\n"
+                                                   "# virsh -c qemu:///system start testkvm\nthe scan ends.",
+         {"nmap -A localhost", "Completed on Wed Mar 16 22:06:32 2022", "virsh -c qemu:///system start testkvm"}, {}},
+        {"a configuration name", "Enable the default-le-ssl site and the default-le-ssl module.", {"default-le-ssl"}, {}},
+        {"a title line of code", "UUID=JgFWU Setup Guide\n\nthe disk holds data.", {"UUID JgFWU", "UUID JgFWU Setup Guide"}, {}},
+        // (A topic that is also a name found is kept as both here; the store keeps the name.)
+        {"a surname read as a plural", "We thank Roland Mas, the co-author. Roland Mas wrote the chapters.",
+         {"roland ma"}, {{"Roland Mas", "Person"}}},
+        {"an organisation's head word", "We pay Yorkshire Water and Riverside Surgery before Leeds General Infirmary calls.",
+         {}, {{"Yorkshire Water", "Organization"}, {"Riverside Surgery", "Organization"},
+              {"Leeds General Infirmary", "Organization"}}},
+    };
+    const Ontology ontology = kinds({"Person", "Organization", "Place", "Topic"});
+    for (const Case &c : cases) {
+        const std::vector<Entity> found = entitiesOf(QString::fromUtf8(c.text), ontology);
+        const std::vector<QString> topics = namesOfKind(found, "Topic");
+        for (const QString &t : c.notTopics)
+            EXPECT_EQ(std::count(topics.begin(), topics.end(), t), 0) << c.fault << ": " << t.toStdString();
+        for (const Entity &e : c.named)
+            EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << c.fault << ": " << e.name.toStdString();
+    }
+    // The phrases of running text stay topics.
+    const std::vector<QString> kept = namesOfKind(
+        entitiesOf(QStringLiteral("The socket module opens sockets. A socket module wraps the network interface, "
+                                  "and the network interface sends packets."),
+                   ontology),
+        "Topic");
+    EXPECT_NE(std::find(kept.begin(), kept.end(), "network interface"), kept.end());
 }
 
 TEST(DeviceExtractorTest, ExtractGivesOneFindingsPerTextAndNoRelations)

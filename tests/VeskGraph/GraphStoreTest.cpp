@@ -142,15 +142,16 @@ TEST_F(GraphStoreTest, TwentyFirstAliasIsDroppedButItsMentionKept)
 TEST_F(GraphStoreTest, ANewLookAlikeIsProposedWithEachSimilarEntityOfItsKind)
 {
     const auto passages = addDocument("Doc", 2);
-    store->storeFindings(findings({{"Acme Widgets", "Organization"},
-                                   {"Acme Holdings Europe", "Organization"},
-                                   {"Acme Labs", "Organization"},
-                                   {"Acme", "Place"}}),
+    // Longer names the new one starts (a lone word is another matter, below).
+    store->storeFindings(findings({{"Acme Widgets Europe", "Organization"},
+                                   {"Acme Widgets Labs", "Organization"},
+                                   {"Acme Widgets Holdings", "Organization"},
+                                   {"Acme Widgets", "Place"}}),
                          passages[0]);
     ASSERT_TRUE(store->openProposals().empty());
 
-    store->storeFindings(findings({{"Acme", "Organization"}}), passages[1]);
-    const qint64 acme = idOf("Organization", "Acme");
+    store->storeFindings(findings({{"Acme Widgets", "Organization"}}), passages[1]);
+    const qint64 acme = idOf("Organization", "Acme Widgets");
     const auto proposals = store->openProposals();
     ASSERT_EQ(proposals.size(), 3u);
     QSet<QString> partners;
@@ -160,12 +161,12 @@ TEST_F(GraphStoreTest, ANewLookAlikeIsProposedWithEachSimilarEntityOfItsKind)
         EXPECT_EQ(p.reason, "Similar organization names");
         partners.insert(p.a.name);
     }
-    EXPECT_EQ(partners, (QSet<QString>{"Acme Widgets", "Acme Holdings Europe", "Acme Labs"}));
+    EXPECT_EQ(partners, (QSet<QString>{"Acme Widgets Europe", "Acme Widgets Labs", "Acme Widgets Holdings"}));
     EXPECT_LT(proposals[0].id, proposals[1].id);
     EXPECT_LT(proposals[1].id, proposals[2].id);
 
     // Found again, the entity proposes nothing new.
-    store->storeFindings(findings({{"ACME", "Organization"}}), passages[1]);
+    store->storeFindings(findings({{"ACME WIDGETS", "Organization"}}), passages[1]);
     EXPECT_EQ(store->openProposals().size(), 3u);
 }
 
@@ -191,6 +192,70 @@ TEST_F(GraphStoreTest, ANameIsAPersonOrATopicNeverBoth)
     // Two proper readings stay apart.
     store->storeFindings(findings({{"Carlisle", "Place"}, {"Carlisle", "Person"}}), p[3]);
     EXPECT_EQ(allEntities().size(), 4u);
+}
+
+// Names of one thing that differ in number or case are one entity, and nothing is proposed for them.
+TEST_F(GraphStoreTest, TwinsInNumberOrCaseAreOneThing)
+{
+    const auto p = addDocument("Doc", 4);
+    const std::vector<std::vector<Findings::Entity>> rows = {
+        {{"socket", "Topic"}, {"Sockets", "Topic"}, {"SOCKETS", "Topic"}},
+        {{"library", "Topic"}, {"libraries", "Topic"}},
+        {{"Package Index", "Topic"}, {"package indexes", "Topic"}},
+        {{"class", "Topic"}, {"classes", "Topic"}},
+    };
+    for (std::size_t k = 0; k < rows.size(); ++k)
+        store->storeFindings(findings(rows[k]), p[k]);
+    markAllGraphed();
+    QStringList names;
+    for (const GraphEntity &e : allEntities())
+        names.append(e.name);
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"Package Index", "class", "library", "socket"}));
+    EXPECT_TRUE(store->openProposals().empty());
+}
+
+// One name is one thing across kinds, an organisation's company suffix notwithstanding, in either order.
+TEST_F(GraphStoreTest, AnOrganisationAndItsTopicAreOneThing)
+{
+    const auto p = addDocument("Doc", 4);
+    store->storeFindings(findings({{"Falcot Corp", "Organization"}}), p[0]);
+    store->storeFindings(findings({{"falcot corp", "Topic"}}), p[1]);
+    store->storeFindings(findings({{"yorkshire water", "Topic"}}), p[2]);
+    store->storeFindings(findings({{"Yorkshire Water", "Organization"}}), p[3]);
+    markAllGraphed();
+    const auto all = allEntities();
+    ASSERT_EQ(all.size(), 2u);
+    for (const GraphEntity &e : all) {
+        EXPECT_EQ(e.type, "Organization") << e.name.toStdString();
+        EXPECT_EQ(e.mentionCount, 2) << e.name.toStdString();
+    }
+}
+
+// Wrong proposals seen on real documents are not made; the right one beside them still is.
+TEST_F(GraphStoreTest, ALoneWordIsProposedOnlyWithTheOneLongerNameItCouldMean)
+{
+    const auto p = addDocument("Doc", 6);
+    // "Debian" could be any of its releases.
+    store->storeFindings(findings({{"Debian Bullseye", "Organization"}, {"Debian Buster", "Organization"}}), p[0]);
+    store->storeFindings(findings({{"Debian", "Organization"}}), p[1]);
+    EXPECT_TRUE(store->openProposals().empty());
+
+    // A place's lone word with one longer name is proposed, and taken back when a second turns up.
+    store->storeFindings(findings({{"Santa Clara County", "Place"}}), p[2]);
+    store->storeFindings(findings({{"Santa", "Place"}}), p[2]);
+    EXPECT_EQ(store->openProposals().size(), 1u);
+    store->storeFindings(findings({{"Santa Barbara", "Place"}}), p[3]);
+    EXPECT_TRUE(store->openProposals().empty());
+
+    // A first name is short for names it starts, not for names it ends.
+    store->storeFindings(findings({{"Addison Wesley", "Person"}, {"Wesley", "Person"}}), p[4]);
+    EXPECT_TRUE(store->openProposals().empty());
+    store->storeFindings(findings({{"Frank Mittelbach", "Person"}, {"Frank", "Person"}}), p[5]);
+    const auto proposals = store->openProposals();
+    ASSERT_EQ(proposals.size(), 1u);
+    EXPECT_EQ(proposals[0].a.name, "Frank Mittelbach");
+    EXPECT_EQ(proposals[0].b.name, "Frank");
 }
 
 TEST_F(GraphStoreTest, PendingDocumentsFollowMappingAndReingest)

@@ -75,16 +75,18 @@ TEST_F(LikenessIndexTest, ProposalsEqualThoseOfComparingEveryPair)
         return std::find_if(rows.begin(), rows.end(), [id](const Row &row) { return row.id == id; });
     };
     Pairs expected;
-    std::map<qint64, int> fullNames; // a person's lone name → how many of its full names are alike
-    auto lone = [](const Row &row) { return row.type == u"Person" && !row.normalized.contains(u' '); };
+    std::map<qint64, int> fullNames; // a lone word of a name → how many of its longer names are alike
+    auto proper = [](const QString &type) { return type == u"Person" || type == u"Organization" || type == u"Place"; };
+    auto lone = [&proper](const Row &row) { return proper(row.type) && !row.normalized.contains(u' '); };
     for (std::size_t j = 0; j < rows.size(); ++j)
         for (std::size_t i = 0; i < j; ++i)
             if (rows[i].type == rows[j].type && EntityName::likelySame(rows[j].normalized, rows[i].normalized, rows[j].type)) {
                 expected.insert({rows[i].id, rows[j].id});
-                if (lone(rows[i]) != lone(rows[j]) && rows[i].type == u"Person")
+                if (lone(rows[i]) != lone(rows[j]) && proper(rows[i].type))
                     ++fullNames[lone(rows[i]) ? rows[i].id : rows[j].id];
             }
-    // A lone first name or surname is proposed only with the one full name it could mean.
+    // A lone word of a person's, an organisation's or a place's name is proposed only with the one
+    // longer name it could mean.
     std::erase_if(expected, [&](const std::pair<qint64, qint64> &pair) {
         const auto a = fullNames.find(pair.first), b = fullNames.find(pair.second);
         return (a != fullNames.end() && a->second > 1 && !lone(*rowOf(pair.second)))

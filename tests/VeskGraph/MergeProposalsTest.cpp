@@ -64,13 +64,14 @@ TEST_F(MergeProposalsTest, MentionsAndRelationsMoveWithoutRepeats)
 TEST_F(MergeProposalsTest, AcceptingRemovesProposalsNamingTheMergedEntity)
 {
     const auto p = addDocument("Doc", 3);
+    // (Names of two words and more: a lone word is proposed with one longer name only.)
     store->storeFindings(findings({{"Acme Widgets", "Organization"}}), p[0]);
-    store->storeFindings(findings({{"Acme", "Organization"}}), p[1]);                // proposes Acme Widgets ~ Acme
-    store->storeFindings(findings({{"Acme Widgets Europe", "Organization"}}), p[2]); // proposes with both
+    store->storeFindings(findings({{"Acme Widgets Europe", "Organization"}}), p[1]); // proposes with Acme Widgets
+    store->storeFindings(findings({{"Acme Widgets Europe Sales", "Organization"}}), p[2]); // proposes with both
     markAllGraphed();
     const qint64 widgets = idOf("Organization", "Acme Widgets");
-    const qint64 acme = idOf("Organization", "Acme");
-    const qint64 europe = idOf("Organization", "Acme Widgets Europe");
+    const qint64 acme = idOf("Organization", "Acme Widgets Europe");
+    const qint64 europe = idOf("Organization", "Acme Widgets Europe Sales");
     auto proposals = store->openProposals();
     ASSERT_EQ(proposals.size(), 3u);
     ASSERT_EQ(std::make_pair(proposals[0].a.id, proposals[0].b.id), std::make_pair(widgets, acme));

@@ -173,6 +173,16 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
     note->setPalette(secondary);
     formColumn->addWidget(note);
+    // The on-device extractor files what it reads under its own kinds only; a kind of the user's
+    // own is read by the service's extractor, in cloud ponds.
+    QLabel *localNote = plainLabel(
+        QStringLiteral("A local pond maps only people, organisations, places, dates, amounts and topics; kinds of "
+                       "your own are found in cloud ponds."),
+        11, QFont::Normal, form);
+    localNote->setObjectName(QStringLiteral("localKindsNote"));
+    localNote->setWordWrap(true);
+    localNote->setPalette(secondary);
+    formColumn->addWidget(localNote);
     formColumn->addStretch(1);
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);

@@ -1,0 +1,433 @@
+// The tagger's reading of names: runs of capitalised words joined into one token and tagged as a
+// person's, an organisation's or a place's name by their words, their neighbours and the lexicon.
+
+#include "Platform/LanguageTagger.h"
+
+#include "Platform/FirstNames.h"
+#include "Platform/LanguageTaggerLexicon.h"
+#include "Platform/LanguageTaggerWords.h"
+
+#include <QSet>
+#include <QStringList>
+
+#include <algorithm>
+#include <cstring>
+
+namespace {
+
+const QSet<QString> &monthsAndWeekdays()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "january", "february", "march", "april", "may", "june", "july", "august", "september", "october", "november",
+        "december", "jan", "feb", "mar", "apr", "jun", "jul", "aug", "sep", "sept", "oct", "nov", "dec", "monday",
+        "tuesday", "wednesday", "thursday", "friday", "saturday", "sunday",
+    });
+    return set;
+}
+
+// The last word of an organisation's name.
+const QSet<QString> &organisationEnds()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "ltd", "limited", "inc", "incorporated", "llc", "llp", "plc", "corp", "corporation", "co", "company", "gmbh",
+        "sa", "ag", "bv", "pty", "estates", "holdings", "group", "bank", "council", "university", "trust", "partners",
+        "associates", "foundation", "agency", "ministry", "department", "hospital", "school", "college", "society",
+        "authority", "institute", "association", "committee", "commission", "federation", "union", "league", "club",
+        "museum", "press", "systems", "technologies", "solutions", "services", "consulting", "laboratories", "labs",
+        "industries", "enterprises", "ventures", "capital", "airlines", "airways", "motors", "insurance",
+        "academy", "bureau", "church", "water", "surgery", "infirmary", "pharmacy", "energy", "telecom",
+        "railway", "railways", "media",
+    });
+    return set;
+}
+
+// The first word of "<word> of <name>" organisations.
+const QSet<QString> &organisationOfHeads()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "university", "bank", "ministry", "department", "institute", "college", "school", "museum", "church",
+        "council", "office", "bureau", "academy", "board", "house", "society", "association", "federation", "league",
+        "union", "court", "chamber", "commission", "committee", "agency", "hospital", "library", "faculty",
+    });
+    return set;
+}
+
+// The first word of places ("Lake Geneva", "Isle of Man").
+const QSet<QString> &placeFirstWords()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "lake", "loch", "mount", "mt", "cape", "isle", "isles", "river", "gulf", "bay", "port", "fort", "glen",
+        "city", "county", "state", "republic", "kingdom", "province", "strait", "sea",
+    });
+    return set;
+}
+
+// The last word of places ("Baker Street", "Hyde Park", "Mississippi River").
+const QSet<QString> &placeLastWords()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "road", "street", "st", "lane", "avenue", "ave", "way", "square", "quay", "close", "drive", "crescent",
+        "terrace", "park", "row", "hill", "court", "gardens", "place", "wharf", "rd", "boulevard", "city", "town",
+        "village", "county", "river", "lake", "valley", "island", "islands", "mountains", "hills", "sea", "ocean",
+        "bay", "airport", "station", "bridge", "beach", "heath", "forest", "desert", "peninsula", "harbour",
+        "harbor", "district", "province", "region", "coast",
+    });
+    return set;
+}
+
+// Words in front of a run that place it somewhere.
+const QSet<QString> &placePrepositions()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"in", "near", "across", "around", "outside", "throughout", "towards",
+                                              "toward", "via", "within", "inside", "into"});
+    return set;
+}
+
+// Lower-case joining words inside names ("Ludwig van Beethoven", "University of Leeds").
+const QSet<QString> &nameParticles()
+{
+    static const QSet<QString> set =
+        TaggerWords::wordSet({"of", "van", "von", "de", "der", "den", "da", "di", "du", "del", "della", "la", "le", "bin", "al"});
+    return set;
+}
+
+// A word of the name walk: hyphenated words ("Rolls-Royce") are one unit.
+struct Unit {
+    qsizetype start;
+    qsizetype end;
+    QString text;
+    QString lower;
+    bool sentenceInitial;
+    bool isWord;
+    bool allCaps = false; // two or more letters, none lower case: "MAX", "LATIN", "IBM"
+    bool code = false;    // written like a program's identifier: "getItem", "os.path", "x2", "__init__"
+};
+
+enum class Gap { space, stop, ampersand, other };
+
+// Function words of German, French, Spanish and Italian: a run that holds one is a phrase of that
+// language ("Ein Beispiel"), not a person's name.
+const QSet<QString> &foreignFunctionWords()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"ein", "eine", "einer", "einen", "einem", "eines", "das",
+                                                           "und", "mit", "für", "ist", "nicht", "une", "les", "est",
+                                                           "avec", "pour", "una", "uno", "los", "las", "con", "per"});
+    return set;
+}
+
+// The endings of English, Scottish and American place names: "Smallbridge", "Ashford", "Leighton".
+bool placeLikeWord(const QString &lower)
+{
+    static const char *const endings[] = {"bridge", "ford", "ton", "ham", "by", "wick", "chester", "cester",
+                                          "field", "burgh", "borough", "bury", "mouth", "pool", "port", "stead",
+                                          "worth", "ville", "dale", "minster", "combe", "thorpe", "shire", "ing"};
+    for (const char *start : {"saint-", "sainte-", "st-", "san-", "santa-"})
+        if (lower.startsWith(QLatin1String(start)) && lower.size() > qsizetype(std::strlen(start)) + 2)
+            return true; // "Saint-Étienne"
+    for (const char *ending : endings) {
+        const qsizetype length = qsizetype(std::strlen(ending));
+        if (lower.size() >= length + 3 && lower.endsWith(QLatin1String(ending)))
+            return true;
+    }
+    return false;
+}
+
+bool allCapitals(QStringView word)
+{
+    int letters = 0;
+    for (QChar c : word) {
+        if (c.isLower())
+            return false;
+        if (c.isLetter())
+            ++letters;
+    }
+    return letters >= 2;
+}
+
+} // namespace
+
+QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
+{
+    using namespace TaggerLexicon;
+    using namespace TaggerWords;
+    const QList<Word> all = words(text);
+
+    // Words and numbers, hyphenated words joined; every other symbol dropped.
+    QList<Unit> units;
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        const Word &w = all[k];
+        if (w.kind == PieceKind::symbol)
+            continue;
+        Unit u{w.start, w.end, w.text, w.lower, w.sentenceInitial, w.kind == PieceKind::word};
+        while (k + 2 < all.size() && all[k + 1].kind == PieceKind::symbol && isHyphen(all[k + 1].text)
+               && all[k + 1].start == u.end && all[k + 2].start == all[k + 1].end && all[k + 2].kind == PieceKind::word
+               && u.isWord) {
+            u.end = all[k + 2].end;
+            k += 2;
+        }
+        u.text = text.sliced(u.start, u.end - u.start);
+        u.lower = u.text.toLower();
+        u.allCaps = u.isWord && allCapitals(u.text);
+        u.code = u.isWord && codeLike(text, u.start, u.end);
+        units.append(std::move(u));
+    }
+
+    // Capitalised words written before a common noun somewhere in the text ("Debian packages",
+    // "Python modules"): words that name a thing, which a first name never does.
+    QSet<QString> attributive;
+    for (qsizetype k = 0; k + 1 < units.size(); ++k) {
+        const Unit &w = units[k], &next = units[k + 1];
+        if (!w.isWord || !next.isWord || !startsUpper(w.text) || next.text != next.lower
+            || closedWords().contains(next.lower) || nameParticles().contains(next.lower))
+            continue;
+        const QStringView between = QStringView(text).sliced(w.end, next.start - w.end);
+        if (between != u" ")
+            continue;
+        const std::optional<std::string> key = asciiKey(next.lower);
+        const std::optional<std::string> noun = key ? m_lexicon->base(*key, nounPos) : std::nullopt;
+        const std::optional<std::string> verb = key ? m_lexicon->base(*key, verbPos) : std::nullopt;
+        const std::uint32_t nounUses = noun ? m_lexicon->count(*noun, nounPos) : 0;
+        if (nounUses > 0 && nounUses >= (verb ? m_lexicon->count(*verb, verbPos) : 0))
+            attributive.insert(w.lower);
+    }
+
+    auto gapBefore = [&](qsizetype i) {
+        const QStringView between = QStringView(text).sliced(units[i - 1].end, units[i].start - units[i - 1].end);
+        if (containsLineBreak(between))
+            return Gap::other;
+        const QString trimmed = between.trimmed().toString();
+        if (trimmed.isEmpty())
+            return between.isEmpty() ? Gap::other : Gap::space;
+        if (trimmed == u"&")
+            return Gap::ampersand;
+        if (trimmed == u"." && between.startsWith(u'.'))
+            return Gap::stop;
+        return Gap::other;
+    };
+    auto nameWord = [&](const Unit &u) {
+        return u.isWord && !u.code && startsUpper(u.text)
+               && ((!closedWords().contains(u.lower) && !monthsAndWeekdays().contains(u.lower))
+                   || (u.text.size() == 1 && u.end < text.size() && text[u.end] == u'.')); // "A." is an initial
+    };
+    auto dictionary = [&](const QString &lower) { return isDictionaryWord(lower); };
+    auto properKind = [&](const QString &lower) {
+        const Entry *e = m_lexicon->find(lower);
+        return e ? e->proper : Proper::none;
+    };
+
+    // A word whose first sense in the lexicon is a person's ("Smith"; "python" is first a snake).
+    auto surname = [&](const QString &lower) {
+        const Entry *e = m_lexicon->find(lower);
+        return e && e->proper == Proper::person && e->properFirst;
+    };
+
+    auto classify = [&](const QStringList &ws, const QString &previousLower) -> std::optional<NameType> {
+        const qsizetype n = ws.size();
+        const QString &first = ws.front();
+        const QString &last = ws.back();
+        if (n >= 2 && organisationEnds().contains(last))
+            return NameType::organizationName;
+        if (n >= 3 && (ws[1] == u"of" || ws[1] == u"for")) {
+            if (organisationOfHeads().contains(first))
+                return NameType::organizationName;
+            if (placeFirstWords().contains(first))
+                return NameType::placeName;
+        }
+        if (n >= 2 && (placeLastWords().contains(last) || placeFirstWords().contains(first)))
+            return NameType::placeName;
+        switch (properKind(ws.join(QLatin1Char(' ')))) {
+        case Proper::person:
+            return NameType::personalName;
+        case Proper::place:
+            return NameType::placeName;
+        case Proper::organisation:
+            return NameType::organizationName;
+        case Proper::other:
+            return std::nullopt;
+        case Proper::none:
+            break;
+        }
+        if (FirstNames::contains(first) && n <= 4)
+            return NameType::personalName;
+        // Initials before a surname ("A.M. Kuchling", "J. Smith"): single letters, each with its
+        // full stop (a person's run is checked for those), then one or two words that are not
+        // ordinary words, or a surname the lexicon knows ("Smith").
+        qsizetype initials = 0;
+        while (initials < n && ws[initials].size() == 1)
+            ++initials;
+        if (initials > 0 && n - initials >= 1 && n - initials <= 2 && (!dictionary(last) || surname(last)))
+            return NameType::personalName;
+        const bool placed = placePrepositions().contains(previousLower);
+        // A lone word the lexicon does not know follows "in" as a place only when it is spelt like
+        // one ("in Smallbridge", "in Ashford"): "in Unicode", "in OSError", "in Debian" name a
+        // standard, a class, a system.
+        if (n == 1)
+            return placed && !dictionary(first) && placeLikeWord(first) ? std::optional<NameType>(NameType::placeName)
+                                                                        : std::nullopt;
+        // A known surname after a word that is not an ordinary one ("J. Smith", not "Internal Python").
+        if (properKind(last) == Proper::person && !dictionary(first))
+            return NameType::personalName;
+        // A word the lexicon knows first as a person's name, then a surname ("Roland Mas", whose
+        // "Mas" reads as the plural of "ma").
+        if (n <= 3 && surname(first) && !dictionary(first))
+            return NameType::personalName;
+        if (std::all_of(ws.begin(), ws.end(), dictionary))
+            return std::nullopt;
+        if (placed)
+            return NameType::placeName;
+        // Capitalised words the lexicon does not know, none of them ordinary: a person's name, unless
+        // a word is a function word of another language ("Ein Beispiel") or the first word names a
+        // thing elsewhere in the text, written before a common noun ("Debian packages", so not
+        // "Debian Bullseye").
+        if (n <= 4 && std::none_of(ws.begin(), ws.end(), [&](const QString &w) {
+                return (dictionary(w) && !nameParticles().contains(w)) || foreignFunctionWords().contains(w);
+            })
+            && !attributive.contains(first))
+            return NameType::personalName;
+        return std::nullopt;
+    };
+
+    // Whether the units of a run can be a person's name: no word in capitals only, every single
+    // letter an initial with its full stop, and a lone word not an ordinary word of the lexicon
+    // ("Python", "Set", "Key" are things, however they are capitalised).
+    auto canBePerson = [&](qsizetype from, qsizetype end) {
+        for (qsizetype k = from; k < end; ++k) {
+            if (units[k].allCaps)
+                return false;
+            // Two capitals before the small letters ("VSize", "PFree") spell an abbreviation or a
+            // field, not a person's name ("McDonald", "O'Brien" have a small letter or a mark second).
+            if (units[k].text.size() >= 3 && units[k].text[1].isUpper())
+                return false;
+            if (units[k].text.size() == 1 && (k + 1 == end || gapBefore(k + 1) != Gap::stop))
+                return false;
+        }
+        // Nor does a run that opens with an adjective of a people or a place ("Brazilian Portuguese",
+        // "American Mathematical").
+        const QString &opening = units[from].lower;
+        if (end - from > 1 && m_lexicon->inIndex(opening, adjPos) && !FirstNames::contains(opening)
+            && m_lexicon->count(opening, adjPos) >= m_lexicon->count(opening, nounPos))
+            return false;
+        // A lone word that is ordinary, or an adjective ("Japanese", "Russian"), names no person.
+        return end - from > 1 || (!dictionary(units[from].lower) && !m_lexicon->inIndex(units[from].lower, adjPos));
+    };
+
+    QList<NameTagger::Token> tokens;
+    auto emitPlain = [&](qsizetype from, qsizetype to) {
+        for (qsizetype k = from; k < to; ++k)
+            tokens.append({units[k].start, units[k].end - units[k].start, std::nullopt});
+    };
+
+    qsizetype i = 0;
+    while (i < units.size()) {
+        if (!nameWord(units[i])) {
+            emitPlain(i, i + 1);
+            ++i;
+            continue;
+        }
+        // A title in front of a capitalised word makes what follows a person's name.
+        bool personCue = false;
+        if (personTitles().contains(units[i].lower) && i + 1 < units.size()) {
+            const Gap gap = gapBefore(i + 1);
+            if ((gap == Gap::space || gap == Gap::stop) && nameWord(units[i + 1])) {
+                emitPlain(i, i + 1);
+                ++i;
+                personCue = true;
+            }
+        }
+        // The run: capitalised words with spaces, initials' full stops, "&" or particles between.
+        qsizetype end = i + 1;
+        bool ampersand = false;
+        while (end < units.size()) {
+            const Gap gap = gapBefore(end);
+            const bool stopAllowed = gap == Gap::stop && units[end - 1].text.size() == 1;
+            // A line break ends a name: the next line is another entry, a heading or a cell.
+            if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand) && nameWord(units[end])) {
+                ampersand = ampersand || gap == Gap::ampersand;
+                ++end;
+                continue;
+            }
+            const bool headed = end == i + 1 && (organisationOfHeads().contains(units[i].lower)
+                                                 || placeFirstWords().contains(units[i].lower));
+            const bool particle = nameParticles().contains(units[end].lower) || (headed && units[end].lower == u"for");
+            if (gap == Gap::space && particle && units[end].text == units[end].lower
+                && end + 1 < units.size() && gapBefore(end + 1) == Gap::space && nameWord(units[end + 1])) {
+                const bool of = units[end].lower == u"of" || units[end].lower == u"for";
+                if (!of || headed) {
+                    end += 2;
+                    continue;
+                }
+            }
+            break;
+        }
+
+        qsizetype from = i;
+        QString previousLower = i > 0 && gapBefore(i) == Gap::space ? units[i - 1].lower : QString();
+        std::optional<NameType> kind;
+        if (personCue) {
+            kind = NameType::personalName;
+        } else if (ampersand) {
+            // "Marks & Spencer", "AT&T"; letters on their own ("K&R C") name a book or a style.
+            const auto letters = std::count_if(units.begin() + i, units.begin() + end,
+                                               [](const Unit &u) { return u.text.size() == 1; });
+            if (letters <= 1)
+                kind = NameType::organizationName;
+        } else {
+            // At a sentence's start a capital says nothing: an ordinary word there is left out,
+            // unless the run's last word marks it as an organisation or a place.
+            while (from < end) {
+                QStringList ws;
+                for (qsizetype k = from; k < end; ++k)
+                    ws.append(units[k].lower);
+                const bool marked = ws.size() >= 2
+                                    && (organisationEnds().contains(ws.back()) || placeLastWords().contains(ws.back()));
+                const bool initial = units[from].text.size() == 1 && from + 1 < end && gapBefore(from + 1) == Gap::stop;
+                if (units[from].sentenceInitial && from == i && !marked && !initial && dictionary(ws.front())) {
+                    if (ws.size() == 1)
+                        break;
+                    const QString &w = ws.front();
+                    if (!FirstNames::contains(w) && !organisationOfHeads().contains(w) && !placeFirstWords().contains(w)) {
+                        previousLower = w;
+                        ++from;
+                        continue;
+                    }
+                }
+                // Particles and ampersands never start or end a name.
+                kind = classify(ws, previousLower);
+                break;
+            }
+        }
+        if (kind == NameType::personalName && from < end && !(personCue && from == i) && !canBePerson(from, end))
+            kind.reset();
+        if (kind && from < end && end - from >= 3
+            && std::all_of(units.begin() + from, units.begin() + end, [](const Unit &u) { return u.allCaps; }))
+            kind.reset(); // a line in capitals ("LATIN SMALL LETTER") names nothing
+        if (kind && from < end && end - from == 1 && units[from].text.size() == 1)
+            kind.reset(); // a single letter is never a name
+        // A lone word in capitals after "in" or "into" is a format or an abbreviation ("in XML",
+        // "into PEM"), a place only when the lexicon knows it as one ("in the USA").
+        if (kind == NameType::placeName && end - from == 1 && units[from].allCaps
+            && properKind(units[from].lower) != Proper::place)
+            kind.reset();
+        // A state's postal code that is also an ordinary word ("OK", "ID") is the word: "click OK".
+        if (kind == NameType::placeName && end - from == 1 && units[from].allCaps && dictionary(units[from].lower))
+            kind.reset();
+        emitPlain(i, from);
+        if (kind && from < end) {
+            // Two people side by side ("Frank Mittelbach Rainer Schöpf", "Alan Jeffrey Frank
+            // Mittelbach" in lists of authors): a known first name after two or more words, with two
+            // or more words from it, starts the second name.
+            qsizetype split = end;
+            if (kind == NameType::personalName)
+                for (qsizetype k = from + 2; k + 2 <= end && split == end; ++k)
+                    if (FirstNames::contains(units[k].lower) && gapBefore(k) == Gap::space)
+                        split = k;
+            tokens.append({units[from].start, units[split - 1].end - units[from].start, kind});
+            if (split < end)
+                tokens.append({units[split].start, units[end - 1].end - units[split].start, kind});
+        } else {
+            emitPlain(from, end);
+        }
+        i = end;
+    }
+    return tokens;
+}
