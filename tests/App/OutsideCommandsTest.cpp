@@ -684,6 +684,8 @@ TEST_F(CommandLineTableTest, EachCommandPrintsItsAnswerAndEndsWithItsStatus)
 
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    // An English speaker's lists ("Redact and Share").
+    environment.insert("LC_ALL", "en_US.UTF-8");
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         signedInNow = c.signedIn;
