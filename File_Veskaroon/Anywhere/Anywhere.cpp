@@ -35,6 +35,18 @@ QCoro::Task<void> postDropping(QPointer<AppModel> model, QString title, QString 
     }
 }
 
+QCoro::Task<void> postWithActionDropping(QPointer<AppModel> model, QString title, QString body, QString actionTitle,
+                                         std::function<void()> chosen)
+{
+    if (!model)
+        co_return;
+    try {
+        co_await model->postNotification(std::move(title), std::move(body), std::move(actionTitle), std::move(chosen));
+    } catch (...) {
+        // Nobody waits for a notification; a failed one is dropped.
+    }
+}
+
 QCoro::Task<void> refreshIn(QPointer<AppModel> model)
 {
     if (model)
@@ -91,6 +103,9 @@ Anywhere::Parts Anywhere::partsFor(AppModel &model, AnywhereSettings &settings)
     parts.service = model.service();
     parts.signedIn = [weak] { return weak && weak->session() == AppModel::Session::signedIn(); };
     parts.notify = [weak](QString title, QString body) { Async::detach(postDropping(weak, std::move(title), std::move(body))); };
+    parts.notifyWithAction = [weak](QString title, QString body, QString actionTitle, std::function<void()> chosen) {
+        Async::detach(postWithActionDropping(weak, std::move(title), std::move(body), std::move(actionTitle), std::move(chosen)));
+    };
     parts.setActivity = [weak](std::optional<QString> activity) {
         if (weak)
             weak->setActivity(std::move(activity));
@@ -213,12 +228,13 @@ QStringList Anywhere::scriptValues(const OperationSet &operations, const QuickRe
 
 // ---- files --------------------------------------------------------------------------------------------
 
-QCoro::Task<std::optional<QuickResult>> Anywhere::runAnywhere(OperationSet operations, QList<QUrl> files)
+QCoro::Task<std::optional<QuickResult>> Anywhere::runAnywhere(OperationSet operations, QList<QUrl> files, Reveal reveal)
 {
-    return runIn(QPointer<Anywhere>(this), std::move(operations), std::move(files));
+    return runIn(QPointer<Anywhere>(this), std::move(operations), std::move(files), reveal);
 }
 
-QCoro::Task<std::optional<QuickResult>> Anywhere::runIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files)
+QCoro::Task<std::optional<QuickResult>> Anywhere::runIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files,
+                                                        Reveal reveal)
 {
     if (!self)
         co_return std::nullopt;
@@ -240,17 +256,18 @@ QCoro::Task<std::optional<QuickResult>> Anywhere::runIn(QPointer<Anywhere> self,
     if (parts.refreshAccount)
         co_await parts.refreshAccount();
     if (self)
-        self->reportQuickResult(result, runTitle(operations));
+        self->reportQuickResult(result, runTitle(operations), reveal);
     parts.setActivity(std::nullopt);
     co_return result;
 }
 
-QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScript(OperationSet operations, QList<QUrl> files)
+QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScript(OperationSet operations, QList<QUrl> files, ScriptRun how)
 {
-    return runForScriptIn(QPointer<Anywhere>(this), std::move(operations), std::move(files));
+    return runForScriptIn(QPointer<Anywhere>(this), std::move(operations), std::move(files), how);
 }
 
-QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files)
+QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files,
+                                                             ScriptRun how)
 {
     if (!self)
         co_return ScriptResult{{}, signedOutFailure()};
@@ -259,9 +276,16 @@ QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> 
     if (!self)
         co_return ScriptResult{{}, signedOutFailure()};
     const Parts parts = self->m_parts;
-    // Checked before the run, so a script that is signed out starts nothing and posts nothing.
-    if (!parts.signedIn || !parts.signedIn())
+    // Checked before the run, so a script that is signed out starts nothing and posts nothing. A
+    // file manager drops what its actions print: there the user is shown where to sign in.
+    if (!parts.signedIn || !parts.signedIn()) {
+        if (how.fromFileManager) {
+            if (parts.activate)
+                parts.activate();
+            parts.notify(QStringLiteral("Sign in first"), QStringLiteral("Open File Veskaroon and sign in to use it from Files."));
+        }
         co_return ScriptResult{{}, signedOutFailure()};
+    }
     if (operations.count(Operation::share)) {
         bool allowed = false;
         if (parts.confirmShare)
@@ -271,7 +295,8 @@ QCoro::Task<Anywhere::ScriptResult> Anywhere::runForScriptIn(QPointer<Anywhere> 
     }
     if (!self)
         co_return ScriptResult{{}, signedOutFailure()};
-    const std::optional<QuickResult> result = co_await self->runAnywhere(operations, std::move(files));
+    const std::optional<QuickResult> result =
+        co_await self->runAnywhere(operations, std::move(files), how.reveal ? Reveal::show : Reveal::offer);
     if (!result)
         co_return ScriptResult{{}, signedOutFailure()};
     QStringList problems(result->failures.begin(), result->failures.end());
@@ -305,7 +330,7 @@ QCoro::Task<Anywhere::ScriptResult> Anywhere::redactTextForScriptIn(QPointer<Any
     }
 }
 
-void Anywhere::reportQuickResult(const QuickResult &result, const QString &title)
+void Anywhere::reportQuickResult(const QuickResult &result, const QString &title, Reveal reveal)
 {
     if (!result.links.isEmpty()) {
         QStringList lines;
@@ -313,8 +338,14 @@ void Anywhere::reportQuickResult(const QuickResult &result, const QString &title
             lines << link.toString(QUrl::FullyEncoded);
         clipboard()->setText(lines.join(QLatin1Char('\n')));
     }
+    if (reveal == Reveal::offer && !result.written.isEmpty() && m_parts.notifyWithAction) {
+        m_parts.notifyWithAction(title, reportBody(result), showInFilesTitle(),
+                                 [show = m_parts.reveal, written = result.written] { show(written); });
+        return;
+    }
     m_parts.notify(title, reportBody(result));
-    if (!result.written.isEmpty())
+    // All in one request: one window, however many files.
+    if (reveal == Reveal::show && !result.written.isEmpty())
         m_parts.reveal(result.written);
 }
 

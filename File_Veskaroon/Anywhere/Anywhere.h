@@ -2,8 +2,8 @@
 
 // Work started outside the main window: the tray icon, the desktop's D-Bus calls and the clipboard
 // command all end here. `runAnywhere` runs operations on files into the anywhere output folder and
-// reports the outcome (links to the clipboard, the written files shown in the file manager, one
-// notification); `redactClipboard` redacts the clipboard's text in place; `redactText` redacts a
+// reports the outcome (links to the clipboard, the written files shown in the file manager or
+// offered on the notification, one notification); `redactClipboard` redacts the clipboard's text in place; `redactText` redacts a
 // piece of text.
 //
 // The root model keeps the observed state (the activity line and the last result); this object
@@ -29,6 +29,12 @@
 class AppModel;
 class QClipboard;
 
+// How a script or a file manager asked for a run (Anywhere::ScriptRun).
+struct AnywhereScriptRun {
+    bool reveal = false;          // show the written files at once (`--reveal`)
+    bool fromFileManager = false; // a file manager's action: signed out, the window comes forward and says so
+};
+
 class Anywhere final : public QObject {
     Q_OBJECT
 public:
@@ -39,6 +45,9 @@ public:
         std::function<bool()> signedIn;
         // Posts one notification without waiting for it; failures are dropped.
         std::function<void(QString title, QString body)> notify;
+        // Posts one notification with a button titled `actionTitle` that calls `chosen`, without
+        // waiting for it; none: `notify`, without the button.
+        std::function<void(QString title, QString body, QString actionTitle, std::function<void()> chosen)> notifyWithAction;
         std::function<void(std::optional<QString>)> setActivity;
         std::function<void(std::optional<QuickResult>)> setLastQuickResult;
         // Reloads the account; none: nothing is reloaded.
@@ -67,6 +76,15 @@ public:
         QStringList problems = {};
     };
 
+    // What a finished run does with the files it wrote: `show` them in the file manager at once
+    // (the user started the run in this application: the tray), or `offer` them on the
+    // notification's "Show in Files" button (a script or a file manager started it: a script over a
+    // hundred files must not open a hundred windows).
+    enum class Reveal { show, offer };
+
+    // How a script or a file manager asked for a run.
+    using ScriptRun = AnywhereScriptRun;
+
     // The parts of the application's root model: its runner, service client, sign-in state,
     // notifications, activity line, last result, account refresh and main window.
     static Parts partsFor(AppModel &model, AnywhereSettings &settings);
@@ -78,17 +96,20 @@ public:
 
     // Runs `operations` on `files` into the anywhere output folder and reports the result; nothing
     // when this computer is not signed in (the user is told to sign in).
-    QCoro::Task<std::optional<QuickResult>> runAnywhere(OperationSet operations, QList<QUrl> files);
-    // A file run for another program: nothing runs (and nothing is posted) while signed out; a run
+    QCoro::Task<std::optional<QuickResult>> runAnywhere(OperationSet operations, QList<QUrl> files, Reveal reveal = Reveal::show);
+    // A file run for another program: nothing runs while signed out (nothing is posted either,
+    // unless a file manager asked: then the window comes forward and the sign-in notification is
+    // posted); a run
     // that shares asks the user first and uploads nothing when refused; a run that wrote nothing,
     // shared nothing and failed is a failure with its first message. Otherwise the values of
     // `scriptValues`.
-    QCoro::Task<ScriptResult> runForScript(OperationSet operations, QList<QUrl> files);
+    // The written files are offered on the notification, or shown at once when `how.reveal`.
+    QCoro::Task<ScriptResult> runForScript(OperationSet operations, QList<QUrl> files, ScriptRun how = {});
     // Text redaction for another program: the redacted text as the one value, or why there is
     // none: the sign-in sentence while signed out (nothing is sent then), else the error's own text.
     QCoro::Task<ScriptResult> redactTextForScript(QString text);
-    // Links to the clipboard (one a line), the notification, the written files shown.
-    void reportQuickResult(const QuickResult &result, const QString &title);
+    // Links to the clipboard (one a line), the notification, the written files shown or offered.
+    void reportQuickResult(const QuickResult &result, const QString &title, Reveal reveal = Reveal::show);
     // The redacted text and the number of redacted spans; throws what the detection throws.
     QCoro::Task<std::pair<QString, qint64>> redactText(QString text);
     // Redacts the clipboard's plain text in place; reports through notifications only.
@@ -107,6 +128,8 @@ public:
     // first letter.
     static QString reportBody(const QuickResult &result);
 
+    // "Show in Files": the notification's button that shows the written files.
+    static QString showInFilesTitle() { return QStringLiteral("Show in Files"); }
     // "Open File Veskaroon and sign in first."
     static QString signedOutFailure();
     // "Nothing was shared: sharing was declined in File Veskaroon."
@@ -126,12 +149,14 @@ public:
 
 private:
     QClipboard *clipboard() const;
-    static QCoro::Task<std::optional<QuickResult>> runIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files);
+    static QCoro::Task<std::optional<QuickResult>> runIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files,
+                                                         Reveal reveal);
     static QCoro::Task<std::pair<QString, qint64>> redactTextIn(std::shared_ptr<VeskService> service, RunOptions options,
                                                                 QString text, std::stop_token token);
     static QCoro::Task<void> redactClipboardIn(QPointer<Anywhere> self);
     static QCoro::Task<ScriptResult> redactTextForScriptIn(QPointer<Anywhere> self, QString text);
-    static QCoro::Task<ScriptResult> runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files);
+    static QCoro::Task<ScriptResult> runForScriptIn(QPointer<Anywhere> self, OperationSet operations, QList<QUrl> files,
+                                                    ScriptRun how);
 
     Parts m_parts;
     // Stopped when this object goes: detections under way end without touching anything.

@@ -13,11 +13,11 @@
 namespace anywhere_bus_calls {
 
 QCoro::Task<void> runAndAnswer(QPointer<OutsideCommands> commands, OperationSet operations, QList<QUrl> files,
-                               QDBusConnection bus, QDBusMessage call, bool asText)
+                               QDBusConnection bus, QDBusMessage call, bool asText, Anywhere::ScriptRun how)
 {
     Anywhere::ScriptResult result{{}, Anywhere::signedOutFailure()};
     if (commands)
-        result = co_await commands->run(std::move(operations), std::move(files));
+        result = co_await commands->run(std::move(operations), std::move(files), how);
     if (result.failure) {
         // Every skip and failure, the first failure first, so a caller can list them all.
         const QString reason = result.problems.isEmpty() ? *result.failure : result.problems.join(QLatin1Char('\n'));
@@ -28,10 +28,11 @@ QCoro::Task<void> runAndAnswer(QPointer<OutsideCommands> commands, OperationSet 
     bus.send(call.createReply(QVariantList{values, QVariant(result.problems)}));
 }
 
-QCoro::Task<void> runUnanswered(QPointer<OutsideCommands> commands, OperationSet operations, QList<QUrl> files)
+QCoro::Task<void> runUnanswered(QPointer<OutsideCommands> commands, OperationSet operations, QList<QUrl> files,
+                                Anywhere::ScriptRun how)
 {
     if (commands)
-        co_await commands->run(std::move(operations), std::move(files));
+        co_await commands->run(std::move(operations), std::move(files), how);
 }
 
 QCoro::Task<void> redactClipboardUnanswered(QPointer<OutsideCommands> commands)
@@ -92,7 +93,7 @@ std::optional<QList<QUrl>> AnywhereBus::fileURLs(const QStringList &paths)
     return urls;
 }
 
-void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool asText)
+void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool asText, Anywhere::ScriptRun how)
 {
     const auto urls = fileURLs(paths);
     if (!urls || !m_commands)
@@ -103,31 +104,54 @@ void AnywhereBus::run(OperationSet operations, const QStringList &paths, bool as
         return;
     }
     if (!calledFromDBus()) {
-        Async::detach(anywhere_bus_calls::runUnanswered(m_commands, std::move(operations), *urls));
+        Async::detach(anywhere_bus_calls::runUnanswered(m_commands, std::move(operations), *urls, how));
         return;
     }
     setDelayedReply(true);
-    Async::detach(anywhere_bus_calls::runAndAnswer(m_commands, std::move(operations), *urls, connection(), message(), asText));
+    Async::detach(anywhere_bus_calls::runAndAnswer(m_commands, std::move(operations), *urls, connection(), message(), asText, how));
 }
 
-QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths, QStringList &)
+std::optional<OperationSet> AnywhereBus::operationsOf(const QStringList &raw)
 {
     OperationSet set;
-    for (const QString &raw : operations) {
-        const auto op = Operation::fromRawValue(raw);
+    for (const QString &value : raw) {
+        const auto op = Operation::fromRawValue(value);
         if (!op) {
             if (calledFromDBus())
-                sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown operation: ") + raw);
-            return {};
+                sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown operation: ") + value);
+            return std::nullopt;
         }
         set.insert(*op);
     }
     if (set.empty()) {
         if (calledFromDBus())
             sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("No operations given"));
-        return {};
+        return std::nullopt;
     }
-    run(std::move(set), paths);
+    return set;
+}
+
+QStringList AnywhereBus::RunOperations(const QStringList &operations, const QStringList &paths, QStringList &)
+{
+    if (auto set = operationsOf(operations))
+        run(std::move(*set), paths);
+    return {};
+}
+
+QStringList AnywhereBus::Run(const QStringList &operations, const QStringList &paths, const QVariantMap &options, QStringList &)
+{
+    Anywhere::ScriptRun how;
+    for (auto it = options.cbegin(); it != options.cend(); ++it) {
+        const bool known = it.key() == QLatin1String("reveal") || it.key() == QLatin1String("file-manager");
+        if (!known || it.value().metaType() != QMetaType::fromType<bool>()) {
+            if (calledFromDBus())
+                sendErrorReply(QDBusError::InvalidArgs, QStringLiteral("Unknown option or not a boolean: ") + it.key());
+            return {};
+        }
+        (it.key() == QLatin1String("reveal") ? how.reveal : how.fromFileManager) = it.value().toBool();
+    }
+    if (auto set = operationsOf(operations))
+        run(std::move(*set), paths, false, how);
     return {};
 }
 

@@ -14,11 +14,13 @@
 // when the user did not choose "Share" in the question a share asks first (nothing is uploaded
 // then), for a run that wrote and shared nothing and failed its skips and failures, one a line,
 // the first failure first. The run also reports as every run from anywhere does (notification,
-// links on the clipboard, written files shown). RedactText answers with the redacted text, or an
+// links on the clipboard); the written files are offered on the notification's "Show in Files"
+// button and shown at once only when asked (Run with "reveal"). RedactText answers with the redacted text, or an
 // error: the sign-in sentence while signed out, the failure's own text, or "The vesk couldn't
 // redact that text" when the redaction takes longer than 30 s.
 // Lives on the main thread.
 
+#include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "VeskCore/Operation.h"
 
 #include <QDBusConnection>
@@ -27,6 +29,7 @@
 #include <QPointer>
 #include <QStringList>
 #include <QUrl>
+#include <QVariantMap>
 
 #include <chrono>
 #include <functional>
@@ -58,6 +61,11 @@ public slots:
     // "pii-redact", "share").
     // `problems`: the second value of the answer, what was skipped or failed.
     QStringList RunOperations(const QStringList &operations, const QStringList &paths, QStringList &problems);
+    // As RunOperations, with `options`: "reveal" (boolean) shows the written files in the file
+    // manager when the run ends; "file-manager" (boolean) says a file manager's action asks, so
+    // that while signed out the window comes forward on its sign-in screen and a notification
+    // says why. Any other option is refused.
+    QStringList Run(const QStringList &operations, const QStringList &paths, const QVariantMap &options, QStringList &problems);
     QStringList RedactFiles(const QStringList &paths, QStringList &problems);
     QString SummariseFiles(const QStringList &paths, QStringList &problems);
     QStringList SniffFiles(const QStringList &paths, QStringList &problems);
@@ -71,7 +79,9 @@ private:
     // The file URLs of `paths`; nothing (and an error reply) when one is not an absolute path.
     std::optional<QList<QUrl>> fileURLs(const QStringList &paths);
     // Starts the run and answers the call when it ends; `asText`: the values joined into one string.
-    void run(OperationSet operations, const QStringList &paths, bool asText = false);
+    void run(OperationSet operations, const QStringList &paths, bool asText = false, Anywhere::ScriptRun how = {});
+    // The operations of raw values; nothing (and an error reply) when one is unknown or none given.
+    std::optional<OperationSet> operationsOf(const QStringList &raw);
 
     QPointer<OutsideCommands> m_commands;
     std::chrono::milliseconds m_redactLimit{30000};

@@ -8,6 +8,7 @@
 #include <QDBusError>
 #include <QDBusMessage>
 #include <QDBusPendingCallWatcher>
+#include <QVariantMap>
 
 #include <algorithm>
 #include <climits>
@@ -31,10 +32,22 @@ QString filesText(qsizetype count)
 struct Method {
     QString name;
     QVariantList leading;
+    QVariantList trailing = {};
 };
 
-Method methodFor(const OperationSet &operations)
+Method methodFor(const OperationSet &operations, bool reveal, bool fromFileManager)
 {
+    if (reveal || fromFileManager) {
+        QStringList raw;
+        for (Operation op : operations)
+            raw << op.rawValue();
+        QVariantMap options;
+        if (reveal)
+            options.insert(QStringLiteral("reveal"), true);
+        if (fromFileManager)
+            options.insert(QStringLiteral("file-manager"), true);
+        return {QStringLiteral("Run"), {raw}, {QVariant(options)}};
+    }
     if (operations == OperationSet{Operation::piiRedact})
         return {QStringLiteral("RedactFiles"), {}};
     if (operations == OperationSet{Operation::summarise})
@@ -131,7 +144,7 @@ QString usage()
 {
     return QStringLiteral(
         "Usage: file-veskaroon [FILE…] [filevesk://inbox]\n"
-        "       file-veskaroon --redact|--summarise|--sniff|--extract|--share FILE…\n"
+        "       file-veskaroon --redact|--summarise|--sniff|--extract|--share [--reveal] FILE…\n"
         "       file-veskaroon --redact-text < TEXT\n"
         "       file-veskaroon --add-files | --redact-clipboard | --show-panel\n"
         "       file-veskaroon --help | --version\n"
@@ -146,6 +159,10 @@ QString usage()
         "  --share FILE…      redacted copies shared as links, after you agree in the application;\n"
         "                     prints the links, one a line\n"
         "  --redact-text      redacts the text read from standard input and prints it\n"
+        "  --reveal           shows the files written in the file manager when the run ends\n"
+        "                     (otherwise the run's notification offers “Show in Files”)\n"
+        "  --from-file-manager  for the file managers' actions: while you are signed out,\n"
+        "                     File Veskaroon comes forward on its sign-in screen\n"
         "\n"
         "Other commands:\n"
         "  --add-files        opens the file chooser of the main window\n"
@@ -167,6 +184,8 @@ Plan plan(const QStringList &arguments, const QString &workingFolder)
     QStringList rest;
     bool optionsEnded = false;
     bool redactText = false;
+    bool reveal = false;
+    bool fromFileManager = false;
     for (const QString &argument : arguments) {
         if (!optionsEnded && argument == QLatin1String("--"))
             optionsEnded = true;
@@ -180,6 +199,10 @@ Plan plan(const QStringList &arguments, const QString &workingFolder)
         }
         if (!optionsEnded && argument == QLatin1String("--redact-text"))
             redactText = true;
+        else if (!optionsEnded && argument == QLatin1String("--reveal"))
+            reveal = true;
+        else if (!optionsEnded && argument == QLatin1String("--from-file-manager"))
+            fromFileManager = true;
         else
             rest << argument;
     }
@@ -201,6 +224,13 @@ Plan plan(const QStringList &arguments, const QString &workingFolder)
         result.action = Action::redactText;
         return result;
     }
+    if ((reveal || fromFileManager) && request.operations.empty()) {
+        result.action = Action::refuse;
+        result.reasons << QStringLiteral("--reveal and --from-file-manager go with --redact, --summarise, --sniff, --extract or --share");
+        return result;
+    }
+    result.reveal = reveal;
+    result.fromFileManager = fromFileManager;
     if (request.operations.empty())
         return result;
     if (request.files.isEmpty()) {
@@ -263,13 +293,14 @@ QCoro::Task<Outcome> call(Plan plan, QString input, QDBusConnection bus, QString
         message.setArguments({input});
         title = QStringLiteral("Redact Text");
     } else {
-        const Method method = methodFor(plan.request.operations);
+        const Method method = methodFor(plan.request.operations, plan.reveal, plan.fromFileManager);
         QStringList paths;
         for (const QUrl &file : plan.request.files)
             paths << file.toLocalFile();
         message = QDBusMessage::createMethodCall(service, AnywhereBus::objectPath, AnywhereBus::interfaceName, method.name);
         QVariantList arguments = method.leading;
         arguments << paths;
+        arguments += method.trailing;
         message.setArguments(arguments);
         title = Anywhere::runTitle(plan.request.operations);
     }

@@ -12,6 +12,11 @@
 //   file-veskaroon --sniff / --extract FILES  the written files, one a line
 //   file-veskaroon --redact-text < in.txt     the redacted text
 //
+// A run shows nothing in the file manager unasked: its notification offers "Show in Files", and
+// `--reveal` shows the written files when it ends. `--from-file-manager` marks the runs of the
+// file managers' actions: while signed out the application then comes forward on its sign-in
+// screen and says why in a notification (a file manager drops what its actions print).
+//
 // The run itself happens in the running application, reached over its session-bus interface (the
 // application is started first when it is not running). What was done, or why not, goes to
 // standard error, with every file skipped or failed on a line of its own; the exit status is 0
@@ -67,6 +72,8 @@ struct Plan {
     Action action = Action::application;
     Inbox::LaunchRequest request;
     QStringList reasons; // for `refuse`: one line each
+    bool reveal = false;          // `run`: show the written files at the end ("--reveal")
+    bool fromFileManager = false; // `run`: a file manager's action asks ("--from-file-manager")
 };
 Plan plan(const QStringList &arguments, const QString &workingFolder = {});
 

@@ -130,11 +130,11 @@ void write(const QString &path, const QString &text, bool executable, Outcome &o
 const std::vector<Entry> &entries()
 {
     static const std::vector<Entry> list{
-        {QStringLiteral("redact"), QStringLiteral("Redact"), {QStringLiteral("--redact")}, true},
-        {QStringLiteral("summarise"), QStringLiteral("Summarise"), {QStringLiteral("--summarise")}, true},
-        {QStringLiteral("sniff"), QStringLiteral("Sniff PII"), {QStringLiteral("--sniff")}, true},
-        {QStringLiteral("extract"), QStringLiteral("Extract"), {QStringLiteral("--extract")}, true},
-        {QStringLiteral("share"), QStringLiteral("Share Redacted Copy"), {QStringLiteral("--share")}, true},
+        {QStringLiteral("redact"), QStringLiteral("Redact"), {QStringLiteral("--redact"), QStringLiteral("--from-file-manager")}, true},
+        {QStringLiteral("summarise"), QStringLiteral("Summarise"), {QStringLiteral("--summarise"), QStringLiteral("--from-file-manager")}, true},
+        {QStringLiteral("sniff"), QStringLiteral("Sniff PII"), {QStringLiteral("--sniff"), QStringLiteral("--from-file-manager")}, true},
+        {QStringLiteral("extract"), QStringLiteral("Extract"), {QStringLiteral("--extract"), QStringLiteral("--from-file-manager")}, true},
+        {QStringLiteral("share"), QStringLiteral("Share Redacted Copy"), {QStringLiteral("--share"), QStringLiteral("--from-file-manager")}, true},
         {QStringLiteral("addToPond"), QStringLiteral("Add to Pond"), {}, true},
         {QStringLiteral("redactClipboard"), QStringLiteral("Redact Clipboard Text"), {QStringLiteral("--redact-clipboard")}, false},
     };

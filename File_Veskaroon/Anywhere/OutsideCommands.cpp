@@ -15,11 +15,12 @@ QCoro::Task<void> runQuietly(QPointer<OutsideCommands> commands, OperationSet op
         co_await commands->run(std::move(operations), std::move(files));
 }
 
-QCoro::Task<Anywhere::ScriptResult> runForScriptOf(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files)
+QCoro::Task<Anywhere::ScriptResult> runForScriptOf(QPointer<Anywhere> anywhere, OperationSet operations, QList<QUrl> files,
+                                                   Anywhere::ScriptRun how)
 {
     if (!anywhere)
         co_return Anywhere::ScriptResult{{}, Anywhere::signedOutFailure()};
-    co_return co_await anywhere->runForScript(std::move(operations), std::move(files));
+    co_return co_await anywhere->runForScript(std::move(operations), std::move(files), how);
 }
 
 QCoro::Task<Anywhere::ScriptResult> redactTextOf(QPointer<Anywhere> anywhere, QString text)
@@ -44,18 +45,27 @@ OutsideCommands::OutsideCommands(Anywhere &anywhere, Inbox::LaunchHandlers handl
     m_handlers.runOperations = [self](const OperationSet &operations, const QList<QUrl> &files) {
         Async::detach(outside_commands_runs::runQuietly(self, operations, files));
     };
+    // Files handed over for the batch ("Add to Pond", "Open With") are seen arriving.
+    if (m_handlers.addToBatch) {
+        m_handlers.addToBatch = [add = m_handlers.addToBatch, activate = m_handlers.activate](const QList<QUrl> &files) {
+            add(files);
+            if (activate && !files.isEmpty())
+                activate();
+        };
+    }
 }
 
-QCoro::Task<Anywhere::ScriptResult> OutsideCommands::run(OperationSet operations, QList<QUrl> files)
+QCoro::Task<Anywhere::ScriptResult> OutsideCommands::run(OperationSet operations, QList<QUrl> files, Anywhere::ScriptRun how)
 {
-    return outside_commands_runs::runForScriptOf(m_anywhere, std::move(operations), std::move(files));
+    return outside_commands_runs::runForScriptOf(m_anywhere, std::move(operations), std::move(files), how);
 }
 
 void OutsideCommands::addToPond(const QList<QUrl> &files)
 {
-    if (m_handlers.addToBatch)
+    // Adding brings the window forward, also when the batch held every file already.
+    if (m_handlers.addToBatch && !files.isEmpty())
         m_handlers.addToBatch(files);
-    if (m_handlers.activate)
+    else if (m_handlers.activate)
         m_handlers.activate();
 }
 

@@ -7,6 +7,8 @@
 // rules:
 // - a file run goes through `run`: nothing runs while signed out, and a run that shares asks in
 //   the application first, naming the files, and uploads nothing unless the user chooses "Share";
+//   the files a run wrote are offered on its notification, never shown unasked;
+// - files handed over for the batch bring the main window forward;
 // - a start's arguments are taken only in the forms a start hands over: existing files by absolute
 //   path, "filevesk://inbox", "--add-files", "--redact-clipboard", "--show-panel", or a run option
 //   with files ("--share FILE…"); anything else is refused with the reason logged, and nothing of
@@ -33,7 +35,7 @@ public:
     OutsideCommands(Anywhere &anywhere, Inbox::LaunchHandlers handlers, QObject *parent = nullptr);
 
     // A file run for another program: the values it gives back, or why it gave none.
-    QCoro::Task<Anywhere::ScriptResult> run(OperationSet operations, QList<QUrl> files);
+    QCoro::Task<Anywhere::ScriptResult> run(OperationSet operations, QList<QUrl> files, Anywhere::ScriptRun how = {});
     // Adds the files to the batch and brings the main window forward.
     void addToPond(const QList<QUrl> &files);
     // Text redaction for another program: the redacted text, or why there is none.

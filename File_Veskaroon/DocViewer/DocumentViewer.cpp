@@ -10,16 +10,23 @@
 #include <QFile>
 #include <QFileIconProvider>
 #include <QFileInfo>
+#include <QEvent>
 #include <QImageReader>
 #include <QLabel>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStringDecoder>
+#include <QAbstractTextDocumentLayout>
+#include <QTextBlock>
 #include <QTextCursor>
+#include <QTextLayout>
+#include <QTimer>
 #include <QTextDocument>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <cmath>
 #include <exception>
 
 DocumentKind documentKind(const DocumentRef &ref)
@@ -62,27 +69,295 @@ QStringList DocumentPassage::searchTexts(const QString &passage)
     return out;
 }
 
+namespace {
+
+// Keeps a marked range in the middle of a text view while the view is laid out and resized,
+// until the user scrolls it.
+class PassageCentring final : public QObject {
+public:
+    PassageCentring(QTextEdit &view, int start, int end) : QObject(&view), m_view(&view), m_start(start), m_end(end)
+    {
+        view.viewport()->installEventFilter(this);
+        connect(view.verticalScrollBar(), &QAbstractSlider::actionTriggered, this, [this] {
+            m_view->viewport()->removeEventFilter(this);
+            deleteLater();
+        });
+        DocumentPassage::centreIn(view, m_start, m_end);
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        // The view lays its text out again after the viewport's own handling of the event.
+        if (event->type() == QEvent::Resize || event->type() == QEvent::Show)
+            QTimer::singleShot(0, this, [this] { DocumentPassage::centreIn(*m_view, m_start, m_end); });
+        return false;
+    }
+
+private:
+    QTextEdit *m_view;
+    int m_start;
+    int m_end;
+};
+
+// Where the line holding `position` lies in the document, in document coordinates.
+QRectF passageLineRect(QTextDocument &document, int position)
+{
+    const QTextBlock block = document.findBlock(position);
+    if (!block.isValid())
+        return {};
+    const QRectF blockRect = document.documentLayout()->blockBoundingRect(block);
+    const QTextLine line = block.layout() ? block.layout()->lineForTextPosition(position - block.position()) : QTextLine();
+    if (!line.isValid())
+        return blockRect;
+    return QRectF(blockRect.left(), blockRect.top() + line.y(), blockRect.width(), line.height());
+}
+
+} // namespace
+
+void DocumentPassage::centreIn(QTextEdit &view, int start, int end)
+{
+    QTextDocument &document = *view.document();
+    const QRectF first = passageLineRect(document, start);
+    const QRectF last = passageLineRect(document, std::max(start, end - 1));
+    const int height = view.viewport()->height();
+    // A passage taller than the view opens at its first line.
+    const qreal target = last.bottom() - first.top() > height ? first.top() - 8 : (first.top() + last.bottom() - height) / 2;
+    QScrollBar *bar = view.verticalScrollBar();
+    bar->setValue(std::clamp(int(std::round(target)), bar->minimum(), bar->maximum()));
+}
+
 std::optional<std::pair<int, int>> DocumentPassage::markIn(QTextEdit &view, const QString &passage)
 {
-    for (const QString &wanted : searchTexts(passage)) {
-        QStringList words = wanted.split(QLatin1Char(' '));
-        for (QString &word : words)
-            word = QRegularExpression::escape(word);
-        const QRegularExpression pattern(words.join(QStringLiteral("\\s+")), QRegularExpression::CaseInsensitiveOption);
-        const QTextCursor found = view.document()->find(pattern);
-        if (found.isNull())
-            continue;
-        QTextEdit::ExtraSelection mark;
-        mark.cursor = found;
-        mark.format.setBackground(Brand::yellow100);
-        mark.format.setForeground(QColor(Qt::black));
-        view.setExtraSelections({mark});
-        view.setTextCursor(found);
-        view.ensureCursorVisible();
-        return std::pair{found.selectionStart(), found.selectionEnd() - found.selectionStart()};
-    }
-    return std::nullopt;
+    const auto found = findIn(view.document()->toPlainText(), passage);
+    if (!found)
+        return std::nullopt;
+    const int start = int(found->first);
+    const int end = int(found->first + found->second);
+    QTextCursor cursor(view.document());
+    cursor.setPosition(start);
+    cursor.setPosition(end, QTextCursor::KeepAnchor);
+    QTextEdit::ExtraSelection mark;
+    mark.cursor = cursor;
+    mark.format.setBackground(Brand::yellow100);
+    mark.format.setForeground(QColor(Qt::black));
+    view.setExtraSelections({mark});
+    QTextCursor at(view.document());
+    at.setPosition(start);
+    view.setTextCursor(at);
+    new PassageCentring(view, start, end);
+    return std::pair{start, end - start};
 }
+
+// ---- finding the passage -----------------------------------------------------------------------
+
+namespace DocumentPassage {
+namespace {
+
+// How far a match looks ahead, in either text, to get back in step after a word that differs
+// (a footnote mark, a running head between two pages, a word the reader spelled differently).
+constexpr qsizetype passageResync = 3;
+
+bool passageWordsMatch(const QString &document, const QString &wanted, bool firstWanted, bool lastWanted)
+{
+    if (document.isEmpty() || wanted.isEmpty())
+        return false;
+    if (document == wanted)
+        return true;
+    // A stored passage may begin or end inside a word.
+    if (firstWanted && wanted.size() >= 2 && document.endsWith(wanted))
+        return true;
+    if (lastWanted && wanted.size() >= 2 && document.startsWith(wanted))
+        return true;
+    return false;
+}
+
+struct PassageRun {
+    qsizetype last = 0;
+    qsizetype matched = 0;
+};
+
+// Follows the passage from its word `j` matched at the document's word `i`.
+PassageRun followPassage(const QStringList &doc, const QStringList &wanted, qsizetype i, qsizetype j)
+{
+    const qsizetype n = doc.size();
+    const qsizetype m = wanted.size();
+    PassageRun run{i, 0};
+    const auto same = [&](qsizetype di, qsizetype wj) {
+        return passageWordsMatch(doc[di], wanted[wj], wj == 0 || (wj == j && run.matched == 0), wj == m - 1);
+    };
+    while (i < n && j < m) {
+        if (doc[i].isEmpty()) {
+            ++i;
+            continue;
+        }
+        if (same(i, j)) {
+            run.last = i;
+            ++run.matched;
+            ++i;
+            ++j;
+            continue;
+        }
+        // A word hyphenated at a line end, or a styled run inside a word: two pieces make the word.
+        if (i + 1 < n && doc[i] + doc[i + 1] == wanted[j]) {
+            run.last = i + 1;
+            ++run.matched;
+            i += 2;
+            ++j;
+            continue;
+        }
+        if (j + 1 < m && wanted[j] + wanted[j + 1] == doc[i]) {
+            run.last = i;
+            run.matched += 2;
+            ++i;
+            j += 2;
+            continue;
+        }
+        bool resynced = false;
+        for (qsizetype skip = 1; skip <= passageResync && !resynced; ++skip) {
+            if (i + skip < n && same(i + skip, j)) {
+                i += skip;
+                resynced = true;
+            } else if (j + skip < m && same(i, j + skip)) {
+                j += skip;
+                resynced = true;
+            }
+        }
+        if (!resynced)
+            break;
+    }
+    return run;
+}
+
+} // namespace
+
+QString comparable(const QString &word)
+{
+    // Footnote marks (superscript digits) and punctuation are not part of the word.
+    const auto inWord = [](QChar c) { return c.isLetter() || c.isDigit(); };
+    qsizetype start = 0;
+    qsizetype end = word.size();
+    while (start < end && !inWord(word[start]))
+        ++start;
+    while (end > start && !inWord(word[end - 1]))
+        --end;
+    return word.mid(start, end - start).toCaseFolded();
+}
+
+std::optional<Span> find(const QStringList &words, const QString &passage)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    QStringList wanted;
+    for (const QString &word : passage.split(space, Qt::SkipEmptyParts))
+        if (QString c = comparable(word); !c.isEmpty())
+            wanted << c;
+    if (wanted.isEmpty())
+        return std::nullopt;
+    QStringList doc;
+    doc.reserve(words.size());
+    for (const QString &word : words)
+        doc << comparable(word);
+
+    const qsizetype needed = std::min<qsizetype>(3, wanted.size());
+    // The passage may begin with words the document does not have in that form: a start at any of
+    // its first words is tried.
+    const qsizetype starts = std::min<qsizetype>(4, wanted.size());
+    std::optional<Span> best;
+    for (qsizetype i = 0; i < doc.size(); ++i) {
+        for (qsizetype j = 0; j < starts; ++j) {
+            if (!passageWordsMatch(doc[i], wanted[j], true, j == wanted.size() - 1))
+                continue;
+            const PassageRun run = followPassage(doc, wanted, i, j);
+            // More of the passage wins; of as much, the tighter match.
+            if (run.matched >= needed
+                && (!best || run.matched > best->matched
+                    || (run.matched == best->matched && run.last - i < best->last - best->first)))
+                best = Span{i, run.last, run.matched};
+            break;
+        }
+        // Every word, one after the other: nothing can do better.
+        if (best && best->matched >= wanted.size() && best->last - best->first + 1 == best->matched)
+            break;
+    }
+    return best;
+}
+
+std::vector<std::pair<qsizetype, qsizetype>> wordRanges(const QString &text)
+{
+    std::vector<std::pair<qsizetype, qsizetype>> ranges;
+    qsizetype i = 0;
+    const qsizetype n = text.size();
+    while (i < n) {
+        while (i < n && text[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < n && !text[i].isSpace())
+            ++i;
+        if (i > start)
+            ranges.emplace_back(start, i - start);
+    }
+    return ranges;
+}
+
+std::optional<std::pair<qsizetype, qsizetype>> findIn(const QString &text, const QString &passage)
+{
+    const auto ranges = wordRanges(text);
+    QStringList words;
+    words.reserve(qsizetype(ranges.size()));
+    for (const auto &[start, length] : ranges)
+        words << text.mid(start, length);
+    const std::optional<Span> span = find(words, passage);
+    if (!span)
+        return std::nullopt;
+    const qsizetype start = ranges[size_t(span->first)].first;
+    const auto &last = ranges[size_t(span->last)];
+    return std::pair{start, last.first + last.second - start};
+}
+
+// ---- excerpts --------------------------------------------------------------------------------------
+
+namespace {
+
+// The height follows the font the label is drawn with, which a style sheet sets only when the
+// label is polished: metrics taken when it is made would cut lines in half.
+class WholeLines final : public QObject {
+public:
+    WholeLines(QLabel *label, int lines) : QObject(label), m_label(label), m_lines(lines) { apply(); }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Polish || event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            apply();
+        return false;
+    }
+
+private:
+    void apply()
+    {
+        const int height = m_label->fontMetrics().lineSpacing() * m_lines;
+        if (m_label->maximumHeight() != height)
+            m_label->setMaximumHeight(height);
+    }
+
+    QLabel *m_label;
+    int m_lines;
+};
+
+} // namespace
+
+void showWholeLines(QLabel *label, int lines)
+{
+    if (!label || lines < 1)
+        return;
+    label->setWordWrap(true);
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    label->setContentsMargins(0, 0, 0, 0);
+    label->setMargin(0);
+    label->installEventFilter(new WholeLines(label, lines));
+}
+
+} // namespace DocumentPassage
 
 QString readDocumentText(const QString &path)
 {

@@ -8,13 +8,17 @@
 
 #include "File_Veskaroon/DocViewer/DocumentRef.h"
 
+#include <QStringList>
 #include <QTextBrowser>
 #include <QUrl>
 #include <QWidget>
 
+class QLabel;
+
 #include <functional>
 #include <optional>
 #include <utility>
+#include <vector>
 
 enum class DocumentKind { markdown, text, pdf, quickLook };
 
@@ -30,9 +34,47 @@ QString searchText(const QString &passage);
 // (a passage may start inside a word), then runs of five words from the start onwards (the text
 // of the file may break, hyphenate or space the passage differently from the stored passage).
 QStringList searchTexts(const QString &passage);
-// Finds the passage in a text document, marks it and scrolls to it; the found range (start,
+// Finds the whole passage in a text document (PassageFinder), marks it from its first to its last
+// word and keeps it in the middle of the view until the user scrolls; the marked range (start,
 // length), or nothing.
 std::optional<std::pair<int, int>> markIn(QTextEdit &view, const QString &passage);
+// Scrolls the view so that the range from `start` to `end` sits in its middle (a range taller than
+// the view: its start at the top).
+void centreIn(QTextEdit &view, int start, int end);
+
+// ---- finding a stored passage among a document's words, however the document breaks lines,
+// styles words (each styled run may be a word of its own), hyphenates at line ends or spaces and
+// punctuates, and when the stored passage starts or ends inside a word.
+// A word as compared: lower-cased, without punctuation at either end; empty for a word made only
+// of punctuation.
+QString comparable(const QString &word);
+
+// The first and the last of the document's words that belong to the passage, and how many of the
+// passage's words were found between them.
+struct Span {
+    qsizetype first = 0;
+    qsizetype last = 0;
+    qsizetype matched = 0;
+    bool operator==(const Span &) const = default;
+};
+
+// Where `passage` lies among `words` (the document's words in reading order, as written); nothing
+// when fewer than three of its words (all of them, for a shorter passage) are found in a row.
+// The match with most of the passage's words wins; of equal ones the tighter, then the first.
+std::optional<Span> find(const QStringList &words, const QString &passage);
+
+// The words of `text`: each one's start and length, split at white space.
+std::vector<std::pair<qsizetype, qsizetype>> wordRanges(const QString &text);
+
+// Where `passage` lies in `text`: the start and length of the marked range, from the first to the
+// last of its words; nothing when it is not found.
+std::optional<std::pair<qsizetype, qsizetype>> findIn(const QString &text, const QString &passage);
+
+// Keeps `label` (word-wrapped) to its first `lines` lines: its text starts at the top and its
+// height is that many lines of the font it is drawn with, worked out again whenever its font or
+// style changes. For excerpts of passages in list rows and cards (chat sources, the things'
+// mentions): whole lines, never one cut in half at the top or the bottom.
+void showWholeLines(QLabel *label, int lines);
 } // namespace DocumentPassage
 
 // The whole file as text: UTF-8 when it is valid UTF-8, otherwise ISO Latin 1; empty when the file

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
 
 #include <QAction>
 #include <QDesktopServices>
@@ -20,9 +21,7 @@ QList<QPointer<DocumentWindow>> &windows()
 void fillDefaults(DocumentWindow::Actions &actions)
 {
     if (!actions.reveal)
-        actions.reveal = [](const QUrl &file) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
-        };
+        actions.reveal = [](const QUrl &file) { revealFiles({file}); };
     if (!actions.openFile)
         actions.openFile = [](const QUrl &file) { QDesktopServices::openUrl(file); };
     if (!actions.openLink)

@@ -22,7 +22,7 @@ class DocumentWindow : public QMainWindow {
 public:
     // What the window does outside itself; each default goes to the desktop.
     struct Actions {
-        // "Show in Files": shows the file in the file manager; default: opens the folder holding it.
+        // "Show in Files": shows the file in the file manager; default: selected there (`revealFiles`).
         std::function<void(const QUrl &file)> reveal;
         // "Open in Default App": default: the desktop's handler for the file.
         std::function<void(const QUrl &file)> openFile;

@@ -35,6 +35,42 @@ QSize withinBudget(QSize pixels)
     return out.width() >= 1 && out.height() >= 1 ? out : QSize();
 }
 
+// How many words of the passage are compared.
+qsizetype pdfPassageWordCount(const QString &passage)
+{
+    static const QRegularExpression space(QStringLiteral("\\s+"));
+    qsizetype count = 0;
+    for (const QString &word : passage.split(space, Qt::SkipEmptyParts))
+        if (!DocumentPassage::comparable(word).isEmpty())
+            ++count;
+    return count;
+}
+
+// The marked areas of the words from the span's first to its last: one area a line.
+QList<QRectF> pdfPassageAreas(const std::vector<std::unique_ptr<Poppler::TextBox>> &boxes, const DocumentPassage::Span &span)
+{
+    QList<QRectF> areas;
+    QRectF line;
+    for (qsizetype k = span.first; k <= span.last && k < qsizetype(boxes.size()); ++k) {
+        const QRectF box = boxes[size_t(k)]->boundingBox();
+        if (line.isNull()) {
+            line = box;
+            continue;
+        }
+        // The same line: the boxes overlap by more than half the lower one's height, left to right.
+        const qreal overlap = std::min(line.bottom(), box.bottom()) - std::max(line.top(), box.top());
+        if (overlap > std::min(line.height(), box.height()) / 2 && box.left() >= line.left()) {
+            line = line.united(box);
+        } else {
+            areas << line;
+            line = box;
+        }
+    }
+    if (!line.isNull())
+        areas << line;
+    return areas;
+}
+
 } // namespace
 
 PdfDocumentView::PdfDocumentView(const DocumentRef &ref, QWidget *parent) : QAbstractScrollArea(parent)
@@ -76,38 +112,39 @@ PdfDocumentView::PdfDocumentView(const DocumentRef &ref, QWidget *parent) : QAbs
             m_anchorPage = index;
     }
 
-    // A found passage decides over the page. The page's text is read once and the tries are
-    // looked for in it; only a page that holds one is searched for the areas to mark. The page
-    // asked for goes first.
+    // A found passage decides over the page. The page asked for goes first; the search ends at
+    // the first page that holds nearly all of the passage, else the page that holds most of it wins.
     if (ref.passage) {
-        const QStringList tries = DocumentPassage::searchTexts(*ref.passage);
-        static const QRegularExpression space(QStringLiteral("\\s+"));
+        const qsizetype wanted = pdfPassageWordCount(*ref.passage);
         std::vector<int> order;
         order.reserve(size_t(count));
         order.push_back(m_anchorPage);
         for (int i = 0; i < count; ++i)
             if (i != m_anchorPage)
                 order.push_back(i);
+        qsizetype bestMatched = 0;
         for (int i : order) {
-            if (tries.isEmpty() || i >= count || m_selection)
+            if (wanted == 0 || i >= count)
                 break;
             std::unique_ptr<Poppler::Page> page = m_document->page(i);
             if (!page)
                 continue;
-            const QString text = page->text(QRectF()).replace(space, QStringLiteral(" "));
-            for (const QString &wanted : tries) {
-                if (!text.contains(wanted, Qt::CaseInsensitive))
-                    continue;
-                // Matches may run over a line break; a match over two lines gives two areas, so
-                // all the areas of the match are marked.
-                const QList<QRectF> areas = page->search(wanted, Poppler::Page::IgnoreCase | Poppler::Page::AcrossLines);
-                if (areas.isEmpty())
-                    continue;
-                m_selection = Selection{i, areas};
-                m_anchorPage = i;
-                m_anchorPoints = std::max<qreal>(0, areas.first().top() - 24);
+            // One box a word (a styled run, or a piece of a word hyphenated at a line end, is a box
+            // of its own), in reading order.
+            const std::vector<std::unique_ptr<Poppler::TextBox>> boxes = page->textList();
+            QStringList words;
+            words.reserve(qsizetype(boxes.size()));
+            for (const auto &box : boxes)
+                words << box->text();
+            const std::optional<DocumentPassage::Span> span = DocumentPassage::find(words, *ref.passage);
+            if (!span || span->matched <= bestMatched)
+                continue;
+            bestMatched = span->matched;
+            m_selection = Selection{i, pdfPassageAreas(boxes, *span)};
+            m_anchorPage = i;
+            m_centreOnPassage = true;
+            if (span->matched * 5 >= wanted * 4)
                 break;
-            }
         }
     }
     relayout();
@@ -147,7 +184,21 @@ void PdfDocumentView::scrollToAnchor()
         return;
     m_placing = true;
     const int page = std::clamp(m_anchorPage, 0, int(m_tops.size()) - 1);
-    verticalScrollBar()->setValue(m_tops[size_t(page)] + int(std::round(m_anchorPoints * m_scale)) - margin / 2);
+    if (m_centreOnPassage && m_selection && !m_selection->areas.isEmpty()) {
+        QRectF passage;
+        for (const QRectF &area : m_selection->areas)
+            passage = passage.united(area);
+        const int height = viewport()->height();
+        const qreal top = m_tops[size_t(page)] + passage.top() * m_scale;
+        const qreal bottom = m_tops[size_t(page)] + passage.bottom() * m_scale;
+        // In the middle of the view; a passage taller than the view opens at its first line.
+        const qreal target = bottom - top > height ? top - margin : (top + bottom - height) / 2;
+        // The passage's page stays the one at the top edge: a passage near its page's top shows
+        // under that top rather than under the end of the page before.
+        verticalScrollBar()->setValue(int(std::round(std::max<qreal>(target, m_tops[size_t(page)] - margin / 2))));
+    } else {
+        verticalScrollBar()->setValue(m_tops[size_t(page)] + int(std::round(m_anchorPoints * m_scale)) - margin / 2);
+    }
     m_placing = false;
     viewport()->update();
 }
@@ -156,6 +207,7 @@ void PdfDocumentView::goToPage(int page, qreal pointsFromTop)
 {
     if (m_pageSizes.empty())
         return;
+    m_centreOnPassage = false;
     m_anchorPage = std::clamp(page, 0, pageCount() - 1);
     m_anchorPoints = std::max<qreal>(0, pointsFromTop);
     scrollToAnchor();
@@ -192,6 +244,7 @@ void PdfDocumentView::scrollContentsBy(int, int)
 {
     // The user scrolled: what is at the top edge now is what a resize keeps in sight.
     if (!m_placing && !m_tops.empty()) {
+        m_centreOnPassage = false;
         const int page = currentPage();
         m_anchorPage = page;
         m_anchorPoints = std::max<qreal>(0, (verticalScrollBar()->value() + margin / 2 - m_tops[size_t(page)]) / m_scale);

@@ -2,8 +2,8 @@
 
 // A PDF shown as one continuous column of pages scaled to the width of the view, on the brand
 // background. It opens at the reference's page (1-based; 0 or below means the first) and, when the
-// reference carries a passage, finds its first eight words case-insensitively and marks the first
-// page's matches, which then decide where the view opens. Pages are drawn as they come into view,
+// reference carries a passage, finds the whole passage (however the page styles, breaks or
+// hyphenates it) and marks it line by line, in the middle of the view where it opens. Pages are drawn as they come into view,
 // a few kept at hand. A file that is not a readable PDF leaves the view empty.
 
 #include "File_Veskaroon/DocViewer/DocumentRef.h"
@@ -73,6 +73,8 @@ private:
     int m_anchorPage = 0;
     qreal m_anchorPoints = 0;
     bool m_placing = false;
+    // The found passage is kept in the middle of the view until the user scrolls.
+    bool m_centreOnPassage = false;
     // Recently drawn pages, newest first.
     std::list<std::pair<int, QImage>> m_images;
 };

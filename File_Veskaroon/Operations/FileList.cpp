@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Operations/FileRow.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
 
 #include <QContextMenuEvent>
 #include <QDesktopServices>
@@ -146,9 +147,8 @@ FileList::FileList(Batch &batch, QWidget *parent) : QScrollArea(parent), m_batch
     column->addStretch(1);
     setWidget(m_content);
 
-    m_reveal = [](const QUrl &file) {
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
-    };
+    // Selected in the file manager, as every "Show in Files" of the application.
+    m_reveal = [](const QUrl &file) { revealFiles({file}); };
     connect(m_addTile, &QAbstractButton::clicked, this, &FileList::chooseFilesRequested);
 
     connect(&batch, &Batch::itemAdded, this, &FileList::insertCard);

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Results/RedactedResult.h"
 
+#include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Results/ResultText.h"
 #include "File_Veskaroon/Results/SaveButton.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
@@ -74,6 +75,12 @@ QString RedactedResult::redactionSummary(const OpResult::Redacted &redacted)
     return parts.join(QStringLiteral(" \u00B7 "));
 }
 
+QString RedactedResult::noPreviewText(const QUrl &file)
+{
+    return QStringLiteral("File Veskaroon can't show “") + file.fileName()
+           + QStringLiteral("”, and no application on this computer opens files of its type.");
+}
+
 QString RedactedResult::captionsName(const OpResult::Redacted &redacted)
 {
     return OutputWriter::baseName(redacted.file.fileName()) + QStringLiteral(".vtt");
@@ -129,7 +136,14 @@ void RedactedResult::quickLook()
     QImageReader reader(path);
     const QImage image = m_redacted.file.isLocalFile() && reader.canRead() ? reader.read() : QImage();
     if (image.isNull()) {
-        m_actions.open(m_redacted.file);
+        // The application's own viewer where it has one; the desktop's for the rest.
+        const DocumentRef ref{path, m_redacted.file.fileName(), std::nullopt, std::nullopt};
+        if (m_redacted.file.isLocalFile() && documentKind(ref) != DocumentKind::quickLook)
+            m_actions.preview(m_redacted.file);
+        else if (m_actions.canOpen(m_redacted.file))
+            m_actions.open(m_redacted.file);
+        else
+            m_actions.tell(noPreviewText(m_redacted.file), this);
         return;
     }
     auto *preview = new QDialog(window());

@@ -20,7 +20,11 @@ public:
     // The suggested name of the captions: the copy's name without its extension, then ".vtt".
     static QString captionsName(const OpResult::Redacted &redacted);
 
-    // Shows the copy in a preview window (pictures and text), or opens it when it cannot be shown.
+    // "File Veskaroon can't show “a.xyz”, and no application on this computer opens files of its type."
+    static QString noPreviewText(const QUrl &file);
+
+    // Shows the copy: a picture in a preview window, a PDF, text or Markdown file in the document
+    // window; anything else in its default application, or says that there is none.
     void quickLook();
 
 private:

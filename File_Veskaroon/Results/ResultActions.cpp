@@ -1,8 +1,15 @@
 #include "File_Veskaroon/Results/ResultActions.h"
 
+#include "File_Veskaroon/Screens/RevealFiles.h"
+
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QMimeDatabase>
+#include <QProcess>
+#include <QStandardPaths>
 
 std::optional<QString> ResultActions::choose(const QString &suggestedName, QWidget *parent) const
 {
@@ -28,14 +35,51 @@ void ResultActions::open(const QUrl &file) const
         QDesktopServices::openUrl(file);
 }
 
+void ResultActions::preview(const QUrl &file) const
+{
+    if (previewFile)
+        previewFile(file);
+    else
+        DocumentWindow::open(DocumentRef{file.toLocalFile(), file.fileName(), std::nullopt, std::nullopt});
+}
+
+bool ResultActions::canOpen(const QUrl &file) const
+{
+    if (hasOpener)
+        return hasOpener(file);
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty() || !file.isLocalFile())
+        return true;
+    // An argument list, never a shell: the type comes from the file's name and content.
+    const QString type = QMimeDatabase().mimeTypeForFile(file.toLocalFile()).name();
+    QProcess query;
+    query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
+    if (!query.waitForFinished(3000)) {
+        query.kill();
+        query.waitForFinished();
+        return true;
+    }
+    return query.exitCode() != 0 || !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+void ResultActions::tell(const QString &message, QWidget *parent) const
+{
+    if (showNotice) {
+        showNotice(message, parent);
+        return;
+    }
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Preview"), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
 void ResultActions::reveal(const QUrl &file) const
 {
     if (revealFile) {
         revealFile(file);
         return;
     }
-    if (file.isLocalFile())
-        QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
+    revealFiles({file});
 }
 
 void ResultActions::browse(const QUrl &url) const

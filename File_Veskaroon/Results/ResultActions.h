@@ -24,7 +24,15 @@ struct ResultActions {
     std::function<void(const QString &message, QWidget *parent)> showError;
     // Opens a file with its default application; default: the desktop's URL handler.
     std::function<void(const QUrl &file)> openFile;
-    // Shows a file in the file manager; default: opens the folder that holds it.
+    // "Preview" of a PDF, text or Markdown file: the application's document window; default:
+    // DocumentWindow::open.
+    std::function<void(const QUrl &file)> previewFile;
+    // Whether some application of the desktop opens the file; default: the desktop's default
+    // application for its type (xdg-mime), true when that cannot be asked.
+    std::function<bool(const QUrl &file)> hasOpener;
+    // Tells the user something that needs no answer; default: an information box.
+    std::function<void(const QString &message, QWidget *parent)> showNotice;
+    // Shows a file in the file manager; default: selected there (`revealFiles`).
     std::function<void(const QUrl &file)> revealFile;
     // Opens a web address (the link's e-mail share); default: the desktop's URL handler.
     std::function<void(const QUrl &url)> openURL;
@@ -39,6 +47,9 @@ struct ResultActions {
     std::optional<QString> choose(const QString &suggestedName, QWidget *parent) const;
     void fail(const QString &message, QWidget *parent) const;
     void open(const QUrl &file) const;
+    void preview(const QUrl &file) const;
+    bool canOpen(const QUrl &file) const;
+    void tell(const QString &message, QWidget *parent) const;
     void reveal(const QUrl &file) const;
     void browse(const QUrl &url) const;
     QDateTime currentTime() const;

@@ -468,6 +468,14 @@ QCoro::Task<void> AppModel::postNotification(QString title, QString body)
     co_await notifier->post(std::move(title), std::move(body));
 }
 
+QCoro::Task<void> AppModel::postNotification(QString title, QString body, QString actionTitle, std::function<void()> chosen)
+{
+    const std::shared_ptr<Notifier> notifier = m_notifier;
+    if (!notifier)
+        co_return;
+    co_await notifier->postWithAction(std::move(title), std::move(body), std::move(actionTitle), std::move(chosen));
+}
+
 QCoro::Task<void> AppModel::postDropping(std::shared_ptr<Notifier> notifier, QString title, QString body)
 {
     if (!notifier)

@@ -165,6 +165,8 @@ public:
     QCoro::Task<void> refreshVideoJobs();
     // Posts one notification; throws when it cannot be posted.
     QCoro::Task<void> postNotification(QString title, QString body);
+    // As above, with one button titled `actionTitle` that calls `chosen` when clicked.
+    QCoro::Task<void> postNotification(QString title, QString body, QString actionTitle, std::function<void()> chosen);
     // The open dialog of "Add Files…": the chosen files go to the batch.
     void chooseFiles(QWidget *parent = nullptr);
     // Brings the main window forward, reopening it when it was closed.

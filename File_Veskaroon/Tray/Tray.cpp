@@ -4,11 +4,14 @@
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "VeskCore/HotFolders.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
 #include <QCursor>
+#include <QDir>
+#include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QLocale>
@@ -105,8 +108,10 @@ void TrayController::install()
     m_tray->setContextMenu(m_menu.get());
     // A plain click opens or closes the panel; the right click keeps the menu.
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
-        if (reason == QSystemTrayIcon::Trigger)
-            togglePanel(QCursor::pos());
+        if (reason == QSystemTrayIcon::Trigger) {
+            m_lastTrayClick = QCursor::pos();
+            togglePanel(m_lastTrayClick);
+        }
     });
     updateIcon();
     m_tray->show();
@@ -176,6 +181,25 @@ QPoint TrayController::panelPosition(const QRect &icon, const QPoint &anchor, co
     return {x, y};
 }
 
+bool TrayController::knownIconGeometry(const QRect &icon, const QRect &screen)
+{
+    return icon.isValid() && !icon.isEmpty() && icon.topLeft() != QPoint(0, 0) && screen.intersects(icon);
+}
+
+QPoint TrayController::panelPlacement(const QRect &icon, std::optional<QPoint> anchor, std::optional<QPoint> lastClick,
+                                      const QSize &size, const QRect &screen)
+{
+    const bool iconKnown = knownIconGeometry(icon, screen);
+    if (anchor)
+        return panelPosition(iconKnown && icon.contains(*anchor) ? icon : QRect(), *anchor, size, screen);
+    if (iconKnown)
+        return panelPosition(icon, icon.center(), size, screen);
+    if (lastClick && screen.contains(*lastClick))
+        return panelPosition(QRect(), *lastClick, size, screen);
+    const QPoint centre = screen.center();
+    return {centre.x() - size.width() / 2 + 1, centre.y() - size.height() / 2 + 1};
+}
+
 void TrayController::showPanel(std::optional<QPoint> anchor)
 {
     TrayPanel *view = panel();
@@ -187,17 +211,14 @@ void TrayController::showPanel(std::optional<QPoint> anchor)
     view->refresh();
     view->adjustSize();
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
-    const QPoint point = anchor ? *anchor : (icon.isValid() ? icon.center() : QCursor::pos());
+    const QPoint point = anchor ? *anchor : m_lastTrayClick ? *m_lastTrayClick : icon.isValid() ? icon.center() : QCursor::pos();
     QScreen *screen = QGuiApplication::screenAt(point);
     if (!screen)
+        screen = QGuiApplication::screenAt(QCursor::pos());
+    if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (!anchor && !icon.isValid() && screen) {
-        // Opened from a window or the desktop entry: at the top right, where trays usually are.
-        const QRect area = screen->availableGeometry();
-        view->move(area.right() - view->width() - 12, area.top() + 12);
-    } else if (screen) {
-        view->move(panelPosition(icon, point, view->size(), screen->availableGeometry()));
-    }
+    if (screen)
+        view->move(panelPlacement(icon, anchor, m_lastTrayClick, view->size(), screen->availableGeometry()));
     view->show();
     view->raise();
     view->activateWindow();
@@ -243,14 +264,60 @@ void TrayController::runFiles(QList<QUrl> files)
     Async::detach(runFromTray(QPointer<Anywhere>(&m_anywhere), operations, std::move(files)));
 }
 
+std::optional<QUrl> TrayController::writtenCopy(const HistoryEntry &entry, const QUrl &output) const
+{
+    if (!output.isLocalFile())
+        return std::nullopt;
+    // The folders a run outside the window writes into: the rule's that watches the source, then
+    // the anywhere folder.
+    QStringList folders;
+    const QString source = QDir::cleanPath(entry.source.toLocalFile());
+    if (const HotFolders *hot = m_model.hotFolders()) {
+        for (const HotFolderRule &rule : hot->rules()) {
+            const auto watched = HotFolders::resolveBookmark(rule.watchBookmark);
+            const auto out = HotFolders::resolveBookmark(rule.outputBookmark);
+            if (watched && out && source.startsWith(QDir::cleanPath(watched->toLocalFile()) + QLatin1Char('/')))
+                folders << QDir::cleanPath(out->toLocalFile());
+        }
+    }
+    const QUrl anywhere = m_anywhere.settings().anywhereDestination();
+    if (anywhere.isLocalFile())
+        folders << QDir::cleanPath(anywhere.toLocalFile());
+
+    QFile privateCopy(output.toLocalFile());
+    if (!privateCopy.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    const QByteArray bytes = privateCopy.readAll();
+    const QFileInfo name(output.toLocalFile());
+    // The written copy has the same bytes, under the same name or a free one made of it
+    // ("memo_redacted 2.txt").
+    const QString pattern = name.completeBaseName() + QLatin1Char('*')
+                            + (name.suffix().isEmpty() ? QString() : QLatin1Char('.') + name.suffix());
+    for (const QString &folder : folders) {
+        if (output.toLocalFile().startsWith(folder + QLatin1Char('/')))
+            continue;
+        QStringList candidates{name.fileName()};
+        for (const QString &other : QDir(folder).entryList({pattern}, QDir::Files, QDir::Time))
+            if (!candidates.contains(other))
+                candidates << other;
+        for (const QString &candidate : candidates) {
+            QFile file(QDir(folder).filePath(candidate));
+            if (file.size() == bytes.size() && file.open(QIODevice::ReadOnly) && file.readAll() == bytes)
+                return QUrl::fromLocalFile(file.fileName());
+        }
+    }
+    return std::nullopt;
+}
+
 void TrayController::openRecent(const HistoryEntry &entry)
 {
     for (const QUrl &output : entry.outputs) {
         if (QFileInfo::exists(output.toLocalFile())) {
+            const QUrl shown = writtenCopy(entry, output).value_or(output);
             if (m_reveal)
-                m_reveal({output});
+                m_reveal({shown});
             else
-                Anywhere::revealInFileManager({output});
+                Anywhere::revealInFileManager({shown});
             return;
         }
     }

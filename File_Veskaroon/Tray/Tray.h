@@ -71,6 +71,14 @@ public:
     // Where the panel goes for a tray icon at `icon` (empty when unknown) or a click at `anchor`,
     // kept inside `screen`.
     static QPoint panelPosition(const QRect &icon, const QPoint &anchor, const QSize &size, const QRect &screen);
+    // Where the panel opens: beside the point clicked when there is one, else beside the tray icon
+    // when the desktop has told where it is (the last click on it, or its geometry), else in the
+    // middle of `screen` (the hot key or --show-panel on a desktop that has not placed the icon).
+    static QPoint panelPlacement(const QRect &icon, std::optional<QPoint> anchor, std::optional<QPoint> lastClick,
+                                 const QSize &size, const QRect &screen);
+    // Whether the tray icon's reported geometry can be believed: not empty, on `screen`, and not
+    // the origin, where icons report themselves before their tray has placed them.
+    static bool knownIconGeometry(const QRect &icon, const QRect &screen);
 
     // A run from outside the window or the main window's batch is under way.
     bool busy() const;
@@ -79,9 +87,15 @@ public:
 
     // Runs the tray's operations on `files`; nothing runs when either is empty.
     void runFiles(QList<QUrl> files);
-    // Shows the first output of `entry` that still exists; else copies its live share link; else
-    // does nothing.
+    // Shows the first output of `entry` that still exists, selected in the file manager: for a
+    // run of a hot folder or from outside the window, the copy written into its output folder,
+    // not the application's private one; else copies its live share link; else does nothing.
     void openRecent(const HistoryEntry &entry);
+    // Where the run of `entry` wrote `output` (a private copy) for the user: the file with the
+    // same bytes, under its name or a free one made of it, in the output folder of the hot-folder
+    // rule that watches the entry's source, or in the anywhere output folder; none when neither
+    // holds it.
+    std::optional<QUrl> writtenCopy(const HistoryEntry &entry, const QUrl &output) const;
 
     // What the tray's run does: "Drop files to redact and share", or "Pick what to do below".
     static QString dropZoneText(const OperationSet &operations);
@@ -129,4 +143,6 @@ private:
     std::vector<std::pair<QPointer<QAction>, HistoryEntry>> m_recentItems;
     QPointer<TrayPanel> m_panel;
     QString m_panelHotKey;
+    // Where the tray icon was last clicked: the desktop's best word on where the icon is.
+    std::optional<QPoint> m_lastTrayClick;
 };

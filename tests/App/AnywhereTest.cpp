@@ -17,6 +17,7 @@
 #include "ServiceClient/VeskError.h"
 #include "VeskCore/Batch.h"
 #include "VeskCore/FolderBookmarks.h"
+#include "VeskCore/History.h"
 
 #include <QAction>
 #include <QClipboard>
@@ -37,6 +38,7 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QUuid>
 
 #include <gtest/gtest.h>
 
@@ -482,6 +484,52 @@ TEST_F(AnywhereBusTest, FileMethodsAnswerWithTheWrittenFilesOrWhySignedOut)
     }
     EXPECT_EQ(posts.back().second, "2 files saved");
     EXPECT_TRUE(asked.empty());
+}
+
+TEST_F(AnywhereBusTest, RunTakesTheRevealAndFileManagerOptions)
+{
+    const QStringList paths{file("a.pdf").toLocalFile(), file("b.pdf").toLocalFile()};
+    const auto options = [](std::initializer_list<std::pair<const char *, QVariant>> values) {
+        QVariantMap map;
+        for (const auto &[key, value] : values)
+            map.insert(key, value);
+        return QVariant(map);
+    };
+    for (const QVariant &wrong : {options({{"shred", true}}), options({{"reveal", "yes"}})}) {
+        const QDBusMessage refused = call("Run", {QStringList{"pii-redact"}, paths, wrong});
+        EXPECT_EQ(refused.errorName(), "org.freedesktop.DBus.Error.InvalidArgs");
+    }
+    EXPECT_TRUE(fake->calls.isEmpty());
+
+    // Signed out, a file manager's action brings the window forward and says why; a script's does not.
+    signedIn = false;
+    for (const bool fromFileManager : {false, true}) {
+        SCOPED_TRACE(fromFileManager ? "file manager" : "script");
+        posts.clear();
+        activations = 0;
+        const QDBusMessage signedOut = call("Run", {QStringList{"pii-redact"}, paths, options({{"file-manager", fromFileManager}})});
+        EXPECT_EQ(signedOut.errorMessage(), Anywhere::signedOutFailure());
+        EXPECT_EQ(activations, fromFileManager ? 1 : 0);
+        using Posts = std::vector<std::pair<QString, QString>>;
+        const Posts expected = fromFileManager ? Posts{{"Sign in first", "Open File Veskaroon and sign in to use it from Files."}} : Posts{};
+        EXPECT_EQ(posts, expected);
+    }
+    EXPECT_TRUE(fake->calls.isEmpty());
+
+    // Signed in, the written files are shown only when asked, all in one request.
+    signedIn = true;
+    serviceRedactsAndShares();
+    for (const bool reveal : {false, true}) {
+        SCOPED_TRACE(reveal ? "--reveal" : "no --reveal");
+        revealed.clear();
+        const QDBusMessage done = call("Run", {QStringList{"pii-redact"}, paths, options({{"reveal", reveal}, {"file-manager", true}})});
+        ASSERT_EQ(done.type(), QDBusMessage::ReplyMessage) << done.errorMessage().toStdString();
+        QList<QUrl> written;
+        for (const QString &path : done.arguments().value(0).toStringList())
+            written << QUrl::fromLocalFile(path);
+        ASSERT_EQ(written.size(), 2);
+        EXPECT_EQ(revealed, reveal ? std::vector<QList<QUrl>>{written} : std::vector<QList<QUrl>>{});
+    }
 }
 
 TEST_F(AnywhereBusTest, AShareWaitsForTheUserAndUploadsNothingWhenDeclined)
@@ -1081,6 +1129,74 @@ TEST_F(TrayMenuTest, RenderThePanelToPng)
         tray->closePanel();
     }
     Brand::showAppearance(Brand::Appearance::light);
+}
+
+TEST(TrayPanelPlacement, BesideTheIconOrTheClickElseInTheMiddleOfTheScreen)
+{
+    const QRect screen(0, 0, 1280, 800);
+    const QSize size(300, 400);
+    struct Case {
+        const char *name;
+        QRect icon;
+        std::optional<QPoint> anchor;
+        std::optional<QPoint> lastClick;
+        QPoint at;
+    };
+    const std::vector<Case> cases{
+        {"an icon at the top right", QRect(1250, 0, 24, 24), std::nullopt, std::nullopt, QPoint(980, 29)},
+        {"a click at the bottom left", QRect(), QPoint(10, 790), std::nullopt, QPoint(0, 384)},
+        {"the hot key, no tray geometry", QRect(), std::nullopt, std::nullopt, QPoint(490, 200)},
+        {"the hot key, an icon not placed yet", QRect(0, 0, 22, 22), std::nullopt, std::nullopt, QPoint(490, 200)},
+        {"the hot key, an icon off the screen", QRect(-40, -40, 22, 22), std::nullopt, std::nullopt, QPoint(490, 200)},
+        {"the hot key after a click on the icon", QRect(), std::nullopt, QPoint(1260, 10), QPoint(980, 16)},
+        {"a click on a placed icon", QRect(1250, 0, 24, 24), QPoint(1255, 5), QPoint(1255, 5), QPoint(980, 29)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(TrayController::panelPlacement(c.icon, c.anchor, c.lastClick, size, screen), c.at);
+    }
+}
+
+TEST_F(TrayMenuTest, TheRecentEntryOfAHotFolderRunShowsTheFileWrittenInTheRulesOutputFolder)
+{
+    storeHotFolderRule(); // watches "watched", writes into "results"
+    build(QStringLiteral("key"));
+    const QString privateFolder = dir.filePath("support/Outputs/" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper());
+    ASSERT_TRUE(QDir().mkpath(privateFolder));
+    const QString privateCopy = privateFolder + "/memo_redacted.txt";
+    Files::writeAtomically(privateCopy, "[Person] rang.");
+    HistoryEntry entry;
+    entry.id = QUuid::createUuid();
+    entry.date = QDateTime::currentDateTimeUtc();
+    entry.filename = "memo.txt";
+    entry.operations = {Operation::piiRedact};
+    entry.outputs = {QUrl::fromLocalFile(privateCopy)};
+
+    struct Case {
+        const char *name;
+        QString source;
+        std::vector<std::pair<QString, QByteArray>> written; // in the rule's output folder
+        QString shown;
+    };
+    const std::vector<Case> cases{
+        {"written under its own name", dir.filePath("watched/memo.txt"), {{"memo_redacted.txt", "[Person] rang."}},
+         dir.filePath("results/memo_redacted.txt")},
+        {"written under a free name beside an older copy", dir.filePath("watched/memo.txt"),
+         {{"memo_redacted.txt", "an older run"}, {"memo_redacted 2.txt", "[Person] rang."}}, dir.filePath("results/memo_redacted 2.txt")},
+        {"written, then moved away by the user", dir.filePath("watched/memo.txt"), {}, privateCopy},
+        {"a run in the main window", dir.filePath("elsewhere/memo.txt"), {{"memo_redacted.txt", "[Person] rang."}}, privateCopy},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QDir(dir.filePath("results")).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir.filePath("results")));
+        for (const auto &[name, bytes] : c.written)
+            Files::writeAtomically(dir.filePath("results/" + name), bytes);
+        entry.source = QUrl::fromLocalFile(c.source);
+        revealed.clear();
+        tray->openRecent(entry);
+        EXPECT_EQ(revealed, QList<QUrl>{QUrl::fromLocalFile(c.shown)});
+    }
 }
 
 } // namespace

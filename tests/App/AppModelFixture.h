@@ -39,9 +39,23 @@ inline QByteArray job(const char *id, const char *kind)
 }
 
 struct RecordingNotifier final : Notifier {
+    // Every notification, with or without a button.
     std::vector<std::pair<QString, QString>> posts;
+    // The buttons offered: the notification's index in `posts`, the button's title, what it does.
+    struct Offer {
+        std::size_t post;
+        QString title;
+        std::function<void()> chosen;
+    };
+    std::vector<Offer> offers;
     QCoro::Task<void> post(QString title, QString body) override
     {
+        posts.emplace_back(title, body);
+        co_return;
+    }
+    QCoro::Task<void> postWithAction(QString title, QString body, QString actionTitle, std::function<void()> chosen) override
+    {
+        offers.push_back({posts.size(), actionTitle, std::move(chosen)});
         posts.emplace_back(title, body);
         co_return;
     }

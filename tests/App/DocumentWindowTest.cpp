@@ -1,11 +1,15 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/DocViewer/PdfDocumentView.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 
 #include "DocumentFixtures.h"
 
 #include <QAction>
+#include <QFontMetricsF>
+#include <QTextEdit>
+#include <QVBoxLayout>
 #include <QFile>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -14,6 +18,8 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <poppler/qt6/poppler-qt6.h>
 
 namespace {
 
@@ -303,3 +309,210 @@ TEST_F(DocumentWindowTest, OneWindowPerReference)
 }
 
 } // namespace
+
+// ---- the whole passage ----------------------------------------------------------------------------------
+
+namespace passage_marking {
+
+TEST(PassageFinder, FindsTheWholePassageHoweverTheDocumentBreaksAndStylesIt)
+{
+    struct Case {
+        const char *name;
+        QString text;
+        QString passage;
+        std::optional<QString> marked; // from the first to the last word of the passage, as the text has it
+    };
+    const std::vector<Case> cases{
+        {"over line breaks", "Intro.\nThe otters hold\nhands while they\nsleep. Outro.", "The otters hold hands while they sleep.",
+         "The otters hold\nhands while they\nsleep."},
+        {"a number in pieces stays whole", "Her NHS number 943 476 5919 is on file.", "NHS number 943 476 5919",
+         "NHS number 943 476 5919"},
+        {"a word hyphenated at a line end", "It is the cur-\nrent plan for now.", "the current plan", "the cur-\nrent plan"},
+        {"starts and ends inside words", "The quick brown fox jumps over the lazy dog.", "ick brown fox jumps over the la",
+         "quick brown fox jumps over the lazy"},
+        {"a footnote mark and other case", "Rivers flow¹ SOUTH in spring, mostly.", "rivers flow south in spring",
+         "Rivers flow¹ SOUTH in spring,"},
+        {"a running head between", "the end of one page\nPAGE HEADER 12\nand the start of the next", "one page and the start",
+         "one page\nPAGE HEADER 12\nand the start"},
+        {"the longest match wins", "Ann rang. Later: Ann rang about the budget today.", "Ann rang about the budget today",
+         "Ann rang about the budget today."},
+        {"not there", "Nothing of it here at all.", "The otters hold hands", std::nullopt},
+        {"only spaces", "Some text.", "   \n ", std::nullopt},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto found = DocumentPassage::findIn(c.text, c.passage);
+        ASSERT_EQ(found.has_value(), c.marked.has_value());
+        if (found) {
+            EXPECT_EQ(c.text.mid(found->first, found->second), *c.marked);
+        }
+    }
+}
+
+class PassageMarkingTest : public DocumentWindowTest {};
+
+// The words' boxes on a page, as the PDF reader gives them.
+QList<QRectF> boxesOf(const QString &file, int page, const QString &word)
+{
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file);
+    std::unique_ptr<Poppler::Page> p = document ? document->page(page) : nullptr;
+    QList<QRectF> boxes;
+    if (!p)
+        return boxes;
+    for (const auto &box : p->textList())
+        if (box->text() == word)
+            boxes << box->boundingBox();
+    return boxes;
+}
+
+bool coveredBy(const QRectF &box, const QList<QRectF> &areas)
+{
+    for (const QRectF &area : areas)
+        if (area.adjusted(-0.5, -0.5, 0.5, 0.5).contains(box))
+            return true;
+    return false;
+}
+
+TEST_F(PassageMarkingTest, APdfPassageIsMarkedWholeOverStyledRunsAndLineBreaksInTheMiddleOfTheWindow)
+{
+    // Two tall pages; the passage sits in the middle of the second, over three lines, with an
+    // italic and a bold run inside.
+    const QString file = path("letter.pdf");
+    {
+        Fixtures::PdfPages pdf(file, QSizeF(300, 800), 12);
+        pdf.nextPage().drawText(QPointF(20, 40), "A first page of nothing much.");
+        QPainter &painter = pdf.nextPage();
+        painter.drawText(QPointF(20, 380), "Some words before. The patient with");
+        QFont plain = painter.font();
+        QFont italic = plain;
+        italic.setItalic(true);
+        QFont bold = plain;
+        bold.setBold(true);
+        qreal x = 20;
+        for (const auto &[text, font] : std::vector<std::pair<QString, QFont>>{
+                 {"NHS number ", plain}, {"943", italic}, {" 476 ", plain}, {"5919", bold}, {" was seen", plain}}) {
+            painter.setFont(font);
+            painter.drawText(QPointF(x, 400), text);
+            x += QFontMetricsF(font, painter.device()).horizontalAdvance(text);
+        }
+        painter.setFont(plain);
+        painter.drawText(QPointF(20, 420), "on Monday by Dr Ann Smith. After that,");
+        painter.drawText(QPointF(20, 440), "nothing else of note.");
+        ASSERT_TRUE(pdf.finish());
+    }
+    const QString passage = "The patient with NHS number 943 476 5919 was seen on Monday by Dr Ann Smith.";
+    auto window = show(DocumentRef{file, "Letter", std::nullopt, passage});
+    auto *pdf = qobject_cast<PdfDocumentView *>(window->viewer()->content());
+    ASSERT_NE(pdf, nullptr);
+    ASSERT_TRUE(pdf->selection().has_value());
+    EXPECT_EQ(pdf->selection()->page, 1);
+    const QList<QRectF> areas = pdf->selection()->areas;
+    EXPECT_EQ(areas.size(), 3) << "one area a line";
+    // Every word of the passage is under the mark, the styled ones too; the words around it are not.
+    for (const QString word : {"The", "patient", "NHS", "943", "476", "5919", "seen", "Monday", "Smith."}) {
+        const QList<QRectF> boxes = boxesOf(file, 1, word);
+        ASSERT_FALSE(boxes.isEmpty()) << word.toStdString();
+        EXPECT_TRUE(coveredBy(boxes.last(), areas)) << word.toStdString();
+    }
+    for (const QString word : {"before.", "After", "nothing"}) {
+        const QList<QRectF> boxes = boxesOf(file, 1, word);
+        ASSERT_FALSE(boxes.isEmpty()) << word.toStdString();
+        EXPECT_FALSE(coveredBy(boxes.last(), areas)) << word.toStdString();
+    }
+    // Drawn in the middle of the window.
+    QRectF passageArea;
+    for (const QRectF &area : areas)
+        passageArea = passageArea.united(area);
+    const QRect page = pdf->pageRect(1);
+    const qreal scale = page.width() / 300.0;
+    const qreal onScreen = page.top() - pdf->verticalScrollBar()->value() + passageArea.center().y() * scale;
+    EXPECT_NEAR(onScreen, pdf->viewport()->height() / 2.0, 20 * scale);
+}
+
+TEST_F(PassageMarkingTest, TextAndHtmlPassagesAreMarkedWholeInTheMiddleOfTheWindow)
+{
+    QString page = "<html><body><h1>Field notes</h1>";
+    for (int i = 0; i < 60; ++i)
+        page += "<p>Filler line number " + QString::number(i) + " about nothing much.</p>";
+    page += "<p>The otters   <b>hold hands</b><br>while they <i>sleep</i> in the river.</p>";
+    for (int i = 60; i < 120; ++i)
+        page += "<p>Filler line number " + QString::number(i) + " about nothing much.</p>";
+    page += "</body></html>";
+    QString notes;
+    for (int i = 0; i < 80; ++i)
+        notes += "Line " + QString::number(i) + " of the notes.\n";
+    notes += "The otters hold\nhands while they sleep\nin the river.\n";
+    for (int i = 80; i < 160; ++i)
+        notes += "Line " + QString::number(i) + " of the notes.\n";
+    const QString passage = "The otters hold hands while they sleep in the river.";
+    for (const QString &file : {write("notes.html", page.toUtf8()), write("notes.txt", notes.toUtf8())}) {
+        SCOPED_TRACE(file.toStdString());
+        auto window = show(DocumentRef{file, "Field notes", std::nullopt, passage});
+        QTextEdit *text = window->viewer()->findChild<QTextEdit *>();
+        ASSERT_NE(text, nullptr);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(text->extraSelections().size(), 1);
+        const QTextCursor marked = text->extraSelections()[0].cursor;
+        QString words = marked.selectedText();
+        words.replace(QChar::ParagraphSeparator, ' ').replace(QChar::LineSeparator, ' ').replace('\n', ' ');
+        EXPECT_EQ(words.simplified(), passage);
+        QTextCursor first(text->document());
+        first.setPosition(marked.selectionStart());
+        QTextCursor last(text->document());
+        last.setPosition(marked.selectionEnd());
+        const qreal middle = (text->cursorRect(first).top() + text->cursorRect(last).bottom()) / 2.0;
+        EXPECT_NEAR(middle, text->viewport()->height() / 2.0, text->fontMetrics().lineSpacing() * 1.5);
+    }
+}
+
+TEST_F(PassageMarkingTest, APassageThatIsTheWholeFileIsMarkedWhole)
+{
+    const QString text = "First line of the note.\nSecond line, with more.\nThird and last line.";
+    auto window = show(DocumentRef{write("whole.txt", text.toUtf8()), "Whole", std::nullopt, text});
+    auto *view = qobject_cast<TextDocumentView *>(window->viewer()->content());
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(view->passageRange().has_value());
+    EXPECT_EQ(view->passageRange()->first, 0);
+    EXPECT_EQ(view->passageRange()->second, text.size());
+}
+
+// Ink rows of a drawn label, in runs: one run a line of text.
+std::vector<std::pair<int, int>> inkBands(const QImage &drawn)
+{
+    std::vector<std::pair<int, int>> bands;
+    for (int y = 0; y < drawn.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < drawn.width() && !ink; ++x)
+            ink = qGray(drawn.pixel(x, y)) < 110;
+        if (ink && (bands.empty() || bands.back().second != y - 1))
+            bands.emplace_back(y, y);
+        else if (ink)
+            bands.back().second = y;
+    }
+    return bands;
+}
+
+TEST(PassageExcerpt, ShowsWholeLinesInTheFontTheStyleSheetGives)
+{
+    for (const int lines : {3, 4}) {
+        SCOPED_TRACE(lines);
+        QWidget host;
+        auto *column = new QVBoxLayout(&host);
+        QLabel *label = Brand::plainLabel(QString("word ").repeated(300), "font-size: 15pt; color: black; background: white;", &host);
+        DocumentPassage::showWholeLines(label, lines);
+        column->addWidget(label);
+        column->addStretch(1);
+        host.resize(320, 600);
+        host.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&host));
+        QCoreApplication::processEvents();
+        EXPECT_EQ(label->height(), lines * label->fontMetrics().lineSpacing());
+        const QImage drawn = label->grab().toImage();
+        const auto bands = inkBands(drawn);
+        ASSERT_EQ(bands.size(), std::size_t(lines)) << "whole lines only, none cut at the top or the bottom";
+        EXPECT_GT(bands.front().first, 0);
+        EXPECT_LT(bands.back().second, drawn.height() - 1);
+    }
+}
+
+} // namespace passage_marking

@@ -107,7 +107,7 @@ TEST(FileManagerActions, AddWritesTheThreeFileManagersActionsAndRemoveDeletesExa
     const QString menu = read(dolphin);
     EXPECT_EQ(rawValue(menu, "Desktop Entry", "Actions"), "redact;summarise;sniff;extract;share;addToPond;redactClipboard;");
     EXPECT_EQ(rawValue(menu, "Desktop Action redact", "Exec"),
-              "\"/opt/File Veskaroon\\\\$/file-veskaroon\" --redact -- %F");
+              "\"/opt/File Veskaroon\\\\$/file-veskaroon\" --redact --from-file-manager -- %F");
     EXPECT_EQ(rawValue(menu, "Desktop Action addToPond", "Exec"), "\"/opt/File Veskaroon\\\\$/file-veskaroon\" -- %F");
     EXPECT_EQ(rawValue(menu, "Desktop Action share", "Name"), "Share Redacted Copy");
     EXPECT_EQ(rawValue(menu, "Desktop Action redactClipboard", "Exec"),
@@ -118,17 +118,17 @@ TEST(FileManagerActions, AddWritesTheThreeFileManagersActionsAndRemoveDeletesExa
     // Files: one executable script each, in the "File Veskaroon" scripts submenu.
     const QString script = data.filePath("nautilus/scripts/File Veskaroon/Sniff PII");
     EXPECT_TRUE(QFileInfo(script).isExecutable());
-    EXPECT_TRUE(read(script).endsWith("\nexec '/opt/File Veskaroon$/file-veskaroon' '--sniff' -- \"$@\"\n"));
+    EXPECT_TRUE(read(script).endsWith("\nexec '/opt/File Veskaroon$/file-veskaroon' '--sniff' '--from-file-manager' -- \"$@\"\n"));
 
     // Nemo: one action each, for files only.
     const QString nemo = read(data.filePath("nemo/actions/file-veskaroon-extract.nemo_action"));
-    EXPECT_EQ(rawValue(nemo, "Nemo Action", "Exec"), "\"/opt/File Veskaroon\\\\$/file-veskaroon\" --extract -- %F");
+    EXPECT_EQ(rawValue(nemo, "Nemo Action", "Exec"), "\"/opt/File Veskaroon\\\\$/file-veskaroon\" --extract --from-file-manager -- %F");
     EXPECT_EQ(rawValue(nemo, "Nemo Action", "Name"), "Extract with File Veskaroon");
     EXPECT_EQ(rawValue(nemo, "Nemo Action", "Selection"), "notnone");
 
     // Adding again replaces ours.
     EXPECT_TRUE(FileManagerActions::add(data.path(), "/usr/bin/file-veskaroon").failures.isEmpty());
-    EXPECT_EQ(rawValue(read(dolphin), "Desktop Action redact", "Exec"), "/usr/bin/file-veskaroon --redact -- %F");
+    EXPECT_EQ(rawValue(read(dolphin), "Desktop Action redact", "Exec"), "/usr/bin/file-veskaroon --redact --from-file-manager -- %F");
 
     const FileManagerActions::Outcome removed = FileManagerActions::remove(data.path());
     EXPECT_TRUE(removed.failures.isEmpty());

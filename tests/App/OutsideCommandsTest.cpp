@@ -31,6 +31,20 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
+#include "File_Veskaroon/Operations/FileList.h"
+#include "File_Veskaroon/Results/RedactedResult.h"
+#include "File_Veskaroon/Results/ResultsView.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
+#include "File_Veskaroon/Shell/Notifier.h"
+#include "File_Veskaroon/Shell/Screens.h"
+#include "DocumentFixtures.h"
+#include <QAction>
+#include <QDBusConnection>
+#include <QDBusVirtualObject>
+#include <QDialog>
+#include <QMenu>
+
 #include <gtest/gtest.h>
 
 #include <csignal>
@@ -577,6 +591,128 @@ TEST(OutsideCommandsStart, AScriptCapturingACommandThatStartedTheApplicationGets
     }
 }
 
+// ---- the command line against the application ------------------------------------------------------
+
+// The built program as scripts run it, against this process's application on a private session bus
+// of its own (the service name is this application's there), with the fake service behind it.
+class CommandLineTableTest : public OutsideCommandsTest {
+protected:
+    void SetUp() override
+    {
+        OutsideCommandsTest::SetUp();
+        if (IsSkipped())
+            return;
+        program = builtProgram();
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (program.isEmpty() || daemon.isEmpty())
+            GTEST_SKIP() << "needs the built program and dbus-daemon";
+        privateBus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(privateBus.waitForReadyRead(patience));
+        address = QString::fromUtf8(privateBus.readLine()).trimmed();
+        QDBusConnection connection = QDBusConnection::connectToBus(address, "command-line-table");
+        ASSERT_TRUE(connection.isConnected());
+
+        Anywhere::Parts parts = Anywhere::partsFor(*model, *settings);
+        parts.reveal = [this](const QList<QUrl> &shown) { revealed << shown; };
+        parts.signedIn = [this] { return signedInNow; };
+        tableAnywhere = std::make_unique<Anywhere>(std::move(parts));
+        Inbox::LaunchHandlers handlers;
+        handlers.addToBatch = [this](const QList<QUrl> &urls) { batched << urls; };
+        tableCommands = std::make_unique<OutsideCommands>(*tableAnywhere, handlers);
+        tableBus = std::make_unique<AnywhereBus>(*tableCommands);
+        ASSERT_TRUE(tableBus->registerOn(connection, true));
+        Files::writeAtomically(QDir(files).filePath("archive.gz"), "not text");
+    }
+
+    void TearDown() override
+    {
+        if (tableBus)
+            QDBusConnection::connectToBus(address, "command-line-table").unregisterObject(AnywhereBus::objectPath);
+        QDBusConnection::disconnectFromBus("command-line-table");
+        tableBus.reset();
+        tableCommands.reset();
+        tableAnywhere.reset();
+        if (privateBus.state() != QProcess::NotRunning) {
+            privateBus.kill();
+            privateBus.waitForFinished();
+        }
+        OutsideCommandsTest::TearDown();
+    }
+
+    QString program;
+    QString address;
+    QProcess privateBus;
+    bool signedInNow = true;
+    std::unique_ptr<Anywhere> tableAnywhere;
+    std::unique_ptr<OutsideCommands> tableCommands;
+    std::unique_ptr<AnywhereBus> tableBus;
+};
+
+TEST_F(CommandLineTableTest, EachCommandPrintsItsAnswerAndEndsWithItsStatus)
+{
+    const QString p = QRegularExpression::escape("file-veskaroon: ");
+    const QString results = QRegularExpression::escape(dir.filePath("results") + "/");
+    struct Case {
+        const char *name;
+        QString command; // a shell command line; "$0" is the program
+        QByteArray input;
+        bool signedIn;
+        Answer answer; // the question the application asks, and what the user does
+        int status;
+        QString out; // patterns of the whole of standard output and standard error
+        QString err;
+    };
+    const std::vector<Case> cases{
+        {"share declined", "\"$0\" --share memo.txt", {}, true, Answer::cancel, 1, "",
+         p + QRegularExpression::escape(Anywhere::shareDeclined()) + "\n"},
+        {"share accepted", "\"$0\" --share memo.txt 'budget notes.txt'", {}, true, Answer::share, 0,
+         "https://vesk\\.test/s/doc-\\d+\nhttps://vesk\\.test/s/doc-\\d+\n", p + "Redact and Share finished on 2 files\\.\n"},
+        {"share signed out", "\"$0\" --share memo.txt", {}, false, Answer::none, 1, "",
+         p + QRegularExpression::escape(Anywhere::signedOutFailure()) + "\n"},
+        {"captured by a script", "x=$(\"$0\" --redact memo.txt); s=$?; echo \"[$x] $s\"", {}, true, Answer::none, 0,
+         "\\[" + results + "memo[^\n/]*\\.txt\\] 0\n", p + "Redact finished on 1 file\\.\n"},
+        {"a skipped file", "\"$0\" --extract memo.txt archive.gz", {}, true, Answer::none, 0, results + "memo[^\n/]*\n",
+         p + "archive\\.gz: Extract: [^\n]+\n" + p + "Extract finished, except for the files listed above\\.\n"},
+        {"only skipped files", "\"$0\" --extract archive.gz", {}, true, Answer::none, 1, "",
+         p + "archive\\.gz: Extract: [^\n]+\n" + p + "Extract did nothing with 1 file\\.\n"},
+        {"text signed out", "\"$0\" --redact-text", "Ann rang", false, Answer::none, 1, "",
+         p + QRegularExpression::escape(Anywhere::signedOutFailure()) + "\n"},
+        {"the version", "\"$0\" --version", {}, true, Answer::none, 0, "file-veskaroon \\S+\n", ""},
+        {"a wrong command line", "\"$0\" --redact", {}, true, Answer::none, 2, "",
+         p + "Redact: no files given\nNothing was done\\. Try “file-veskaroon --help”\\.\n"},
+    };
+
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    // An English speaker's lists ("Redact and Share").
+    environment.insert("LC_ALL", "en_US.UTF-8");
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        signedInNow = c.signedIn;
+        QProcess script;
+        script.setProcessEnvironment(environment);
+        script.setWorkingDirectory(files);
+        script.start("/bin/sh", {"-c", c.command, program});
+        ASSERT_TRUE(script.waitForStarted(patience));
+        script.write(c.input);
+        script.closeWriteChannel();
+        if (c.answer != Answer::none) {
+            ASSERT_TRUE(QTest::qWaitFor([] { return openQuestion() != nullptr; }, patience));
+            QPointer<QMessageBox> box = openQuestion();
+            QTest::mouseClick(buttonOf(box, c.answer == Answer::share ? "Share" : "Cancel"), Qt::LeftButton);
+        }
+        ASSERT_TRUE(QTest::qWaitFor([&] { return script.state() == QProcess::NotRunning; }, patience));
+        EXPECT_FALSE(openQuestion() != nullptr);
+        const QString out = QString::fromUtf8(script.readAllStandardOutput());
+        const QString err = QString::fromUtf8(script.readAllStandardError());
+        EXPECT_EQ(script.exitCode(), c.status) << err.toStdString();
+        EXPECT_TRUE(QRegularExpression("^" + c.out + "$").match(out).hasMatch()) << out.toStdString();
+        EXPECT_TRUE(QRegularExpression("^" + c.err + "$").match(err).hasMatch()) << err.toStdString();
+    }
+    // Nothing of it was shown in the file manager: a run from a script only offers its files.
+    EXPECT_TRUE(revealed.isEmpty());
+}
+
 // ---- the instance socket ----------------------------------------------------------------------------
 
 mode_t modeOf(const QString &path)
@@ -706,3 +842,366 @@ TEST(OutsideCommandsSocket, AHandOverIsTakenOnlyInTheFormsAStartSends)
 }
 
 } // namespace outside_commands_test
+
+// ---- "Show in Files", quiet runs and "Preview" ----------------------------------------------------
+
+namespace show_in_files_test {
+
+using appmodel_test::patience;
+
+QStringList showInFilesUploadedNames(const QByteArray &body)
+{
+    static const QRegularExpression name(QStringLiteral("filename=\"([^\"]*)\""));
+    QStringList names;
+    for (auto match = name.globalMatch(QString::fromUtf8(body)); match.hasNext();)
+        names << match.next().captured(1);
+    return names;
+}
+
+// Every "Show in Files" of the application goes through the one helper; here it records instead.
+class ShowInFilesTest : public appmodel_test::AppModelFixture {
+protected:
+    void SetUp() override
+    {
+        AppModelFixture::SetUp();
+        replaceFileManager([this](const QList<QUrl> &files) { shown.push_back(files); });
+        server.setHandler([this](const RecordedRequest &request) {
+            const QByteArray route = request.method + ' ' + request.target;
+            if (route.startsWith("POST /api/v1/pii/redact?")) {
+                QByteArrayList results;
+                for (const QString &n : showInFilesUploadedNames(request.body))
+                    results << R"({"filename":")" + n.toUtf8()
+                                   + R"(","success":true,"redacted_content":"W1BlcnNvbl0gcmFuZy4=","original_format":"txt","redactions_count":1})";
+                return ScriptedReply::json(200, R"({"results":[)" + results.join(',') + "]}");
+            }
+            if (route == "GET /api/v1/account")
+                return ScriptedReply::json(200, appmodel_test::accountReply);
+            if (route == "GET /api/v1/jobs")
+                return ScriptedReply::json(200, "[]");
+            return ScriptedReply::json(404, "{}");
+        });
+        ASSERT_TRUE(QDir(dir.path()).mkpath("files"));
+        for (const QString name : {"memo.txt", "budget notes.txt"}) {
+            Files::writeAtomically(dir.filePath("files/" + name), "Ann Smith rang about the budget.");
+            files << QUrl::fromLocalFile(dir.filePath("files/" + name));
+        }
+    }
+
+    void TearDown() override
+    {
+        for (DocumentWindow *window : DocumentWindow::openWindows())
+            delete window;
+        commands.reset();
+        anywhere.reset();
+        settings.reset();
+        replaceFileManager({});
+        AppModelFixture::TearDown();
+    }
+
+    // The application's own parts, with nothing put in place of the file manager's helper.
+    void build(std::optional<QString> key)
+    {
+        makeModel(std::move(key));
+        model->setOpenPondWindow([this] { ++windowShown; });
+        Async::syncWait(model->start());
+        settings = std::make_unique<AnywhereSettings>(model->settings());
+        settings->setDestinationBookmark(FolderBookmarks::bookmark(QUrl::fromLocalFile(dir.filePath("results"))));
+        anywhere = std::make_unique<Anywhere>(Anywhere::partsFor(*model, *settings));
+        Inbox::LaunchHandlers handlers;
+        handlers.addToBatch = [this](const QList<QUrl> &urls) { batched << urls; };
+        handlers.activate = [this] { ++windowShown; };
+        commands = std::make_unique<OutsideCommands>(*anywhere, handlers);
+    }
+
+    QList<QUrl> files;
+    std::vector<QList<QUrl>> shown;
+    QList<QUrl> batched;
+    int windowShown = 0;
+    std::unique_ptr<AnywhereSettings> settings;
+    std::unique_ptr<Anywhere> anywhere;
+    std::unique_ptr<OutsideCommands> commands;
+};
+
+TEST_F(ShowInFilesTest, AScriptsRunShowsNothingUnlessAskedAndOneRunIsOneRequest)
+{
+    build(QStringLiteral("device-key"));
+    ASSERT_TRUE(signedIn());
+    enum class Road { script, fileManager, scriptWithReveal, tray };
+    struct Case {
+        const char *name;
+        Road road;
+        bool shownAtOnce;
+    };
+    const std::vector<Case> cases{
+        {"a script", Road::script, false},
+        {"a file manager's action", Road::fileManager, false},
+        {"a script with --reveal", Road::scriptWithReveal, true},
+        {"a drop on the tray", Road::tray, true},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        shown.clear();
+        const std::size_t offersBefore = notifier->offers.size();
+        const std::size_t postsBefore = notifier->posts.size();
+        QList<QUrl> written;
+        if (c.road == Road::tray) {
+            const std::optional<QuickResult> result = Async::syncWait(anywhere->runAnywhere({Operation::piiRedact}, files));
+            ASSERT_TRUE(result.has_value());
+            written = result->written;
+        } else {
+            Anywhere::ScriptRun how;
+            how.reveal = c.road == Road::scriptWithReveal;
+            how.fromFileManager = c.road == Road::fileManager;
+            const Anywhere::ScriptResult result = Async::syncWait(commands->run({Operation::piiRedact}, files, how));
+            ASSERT_FALSE(result.failure.has_value()) << result.failure->toStdString();
+            for (const QString &path : result.values)
+                written << QUrl::fromLocalFile(path);
+        }
+        ASSERT_EQ(written.size(), 2);
+        ASSERT_EQ(notifier->posts.size(), postsBefore + 1);
+        EXPECT_EQ(notifier->posts.back().first, "Redact");
+        if (c.shownAtOnce) {
+            // Both files in one request: one window.
+            EXPECT_EQ(shown, std::vector<QList<QUrl>>{written});
+            EXPECT_EQ(notifier->offers.size(), offersBefore);
+            continue;
+        }
+        EXPECT_TRUE(shown.empty()) << "no file manager window for a run nobody watches";
+        ASSERT_EQ(notifier->offers.size(), offersBefore + 1);
+        const auto &offer = notifier->offers.back();
+        EXPECT_EQ(offer.post, postsBefore);
+        EXPECT_EQ(offer.title, "Show in Files");
+        offer.chosen();
+        EXPECT_EQ(shown, std::vector<QList<QUrl>>{written});
+    }
+}
+
+TEST_F(ShowInFilesTest, SignedOutAFileManagersActionBringsTheWindowForwardAndSaysWhyAScriptGetsOnlyTheAnswer)
+{
+    build(std::nullopt);
+    ASSERT_TRUE(signedOut());
+    struct Case {
+        const char *name;
+        bool fromFileManager;
+        int windows;
+        std::vector<std::pair<QString, QString>> posts;
+    };
+    const std::vector<Case> cases{
+        {"a script", false, 0, {}},
+        {"a file manager's action", true, 1, {{"Sign in first", "Open File Veskaroon and sign in to use it from Files."}}},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        windowShown = 0;
+        notifier->posts.clear();
+        Anywhere::ScriptRun how;
+        how.fromFileManager = c.fromFileManager;
+        const Anywhere::ScriptResult result = Async::syncWait(commands->run({Operation::piiRedact}, files, how));
+        EXPECT_EQ(result.failure, Anywhere::signedOutFailure());
+        EXPECT_EQ(windowShown, c.windows);
+        EXPECT_EQ(notifier->posts, c.posts);
+        EXPECT_TRUE(shown.empty());
+    }
+
+    // "Add to Pond" (files handed over, or the bus's AddToPond) adds them and brings the window
+    // forward, signed in or not, also when the batch holds them already.
+    windowShown = 0;
+    EXPECT_TRUE(commands->take({files[0].toLocalFile()}));
+    EXPECT_EQ(batched, QList<QUrl>{files[0]});
+    EXPECT_EQ(windowShown, 1);
+    commands->addToPond(files);
+    EXPECT_EQ(batched, (QList<QUrl>{files[0], files[0], files[1]}));
+    EXPECT_EQ(windowShown, 2);
+}
+
+TEST_F(ShowInFilesTest, EveryShowInFilesSelectsTheFileThroughTheOneHelper)
+{
+    build(QStringLiteral("device-key"));
+    const QUrl copy = QUrl::fromLocalFile(dir.filePath("results/memo_redacted.txt"));
+    Files::writeAtomically(copy.toLocalFile(), "[Person] rang.");
+
+    // A result card of the drop screen, with the actions the application gives its screens.
+    BatchItem item(FileUpload{files[0], "memo.txt", "text/plain", 32});
+    item.ops = {{Operation::piiRedact,
+                 OpState(OpState::Status::done, std::nullopt, OpResult::piiRedact({copy, 1, std::nullopt, std::nullopt, false, false}))}};
+    ResultsView results(item, Screens::resultActions(*model));
+    auto *reveal = results.findChild<QPushButton *>("reveal");
+    ASSERT_NE(reveal, nullptr);
+    reveal->click();
+    EXPECT_EQ(shown, std::vector<QList<QUrl>>{{copy}});
+
+    // The file list of the drop screen.
+    model->batch()->add({files[1]});
+    ASSERT_EQ(model->batch()->items().size(), 1u);
+    FileList list(*model->batch());
+    std::unique_ptr<QMenu> menu(list.menuFor(model->batch()->items()[0].id, nullptr));
+    QAction *listReveal = menu->findChild<QAction *>("reveal");
+    ASSERT_NE(listReveal, nullptr);
+    listReveal->trigger();
+    EXPECT_EQ(shown.back(), QList<QUrl>{files[1]});
+
+    // The document window, as the pond screens open it.
+    DocumentWindow::opener()(DocumentRef{files[0].toLocalFile(), "memo", std::nullopt, std::nullopt});
+    ASSERT_EQ(DocumentWindow::openWindows().size(), 1);
+    DocumentWindow::openWindows()[0]->showInFilesAction()->trigger();
+    EXPECT_EQ(shown.back(), QList<QUrl>{files[0]});
+    EXPECT_EQ(shown.size(), 3u);
+}
+
+TEST_F(ShowInFilesTest, PreviewShowsPdfTextAndMarkdownInTheApplicationAndTheRestInTheirApplication)
+{
+    build(QStringLiteral("device-key"));
+    Fixtures::writePdf(dir.filePath("results/letter_redacted.pdf"), {{{"Dear [Person],"}}});
+    Files::writeAtomically(dir.filePath("results/notes_redacted.txt"), "[Person] rang.");
+    Files::writeAtomically(dir.filePath("results/notes_redacted.md"), "# Notes\n\n[Person] rang.");
+    Files::writeAtomically(dir.filePath("results/memo_redacted.docx"), "not really a document");
+    enum class Shows { viewer, application, notice };
+    struct Case {
+        QString name;
+        bool hasApplication;
+        Shows shows;
+    };
+    const std::vector<Case> cases{
+        {"letter_redacted.pdf", false, Shows::viewer},
+        {"notes_redacted.txt", false, Shows::viewer},
+        {"notes_redacted.md", true, Shows::viewer},
+        {"memo_redacted.docx", true, Shows::application},
+        {"memo_redacted.docx", false, Shows::notice},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name.toStdString() + (c.hasApplication ? " with" : " without") + " an application");
+        for (DocumentWindow *window : DocumentWindow::openWindows())
+            delete window;
+        const QUrl file = QUrl::fromLocalFile(dir.filePath("results/" + c.name));
+        QList<QUrl> opened;
+        QStringList told;
+        ResultActions actions = Screens::resultActions(*model);
+        actions.openFile = [&](const QUrl &url) { opened << url; };
+        actions.hasOpener = [&](const QUrl &) { return c.hasApplication; };
+        actions.showNotice = [&](const QString &message, QWidget *) { told << message; };
+        RedactedResult view({file, 1, std::nullopt, std::nullopt, false, false}, actions);
+        view.findChild<QPushButton *>("quickLook")->click();
+        const QList<DocumentWindow *> windows = DocumentWindow::openWindows();
+        switch (c.shows) {
+        case Shows::viewer:
+            ASSERT_EQ(windows.size(), 1);
+            EXPECT_EQ(windows[0]->ref().path, file.toLocalFile());
+            EXPECT_FALSE(windows[0]->viewer()->moved());
+            EXPECT_NE(windows[0]->viewer()->kind(), DocumentKind::quickLook);
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_TRUE(told.isEmpty());
+            break;
+        case Shows::application:
+            EXPECT_TRUE(windows.isEmpty());
+            EXPECT_EQ(opened, QList<QUrl>{file});
+            EXPECT_TRUE(told.isEmpty());
+            break;
+        case Shows::notice:
+            EXPECT_TRUE(windows.isEmpty());
+            EXPECT_TRUE(opened.isEmpty());
+            EXPECT_EQ(told, QStringList{"File Veskaroon can't show “memo_redacted.docx”, and no application on this "
+                                        "computer opens files of its type."});
+            break;
+        }
+    }
+}
+
+// The desktop's file manager, as far as the helper reaches it.
+class RecordingFileManager final : public QDBusVirtualObject {
+public:
+    std::vector<QStringList> asked;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("ShowItems"))
+            return false;
+        asked.push_back(message.arguments().value(0).toStringList());
+        connection.send(message.createReply());
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
+
+TEST(RevealFilesHelper, AsksTheFileManagerOnceForOneFileOfEachFolder)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString name = QStringLiteral("org.freedesktop.FileManager1");
+    if (bus.interface()->isServiceRegistered(name))
+        GTEST_SKIP() << "a file manager runs on this bus";
+    RecordingFileManager fileManager;
+    ASSERT_TRUE(bus.registerVirtualObject(QStringLiteral("/org/freedesktop/FileManager1"), &fileManager));
+    ASSERT_TRUE(bus.registerService(name));
+    const auto leave = qScopeGuard([&] {
+        bus.unregisterService(name);
+        bus.unregisterObject(QStringLiteral("/org/freedesktop/FileManager1"));
+    });
+    const QUrl a = QUrl::fromLocalFile("/tmp/results/a b.txt");
+    const QUrl b = QUrl::fromLocalFile("/tmp/results/b.txt");
+    const QUrl c = QUrl::fromLocalFile("/tmp/other/c.txt");
+    // Nemo opens a window for every item it is asked to show: a run's two files in one folder
+    // are one item.
+    revealFiles({a, b, c});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !fileManager.asked.empty(); }, patience));
+    QTest::qWait(50);
+    EXPECT_EQ(fileManager.asked, (std::vector<QStringList>{{a.toString(QUrl::FullyEncoded), c.toString(QUrl::FullyEncoded)}}));
+}
+
+// The desktop's notification service, as far as the application reaches it.
+class RecordingNotifications final : public QDBusVirtualObject {
+public:
+    std::vector<QStringList> actions;
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &connection) override
+    {
+        if (message.member() != QLatin1String("Notify"))
+            return false;
+        actions.push_back(message.arguments().value(5).toStringList());
+        connection.send(message.createReply(QVariantList{uint(40 + actions.size())}));
+        return true;
+    }
+    QString introspect(const QString &) const override { return {}; }
+};
+
+TEST(NotificationButtons, AClickOnShowInFilesReachesTheRunThatPostedIt)
+{
+    QDBusConnection bus = QDBusConnection::sessionBus();
+    if (!bus.isConnected())
+        GTEST_SKIP() << "no session bus";
+    const QString name = QStringLiteral("org.freedesktop.Notifications");
+    const QString path = QStringLiteral("/org/freedesktop/Notifications");
+    if (bus.interface()->isServiceRegistered(name))
+        GTEST_SKIP() << "a notification service runs on this bus";
+    RecordingNotifications service;
+    ASSERT_TRUE(bus.registerVirtualObject(path, &service));
+    ASSERT_TRUE(bus.registerService(name));
+    const auto leave = qScopeGuard([&] {
+        bus.unregisterService(name);
+        bus.unregisterObject(path);
+    });
+    DBusNotifier notifier;
+    int plain = 0, chosen = 0;
+    Async::syncWait(notifier.post("Extract", "1 file saved"));
+    Async::syncWait(notifier.postWithAction("Redact", "2 files saved", "Show in Files", [&] { ++chosen; }));
+    Async::syncWait(notifier.postWithAction("Redact", "1 file saved", "Show in Files", [&] { ++plain; }));
+    ASSERT_EQ(service.actions.size(), 3u);
+    EXPECT_TRUE(service.actions[0].isEmpty());
+    ASSERT_EQ(service.actions[1].size(), 2);
+    EXPECT_EQ(service.actions[1][1], "Show in Files");
+    const auto emitSignal = [&](const QString &member, const QVariantList &arguments) {
+        QDBusMessage signal = QDBusMessage::createSignal(path, name, member);
+        signal.setArguments(arguments);
+        bus.send(signal);
+    };
+    // The second notification's button: its run alone; a second click, or one after the
+    // notification closed, does nothing.
+    emitSignal("ActionInvoked", {uint(42), service.actions[1][0]});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return chosen == 1; }, patience));
+    emitSignal("ActionInvoked", {uint(42), service.actions[1][0]});
+    emitSignal("NotificationClosed", {uint(43), uint(2)});
+    emitSignal("ActionInvoked", {uint(43), service.actions[2][0]});
+    QTest::qWait(100);
+    EXPECT_EQ(chosen, 1);
+    EXPECT_EQ(plain, 0);
+}
+
+} // namespace show_in_files_test

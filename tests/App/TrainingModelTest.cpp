@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Ponds/Training/TrainingModel.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
 
 #include "Base/Async.h"
 #include "Base/Files.h"
@@ -16,6 +17,8 @@
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QTest>
+
+#include <QScopeGuard>
 
 #include <gtest/gtest.h>
 
@@ -153,7 +156,9 @@ protected:
         QTest::qWait(0);
     }
 
-    void makeTrainingModel()
+    // `recordReveal`: the download's "Show in Files" is recorded here, else it goes to the
+    // application's one helper.
+    void makeTrainingModel(bool recordReveal = true)
     {
         TrainingModel::Parts parts;
         parts.service = service;
@@ -168,7 +173,8 @@ protected:
             return true;
         };
         parts.openURL = [this](const QUrl &url) { opened << url; };
-        parts.reveal = [this](const QUrl &file) { revealed << file; };
+        if (recordReveal)
+            parts.reveal = [this](const QUrl &file) { revealed << file; };
         model = std::make_unique<TrainingModel>(std::move(parts));
         model->onFinished = [this](const QString &title, const QString &body) { finished << (title + " | " + body); };
     }
@@ -426,6 +432,18 @@ TEST_F(TrainingModelTest, DownloadLandsUnderTheModelsNameWithAModelfileAndIsReme
     makeTrainingModel();
     EXPECT_TRUE(model->downloads().empty());
     EXPECT_TRUE(settings->value(TrainingModel::filesKey).contains("m1:gguf")) << "the record stays";
+}
+
+TEST_F(TrainingModelTest, ADownloadedModelIsShownSelectedThroughTheOneRevealHelper)
+{
+    std::vector<QList<QUrl>> shown;
+    replaceFileManager([&](const QList<QUrl> &files) { shown.push_back(files); });
+    const auto restore = qScopeGuard([] { replaceFileManager({}); });
+    makeTrainingModel(false);
+    service->on_modelFilePart = servePart;
+    model->download(downloadable(rightDigest()), TrainedModel::FileKind::gguf, QUrl::fromLocalFile(dir.filePath("Downloads")));
+    ASSERT_TRUE(waitUntil([&] { return !model->isRunning("m1:gguf"); }));
+    EXPECT_EQ(shown, std::vector<QList<QUrl>>{{QUrl::fromLocalFile(dir.filePath("Downloads/Contracts/contracts.gguf"))}});
 }
 
 TEST_F(TrainingModelTest, DownloadWithABadChecksumLeavesNothing)

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Ponds/Chat/InlineMarkdown.h"
 #include "Base/Text.h"
 
@@ -332,7 +333,7 @@ void PondTurnView::updateSources()
         texts->addWidget(title);
         auto *text = Brand::plainLabel(excerpt(hit), textStyle(12, 400, secondaryInk), row);
         text->setObjectName(QStringLiteral("passageExcerpt"));
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 3 + 2);
+        DocumentPassage::showWholeLines(text, 3);
         texts->addWidget(text);
         layout->addLayout(texts, 1);
         for (QLabel *label : {badge, title, text})

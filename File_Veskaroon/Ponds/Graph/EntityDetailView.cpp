@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -175,7 +176,7 @@ void EntityDetailView::reload()
         text->setWordWrap(true);
         text->setTextInteractionFlags(Qt::NoTextInteraction);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        text->setMaximumHeight(text->fontMetrics().lineSpacing() * 4 + 2);
+        DocumentPassage::showWholeLines(text, 4);
         Brand::setStyle(text, QStringLiteral("color: @softInk;"));
         cardColumn->addWidget(text);
         const Mention ref = mention;

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Model/ModelTabEnvironment.h"
 
+#include "File_Veskaroon/Screens/RevealFiles.h"
+
 #include <QClipboard>
 #include <QDesktopServices>
 #include <QFileInfo>
@@ -15,9 +17,7 @@ ModelTabEnvironment ModelTabEnvironment::completed() const
     if (!env.open)
         env.open = [](const QUrl &url) { QDesktopServices::openUrl(url); };
     if (!env.reveal)
-        env.reveal = [](const QUrl &file) {
-            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
-        };
+        env.reveal = [](const QUrl &file) { revealFiles({file}); };
     if (!env.confirm)
         env.confirm = [](QWidget *parent, const QString &title, const QString &message, const QString &action) {
             QMessageBox box(parent);

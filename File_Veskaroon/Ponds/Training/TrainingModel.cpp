@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "File_Veskaroon/Screens/RevealFiles.h"
 #include "Platform/LanguageTagger.h"
 #include "Platform/NameTagger.h"
 #include "VeskCore/JobTransfer.h"
@@ -39,10 +40,8 @@ bool launchOllamaServer(const QUrl &app)
     return QProcess::startDetached(app.toLocalFile(), {QStringLiteral("serve")});
 }
 
-void revealInFileManager(const QUrl &file)
-{
-    QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file.toLocalFile()).absolutePath()));
-}
+// Selected in the file manager, as every "Show in Files" of the application.
+void revealInFileManager(const QUrl &file) { revealFiles({file}); }
 
 void removeQuietly(const QUrl &file)
 {
