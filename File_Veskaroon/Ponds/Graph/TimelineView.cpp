@@ -131,12 +131,12 @@ QString TimelineView::monthLabel(const QString &key)
 void TimelineView::reload()
 {
     if (!m_store) {
-        show({}, 0, 0);
+        present({}, 0, 0);
         return;
     }
     const std::shared_ptr<PondStore> store = m_store;
     m_read.request(m_busy && m_busy(), [store] { return store->timeline(eventLimit); },
-                   [this](std::vector<TimelineEvent> events) { show(std::move(events), 0, 0); });
+                   [this](std::vector<TimelineEvent> events) { present(std::move(events), 0, 0); });
 }
 
 void TimelineView::followGraph()
@@ -147,11 +147,11 @@ void TimelineView::followGraph()
     m_read.request(m_busy && m_busy(), [store] { return store->timeline(eventLimit); },
                    [this](std::vector<TimelineEvent> events) {
                        const int scroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
-                       show(std::move(events), m_shown, scroll);
+                       present(std::move(events), m_shown, scroll);
                    });
 }
 
-void TimelineView::show(std::vector<TimelineEvent> events, int atLeast, int scroll)
+void TimelineView::present(std::vector<TimelineEvent> events, int atLeast, int scroll)
 {
     if (m_content) {
         retireWidget(m_content);

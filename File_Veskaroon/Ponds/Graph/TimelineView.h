@@ -76,7 +76,7 @@ signals:
     void openDocument(const QString &path, const QString &title, std::optional<int> page, std::optional<QString> passage);
 
 private:
-    void show(std::vector<TimelineEvent> events, int atLeast, int scroll);
+    void present(std::vector<TimelineEvent> events, int atLeast, int scroll);
     void showUpTo(int count);
 
     std::shared_ptr<PondStore> m_store;
