@@ -4,6 +4,9 @@
 #include "IngestFixture.h"
 
 #include "VeskGraph/DeviceEmbedder.h"
+#include "VeskGraph/LocalParser.h"
+#include "QtPrinters.h"
+#include "TextPdf.h"
 
 using namespace IngestTesting;
 
@@ -102,4 +105,76 @@ TEST_F(ParallelIngestTest, StoresTheSameDocumentsAndPassagesAsOneReader)
         return found;
     };
     EXPECT_EQ(search(*second), search(*store));
+}
+
+TEST_F(ParallelIngestTest, DocumentsAreStoredInTheOrderOfTheirFilesWhateverFinishesFirst)
+{
+    writeFiles(40, QStringLiteral("order"));
+    auto many = ingestorOn(store, 8);
+    ingest(*many, {folderUrl()});
+    const QStringList byId = store->db->read([](Db::Connection &db) {
+        QStringList paths;
+        // (A failed file's document is written after the ready ones of its batch.)
+        Db::Statement rows = db.prepare("SELECT path FROM documents WHERE status = 'ready' ORDER BY id");
+        while (rows.step())
+            paths << rows.value<QString>(0);
+        return paths;
+    });
+    QStringList byPath = byId;
+    byPath.sort();
+    ASSERT_EQ(byId.size(), 36);
+    EXPECT_EQ(byId, byPath);
+}
+
+TEST_F(ParallelIngestTest, ALongFilesPassagesAreEmbeddedInSlicesAndKeptInOrder)
+{
+    QByteArray text;
+    for (int p = 0; p < 100; ++p)
+        text += "Paragraph " + QByteArray::number(p) + " " + QByteArray(40 * (p % 7 + 1), 'x') + ".\n\n";
+    write("Docs/long.txt", text);
+    Chunker small;
+    small.targetTokens = 20;
+    const auto readWith = [&](std::shared_ptr<PondStore> target, std::shared_ptr<Embedder> with) {
+        auto pond = std::make_unique<PondIngestor>(std::move(target), parser, nullptr, std::move(with), nullptr, nullptr, small);
+        ingest(*pond, {folderUrl()});
+    };
+    auto sliced = std::make_shared<FakeEmbedder>();
+    readWith(store, sliced);
+    ASSERT_GT(sliced->texts.size(), 60u);
+    EXPECT_GT(sliced->batches.size(), 1u) << "one call for all passages";
+    // Every passage once, in passage order, each with the vector of its own text.
+    const auto stored = store->db->read([](Db::Connection &db) {
+        std::vector<std::pair<QString, QByteArray>> rows;
+        Db::Statement row = db.prepare("SELECT text, embedding FROM chunks ORDER BY ord");
+        while (row.step())
+            rows.emplace_back(row.value<QString>(0), row.value<QByteArray>(1));
+        return rows;
+    });
+    ASSERT_EQ(stored.size(), sliced->texts.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].first, sliced->texts[i]);
+        const float expected[] = {1.0f, float(stored[i].first.size()), 0.5f, 0.25f};
+        EXPECT_EQ(stored[i].second, QByteArray(reinterpret_cast<const char *>(expected), sizeof expected)) << i;
+    }
+
+    // One slice answering short leaves the whole file to the backfill, as one short call would.
+    auto shortOne = std::make_shared<FakeEmbedder>("fake-short");
+    shortOne->shortBy = 1;
+    readWith(second, shortOne);
+    EXPECT_EQ(second->vectorCount(), 0);
+    EXPECT_EQ(second->documents().front().status, "ready");
+}
+
+TEST(ParallelPdfReading, ALongPdfReadOnSeveralWorkersKeepsItsPagesInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("manual.pdf"));
+    QList<QStringList> pages;
+    for (int page = 1; page <= 100; ++page)
+        pages.append({QStringLiteral("Chapter text of page number %1 of the manual.").arg(page)});
+    ASSERT_TRUE(Fixtures::writeTextPdf(path, pages, {.points = QSizeF(500, 100)}));
+    const ParsedDocument parsed = LocalParser().parseNow(QUrl::fromLocalFile(path));
+    ASSERT_EQ(parsed.pages.size(), 100);
+    for (int page = 1; page <= 100; ++page)
+        EXPECT_EQ(parsed.pages[page - 1].trimmed(), QStringLiteral("Chapter text of page number %1 of the manual.").arg(page));
 }
