@@ -8,6 +8,11 @@
 #include "QtPrinters.h"
 #include "TextPdf.h"
 
+#include <QCryptographicHash>
+
+#include <atomic>
+#include <thread>
+
 using namespace IngestTesting;
 
 namespace {
@@ -178,3 +183,83 @@ TEST(ParallelPdfReading, ALongPdfReadOnSeveralWorkersKeepsItsPagesInOrder)
     for (int page = 1; page <= 100; ++page)
         EXPECT_EQ(parsed.pages[page - 1].trimmed(), QStringLiteral("Chapter text of page number %1 of the manual.").arg(page));
 }
+
+// ---- The embedder's token cache -------------------------------------------------------------
+// The device embedder keeps what each token adds to a vector. The vectors must stay the same bit
+// for bit, whether a token comes from the cache or not and on any thread: the model's name
+// promises it (a change of vectors needs a new name, so that ponds embed again).
+
+namespace {
+
+
+QStringList embeddingCacheTexts()
+{
+    QStringList texts{
+        QStringLiteral("The lease ends in March; the tenants ran to the duplicates of their contracts."),
+        QStringLiteral("Otters were swimming happily while herons watched the running river."),
+        QStringLiteral("Ünïcödé wörds, Straße and 2024-01-05 with numbers 42 and 3.14 — ok?"),
+        QStringLiteral("How do I turn a string like 2024-01-05 into a date object?"),
+        QStringLiteral(""),
+        QStringLiteral("the of and a to in is"),
+    };
+    QString longText;
+    for (int i = 0; i < 300; ++i)
+        longText += QStringLiteral("Sentence %1 talks about geese, mice, better budgets and the analyses of policies. ").arg(i);
+    texts << longText;
+    return texts;
+}
+
+QString vectorDigest(const std::vector<float> &vector)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(vector.data()), qsizetype(vector.size() * sizeof(float)));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+TEST(EmbeddingCache, VectorsAreTheModelsOwnBitForBitColdWarmAndOnManyThreads)
+{
+    auto embedder = DeviceEmbedder::create();
+    ASSERT_EQ(embedder->identifier(), "device-hashed-senses-384-v2"); // WordNet is installed here
+    // The vectors this model gave before it had a cache (SHA-256 of the floats' bytes).
+    const QStringList expected{
+        "f6351772da9f9fd95cae784b22b435304160093619ef5201cced63ac1dcbb889",
+        "0402cb05da7ac74b85a12eadbf4b26ccfca20b4a9624334cc5745e3c7f2bf2c3",
+        "ea7e39f08dfe7aa938c588db9a8dc7f15ee067d7b7f4d95bb41e72975bdae180",
+        "acede76ae51882184d560cb214196a0c6956a2598233a323b98458d0445fadce",
+        "80422bc3d307b4a25bdafcc84ac7fb01cb55a09810e8b0f37bb12e0edb5c48ca",
+        "f91e807a42336deee47f9b118a3cd246fad74e590a42a3e5ff266cbb83abf64b",
+        "d5450b038db6b8a4af16a3dda0d1c7f7fe858e06bf579eea485c4c6053ce6261",
+    };
+    const QStringList texts = embeddingCacheTexts();
+    QStringList cold, warm;
+    for (const QString &text : texts)
+        cold << vectorDigest(embedder->embedOne(text));
+    for (const QString &text : texts)
+        warm << vectorDigest(embedder->embedOne(text));
+    EXPECT_EQ(cold, expected);
+    EXPECT_EQ(warm, expected);
+
+    // A fresh embedder on eight threads at once, every thread embedding every text.
+    auto shared = DeviceEmbedder::create();
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (qsizetype i = 0; i < texts.size(); ++i) {
+                    const qsizetype at = (i + t) % texts.size();
+                    if (vectorDigest(shared->embedOne(texts[at])) != expected[at])
+                        ++wrong;
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Through the asynchronous call as the ingest makes it.
+    const std::vector<std::vector<float>> vectors = Async::syncWait(shared->embed({texts[0], texts[1]}));
+    ASSERT_EQ(vectors.size(), 2u);
+    EXPECT_EQ(vectorDigest(vectors[0]), expected[0]);
+    EXPECT_EQ(vectorDigest(vectors[1]), expected[1]);
+}
+
+} // namespace
