@@ -5,6 +5,9 @@
 
 #include <cmath>
 #include <memory>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -59,6 +62,97 @@ void TokenEmbedding::addFeature(std::vector<double> &vector, std::string_view fe
     }
 }
 
+// One cache per instance, split in shards by the token's hash so that threads embedding at once
+// seldom wait for each other. A share is added to the sum under its shard's lock, so a shard
+// that is full can simply be emptied.
+struct TokenEmbedding::ShareCache {
+    static constexpr std::size_t shardCount = 64;
+    struct Shard {
+        std::mutex lock;
+        std::unordered_map<std::u16string, TokenShare> shares;
+    };
+    std::array<Shard, shardCount> shards;
+};
+
+TokenEmbedding::TokenEmbedding() : m_shares(std::make_unique<ShareCache>()) {}
+
+TokenEmbedding::~TokenEmbedding() = default;
+
+TokenShare TokenShare::fromDense(double weight, const std::vector<double> &spelling, const std::vector<double> &extra)
+{
+    // Only filled that are not zero: adding a zero never changes a sum that starts at +0.
+    const auto sparse = [](const std::vector<double> &dense) {
+        std::vector<std::pair<std::uint32_t, double>> filled;
+        for (std::size_t i = 0; i < dense.size(); ++i) {
+            if (dense[i] != 0.0)
+                filled.emplace_back(std::uint32_t(i), dense[i]);
+        }
+        return filled;
+    };
+    return TokenShare{weight, sparse(spelling), sparse(extra)};
+}
+
+void TokenShare::addTo(std::vector<double> &sum) const
+{
+    for (const auto &[slot, value] : spelling)
+        sum[slot] += weight * value;
+    for (const auto &[slot, value] : extra)
+        sum[slot] += value;
+}
+
+namespace {
+
+std::unique_ptr<icu::BreakIterator> tokenEmbeddingWordBreaker()
+{
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::BreakIterator> made(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
+    return U_FAILURE(status) ? nullptr : std::move(made);
+}
+
+// Word breaking with a break iterator made once per thread (making one reads ICU's rules); a
+// call made from inside a visit gets one of its own.
+template <typename Visit>
+void tokenEmbeddingWords(QStringView text, Visit &&visit)
+{
+    if (text.isEmpty())
+        return;
+    thread_local std::unique_ptr<icu::BreakIterator> threadWords = tokenEmbeddingWordBreaker();
+    thread_local bool inUse = false;
+    std::unique_ptr<icu::BreakIterator> own;
+    icu::BreakIterator *words = threadWords.get();
+    if (inUse) {
+        own = tokenEmbeddingWordBreaker();
+        words = own.get();
+    }
+    if (!words)
+        return;
+    const bool outer = !inUse;
+    inUse = true;
+    struct Release {
+        bool outer;
+        icu::BreakIterator *words;
+        ~Release()
+        {
+            // The iterator must not keep pointing at the caller's text.
+            static const icu::UnicodeString nothing;
+            words->setText(nothing);
+            if (outer)
+                inUse = false;
+        }
+    } release{outer, words};
+    const icu::UnicodeString source(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
+    words->setText(source);
+    int32_t start = words->first();
+    for (int32_t end = words->next(); end != icu::BreakIterator::DONE; start = end, end = words->next()) {
+        // Only letters, numbers and ideographs are tokens; spaces and punctuation are not.
+        if (words->getRuleStatus() == UBRK_WORD_NONE)
+            continue;
+        visit(text.mid(start, end - start));
+    }
+}
+
+} // namespace
+
 void TokenEmbedding::forEachTokenVector(QStringView text, const std::function<void(const std::vector<double> &)> &visit) const
 {
     forEachToken(text, [&visit](QStringView, const std::vector<double> &vector) { visit(vector); });
@@ -67,20 +161,30 @@ void TokenEmbedding::forEachTokenVector(QStringView text, const std::function<vo
 void TokenEmbedding::forEachToken(QStringView text,
                                   const std::function<void(QStringView token, const std::vector<double> &)> &visit) const
 {
-    if (text.isEmpty())
-        return;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::BreakIterator> words(icu::BreakIterator::createWordInstance(icu::Locale::getRoot(), status));
-    if (U_FAILURE(status))
-        return;
-    const icu::UnicodeString source(false, reinterpret_cast<const char16_t *>(text.utf16()), int32_t(text.size()));
-    words->setText(source);
-    int32_t start = words->first();
-    for (int32_t end = words->next(); end != icu::BreakIterator::DONE; start = end, end = words->next()) {
-        // Only letters, numbers and ideographs are tokens; spaces and punctuation are not.
-        if (words->getRuleStatus() == UBRK_WORD_NONE)
-            continue;
-        const QStringView token = text.mid(start, end - start);
-        visit(token, tokenVector(token.toString()));
-    }
+    tokenEmbeddingWords(text, [&visit](QStringView token) { visit(token, tokenVector(token.toString())); });
+}
+
+void TokenEmbedding::forEachTokenShare(QStringView text,
+                                       const std::function<TokenShare(QStringView token, const std::vector<double> &)> &make,
+                                       const std::function<void(const TokenShare &)> &visit) const
+{
+    tokenEmbeddingWords(text, [&](QStringView token) {
+        std::u16string key(reinterpret_cast<const char16_t *>(token.utf16()), std::size_t(token.size()));
+        const std::size_t hash = std::hash<std::u16string>()(key);
+        ShareCache::Shard &shard = m_shares->shards[(hash >> 7) % ShareCache::shardCount];
+        {
+            std::lock_guard lock(shard.lock);
+            const auto found = shard.shares.find(key);
+            if (found != shard.shares.end()) {
+                visit(found->second);
+                return;
+            }
+        }
+        TokenShare share = make(token, tokenVector(token.toString()));
+        visit(share);
+        std::lock_guard lock(shard.lock);
+        if (shard.shares.size() >= cachedTokens / ShareCache::shardCount)
+            shard.shares.clear();
+        shard.shares.emplace(std::move(key), std::move(share));
+    });
 }

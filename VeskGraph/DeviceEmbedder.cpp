@@ -94,30 +94,32 @@ std::vector<float> DeviceEmbedder::embedOne(const QString &text) const
     const WordSenses *meanings = senses();
     std::vector<double> sum(TokenEmbedding::dimension, 0.0);
     double total = 0;
-    std::vector<WordSenses::Feature> features;
-    std::vector<double> meaning(TokenEmbedding::dimension);
-    m_model.forEachToken(head, [&](QStringView token, const std::vector<double> &spelling) {
+    // A token's share depends on its text alone: worked out once, then taken from the cache.
+    const auto share = [meanings](QStringView token, const std::vector<double> &spelling) {
         const std::string word = token.toString().toCaseFolded().toStdString();
         const bool function = isFunctionWord(word);
         const double weight = function ? functionWordWeight : 1.0;
-        for (std::size_t i = 0; i < sum.size(); ++i)
-            sum[i] += weight * spelling[i];
-        total += weight;
+        std::vector<double> meaning;
         if (function || !meanings)
-            return;
-        features.clear();
+            return TokenShare::fromDense(weight, spelling, meaning);
+        std::vector<WordSenses::Feature> features;
         meanings->features(word, features);
         if (features.empty())
-            return;
-        std::fill(meaning.begin(), meaning.end(), 0.0);
+            return TokenShare::fromDense(weight, spelling, meaning);
+        meaning.assign(TokenEmbedding::dimension, 0.0);
         for (const WordSenses::Feature &feature : features)
             TokenEmbedding::addFeature(meaning, feature.key, feature.weight);
         const double meaningNorm = norm(meaning);
         if (!(meaningNorm > 0))
-            return;
+            return TokenShare::fromDense(weight, spelling, {});
         const double scale = meaningWeight * norm(spelling) / meaningNorm;
-        for (std::size_t i = 0; i < sum.size(); ++i)
-            sum[i] += scale * meaning[i];
+        for (double &x : meaning)
+            x = scale * x;
+        return TokenShare::fromDense(weight, spelling, meaning);
+    };
+    m_model.forEachTokenShare(head, share, [&](const TokenShare &token) {
+        token.addTo(sum);
+        total += token.weight;
     });
     if (!(total > 0))
         return std::vector<float>(TokenEmbedding::dimension, 0.0f);

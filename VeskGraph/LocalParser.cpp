@@ -11,8 +11,12 @@
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
+#include <QThread>
+#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <functional>
+#include <vector>
 
 namespace {
 
@@ -117,15 +121,12 @@ QString pdfContinuation(const QString &line)
     return line.mid(start, end - start);
 }
 
-QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
+// The text of pages [from, to) of an open PDF, as read.
+QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecognizer &recognizer)
 {
-    const std::unique_ptr<PdfReader> pdf = PdfReader::open(path);
-    if (!pdf)
-        throw ParseError::unreadable(QStringLiteral("not a PDF, or it's locked"));
     QStringList pages;
-    const int count = pdf->pageCount();
-    for (int index = 0; index < count; ++index) {
-        const std::optional<QString> text = pdf->pageText(index);
+    for (int index = from; index < to; ++index) {
+        const std::optional<QString> text = pdf.pageText(index);
         if (!text) {
             pages.append(QString());
             continue;
@@ -137,7 +138,7 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
         // A scan, or a page with little more than a number: its own short text gives way to
         // what recognition reads on the drawn page, or to nothing.
         QString recognised;
-        if (const std::optional<QImage> image = pdf->renderPage(index)) {
+        if (const std::optional<QImage> image = pdf.renderPage(index)) {
             try {
                 recognised = recognizer.recognize(*image);
             } catch (const std::exception &) {
@@ -146,9 +147,51 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
         }
         pages.append(recognised);
     }
+    return pages;
+}
+
+// The pages without running heads and feet, with words broken at line ends joined.
+QStringList pdfTidied(QStringList pages)
+{
     // The lexicon is read only when a page has a hyphen at a line's end.
     auto isWord = [](const QString &word) { return LanguageTagger::shared()->isDictionaryWord(word); };
     return LocalParser::tidyPdfPages(std::move(pages), isWord);
+}
+
+// Pages per worker when a long PDF is read on several at once: each worker opens the file for
+// itself, which pays off only over a good run of pages.
+constexpr int pdfPagesPerWorker = 48;
+
+QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
+{
+    const std::unique_ptr<PdfReader> pdf = PdfReader::open(path);
+    if (!pdf)
+        throw ParseError::unreadable(QStringLiteral("not a PDF, or it's locked"));
+    const int count = pdf->pageCount();
+    const int workers = std::min(std::max(1, QThread::idealThreadCount()), count / pdfPagesPerWorker);
+    if (workers <= 1)
+        return pdfTidied(pdfPageTexts(*pdf, 0, count, recognizer));
+    // A long document (a manual of a thousand pages) would keep one core busy long after the
+    // others are done: its pages are read in runs on several workers, each with its own reader
+    // (a document may not be shared between threads), and put back in order.
+    std::vector<std::pair<int, int>> runs;
+    for (int w = 0; w < workers; ++w)
+        runs.emplace_back(count * w / workers, count * (w + 1) / workers);
+    const std::function<std::optional<QStringList>(const std::pair<int, int> &)> readRun =
+        [&](const std::pair<int, int> &run) -> std::optional<QStringList> {
+        if (run.first == 0)
+            return pdfPageTexts(*pdf, run.first, run.second, recognizer);
+        const std::unique_ptr<PdfReader> own = PdfReader::open(path);
+        if (!own || own->pageCount() != count)
+            return std::nullopt; // read below with the first reader
+        return pdfPageTexts(*own, run.first, run.second, recognizer);
+    };
+    const QList<std::optional<QStringList>> parts = QtConcurrent::blockingMapped<QList<std::optional<QStringList>>>(runs, readRun);
+    QStringList pages;
+    pages.reserve(count);
+    for (std::size_t i = 0; i < runs.size(); ++i)
+        pages << (parts[qsizetype(i)] ? *parts[qsizetype(i)] : pdfPageTexts(*pdf, runs[i].first, runs[i].second, recognizer));
+    return pdfTidied(std::move(pages));
 }
 
 } // namespace

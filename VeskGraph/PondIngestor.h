@@ -4,6 +4,10 @@
 // files read into documents with passages, vanished ones forgotten), fills missing vectors, maps
 // the knowledge graph and answers the pond's searches. Lives on the main thread; every change of
 // its observable state is announced by a signal, and only real changes are.
+//
+// Its parts live in files of their own: the pass and listing (PondIngestor.cpp), reading one file
+// (IngestReading.cpp), the reading pool with its ordered writer (IngestPipeline.cpp), the
+// embedding backfill and search (EmbeddingBackfill.cpp) and the graph mapping (GraphMapping.cpp).
 
 #include "VeskGraph/Chunker.h"
 #include "VeskGraph/Masker.h"
@@ -12,6 +16,7 @@
 #include "VeskGraph/SearchHit.h"
 
 #include <QCoroTask>
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QUrl>
@@ -76,17 +81,20 @@ public:
     // The files of the folders that `parser` can read, standardised and sorted by path.
     static std::vector<QUrl> listFiles(const std::vector<QUrl> &folders, const DocumentParser &parser);
 
-    // One ingest pass over the pond's folders; never throws. A call while a pass runs returns at
+    // One ingest pass over the pond's folders; never throws. A call while a pass reads returns at
     // once, and one more pass (over the folders of the latest such call) follows the running one.
-    // Give every folder of the pond, stale ones included: the documents of a folder that cannot
-    // be opened are kept, while those of a folder no longer given are forgotten.
+    // A call while only the graph is being mapped reads at once: the mapping waits before its
+    // next document and maps what was read as well. Give every folder of the pond, stale ones
+    // included: the documents of a folder that cannot be opened are kept, while those of a folder
+    // no longer given are forgotten.
     QCoro::Task<void> ingest(std::vector<QUrl> folders);
     // Reads one file into the pond (`stored`: the document already stored for its path); never
     // throws: a failure becomes a failed document and an entry of `progress().failed`.
     QCoro::Task<void> ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
 
-    // How many files a pass reads at once: one less than the machine's cores (at least one). The
-    // documents are stored one after another in the order of the files all the same.
+    // How many files a pass reads at once: the machine's cores (at least one). The documents are
+    // stored in the order of the files all the same, a batch per write while the next files are
+    // read; a long file's passages are embedded in slices on several cores.
     int readers() const { return m_readers; }
     void setReaders(int readers);
     // Embeds the passages still without a vector, 64 at a time, until none is left or something
@@ -96,7 +104,8 @@ public:
     // no embedder or embedding fails. Never throws: a failure gives no hits.
     QCoro::Task<std::vector<SearchHit>> search(QString query, int limit);
     // Maps the pending documents into the knowledge graph; never throws. A call while a graph pass
-    // runs returns at once.
+    // runs returns at once. Before each document it lets a running ingest pass finish reading,
+    // and it maps the documents that pass stored (and skips those it removed) in the same pass.
     QCoro::Task<void> mapGraph();
 
 signals:
@@ -120,9 +129,19 @@ private:
     };
     // Reads, parses, masks, chunks, embeds and summarises one file; stores nothing.
     QCoro::Task<FileOutcome> readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
-    // Stores what reading gave, in order, in one write where that works (off the main thread),
-    // and records the failures in the progress.
+    // Embeds a file's passages, a long file's in slices on several workers at once; nothing when
+    // a call fails or answers with the wrong count.
+    QCoro::Task<std::optional<std::vector<std::vector<float>>>> embedPassages(std::vector<QString> texts);
+    // Stores what reading gave, in order, in one write where that works; on a worker thread.
+    // Gives the outcomes with the failures of storing added.
+    static std::vector<FileOutcome> writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes);
+    // Stores what reading gave off the main thread and records the failures in the progress.
     QCoro::Task<void> storeFiles(std::vector<FileOutcome> outcomes, bool count);
+    void recordStored(const std::vector<FileOutcome> &stored, bool count);
+    // Reads the queued files on the reading pool and stores them in queue order while later
+    // files are read.
+    QCoro::Task<void> readQueue(std::vector<QUrl> queue, std::vector<QUrl> folders,
+                                std::shared_ptr<const QHash<QString, PondDocument>> byPath);
 
     QCoro::Task<void> pass(std::vector<QUrl> folders);
     void updateEmbedderMark();
@@ -149,6 +168,12 @@ private:
     bool m_reading = false;
     bool m_graphPaused = false;
     bool m_mapping = false;
+    // Ingest calls under way (a pass reading, or its mapping); `running` while there is one.
+    int m_ingestCalls = 0;
+    // A pass is listing, reading or backfilling: a further call waits for it (`m_again`).
+    bool m_passing = false;
+    // Counts the reading passes that stored something: a mapping pass lists again after one.
+    int m_readGeneration = 0;
     // The folders of a request that came while a pass ran: one more pass follows.
     std::optional<std::vector<QUrl>> m_again;
 };

@@ -15,11 +15,17 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
+#include <QDirIterator>
+#include <QThreadPool>
+#include <QtConcurrent/QtConcurrentMap>
+
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 // Ingest passes over generated corpora into fresh local ponds: listing, hashing, parsing,
 // chunking, embedding and storing, without graph mapping.
@@ -29,6 +35,15 @@
 //   thread's event loop was kept from running during the pass.
 // - BM_IngestPdf: PDFs of text. Reports the pass's time beside the time `pdftotext` takes for the
 //   same files one after another in the same run ("pdftotext_ms"), and their ratio.
+// Real corpora from Debian's documentation packages (a case is skipped when its package is absent),
+// each run `INGEST_RUNS` times (3 unless set), reported as min, median and max:
+// - BM_IngestRealHtml: 1,591 HTML pages (python3-doc, then debian-handbook's languages in turn).
+//   "ingest/parser": the pass against our parser alone reading the same files on as many
+//   threads as the machine has cores, measured in the same run; "cores_busy": the process's CPU
+//   time during the pass divided by its wall time.
+// - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
+//   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
+//   `pdftotext` at a time.
 namespace {
 
 constexpr int pdfFiles = 120;
@@ -144,8 +159,15 @@ struct Pass {
     int documents = 0;
 };
 
+double cpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 // One pass over `folder` into a fresh pond, watching the main thread's event loop meanwhile.
-Pass ingestOnce(const QString &folder)
+Pass ingestOnce(const QString &folder, double *cpu = nullptr)
 {
     QTemporaryDir pondDir;
     auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
@@ -160,12 +182,15 @@ Pass ingestOnce(const QString &folder)
         sinceTick.restart();
     });
     QElapsedTimer timer;
+    const double cpuBefore = cpuSeconds();
     timer.start();
     sinceTick.start();
     ticker.start();
     Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(folder)}));
     ticker.stop();
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
+    if (cpu)
+        *cpu = cpuSeconds() - cpuBefore;
     pass.documents = store->documentCount();
     return pass;
 }
@@ -223,5 +248,166 @@ void BM_IngestPdf(benchmark::State &state)
     state.counters["main_block_ms"] = block;
 }
 BENCHMARK(BM_IngestPdf)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// ---- Real corpora ------------------------------------------------------------------------------
+
+// Copies of real files in a temporary folder (the packages' folders hold other kinds as well).
+struct RealCorpus {
+    QTemporaryDir dir;
+    QString folder;
+    QStringList files;
+
+    RealCorpus(const QStringList &roots, const QStringList &suffixes, int limit)
+    {
+        folder = dir.filePath(QStringLiteral("Real"));
+        QStringList found;
+        for (const QString &root : roots) {
+            QStringList here;
+            QDirIterator it(root, QDir::Files, QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                if (suffixes.contains(QFileInfo(path).suffix().toLower()))
+                    here << path;
+            }
+            here.sort();
+            found << here;
+        }
+        for (int i = 0; i < found.size() && i < limit; ++i) {
+            const QString copy = QStringLiteral("%1/%2/%3").arg(folder).arg(i / 200).arg(
+                QStringLiteral("%1-%2").arg(i, 4, 10, QLatin1Char('0')).arg(QFileInfo(found[i]).fileName()));
+            QDir().mkpath(QFileInfo(copy).path());
+            if (QFile::copy(found[i], copy))
+                files << copy;
+        }
+    }
+};
+
+struct Spread {
+    double min = 0, median = 0, max = 0;
+};
+
+Spread spread(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    return {values.front(), values[values.size() / 2], values.back()};
+}
+
+void report(benchmark::State &state, const char *name, const std::vector<double> &values)
+{
+    const Spread s = spread(values);
+    state.counters[std::string(name) + "_min"] = s.min;
+    state.counters[std::string(name) + "_med"] = s.median;
+    state.counters[std::string(name) + "_max"] = s.max;
+}
+
+int realRuns()
+{
+    bool ok = false;
+    const int runs = qEnvironmentVariableIntValue("INGEST_RUNS", &ok);
+    return ok && runs > 0 ? runs : 3;
+}
+
+// Our parser alone over the files, on as many threads as the machine has cores.
+double parserAlone(const QStringList &files)
+{
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount()));
+    const LocalParser parser;
+    QElapsedTimer timer;
+    timer.start();
+    QtConcurrent::blockingMap(&pool, files, [&parser](const QString &path) {
+        try {
+            benchmark::DoNotOptimize(parser.parseNow(QUrl::fromLocalFile(path)));
+        } catch (const std::exception &) {
+        }
+    });
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+// `pdftotext` over the files, `atOnce` processes at a time.
+double pdftotextOver(const QStringList &files, int atOnce)
+{
+    const QString pdftotext = QStandardPaths::findExecutable(QStringLiteral("pdftotext"));
+    if (pdftotext.isEmpty())
+        return -1;
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<std::unique_ptr<QProcess>> running;
+    int next = 0;
+    while (next < files.size() || !running.empty()) {
+        while (int(running.size()) < atOnce && next < files.size()) {
+            auto process = std::make_unique<QProcess>();
+            process->setStandardOutputFile(QProcess::nullDevice());
+            process->start(pdftotext, {QStringLiteral("-q"), files[next++], QStringLiteral("-")});
+            running.push_back(std::move(process));
+        }
+        running.front()->waitForFinished(-1);
+        running.erase(running.begin());
+    }
+    return double(timer.nsecsElapsed()) / 1e9;
+}
+
+void BM_IngestRealHtml(benchmark::State &state)
+{
+    ensureApplication();
+    QStringList roots{QStringLiteral("/usr/share/doc/python3-doc/html")};
+    const QDir handbook(QStringLiteral("/usr/share/doc/debian-handbook/html"));
+    for (const QString &language : handbook.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
+        roots << handbook.filePath(language);
+    static RealCorpus corpus(roots, {QStringLiteral("html")}, 1591);
+    if (corpus.files.isEmpty()) {
+        state.SkipWithError("python3-doc and debian-handbook are not installed");
+        return;
+    }
+    std::vector<double> ingest, ratio, busy;
+    for (auto _ : state) {
+        for (int run = 0; run < realRuns(); ++run) {
+            double cpu = 0;
+            const Pass pass = ingestOnce(corpus.folder, &cpu);
+            const double parser = parserAlone(corpus.files);
+            ingest.push_back(pass.seconds);
+            ratio.push_back(pass.seconds / parser);
+            busy.push_back(cpu / pass.seconds);
+        }
+    }
+    state.counters["files"] = double(corpus.files.size());
+    report(state, "ingest_s", ingest);
+    report(state, "ingest/parser", ratio);
+    report(state, "cores_busy", busy);
+}
+BENCHMARK(BM_IngestRealHtml)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_IngestRealPdf(benchmark::State &state)
+{
+    ensureApplication();
+    static RealCorpus corpus({QStringLiteral("/usr/share/doc/texlive-doc")}, {QStringLiteral("pdf")}, 100000);
+    if (corpus.files.isEmpty()) {
+        state.SkipWithError("texlive-latex-base-doc is not installed");
+        return;
+    }
+    std::vector<double> ingest, sequential, parallel, busy;
+    for (auto _ : state) {
+        for (int run = 0; run < realRuns(); ++run) {
+            double cpu = 0;
+            const Pass pass = ingestOnce(corpus.folder, &cpu);
+            const double one = pdftotextOver(corpus.files, 1);
+            const double eight = pdftotextOver(corpus.files, 8);
+            ingest.push_back(pass.seconds);
+            busy.push_back(cpu / pass.seconds);
+            if (one > 0) {
+                sequential.push_back(pass.seconds / one);
+                parallel.push_back(pass.seconds / eight);
+            }
+        }
+    }
+    state.counters["files"] = double(corpus.files.size());
+    report(state, "ingest_s", ingest);
+    report(state, "ingest/pdftotext", sequential);
+    report(state, "ingest/pdftotext_p8", parallel);
+    report(state, "cores_busy", busy);
+}
+BENCHMARK(BM_IngestRealPdf)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
+#include <cstring>
+#include <thread>
 
 namespace {
 
@@ -42,6 +45,73 @@ TEST(TokenEmbedding, SameWordSameVectorWhateverTheCase)
     EXPECT_EQ(a[0], b[0]);
     // Word pieces bring related words closer than unrelated ones.
     EXPECT_GT(cosine(vectors("contract")[0], vectors("contracts")[0]), cosine(vectors("contract")[0], vectors("banana")[0]));
+}
+
+// The sum of a text's token shares, the way the embedder adds them up.
+std::vector<double> sharesSum(const TokenEmbedding &model, const QString &text,
+                              const std::function<TokenShare(QStringView, const std::vector<double> &)> &make)
+{
+    std::vector<double> sum(TokenEmbedding::dimension, 0.0);
+    model.forEachTokenShare(text, make, [&](const TokenShare &share) { share.addTo(sum); });
+    return sum;
+}
+
+bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
+{
+    return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+TEST(TokenEmbedding, CachedSharesAddUpBitForBitLikeTheDenseVectors)
+{
+    const QString text = QStringLiteral("The otter, the OTTER and the otters: 42 otters swam; Straße, STRASSE, 3.14 otter.");
+    // A share with a weight and an extra part that both depend on the token.
+    const auto make = [](QStringView token, const std::vector<double> &spelling) {
+        const double weight = token.size() < 4 ? 0.05 : 1.0;
+        std::vector<double> extra(TokenEmbedding::dimension, 0.0);
+        TokenEmbedding::addFeature(extra, token.toString().toLower().toStdString(), 0.7 / double(token.size()));
+        return TokenShare::fromDense(weight, spelling, extra);
+    };
+    std::vector<double> dense(TokenEmbedding::dimension, 0.0);
+    TokenEmbedding().forEachToken(text, [&](QStringView token, const std::vector<double> &spelling) {
+        const TokenShare share = make(token, spelling);
+        std::vector<double> extra(TokenEmbedding::dimension, 0.0);
+        TokenEmbedding::addFeature(extra, token.toString().toLower().toStdString(), 0.7 / double(token.size()));
+        for (std::size_t i = 0; i < dense.size(); ++i)
+            dense[i] += share.weight * spelling[i];
+        for (std::size_t i = 0; i < dense.size(); ++i)
+            dense[i] += extra[i];
+    });
+
+    const TokenEmbedding model;
+    EXPECT_TRUE(sameBits(sharesSum(model, text, make), dense)); // cold cache
+    EXPECT_TRUE(sameBits(sharesSum(model, text, make), dense)); // every token from the cache
+}
+
+TEST(TokenEmbedding, EachTokenTextIsWorkedOutOnceAndServesEveryThread)
+{
+    const TokenEmbedding model;
+    std::atomic<int> made = 0;
+    const auto make = [&made](QStringView, const std::vector<double> &spelling) {
+        ++made;
+        return TokenShare::fromDense(1.0, spelling, {});
+    };
+    const QString text = QStringLiteral("river heron river Heron river otter");
+    const std::vector<double> expected = sharesSum(model, text, make);
+    EXPECT_EQ(made.load(), 4); // "river", "heron", "Heron", "otter"
+
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&] {
+            for (int round = 0; round < 50; ++round) {
+                if (!sameBits(sharesSum(model, text, make), expected))
+                    ++wrong;
+            }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+    EXPECT_EQ(made.load(), 4);
 }
 
 } // namespace

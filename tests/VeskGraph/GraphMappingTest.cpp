@@ -239,4 +239,45 @@ TEST_F(GraphMappingTest, TheMainThreadKeepsAnsweringWhileAPondOfTwentyThousandTh
                 static_cast<long long>(longestWall), static_cast<long long>(longestWork));
 }
 
+TEST_F(GraphMappingTest, FilesChangedWhileMappingAreReadBeforeTheNextDocumentAndSearchableAtOnce)
+{
+    write("Docs/first.txt", "First notes about otters.");
+    const QString gone = write("Docs/gone.txt", "Notes that are deleted while the graph is mapped.");
+    const QString second = write("Docs/second.txt", "Second notes about herons.");
+    auto pond = ingestor(nullptr, extractor);
+    extractor->gate->close();
+    QCoro::Task<void> first = pond->ingest({folderUrl()});
+    ASSERT_TRUE(waitFor([&] { return extractor->gate->waiting == 1; })); // mapping "first"
+    EXPECT_TRUE(pond->mapping());
+
+    // Edits while the first document is being mapped: one file added, one changed, one deleted.
+    const QString added = write("Docs/added.txt", "Flibbertigibbet arrived while the graph was mapped.");
+    write("Docs/second.txt", "Second notes about herons, edited later.");
+    QFile::remove(gone);
+    QCoro::Task<void> edits = pond->ingest({folderUrl()});
+    ASSERT_TRUE(waitFor([&] { return edits.isReady(); })) << "the reading waited for the mapping";
+    EXPECT_EQ(extractor->calls.size(), 1u);
+    EXPECT_TRUE(pond->running());
+    EXPECT_FALSE(document(gone));
+    const std::vector<SearchHit> hits = Async::syncWait(pond->search(QStringLiteral("Flibbertigibbet"), 5));
+    ASSERT_FALSE(hits.empty());
+    EXPECT_EQ(hits.front().path, added);
+    EXPECT_EQ(Async::syncWait(pond->search(QStringLiteral("edited"), 5)).front().path, second);
+
+    extractor->gate->release();
+    Async::syncWait(std::move(first));
+    // The same mapping pass took up what was read meanwhile, and never the deleted document.
+    QStringList sent;
+    for (const auto &call : extractor->calls)
+        for (const QString &text : call)
+            sent << text;
+    EXPECT_EQ(sent, (QStringList{"first.\n\nFirst notes about otters.", "second.\n\nSecond notes about herons, edited later.",
+                                 "added.\n\nFlibbertigibbet arrived while the graph was mapped."}));
+    EXPECT_EQ(pond->pendingGraphCount(), 0);
+    EXPECT_EQ(pond->graphProgress().done, 3);
+    EXPECT_EQ(pond->graphProgress().total, 3);
+    EXPECT_FALSE(pond->mapping());
+    EXPECT_FALSE(pond->running());
+}
+
 } // namespace

@@ -4,6 +4,14 @@
 #include "IngestFixture.h"
 
 #include "VeskGraph/DeviceEmbedder.h"
+#include "VeskGraph/LocalParser.h"
+#include "QtPrinters.h"
+#include "TextPdf.h"
+
+#include <QCryptographicHash>
+
+#include <atomic>
+#include <thread>
 
 using namespace IngestTesting;
 
@@ -103,3 +111,155 @@ TEST_F(ParallelIngestTest, StoresTheSameDocumentsAndPassagesAsOneReader)
     };
     EXPECT_EQ(search(*second), search(*store));
 }
+
+TEST_F(ParallelIngestTest, DocumentsAreStoredInTheOrderOfTheirFilesWhateverFinishesFirst)
+{
+    writeFiles(40, QStringLiteral("order"));
+    auto many = ingestorOn(store, 8);
+    ingest(*many, {folderUrl()});
+    const QStringList byId = store->db->read([](Db::Connection &db) {
+        QStringList paths;
+        // (A failed file's document is written after the ready ones of its batch.)
+        Db::Statement rows = db.prepare("SELECT path FROM documents WHERE status = 'ready' ORDER BY id");
+        while (rows.step())
+            paths << rows.value<QString>(0);
+        return paths;
+    });
+    QStringList byPath = byId;
+    byPath.sort();
+    ASSERT_EQ(byId.size(), 36);
+    EXPECT_EQ(byId, byPath);
+}
+
+TEST_F(ParallelIngestTest, ALongFilesPassagesAreEmbeddedInSlicesAndKeptInOrder)
+{
+    QByteArray text;
+    for (int p = 0; p < 100; ++p)
+        text += "Paragraph " + QByteArray::number(p) + " " + QByteArray(40 * (p % 7 + 1), 'x') + ".\n\n";
+    write("Docs/long.txt", text);
+    Chunker small;
+    small.targetTokens = 20;
+    const auto readWith = [&](std::shared_ptr<PondStore> target, std::shared_ptr<Embedder> with) {
+        auto pond = std::make_unique<PondIngestor>(std::move(target), parser, nullptr, std::move(with), nullptr, nullptr, small);
+        ingest(*pond, {folderUrl()});
+    };
+    auto sliced = std::make_shared<FakeEmbedder>();
+    readWith(store, sliced);
+    ASSERT_GT(sliced->texts.size(), 60u);
+    EXPECT_GT(sliced->batches.size(), 1u) << "one call for all passages";
+    // Every passage once, in passage order, each with the vector of its own text.
+    const auto stored = store->db->read([](Db::Connection &db) {
+        std::vector<std::pair<QString, QByteArray>> rows;
+        Db::Statement row = db.prepare("SELECT text, embedding FROM chunks ORDER BY ord");
+        while (row.step())
+            rows.emplace_back(row.value<QString>(0), row.value<QByteArray>(1));
+        return rows;
+    });
+    ASSERT_EQ(stored.size(), sliced->texts.size());
+    for (std::size_t i = 0; i < stored.size(); ++i) {
+        EXPECT_EQ(stored[i].first, sliced->texts[i]);
+        const float expected[] = {1.0f, float(stored[i].first.size()), 0.5f, 0.25f};
+        EXPECT_EQ(stored[i].second, QByteArray(reinterpret_cast<const char *>(expected), sizeof expected)) << i;
+    }
+
+    // One slice answering short leaves the whole file to the backfill, as one short call would.
+    auto shortOne = std::make_shared<FakeEmbedder>("fake-short");
+    shortOne->shortBy = 1;
+    readWith(second, shortOne);
+    EXPECT_EQ(second->vectorCount(), 0);
+    EXPECT_EQ(second->documents().front().status, "ready");
+}
+
+TEST(ParallelPdfReading, ALongPdfReadOnSeveralWorkersKeepsItsPagesInOrder)
+{
+    QTemporaryDir dir;
+    const QString path = dir.filePath(QStringLiteral("manual.pdf"));
+    QList<QStringList> pages;
+    for (int page = 1; page <= 100; ++page)
+        pages.append({QStringLiteral("Chapter text of page number %1 of the manual.").arg(page)});
+    ASSERT_TRUE(Fixtures::writeTextPdf(path, pages, {.points = QSizeF(500, 100)}));
+    const ParsedDocument parsed = LocalParser().parseNow(QUrl::fromLocalFile(path));
+    ASSERT_EQ(parsed.pages.size(), 100);
+    for (int page = 1; page <= 100; ++page)
+        EXPECT_EQ(parsed.pages[page - 1].trimmed(), QStringLiteral("Chapter text of page number %1 of the manual.").arg(page));
+}
+
+// ---- The embedder's token cache -------------------------------------------------------------
+// The device embedder keeps what each token adds to a vector. The vectors must stay the same bit
+// for bit, whether a token comes from the cache or not and on any thread: the model's name
+// promises it (a change of vectors needs a new name, so that ponds embed again).
+
+namespace {
+
+
+QStringList embeddingCacheTexts()
+{
+    QStringList texts{
+        QStringLiteral("The lease ends in March; the tenants ran to the duplicates of their contracts."),
+        QStringLiteral("Otters were swimming happily while herons watched the running river."),
+        QStringLiteral("Ünïcödé wörds, Straße and 2024-01-05 with numbers 42 and 3.14 — ok?"),
+        QStringLiteral("How do I turn a string like 2024-01-05 into a date object?"),
+        QStringLiteral(""),
+        QStringLiteral("the of and a to in is"),
+    };
+    QString longText;
+    for (int i = 0; i < 300; ++i)
+        longText += QStringLiteral("Sentence %1 talks about geese, mice, better budgets and the analyses of policies. ").arg(i);
+    texts << longText;
+    return texts;
+}
+
+QString vectorDigest(const std::vector<float> &vector)
+{
+    const QByteArray bytes(reinterpret_cast<const char *>(vector.data()), qsizetype(vector.size() * sizeof(float)));
+    return QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha256).toHex());
+}
+
+TEST(EmbeddingCache, VectorsAreTheModelsOwnBitForBitColdWarmAndOnManyThreads)
+{
+    auto embedder = DeviceEmbedder::create();
+    ASSERT_EQ(embedder->identifier(), "device-hashed-senses-384-v2"); // WordNet is installed here
+    // The vectors this model gave before it had a cache (SHA-256 of the floats' bytes).
+    const QStringList expected{
+        "f6351772da9f9fd95cae784b22b435304160093619ef5201cced63ac1dcbb889",
+        "0402cb05da7ac74b85a12eadbf4b26ccfca20b4a9624334cc5745e3c7f2bf2c3",
+        "ea7e39f08dfe7aa938c588db9a8dc7f15ee067d7b7f4d95bb41e72975bdae180",
+        "acede76ae51882184d560cb214196a0c6956a2598233a323b98458d0445fadce",
+        "80422bc3d307b4a25bdafcc84ac7fb01cb55a09810e8b0f37bb12e0edb5c48ca",
+        "f91e807a42336deee47f9b118a3cd246fad74e590a42a3e5ff266cbb83abf64b",
+        "d5450b038db6b8a4af16a3dda0d1c7f7fe858e06bf579eea485c4c6053ce6261",
+    };
+    const QStringList texts = embeddingCacheTexts();
+    QStringList cold, warm;
+    for (const QString &text : texts)
+        cold << vectorDigest(embedder->embedOne(text));
+    for (const QString &text : texts)
+        warm << vectorDigest(embedder->embedOne(text));
+    EXPECT_EQ(cold, expected);
+    EXPECT_EQ(warm, expected);
+
+    // A fresh embedder on eight threads at once, every thread embedding every text.
+    auto shared = DeviceEmbedder::create();
+    std::atomic<int> wrong = 0;
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 8; ++t)
+        threads.emplace_back([&, t] {
+            for (int round = 0; round < 3; ++round)
+                for (qsizetype i = 0; i < texts.size(); ++i) {
+                    const qsizetype at = (i + t) % texts.size();
+                    if (vectorDigest(shared->embedOne(texts[at])) != expected[at])
+                        ++wrong;
+                }
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(wrong.load(), 0);
+
+    // Through the asynchronous call as the ingest makes it.
+    const std::vector<std::vector<float>> vectors = Async::syncWait(shared->embed({texts[0], texts[1]}));
+    ASSERT_EQ(vectors.size(), 2u);
+    EXPECT_EQ(vectorDigest(vectors[0]), expected[0]);
+    EXPECT_EQ(vectorDigest(vectors[1]), expected[1]);
+}
+
+} // namespace

@@ -1,0 +1,262 @@
+#include "VeskGraph/PondIngestor.h"
+
+#include "Base/Async.h"
+#include "Platform/DocumentText.h"
+#include "VeskGraph/CloudSummariser.h"
+#include "VeskGraph/DocumentParser.h"
+#include "VeskGraph/Embedder.h"
+#include "VeskGraph/IngestSteps.h"
+
+#include <QCryptographicHash>
+#include <QFile>
+#include <QFileInfo>
+#include <QPointer>
+#include <QThread>
+
+#include <algorithm>
+#include <exception>
+
+namespace {
+
+// A file's facts for reading it: its size, date and the SHA-256 of its bytes (read in pieces;
+// empty when the bytes cannot be read).
+struct ReadingFacts {
+    IngestSteps::FileStat stat;
+    QString hash;
+};
+
+ReadingFacts readingFactsOf(const QString &path)
+{
+    ReadingFacts facts;
+    facts.stat = IngestSteps::statFile(path);
+    QFile file(path);
+    if (file.open(QIODevice::ReadOnly)) {
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        if (digest.addData(&file))
+            facts.hash = QString::fromLatin1(digest.result().toHex());
+    }
+    return facts;
+}
+
+// The masked pages and their passages, worked out off the main thread.
+struct ReadingPrepared {
+    QStringList pages;
+    QList<PondChunk> chunks;
+    std::exception_ptr failure; // masking failed: the file fails, the pass goes on
+};
+
+// Passages per embedding call when a file's passages are spread over the workers: enough to
+// keep a call's own overhead small, few enough that a long file keeps every core busy.
+constexpr std::size_t readingSlicePassages = 24;
+
+} // namespace
+
+QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
+{
+    QPointer<PondIngestor> self(this);
+    FileOutcome outcome = co_await readFile(std::move(file), std::move(folder), std::move(stored));
+    if (!self || outcome.dropped)
+        co_return;
+    std::vector<FileOutcome> one;
+    one.push_back(std::move(outcome));
+    co_await storeFiles(std::move(one), false);
+}
+
+QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
+{
+    QPointer<PondIngestor> self(this);
+    const QString path = file.path();
+    FileOutcome outcome;
+    outcome.fileName = file.fileName();
+    outcome.dropped = true; // until the reading ends
+
+    // Size, date and content hash: reading and hashing the bytes happens off the main thread.
+    auto readFacts = [path]() { return readingFactsOf(path); };
+    const ReadingFacts facts = co_await Async::run(std::move(readFacts));
+    if (!self)
+        co_return outcome;
+
+    PondDocument &record = outcome.record;
+    record.path = path;
+    record.folder = PondFolders::standardPath(folder);
+    record.title = DocumentParsing::title(file);
+    record.contentHash = facts.hash;
+    record.size = facts.stat.size.value_or(0);
+    record.ingestedAt = QDateTime::currentDateTimeUtc();
+    record.modifiedAt = facts.stat.modified.value_or(record.ingestedAt);
+    record.status = IngestSteps::readyStatus;
+
+    if (stored && stored->contentHash == record.contentHash && stored->status == IngestSteps::readyStatus) {
+        // Touched but not changed: only the size and date are brought up to date.
+        outcome.touchedOnly = true;
+        outcome.dropped = false;
+        co_return outcome;
+    }
+
+    // Parse with the pond's parser, falling back to the second one where that applies.
+    const std::shared_ptr<const DocumentParser> parser = m_parser;
+    const std::shared_ptr<const DocumentParser> fallback = m_fallbackParser;
+    std::optional<ParsedDocument> parsed;
+    std::exception_ptr failure;
+    bool tryFallback = false;
+    if (parser->canRead(file)) {
+        try {
+            parsed = co_await parser->parse(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return outcome;
+        tryFallback = failure && fallback && fallback->canRead(file);
+    } else if (fallback) {
+        tryFallback = true;
+    } else {
+        failure = std::make_exception_ptr(ParseError::unsupported(QFileInfo(path).suffix()));
+    }
+    if (tryFallback) {
+        failure = nullptr;
+        try {
+            parsed = co_await fallback->parse(file);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (!self)
+            co_return outcome;
+    }
+
+    // Whichever parser read it, no more text goes on to masking and chunking than a rich
+    // document may give.
+    if (parsed) {
+        qsizetype length = 0;
+        for (const QString &page : parsed->pages)
+            length += page.size();
+        if (length > DocumentText::maxTextLength) {
+            failure = std::make_exception_ptr(ParseError::unreadable(QStringLiteral("The document is too large to be read.")));
+            parsed.reset();
+        }
+    }
+
+    std::vector<PondChunk> &chunks = outcome.chunks;
+    ReadingPrepared prepared;
+    if (parsed) {
+        // Masking (which may tag names) and chunking run off the main thread; the masker is the
+        // one set now, after the parse.
+        std::optional<PersonalDataMasker> masker = m_masker;
+        const Chunker chunker = m_chunker;
+        QStringList pages = parsed->pages;
+        auto prepare = [pages, masker, chunker]() {
+            ReadingPrepared prepared;
+            prepared.pages = pages;
+            if (masker) {
+                try {
+                    for (QString &page : prepared.pages)
+                        page = masker->mask(page);
+                } catch (...) {
+                    prepared.failure = std::current_exception();
+                    return prepared;
+                }
+            }
+            prepared.chunks = chunker.chunk(prepared.pages);
+            return prepared;
+        };
+        prepared = co_await Async::run(std::move(prepare));
+        if (!self)
+            co_return outcome;
+        if (prepared.failure) {
+            failure = prepared.failure;
+            parsed.reset();
+        }
+    }
+    if (parsed) {
+        record.title = parsed->title;
+        if (parsed->pages.size() >= 2)
+            record.pages = int(parsed->pages.size());
+        chunks.assign(prepared.chunks.begin(), prepared.chunks.end());
+
+        // A failure or a wrong count leaves the passages to the backfill.
+        if (m_embedder && !chunks.empty()) {
+            std::vector<QString> texts;
+            texts.reserve(chunks.size());
+            for (const PondChunk &chunk : chunks)
+                texts.push_back(chunk.text);
+            std::optional<std::vector<std::vector<float>>> vectors = co_await embedPassages(std::move(texts));
+            if (!self)
+                co_return outcome;
+            if (vectors) {
+                for (std::size_t i = 0; i < chunks.size(); ++i)
+                    chunks[i].embedding = std::move((*vectors)[i]);
+            }
+        }
+
+        const std::shared_ptr<const Summariser> summariser = m_summariser;
+        if (summariser) {
+            QStringList opening;
+            for (std::size_t i = 0; i < chunks.size() && i < 6; ++i)
+                opening << chunks[i].text;
+            const QString text = opening.join(QStringLiteral("\n\n"));
+            try {
+                record.summary = co_await summariser->summarise(record.title, text);
+            } catch (...) {
+                record.summary.reset();
+            }
+            if (!self)
+                co_return outcome;
+        }
+    }
+
+    if (failure) {
+        const QString reason = IngestSteps::describe(failure);
+        record.status = IngestSteps::failedStatus;
+        record.error = reason;
+        outcome.failure = reason;
+    }
+    outcome.dropped = false;
+    co_return outcome;
+}
+
+QCoro::Task<std::optional<std::vector<std::vector<float>>>> PondIngestor::embedPassages(std::vector<QString> texts)
+{
+    QPointer<PondIngestor> self(this);
+    const std::shared_ptr<Embedder> embedder = m_embedder;
+    // New vectors in the model of the pond's vectors, never a mix of two.
+    const QString model = m_vectorModel.isEmpty() && embedder ? embedder->identifier() : m_vectorModel;
+    const std::size_t count = texts.size();
+    // Short files go in one call; a long one in slices that run at once (each call embeds on a
+    // worker of its own), so that one file's passages keep several cores busy.
+    const std::size_t slices = std::min<std::size_t>(std::max(1, QThread::idealThreadCount()),
+                                                     (count + readingSlicePassages - 1) / readingSlicePassages);
+    std::vector<QCoro::Task<std::vector<std::vector<float>>>> calls;
+    std::vector<std::size_t> sizes;
+    if (slices <= 1) {
+        sizes.push_back(count);
+        calls.push_back(embedder->embedWith(model, std::move(texts)));
+    } else {
+        const std::size_t per = (count + slices - 1) / slices;
+        for (std::size_t start = 0; start < count; start += per) {
+            const std::size_t end = std::min(count, start + per);
+            std::vector<QString> slice(std::make_move_iterator(texts.begin() + std::ptrdiff_t(start)),
+                                       std::make_move_iterator(texts.begin() + std::ptrdiff_t(end)));
+            sizes.push_back(slice.size());
+            calls.push_back(embedder->embedWith(model, std::move(slice)));
+        }
+    }
+    std::vector<std::vector<float>> vectors;
+    vectors.reserve(count);
+    bool whole = true;
+    // Every call is awaited, even after one failed, so that none outlives this frame.
+    for (std::size_t i = 0; i < calls.size(); ++i) {
+        std::vector<std::vector<float>> part;
+        try {
+            part = co_await std::move(calls[i]);
+        } catch (...) {
+            whole = false;
+        }
+        if (part.size() != sizes[i])
+            whole = false;
+        for (std::vector<float> &vector : part)
+            vectors.push_back(std::move(vector));
+    }
+    if (!self || !whole || vectors.size() != count)
+        co_return std::nullopt;
+    co_return std::optional<std::vector<std::vector<float>>>(std::move(vectors));
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+// What the parts of the pond ingestor share among themselves (not for other users): the status
+// texts they write, the description of a failure and what the file system says of a file.
+
+#include <QDateTime>
+#include <QString>
+
+#include <exception>
+#include <optional>
+
+class PondStore;
+struct PondDocument;
+
+namespace IngestSteps {
+
+inline const QString readyStatus = QStringLiteral("ready");
+inline const QString failedStatus = QStringLiteral("failed");
+inline const QString embedderKey = QStringLiteral("embedder");
+inline const QString extractorKey = QStringLiteral("extractor");
+
+// The user's sentence of a caught failure.
+QString describe(const std::exception_ptr &error);
+
+// What the file system says of a file; a failed request leaves both unknown.
+struct FileStat {
+    std::optional<qint64> size;
+    std::optional<QDateTime> modified;
+};
+FileStat statFile(const QString &path);
+
+// Whether a stored document still matches the file's size and date (the pass's change test).
+bool unchanged(const PondDocument &document, const FileStat &stat);
+
+} // namespace IngestSteps
