@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Brand/Brand.h"
 
 #include "File_Veskaroon/Brand/DesktopPortal.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Symbols.h"
 
 #include "Base/Settings.h"
@@ -24,6 +25,14 @@ Brand::Appearance g_appearance = Brand::Appearance::light;
 std::function<bool()> g_schemeProvider;
 bool g_brandFontUsable = false;
 QString g_brandFace; // the registered family the brand font is asked for by
+// The font package names its light, medium and semibold files as families of their own
+// ("Fredoka Medium"); the plain family holds only the regular and bold faces.
+QStringList g_brandFamilies;
+// The desktop's colour scheme as the portal last told it: read once, then kept current by the
+// portal's news of a change.
+std::optional<bool> g_portalScheme;
+bool g_portalAsked = false;
+PortalSettingWatcher *g_portalWatcher = nullptr;
 
 QColor rgb(unsigned value)
 {
@@ -37,11 +46,12 @@ const QPalette &desktopPalette()
     return palette;
 }
 
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
 // The desktop portal's "color-scheme": 1 prefers dark, 2 prefers light, 0 has no preference.
-std::optional<bool> portalPrefersDark()
+std::optional<bool> brandSchemeFrom(const std::optional<QVariant> &value)
 {
-    const std::optional<QVariant> value =
-        DesktopPortal::readSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
     bool ok = false;
     const uint scheme = value ? value->toUInt(&ok) : 0;
     if (!ok || scheme == 0)
@@ -49,17 +59,45 @@ std::optional<bool> portalPrefersDark()
     return scheme == 1;
 }
 
+// From the first look on, every change the desktop announces reaches an application that
+// follows the system at once.
+void brandWatchPortal()
+{
+    if (g_portalWatcher || !qGuiApp)
+        return;
+    g_portalWatcher = new PortalSettingWatcher(qGuiApp);
+    QObject::connect(g_portalWatcher, &PortalSettingWatcher::changed, g_portalWatcher,
+                     [](const QString &group, const QString &key, const QVariant &value) {
+                         if (group != appearanceGroup || key != colorSchemeKey)
+                             return;
+                         g_portalScheme = brandSchemeFrom(value);
+                         g_portalAsked = true;
+                         if (g_appearance == Brand::Appearance::system)
+                             Brand::showAppearance(Brand::Appearance::system);
+                     });
+}
+
+std::optional<bool> portalPrefersDark()
+{
+    brandWatchPortal();
+    if (!g_portalAsked) {
+        g_portalAsked = true;
+        g_portalScheme = brandSchemeFrom(DesktopPortal::readSetting(appearanceGroup, colorSchemeKey));
+    }
+    return g_portalScheme;
+}
+
 bool defaultSystemPrefersDark()
 {
+    const std::optional<bool> portal = portalPrefersDark();
+    if (portal)
+        return *portal;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     if (auto *hints = QGuiApplication::styleHints()) {
         if (hints->colorScheme() != Qt::ColorScheme::Unknown)
             return hints->colorScheme() == Qt::ColorScheme::Dark;
     }
 #endif
-    static const std::optional<bool> portal = portalPrefersDark();
-    if (portal)
-        return *portal;
     if (!qGuiApp)
         return false;
     return desktopPalette().color(QPalette::Window).lightness() < 128;
@@ -171,6 +209,7 @@ QColor Brand::color(Surface surface, bool dark)
         {0x13405E, 0xEEFBFF}, // ink
         {0x0E5E8B, 0xA7E6FB}, // softInk
         {0x0D76AC, 0x6CD2F5}, // accent
+        {0xB42318, 0xFFB4A9}, // warning
     };
     const Pair &pair = table[static_cast<int>(surface)];
     return rgb(dark ? pair.dark : pair.light);
@@ -238,6 +277,8 @@ bool Brand::registerBrandFont(const QString &folder)
             if (!family.startsWith(brandFamily))
                 continue;
             brand = true;
+            if (!g_brandFamilies.contains(family))
+                g_brandFamilies << family;
             // The plain family name wins over a named style's family ("Fredoka Light").
             if (g_brandFace.isEmpty() || family == brandFamily)
                 g_brandFace = family;
@@ -273,8 +314,16 @@ QFont Brand::brandFont(qreal size, QFont::Weight weight)
     QFont font;
     font.setPointSizeF(size);
     if (g_brandFontUsable) {
-        font.setFamilies({g_brandFace});
-        font.setWeight(static_cast<QFont::Weight>(weightAxisValue(weight)));
+        const int axis = weightAxisValue(weight);
+        // The face of that weight where the package gives it a family of its own, with the plain
+        // family (regular and bold) behind it.
+        const char *named = axis == 300 ? " Light" : axis == 500 ? " Medium" : axis == 600 ? " SemiBold" : nullptr;
+        QStringList families;
+        if (named && g_brandFamilies.contains(g_brandFace + QLatin1String(named)))
+            families << g_brandFace + QLatin1String(named);
+        families << g_brandFace;
+        font.setFamilies(families);
+        font.setWeight(static_cast<QFont::Weight>(axis));
         if (QFontInfo(font).family().startsWith(brandFamily))
             return font;
     }
@@ -298,6 +347,14 @@ void Brand::setUpApplication()
 {
     if (!hasBrandFont())
         registerBrandFont(bundledFontFolder());
+    // Every text that names no face of its own (controls, lists, menus, tooltips) is drawn in the
+    // brand face at the desktop's own size; the kit's styles set their sizes over it.
+    if (qApp) {
+        const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        const qreal size = desktop.pointSizeF() > 0 ? std::max<qreal>(desktop.pointSizeF() + 1, 10) : 10;
+        QApplication::setFont(brandFont(size));
+    }
+    brandWatchPortal();
     Symbols::installSymbolDrawing();
 }
 

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/OntologyEditor.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -164,9 +166,8 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     };
     section(Section::kinds, QStringLiteral("Kinds of thing"), m_kindRows);
     section(Section::relations, QStringLiteral("Ways they connect"), m_relationRows);
-    QLabel *note = plainLabel(
-        QStringLiteral("Changes apply to documents read from now on. Use Rebuild Graph to apply them to everything."), 11,
-        QFont::Normal, form);
+    QLabel *note = Kit::label(
+        QStringLiteral("Changes apply to documents read from now on. Use Rebuild Graph to apply them to everything."), TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, false, QFont::Normal);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     QPalette secondary = note->palette();
