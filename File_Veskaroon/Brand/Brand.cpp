@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -85,6 +86,66 @@ std::optional<bool> portalPrefersDark()
         g_portalScheme = brandSchemeFrom(DesktopPortal::readSetting(appearanceGroup, colorSchemeKey));
     }
     return g_portalScheme;
+}
+
+// The plain font (sfnt) inside a WOFF file, or nothing when the data is not a readable WOFF. The
+// font loader reads a WOFF's names and metrics but not its compressed glyph tables, so a face
+// registered from the WOFF file itself measures as the brand face yet draws in a fallback.
+QByteArray brandSfntFromWoff(const QByteArray &woff)
+{
+    auto u32 = [&](qsizetype at) -> quint32 {
+        if (at < 0 || at + 4 > woff.size())
+            return 0;
+        const auto *b = reinterpret_cast<const uchar *>(woff.constData() + at);
+        return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+    };
+    auto u16 = [&](qsizetype at) -> quint16 { return quint16(u32(at) >> 16); };
+    if (woff.size() < 44 || !woff.startsWith("wOFF"))
+        return {};
+    const quint32 flavor = u32(4);
+    const int tables = u16(12);
+    if (tables <= 0 || 44 + qsizetype(tables) * 20 > woff.size())
+        return {};
+    auto put32 = [](QByteArray &out, quint32 v) {
+        out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    };
+    auto put16 = [](QByteArray &out, quint16 v) { out.append(char(v >> 8)).append(char(v)); };
+    int power = 1, log2 = 0;
+    while (power * 2 <= tables) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray head;
+    put32(head, flavor);
+    put16(head, quint16(tables));
+    put16(head, quint16(power * 16));
+    put16(head, quint16(log2));
+    put16(head, quint16(tables * 16 - power * 16));
+    QByteArray body;
+    qsizetype offset = 12 + qsizetype(tables) * 16;
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype entry = 44 + qsizetype(i) * 20;
+        const quint32 tag = u32(entry), at = u32(entry + 4), compLength = u32(entry + 8), origLength = u32(entry + 12),
+                      checksum = u32(entry + 16);
+        if (qsizetype(at) + qsizetype(compLength) > woff.size())
+            return {};
+        QByteArray data = woff.mid(at, compLength);
+        if (compLength < origLength) {
+            QByteArray sized;
+            put32(sized, origLength);
+            data = qUncompress(sized + data);
+        }
+        if (quint32(data.size()) != origLength)
+            return {};
+        put32(head, tag);
+        put32(head, checksum);
+        put32(head, quint32(offset + body.size()));
+        put32(head, origLength);
+        body += data;
+        while (body.size() % 4)
+            body.append('\0');
+    }
+    return head + body;
 }
 
 bool defaultSystemPrefersDark()
@@ -269,7 +330,15 @@ bool Brand::registerBrandFont(const QString &folder)
                                             QDir::Files, QDir::Name);
     bool registered = false;
     for (const QString &name : files) {
-        int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+        int id = -1;
+        if (name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive)) {
+            QFile file(dir.filePath(name));
+            const QByteArray sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
+            if (!sfnt.isEmpty())
+                id = QFontDatabase::addApplicationFontFromData(sfnt);
+        }
+        if (id < 0)
+            id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)
             continue;
         bool brand = false;

@@ -420,7 +420,7 @@ QSize BrandChip::sizeHint() const
 {
     const QFontMetrics metrics(font());
     const int symbol = m_symbol ? metrics.height() + 4 : 0;
-    return QSize(metrics.horizontalAdvance(text()) + symbol + 24, metrics.height() + 10);
+    return QSize(metrics.horizontalAdvance(text()) + symbol + 30, metrics.height() + 10);
 }
 
 void BrandChip::paintEvent(QPaintEvent *)

@@ -80,10 +80,7 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     setWindowTitle(QStringLiteral("Welcome to the pond"));
     setModal(true);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Brand::background());
-    setPalette(palette);
+    Kit::setFill(this, Brand::Surface::background);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(30, 30, 30, 30);
