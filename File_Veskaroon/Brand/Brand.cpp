@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Brand/Brand.h"
 
 #include "File_Veskaroon/Brand/DesktopPortal.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Symbols.h"
 
 #include "Base/Settings.h"
@@ -8,6 +9,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QDir>
+#include <QFile>
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QGuiApplication>
@@ -24,6 +26,14 @@ Brand::Appearance g_appearance = Brand::Appearance::light;
 std::function<bool()> g_schemeProvider;
 bool g_brandFontUsable = false;
 QString g_brandFace; // the registered family the brand font is asked for by
+// The font package names its light, medium and semibold files as families of their own
+// ("Fredoka Medium"); the plain family holds only the regular and bold faces.
+QStringList g_brandFamilies;
+// The desktop's colour scheme as the portal last told it: read once, then kept current by the
+// portal's news of a change.
+std::optional<bool> g_portalScheme;
+bool g_portalAsked = false;
+PortalSettingWatcher *g_portalWatcher = nullptr;
 
 QColor rgb(unsigned value)
 {
@@ -37,11 +47,12 @@ const QPalette &desktopPalette()
     return palette;
 }
 
+const QString appearanceGroup = QStringLiteral("org.freedesktop.appearance");
+const QString colorSchemeKey = QStringLiteral("color-scheme");
+
 // The desktop portal's "color-scheme": 1 prefers dark, 2 prefers light, 0 has no preference.
-std::optional<bool> portalPrefersDark()
+std::optional<bool> brandSchemeFrom(const std::optional<QVariant> &value)
 {
-    const std::optional<QVariant> value =
-        DesktopPortal::readSetting(QStringLiteral("org.freedesktop.appearance"), QStringLiteral("color-scheme"));
     bool ok = false;
     const uint scheme = value ? value->toUInt(&ok) : 0;
     if (!ok || scheme == 0)
@@ -49,17 +60,105 @@ std::optional<bool> portalPrefersDark()
     return scheme == 1;
 }
 
+// From the first look on, every change the desktop announces reaches an application that
+// follows the system at once.
+void brandWatchPortal()
+{
+    if (g_portalWatcher || !qGuiApp)
+        return;
+    g_portalWatcher = new PortalSettingWatcher(qGuiApp);
+    QObject::connect(g_portalWatcher, &PortalSettingWatcher::changed, g_portalWatcher,
+                     [](const QString &group, const QString &key, const QVariant &value) {
+                         if (group != appearanceGroup || key != colorSchemeKey)
+                             return;
+                         g_portalScheme = brandSchemeFrom(value);
+                         g_portalAsked = true;
+                         if (g_appearance == Brand::Appearance::system)
+                             Brand::showAppearance(Brand::Appearance::system);
+                     });
+}
+
+std::optional<bool> portalPrefersDark()
+{
+    brandWatchPortal();
+    if (!g_portalAsked) {
+        g_portalAsked = true;
+        g_portalScheme = brandSchemeFrom(DesktopPortal::readSetting(appearanceGroup, colorSchemeKey));
+    }
+    return g_portalScheme;
+}
+
+// The plain font (sfnt) inside a WOFF file, or nothing when the data is not a readable WOFF. The
+// font loader reads a WOFF's names and metrics but not its compressed glyph tables, so a face
+// registered from the WOFF file itself measures as the brand face yet draws in a fallback.
+QByteArray brandSfntFromWoff(const QByteArray &woff)
+{
+    auto u32 = [&](qsizetype at) -> quint32 {
+        if (at < 0 || at + 4 > woff.size())
+            return 0;
+        const auto *b = reinterpret_cast<const uchar *>(woff.constData() + at);
+        return (quint32(b[0]) << 24) | (quint32(b[1]) << 16) | (quint32(b[2]) << 8) | quint32(b[3]);
+    };
+    auto u16 = [&](qsizetype at) -> quint16 { return quint16(u32(at) >> 16); };
+    if (woff.size() < 44 || !woff.startsWith("wOFF"))
+        return {};
+    const quint32 flavor = u32(4);
+    const int tables = u16(12);
+    if (tables <= 0 || 44 + qsizetype(tables) * 20 > woff.size())
+        return {};
+    auto put32 = [](QByteArray &out, quint32 v) {
+        out.append(char(v >> 24)).append(char(v >> 16)).append(char(v >> 8)).append(char(v));
+    };
+    auto put16 = [](QByteArray &out, quint16 v) { out.append(char(v >> 8)).append(char(v)); };
+    int power = 1, log2 = 0;
+    while (power * 2 <= tables) {
+        power *= 2;
+        ++log2;
+    }
+    QByteArray head;
+    put32(head, flavor);
+    put16(head, quint16(tables));
+    put16(head, quint16(power * 16));
+    put16(head, quint16(log2));
+    put16(head, quint16(tables * 16 - power * 16));
+    QByteArray body;
+    qsizetype offset = 12 + qsizetype(tables) * 16;
+    for (int i = 0; i < tables; ++i) {
+        const qsizetype entry = 44 + qsizetype(i) * 20;
+        const quint32 tag = u32(entry), at = u32(entry + 4), compLength = u32(entry + 8), origLength = u32(entry + 12),
+                      checksum = u32(entry + 16);
+        if (qsizetype(at) + qsizetype(compLength) > woff.size())
+            return {};
+        QByteArray data = woff.mid(at, compLength);
+        if (compLength < origLength) {
+            QByteArray sized;
+            put32(sized, origLength);
+            data = qUncompress(sized + data);
+        }
+        if (quint32(data.size()) != origLength)
+            return {};
+        put32(head, tag);
+        put32(head, checksum);
+        put32(head, quint32(offset + body.size()));
+        put32(head, origLength);
+        body += data;
+        while (body.size() % 4)
+            body.append('\0');
+    }
+    return head + body;
+}
+
 bool defaultSystemPrefersDark()
 {
+    const std::optional<bool> portal = portalPrefersDark();
+    if (portal)
+        return *portal;
 #if QT_VERSION >= QT_VERSION_CHECK(6, 5, 0)
     if (auto *hints = QGuiApplication::styleHints()) {
         if (hints->colorScheme() != Qt::ColorScheme::Unknown)
             return hints->colorScheme() == Qt::ColorScheme::Dark;
     }
 #endif
-    static const std::optional<bool> portal = portalPrefersDark();
-    if (portal)
-        return *portal;
     if (!qGuiApp)
         return false;
     return desktopPalette().color(QPalette::Window).lightness() < 128;
@@ -171,6 +270,7 @@ QColor Brand::color(Surface surface, bool dark)
         {0x13405E, 0xEEFBFF}, // ink
         {0x0E5E8B, 0xA7E6FB}, // softInk
         {0x0D76AC, 0x6CD2F5}, // accent
+        {0xB42318, 0xFFB4A9}, // warning
     };
     const Pair &pair = table[static_cast<int>(surface)];
     return rgb(dark ? pair.dark : pair.light);
@@ -230,7 +330,15 @@ bool Brand::registerBrandFont(const QString &folder)
                                             QDir::Files, QDir::Name);
     bool registered = false;
     for (const QString &name : files) {
-        int id = QFontDatabase::addApplicationFont(dir.filePath(name));
+        int id = -1;
+        if (name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive)) {
+            QFile file(dir.filePath(name));
+            const QByteArray sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
+            if (!sfnt.isEmpty())
+                id = QFontDatabase::addApplicationFontFromData(sfnt);
+        }
+        if (id < 0)
+            id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)
             continue;
         bool brand = false;
@@ -238,6 +346,8 @@ bool Brand::registerBrandFont(const QString &folder)
             if (!family.startsWith(brandFamily))
                 continue;
             brand = true;
+            if (!g_brandFamilies.contains(family))
+                g_brandFamilies << family;
             // The plain family name wins over a named style's family ("Fredoka Light").
             if (g_brandFace.isEmpty() || family == brandFamily)
                 g_brandFace = family;
@@ -273,8 +383,16 @@ QFont Brand::brandFont(qreal size, QFont::Weight weight)
     QFont font;
     font.setPointSizeF(size);
     if (g_brandFontUsable) {
-        font.setFamilies({g_brandFace});
-        font.setWeight(static_cast<QFont::Weight>(weightAxisValue(weight)));
+        const int axis = weightAxisValue(weight);
+        // The face of that weight where the package gives it a family of its own, with the plain
+        // family (regular and bold) behind it.
+        const char *named = axis == 300 ? " Light" : axis == 500 ? " Medium" : axis == 600 ? " SemiBold" : nullptr;
+        QStringList families;
+        if (named && g_brandFamilies.contains(g_brandFace + QLatin1String(named)))
+            families << g_brandFace + QLatin1String(named);
+        families << g_brandFace;
+        font.setFamilies(families);
+        font.setWeight(static_cast<QFont::Weight>(axis));
         if (QFontInfo(font).family().startsWith(brandFamily))
             return font;
     }
@@ -298,6 +416,14 @@ void Brand::setUpApplication()
 {
     if (!hasBrandFont())
         registerBrandFont(bundledFontFolder());
+    // Every text that names no face of its own (controls, lists, menus, tooltips) is drawn in the
+    // brand face at the desktop's own size; the kit's styles set their sizes over it.
+    if (qApp) {
+        const QFont desktop = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
+        const qreal size = desktop.pointSizeF() > 0 ? std::max<qreal>(desktop.pointSizeF() + 1, 10) : 10;
+        QApplication::setFont(brandFont(size));
+    }
+    brandWatchPortal();
     Symbols::installSymbolDrawing();
 }
 

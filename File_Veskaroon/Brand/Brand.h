@@ -44,7 +44,8 @@ public:
     }
 
     // The colours that switch between the light pond and deep water at night.
-    enum class Surface { background, paleCard, card, blueCard, greenCard, pinkCard, ink, softInk, accent };
+    // `warning` is the ink of error and caution lines.
+    enum class Surface { background, paleCard, card, blueCard, greenCard, pinkCard, ink, softInk, accent, warning };
     // The value of `surface` in the light or the dark appearance.
     static QColor color(Surface surface, bool dark);
     // The value in the appearance the application shows now.

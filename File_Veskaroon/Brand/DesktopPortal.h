@@ -1,11 +1,15 @@
 #pragma once
 
-// Reads of the desktop's settings through the desktop portal (org.freedesktop.portal.Settings).
+// Reads of the desktop's settings through the desktop portal (org.freedesktop.portal.Settings),
+// and the portal's news of a changed setting.
 
+#include <QObject>
 #include <QString>
 #include <QVariant>
 
 #include <optional>
+
+class QDBusVariant;
 
 namespace DesktopPortal {
 
@@ -15,3 +19,22 @@ namespace DesktopPortal {
 std::optional<QVariant> readSetting(const QString &group, const QString &key);
 
 } // namespace DesktopPortal
+
+// Listens on the session bus for the portal's SettingChanged and tells of each change, unwrapped,
+// on the thread it lives in. Without a session bus it stays silent.
+class PortalSettingWatcher : public QObject {
+    Q_OBJECT
+public:
+    explicit PortalSettingWatcher(QObject *parent = nullptr);
+    // Whether it listens (a session bus was there).
+    bool listening() const { return m_listening; }
+
+signals:
+    void changed(const QString &group, const QString &key, const QVariant &value);
+
+private slots:
+    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+
+private:
+    bool m_listening = false;
+};

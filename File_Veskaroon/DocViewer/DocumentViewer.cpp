@@ -1,6 +1,7 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/DocViewer/PdfDocumentView.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "Platform/DocumentText.h"
@@ -503,7 +504,7 @@ QuickLookView::QuickLookView(const QString &path, QWidget *parent, const std::op
     name->setObjectName(QStringLiteral("fileName"));
     name->setTextFormat(Qt::PlainText);
     name->setAlignment(Qt::AlignCenter);
-    name->setFont(Brand::brandFont(18, QFont::DemiBold));
+    name->setFont(Kit::font(TextStyle::title, QFont::DemiBold));
     layout->addWidget(name);
     auto *size = new QLabel(FileKinds::byteCountText(info.size()), this);
     size->setObjectName(QStringLiteral("fileSize"));

@@ -1,5 +1,9 @@
 #include "File_Veskaroon/Operations/DropHint.h"
 
+#include "File_Veskaroon/Brand/Cartoon.h"
+
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
@@ -26,20 +30,15 @@ DropHint::DropHint(QWidget *parent) : QWidget(parent)
     m_title->setObjectName(QStringLiteral("title"));
     m_title->setAlignment(Qt::AlignCenter);
     m_title->setWordWrap(true);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSizeF(24);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
+    m_title->setFont(Kit::font(TextStyle::display));
 
     m_subtitle = new QLabel(QStringLiteral("PDFs, Word and PowerPoint files, pictures, audio and video."), m_card);
     m_subtitle->setObjectName(QStringLiteral("subtitle"));
     m_subtitle->setAlignment(Qt::AlignCenter);
     m_subtitle->setWordWrap(true);
-    QFont subFont = m_subtitle->font();
-    subFont.setPointSizeF(14);
-    m_subtitle->setFont(subFont);
+    m_subtitle->setFont(Kit::font(TextStyle::body));
 
-    m_choose = new QPushButton(QStringLiteral("Choose Files…"), m_card);
+    m_choose = new CartoonButton(QStringLiteral("Choose Files…"), {Brand::yellow50, false}, m_card);
     m_choose->setObjectName(QStringLiteral("chooseFiles"));
     connect(m_choose, &QPushButton::clicked, this, &DropHint::chooseFilesRequested);
 
@@ -67,11 +66,7 @@ void DropHint::setTargeted(bool targeted)
 void DropHint::restyle()
 {
     m_title->setText(m_targeted ? QStringLiteral("Let go! The vesk is hungry") : QStringLiteral("Drop files in the pond"));
-    m_card->setStyleSheet(
-        QStringLiteral("#dropHintCard { background: %1; border: 2px solid %2; border-radius: 26px; } "
-                       "#title { color: %3; } #subtitle { color: %4; } "
-                       "QPushButton { background: %5; color: %2; border: 2px solid %2; border-radius: 12px; padding: 6px 14px; }")
-            .arg(OperationColours::css(m_targeted ? OperationColours::greenCard : OperationColours::paleCard),
-                 OperationColours::css(OperationColours::outline), OperationColours::css(OperationColours::ink),
-                 OperationColours::css(OperationColours::softInk), OperationColours::css(OperationColours::yellow50)));
+    Kit::setPanel(m_card, m_targeted ? Brand::Surface::greenCard : Brand::Surface::paleCard, 26, 2);
+    Kit::setInk(m_title, Brand::Surface::ink);
+    Kit::setInk(m_subtitle, Brand::Surface::softInk);
 }

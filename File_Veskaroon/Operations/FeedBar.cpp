@@ -2,6 +2,8 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
@@ -16,22 +18,7 @@ namespace {
 
 QLabel *statusLabel(const QString &text, QWidget *parent)
 {
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(14);
-    font.setWeight(QFont::Medium);
-    label->setFont(font);
-    Brand::follow(label, [label] {
-        label->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
-    });
-    return label;
-}
-
-QString buttonStyle(const QColor &fill)
-{
-    return QStringLiteral("QPushButton { background: %1; color: %2; border: 2px solid %2; border-radius: 12px; padding: 6px 14px; } "
-                          "QPushButton:disabled { color: rgba(10, 42, 64, 40%); border-color: rgba(10, 42, 64, 40%); }")
-        .arg(OperationColours::css(fill), OperationColours::css(OperationColours::outline));
+    return Kit::label(text, TextStyle::body, Brand::Surface::softInk, parent, false, QFont::Medium);
 }
 
 } // namespace
@@ -52,7 +39,7 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
     m_clear->setObjectName(QStringLiteral("clear"));
     m_clear->setFlat(true);
     m_clear->setCursor(Qt::PointingHandCursor);
-    Brand::setStyle(m_clear, QStringLiteral("QPushButton { border: none; color: @accent; }"));
+    Kit::setTextOnly(m_clear, Brand::Surface::accent);
     connect(m_clear, &QPushButton::clicked, this, [this] {
         if (m_batch)
             m_batch->clear();
@@ -80,23 +67,18 @@ FeedBar::FeedBar(Batch &batch, RunAction run, std::function<void()> openChat, QW
     row->addWidget(m_chewing);
 
 
-    m_chat = new QPushButton(QStringLiteral("Chat"), this);
+    m_chat = new CartoonButton(QStringLiteral("Chat"), {Brand::pink50, false}, this);
     m_chat->setObjectName(QStringLiteral("chat"));
     m_chat->setProperty("symbol", QStringLiteral("bubble.left.and.bubble.right.fill"));
-    m_chat->setStyleSheet(buttonStyle(OperationColours::pink50));
     connect(m_chat, &QPushButton::clicked, this, [this] {
         if (m_openChat)
             m_openChat();
     });
     row->addTrailing(m_chat);
 
-    m_run = new QPushButton(QStringLiteral("Feed the Vesk!"), this);
+    m_run = new CartoonButton(QStringLiteral("Feed the Vesk!"), {Brand::yellow50, true}, this);
     m_run->setObjectName(QStringLiteral("feed"));
     m_run->setProperty("symbol", QStringLiteral("fork.knife"));
-    m_run->setStyleSheet(buttonStyle(OperationColours::yellow50));
-    QFont large = m_run->font();
-    large.setPointSizeF(large.pointSizeF() * 1.2);
-    m_run->setFont(large);
     connect(m_run, &QPushButton::clicked, this, [this] {
         if (m_batch && m_batch->canRun() && m_runAction)
             Async::detach(m_runAction());

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Operations/FileList.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Operations/FileRow.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
 #include "File_Veskaroon/Screens/RevealFiles.h"
@@ -87,19 +89,12 @@ public:
         column->setSpacing(2);
         auto *title = new QLabel(QStringLiteral("Drop more files in the pond"), this);
         title->setObjectName(QStringLiteral("title"));
-        QFont titleFont = title->font();
-        titleFont.setPointSizeF(14);
-        titleFont.setWeight(QFont::DemiBold);
-        title->setFont(titleFont);
-        Brand::follow(title, [title] { title->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink))); });
+        title->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+        Kit::setInk(title, Brand::Surface::ink);
         auto *subtitle = new QLabel(QStringLiteral("or click to choose them"), this);
         subtitle->setObjectName(QStringLiteral("subtitle"));
-        QFont subFont = subtitle->font();
-        subFont.setPointSizeF(12);
-        subtitle->setFont(subFont);
-        Brand::follow(subtitle, [subtitle] {
-            subtitle->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::softInk)));
-        });
+        subtitle->setFont(Kit::font(TextStyle::caption));
+        Kit::setInk(subtitle, Brand::Surface::softInk);
         for (QLabel *label : {title, subtitle}) {
             label->setAttribute(Qt::WA_TransparentForMouseEvents);
             label->setWordWrap(true); // a narrow column wraps them rather than scrolling sideways

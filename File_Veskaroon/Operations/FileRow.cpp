@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Operations/FileRow.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Operations/OperationColours.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
 #include "VeskCore/FileKinds.h"
@@ -71,8 +73,7 @@ void OpChip::setState(const OpState &state)
     m_mark->setFixedSize(14, 14);
     m_mark->setProperty("symbolColor", colour);
     m_mark->setProperty("symbol", markSymbol(state.status));
-    const QColor text = fill(state.status) == OperationColours::blueCard ? OperationColours::ink : OperationColours::outline;
-    m_title->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(text)));
+    Kit::setInk(m_title, fill(state.status) == OperationColours::blueCard ? BrandFill(Brand::Surface::ink) : BrandFill(Brand::outline));
     setToolTip(state.message.value_or(m_op.title()));
     update();
 }
@@ -108,11 +109,8 @@ FileRow::FileRow(const BatchItem &item, QWidget *parent) : QWidget(parent), m_id
     column->setSpacing(4);
     m_name = new MiddleElidedLabel(this);
     m_name->setObjectName(QStringLiteral("name"));
-    QFont nameFont = m_name->font();
-    nameFont.setPointSizeF(14);
-    nameFont.setWeight(QFont::Medium);
-    m_name->setFont(nameFont);
-    Brand::follow(m_name, [this] { m_name->setStyleSheet(QStringLiteral("color: %1;").arg(OperationColours::css(OperationColours::ink))); });
+    m_name->setFont(Kit::font(TextStyle::body, QFont::Medium));
+    Kit::setInk(m_name, Brand::Surface::ink);
     column->addWidget(m_name);
 
     // The chips go onto further lines in a narrow column.

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Operations/OperationPicker.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Operations/OperationColours.h"
 
@@ -67,13 +69,8 @@ OperationPicker::OperationPicker(Batch &batch, std::vector<Operation> operations
         // it, so the note is full yellow with outline text there.
         const bool dark = Brand::isDark();
         const QColor noteFill = OperationColours::yellow50;
-        m_note->setStyleSheet(QStringLiteral("#blockedNote { background: rgba(%1, %2, %3, %4%); border-radius: 12px; } "
-                                             "QLabel { color: %5; }")
-                                  .arg(noteFill.red())
-                                  .arg(noteFill.green())
-                                  .arg(noteFill.blue())
-                                  .arg(dark ? 100 : 50)
-                                  .arg(OperationColours::css(dark ? Brand::outline : QColor(OperationColours::softInk))));
+        Kit::setPanel(m_note, dark ? BrandFill(noteFill) : BrandFill(Brand::withAlpha(noteFill, 0.5)), 12);
+        Kit::setInk(m_noteText, dark ? BrandFill(Brand::outline) : BrandFill(Brand::Surface::softInk));
     });
     noteRow->addWidget(info, 0, Qt::AlignTop);
     noteRow->addWidget(m_noteText, 1);
@@ -129,11 +126,8 @@ void OperationPicker::refresh()
         tile->setChecked(selected);
         tile->setEnabled(!m_batch->running());
         tile->setProperty("symbol", selected ? QStringLiteral("checkmark.circle.fill") : op.symbol());
-        tile->setStyleSheet(QStringLiteral("QToolButton { background: %1; border: 2px solid %2; border-radius: 12px; "
-                                           "padding: 6px; color: %3; }")
-                                .arg(OperationColours::css(selected ? OperationColours::green100 : OperationColours::card),
-                                     OperationColours::css(OperationColours::outline),
-                                     OperationColours::css(selected ? Brand::outline : QColor(OperationColours::ink))));
+        Kit::setButtonFace(tile, selected ? BrandFill(Brand::green100) : BrandFill(Brand::Surface::card),
+                           selected ? BrandFill(Brand::outline) : BrandFill(Brand::Surface::ink), 12);
     }
     const std::optional<QString> note = blockedNote(*m_batch);
     m_noteText->setText(note.value_or(QString()));

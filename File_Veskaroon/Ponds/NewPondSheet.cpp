@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/NewPondSheet.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "Base/Error.h"
 #include "Base/Text.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
@@ -170,7 +172,7 @@ NewPondSheet::NewPondSheet(PondsModel &ponds, Created created, FolderPicker::Cho
     m_errorLabel->setObjectName(QStringLiteral("errorLabel"));
     m_errorLabel->setTextFormat(Qt::PlainText);
     m_errorLabel->setWordWrap(true);
-    m_errorLabel->setStyleSheet(QStringLiteral("color: red;"));
+    Kit::setInk(m_errorLabel, Brand::Surface::warning);
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
     column->addStretch(1);

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Results/ChunksResult.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Results/ResultText.h"
 #include "File_Veskaroon/Results/SaveButton.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
@@ -25,7 +27,7 @@ ChunksResult::ChunksResult(const std::vector<QString> &chunks, const std::option
         auto *preview = new QFrame(this);
         preview->setObjectName(QStringLiteral("chunk"));
         preview->setProperty("position", qulonglong(i));
-        preview->setStyleSheet(QStringLiteral("QFrame#chunk { background: rgba(127, 127, 127, 0.10); border-radius: 8px; }"));
+        Kit::setPanel(preview, Brand::Surface::paleCard, 8);
         auto *inner = new QVBoxLayout(preview);
         inner->setContentsMargins(8, 8, 8, 8);
         inner->setSpacing(4);

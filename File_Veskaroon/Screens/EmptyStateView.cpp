@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Symbols.h"
 
 #include <QHash>
@@ -46,7 +47,7 @@ EmptyStateView::EmptyStateView(QString title, QString symbol, QString descriptio
     auto *heading = new QLabel(m_title, this);
     heading->setObjectName(QStringLiteral("title"));
     heading->setAlignment(Qt::AlignCenter);
-    heading->setFont(Brand::brandFont(20, QFont::DemiBold));
+    heading->setFont(Kit::font(TextStyle::title, QFont::DemiBold));
     layout->addWidget(heading);
 
     auto *text = new QLabel(m_description, this);

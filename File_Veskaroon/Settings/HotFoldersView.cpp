@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 
 #include "File_Veskaroon/Settings/AnywhereValues.h"
@@ -78,7 +79,7 @@ HotFolderEditor::HotFolderEditor(const HotFolderRule &rule, Save save, QWidget *
     }
     m_sharesOriginal = new QLabel(QStringLiteral("Shares the original. Tick Redact to share the redacted copy instead."), operations);
     m_sharesOriginal->setWordWrap(true);
-    m_sharesOriginal->setStyleSheet(QStringLiteral("color: #FF9500;"));
+    Kit::setInk(m_sharesOriginal, Brand::Surface::warning);
     opsColumn->addWidget(m_sharesOriginal);
     formColumn->addWidget(operations);
 
@@ -138,7 +139,7 @@ HotFoldersView::HotFoldersView(HotFolders &hotFolders, Settings &settings, QWidg
     auto *section = new QGroupBox(this);
     auto *sectionColumn = new QVBoxLayout(section);
 
-    m_empty = Brand::captionLabel(emptyText, section);
+    m_empty = Kit::captionLabel(emptyText, section);
     sectionColumn->addWidget(m_empty);
     m_rowsLayout = new QVBoxLayout;
     m_rowsLayout->setContentsMargins(0, 0, 0, 0);
@@ -148,7 +149,7 @@ HotFoldersView::HotFoldersView(HotFolders &hotFolders, Settings &settings, QWidg
     m_notice->setObjectName(QStringLiteral("notice"));
     m_notice->setTextFormat(Qt::PlainText);
     m_notice->setWordWrap(true);
-    m_notice->setStyleSheet(QStringLiteral("color: #FF9500;"));
+    Kit::setInk(m_notice, Brand::Surface::warning);
     m_notice->hide();
     sectionColumn->addWidget(m_notice);
 
@@ -214,12 +215,12 @@ QWidget *HotFoldersView::makeRow(const HotFolderRule &rule)
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
     lines->addWidget(name);
-    auto *description = Brand::captionLabel(HotFoldersView::description(rule), widget);
+    auto *description = Kit::captionLabel(HotFoldersView::description(rule), widget);
     description->setObjectName(QStringLiteral("description"));
     lines->addWidget(description);
     const auto activity = m_hot.lastActivity().find(rule.id);
     if (activity != m_hot.lastActivity().end()) {
-        auto *status = Brand::captionLabel(activity->second, widget);
+        auto *status = Kit::captionLabel(activity->second, widget);
         status->setObjectName(QStringLiteral("status"));
         lines->addWidget(status);
     }

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
 #include "File_Veskaroon/Settings/WheelGuard.h"
 
@@ -107,7 +108,7 @@ GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : 
         row->addWidget(button);
     }
     form->addRow(QStringLiteral("Look"), segments);
-    form->addRow(Brand::captionLabel(QStringLiteral("Light is File Veskaroon's own look. Dark keeps the pond, the vesk and its "
+    form->addRow(Kit::captionLabel(QStringLiteral("Light is File Veskaroon's own look. Dark keeps the pond, the vesk and its "
                                         "colours, on deep water. Match System follows your computer."),
                          section));
     auto *still = new QCheckBox(QStringLiteral("Reduce motion"), section);
@@ -117,7 +118,7 @@ GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : 
         Motion::setReduceMotionChoice(m_settings, on ? std::optional<bool>(true) : std::nullopt);
     });
     form->addRow(QString(), still);
-    form->addRow(Brand::captionLabel(QStringLiteral("Things stop popping, wiggling and bobbing. Off, the application follows "
+    form->addRow(Kit::captionLabel(QStringLiteral("Things stop popping, wiggling and bobbing. Off, the application follows "
                                         "your desktop's animation setting."),
                          section));
     column->addWidget(section);
@@ -166,7 +167,7 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     folderLayout->addWidget(m_destination, 1);
     folderLayout->addWidget(m_choose);
     savingForm->addRow(QStringLiteral("Put what the vesk makes in"), folderRow);
-    savingForm->addRow(Brand::captionLabel(QStringLiteral("File-manager actions, scripts and desktop shortcuts and the tray save here "
+    savingForm->addRow(Kit::captionLabel(QStringLiteral("File-manager actions, scripts and desktop shortcuts and the tray save here "
                                               "and show the files in Files. Share links are copied to the clipboard."),
                                saving));
     column->addWidget(saving);
@@ -178,7 +179,7 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     shortcutsColumn->addWidget(m_clipboardHotKey);
     shortcutsColumn->addWidget(m_trayHotKey);
     // What the desktop made of the keys: taken ones, or the commands to bind where it takes none.
-    m_hotKeyStatus = Brand::captionLabel(QString(), shortcuts);
+    m_hotKeyStatus = Kit::captionLabel(QString(), shortcuts);
     m_hotKeyStatus->setObjectName(QStringLiteral("hotKeyStatus"));
     m_hotKeyStatus->setWordWrap(true);
     m_hotKeyStatus->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -189,7 +190,7 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     };
     connect(&HotKeys::shared(), &HotKeys::statusChanged, this, showHotKeyStatus);
     showHotKeyStatus();
-    shortcutsColumn->addWidget(Brand::captionLabel(QStringLiteral("Copy text, press the shortcut, paste: names, emails, numbers and "
+    shortcutsColumn->addWidget(Kit::captionLabel(QStringLiteral("Copy text, press the shortcut, paste: names, emails, numbers and "
                                                       "the like come out as [Person], [Email]…"),
                                        shortcuts));
     column->addWidget(shortcuts);
@@ -199,7 +200,7 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
 
     auto *files = new QGroupBox(QStringLiteral("In the file manager"), this);
     auto *filesColumn = new QVBoxLayout(files);
-    auto *howTo = Brand::captionLabel(QStringLiteral("Add the file-manager actions, then right-click files in Files (Scripts › File "
+    auto *howTo = Kit::captionLabel(QStringLiteral("Add the file-manager actions, then right-click files in Files (Scripts › File "
                                          "Veskaroon), Dolphin or Nemo: Redact, Summarise, Sniff PII, Extract, Share Redacted "
                                          "Copy or Add to Pond. Scripts and desktop shortcuts can run the same from the "
                                          "command line: file-veskaroon --help."),
@@ -214,7 +215,7 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     actionRow->addWidget(m_removeActions);
     actionRow->addStretch(1);
     filesColumn->addLayout(actionRow);
-    m_actionsStatus = Brand::captionLabel(QString(), files);
+    m_actionsStatus = Kit::captionLabel(QString(), files);
     m_actionsStatus->setObjectName(QStringLiteral("actionsStatus"));
     m_actionsStatus->setWordWrap(true);
     filesColumn->addWidget(m_actionsStatus);
@@ -237,7 +238,7 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     showActions();
 
     if (!QSystemTrayIcon::isSystemTrayAvailable()) {
-        auto *noTray = Brand::captionLabel(QStringLiteral("This desktop has no tray: open the quick panel from File › Show Quick Panel in "
+        auto *noTray = Kit::captionLabel(QStringLiteral("This desktop has no tray: open the quick panel from File › Show Quick Panel in "
                                               "the main window, or from the Quick Panel action of File Veskaroon in the "
                                               "application launcher."),
                                this);
@@ -400,7 +401,7 @@ PondSettingsView::PondSettingsView(Settings &settings, PondLibrary &library, QSt
     auto *sharingColumn = new QVBoxLayout(sharing);
     m_share = new QCheckBox(QStringLiteral("Let AI tools on this computer read my ponds"), sharing);
     sharingColumn->addWidget(m_share);
-    sharingColumn->addWidget(Brand::captionLabel(QStringLiteral("Claude Desktop, Claude Code, Cursor and other MCP apps can search "
+    sharingColumn->addWidget(Kit::captionLabel(QStringLiteral("Claude Desktop, Claude Code, Cursor and other MCP apps can search "
                                                     "your ponds, read their entities and timelines, and quote passages. "
                                                     "Read-only, and only while you allow it."),
                                      sharing));
@@ -416,7 +417,7 @@ PondSettingsView::PondSettingsView(Settings &settings, PondLibrary &library, QSt
     auto *othersColumn = new QVBoxLayout(others);
     m_config = new CommandRow(configSnippet(hostExecutable), others);
     othersColumn->addWidget(m_config);
-    othersColumn->addWidget(Brand::captionLabel(QStringLiteral("Add this to the app's MCP settings (in Claude Desktop: Settings › "
+    othersColumn->addWidget(Kit::captionLabel(QStringLiteral("Add this to the app's MCP settings (in Claude Desktop: Settings › "
                                                    "Developer › Edit Config), then restart it."),
                                     others));
     column->addWidget(others);

@@ -45,7 +45,10 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
 {
     setObjectName(QStringLiteral("pond"));
     setWindowTitle(AppInfo::name);
-    resize(1100, 720);
+    // The first size: 1100 by 720, or less on a smaller screen, so the whole window (the feed
+    // button at its bottom included) is on screen.
+    const QRect room = screen() ? screen()->availableGeometry() : QRect(0, 0, 1100, 720);
+    resize(std::min(1100, room.width() - 40), std::min(720, room.height() - 40));
     // The size and place the user left it at; a stored value that does not restore is passed over.
     if (const std::shared_ptr<Settings> &settings = model.settings(); settings && settings->contains(geometryKey))
         restoreGeometry(settings->data(geometryKey));

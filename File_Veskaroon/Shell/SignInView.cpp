@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Shell/SignInView.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
@@ -67,16 +69,16 @@ void dressSignIn(QWidget *view)
         setLook(title, Brand::brandFont(title->parentWidget()->objectName() == QLatin1String("signedOut") ? 26 : 24, QFont::Bold),
                 Brand::ink());
     for (const char *name : {"blurb", "sentence"})
-        setLook(view->findChild<QLabel *>(QLatin1String(name)), Brand::brandFont(15), Brand::softInk());
-    setLook(view->findChild<QLabel *>(QStringLiteral("waiting")), Brand::brandFont(14), Brand::softInk());
+        setLook(view->findChild<QLabel *>(QLatin1String(name)), Kit::font(TextStyle::heading), Brand::softInk());
+    setLook(view->findChild<QLabel *>(QStringLiteral("waiting")), Kit::font(TextStyle::body), Brand::softInk());
     if (auto *code = view->findChild<QLabel *>(QStringLiteral("code"))) {
-        code->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 18px; }")
-                                .arg(Brand::green50.name(), Brand::night.name()));
+        Kit::setInk(code, Brand::green50);
+        Kit::setPanel(code, Brand::night, 18);
     }
     if (auto *error = view->findChild<QLabel *>(QStringLiteral("error"))) {
-        error->setFont(Brand::brandFont(13, QFont::Medium));
-        error->setStyleSheet(QStringLiteral("QLabel { color: %1; background: %2; border-radius: 14px; }")
-                                 .arg(Brand::outline.name(), Brand::pink50.name()));
+        error->setFont(Kit::font(TextStyle::body, QFont::Medium));
+        Kit::setInk(error, Brand::outline);
+        Kit::setPanel(error, Brand::pink50, 14);
     }
 }
 

@@ -3,6 +3,7 @@
 #include "Base/Settings.h"
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 
@@ -15,17 +16,6 @@
 namespace {
 
 constexpr int sheetWidth = 580;
-
-QLabel *plainLabel(const QString &text, const QFont &font, const QColor &color, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(font);
-    QPalette palette = label->palette();
-    palette.setColor(QPalette::WindowText, color);
-    label->setPalette(palette);
-    return label;
-}
 
 QWidget *featureRow(const WelcomeSheet::Feature &feature, QWidget *parent)
 {
@@ -51,10 +41,10 @@ QWidget *featureRow(const WelcomeSheet::Feature &feature, QWidget *parent)
 
     auto *texts = new QVBoxLayout;
     texts->setSpacing(4);
-    auto *title = plainLabel(feature.title, Brand::brandFont(17, QFont::DemiBold), Brand::ink(), row);
+    auto *title = Kit::label(feature.title, TextStyle::heading, Brand::Surface::ink, row);
     title->setObjectName(QStringLiteral("featureTitle"));
     title->setWordWrap(true);
-    auto *text = plainLabel(feature.text, Brand::brandFont(14), Brand::softInk(), row);
+    auto *text = Kit::label(feature.text, TextStyle::body, Brand::Surface::softInk, row);
     text->setObjectName(QStringLiteral("featureText"));
     text->setWordWrap(true);
     texts->addWidget(title);
@@ -90,10 +80,7 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     setWindowTitle(QStringLiteral("Welcome to the pond"));
     setModal(true);
     setFixedWidth(sheetWidth);
-    setAutoFillBackground(true);
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Window, Brand::background());
-    setPalette(palette);
+    Kit::setFill(this, Brand::Surface::background);
 
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(30, 30, 30, 30);
@@ -105,7 +92,7 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     logoRow->addStretch(1);
     column->addLayout(logoRow);
 
-    auto *title = plainLabel(QStringLiteral("Welcome to the pond"), Brand::brandFont(26, QFont::Bold), Brand::ink(), this);
+    auto *title = Kit::label(QStringLiteral("Welcome to the pond"), TextStyle::display, Brand::Surface::ink, this);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setWordWrap(true);
     column->addWidget(title);

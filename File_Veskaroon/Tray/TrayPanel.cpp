@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Tray/TrayPanel.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Tray/Tray.h"
@@ -54,27 +56,14 @@ QLabel *caption(const QString &text, QWidget *parent)
     return label;
 }
 
-// A label that shows `text` on one line, cut in the middle when it does not fit.
-class ElidedLabel final : public QLabel {
-public:
-    ElidedLabel(QString text, QWidget *parent) : QLabel(parent), m_full(std::move(text))
-    {
-        setToolTip(m_full);
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-        setMinimumWidth(40);
-        QLabel::setText(m_full);
-    }
-
-protected:
-    void resizeEvent(QResizeEvent *event) override
-    {
-        QLabel::resizeEvent(event);
-        QLabel::setText(fontMetrics().elidedText(m_full, Qt::ElideMiddle, width()));
-    }
-
-private:
-    QString m_full;
-};
+// The kit's middle-eliding label, squeezed as the row needs.
+QLabel *trayElided(const QString &text, QWidget *parent)
+{
+    auto *label = new ElidedLabel(text, TextStyle::body, parent);
+    label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    label->setMinimumWidth(40);
+    return label;
+}
 
 void clearLayout(QLayout *layout)
 {
@@ -109,7 +98,7 @@ DropZone::DropZone(QWidget *parent) : QWidget(parent)
     layout->addWidget(m_vesk, 0, Qt::AlignHCenter);
     m_text = new QLabel(m_card);
     m_text->setObjectName(QStringLiteral("dropText"));
-    m_text->setFont(Brand::brandFont(14, QFont::Medium));
+    m_text->setFont(Kit::font(TextStyle::body, QFont::Medium));
     m_text->setAlignment(Qt::AlignCenter);
     m_text->setWordWrap(true);
     layout->addWidget(m_text);
@@ -186,7 +175,7 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     header->setSpacing(8);
     header->addWidget(new VeskEyes(36, this));
     auto *name = new QLabel(QStringLiteral("File Veskaroon"), this);
-    name->setFont(Brand::brandFont(17, QFont::Bold));
+    name->setFont(Kit::font(TextStyle::heading, QFont::Bold));
     header->addWidget(name);
     header->addStretch(1);
     column->addLayout(header);
@@ -391,22 +380,20 @@ void TrayPanel::fillLastRun()
     if (!result)
         return;
     auto *title = new QLabel(QStringLiteral("Last run"), m_lastRun);
-    title->setFont(Brand::brandFont(14, QFont::DemiBold));
+    title->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
     m_lastRunLayout->addWidget(title);
     for (const QUrl &link : result->links) {
         auto *row = new QHBoxLayout;
         const QString text = link.toString(QUrl::FullyEncoded);
-        row->addWidget(new ElidedLabel(text, m_lastRun), 1);
+        row->addWidget(trayElided(text, m_lastRun), 1);
         row->addWidget(new CopyButton(text, m_lastRun));
         m_lastRunLayout->addLayout(row);
     }
     for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
         const QUrl file = result->written[i];
-        auto *button = new QPushButton(m_lastRun);
+        auto *button = new TextButton(QString(), TextButton::Kind::plain, m_lastRun);
         button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 80));
-        button->setFlat(true);
         button->setToolTip(file.fileName() + QStringLiteral(" — Show in Files"));
-        button->setStyleSheet(QStringLiteral("text-align: left;"));
         connect(button, &QPushButton::clicked, this, [this, file] {
             if (m_actions.reveal)
                 m_actions.reveal({file});
@@ -421,8 +408,8 @@ void TrayPanel::fillLastRun()
         label->setObjectName(QStringLiteral("problem"));
         label->setText(label->fontMetrics().elidedText(QStringLiteral("⚠ ") + message, Qt::ElideRight, panelWidth - 90));
         label->setToolTip(message);
-        label->setStyleSheet(QStringLiteral("QLabel { background: %1; color: %2; border-radius: 6px; padding: 4px 8px; }")
-                                 .arg(Brand::pinkCard().name(), Brand::ink().name()));
+        Kit::setInk(label, Brand::Surface::ink);
+        Kit::setPanel(label, Brand::Surface::pinkCard, 6, 0, 5);
         m_lastRunLayout->addWidget(label);
     }
 }
@@ -443,7 +430,7 @@ void TrayPanel::fillRecent()
         row->setFlat(true);
         auto *inside = new QHBoxLayout(row);
         inside->setContentsMargins(6, 2, 6, 2);
-        inside->addWidget(new ElidedLabel(entry.filename, row), 1);
+        inside->addWidget(trayElided(entry.filename, row), 1);
         QLabel *when = caption(TrayController::relativeDate(entry.date, now), row);
         when->setObjectName(QStringLiteral("when"));
         inside->addWidget(when);

@@ -171,4 +171,78 @@ TEST_F(ScreenScreenshots, EveryScreenAndSheetInBothAppearancesAndSizes)
     Brand::showAppearance(Brand::Appearance::light);
 }
 
+// Every screen and sheet built in one appearance, then switched live to the other and back: what
+// was built before the switch must read as well as what is built after it.
+TEST_F(ScreenScreenshots, EveryScreenAndSheetAfterALiveSwitch)
+{
+    folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    QDir(dir.path()).mkpath("Contracts");
+    const PondInfo contracts = model->ponds()->library()->add(PondInfo::make(
+        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    QFile f(dir.filePath("Quarterly report 2025.pdf"));
+    EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+    f.write("Some text about the quarter.");
+    f.close();
+
+    // Built in light, shown in dark, then in light again.
+    auto bothWays = [&](QWidget &widget, const QString &name) {
+        for (bool dark : {true, false}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            suffix = QStringLiteral("-1024x700-live-%1").arg(dark ? "dark" : "light");
+            letSettle();
+            save(widget, name);
+        }
+    };
+
+    Brand::showAppearance(Brand::Appearance::light);
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    RootView *root = window.rootView();
+    model->batch()->clear();
+    model->batch()->add({QUrl::fromLocalFile(f.fileName())});
+    struct Screen {
+        const char *name;
+        RootView::Destination destination;
+    };
+    for (const Screen &screen : {Screen{"drop-screen-files", RootView::Destination::pond()},
+                                 Screen{"history", RootView::Destination::history()},
+                                 Screen{"videos", RootView::Destination::videos()},
+                                 Screen{"all-ponds", RootView::Destination::allPonds()},
+                                 Screen{"pond-contracts", RootView::Destination::lake(contracts.id)}}) {
+        Brand::showAppearance(Brand::Appearance::light);
+        root->setDestination(screen.destination);
+        letSettle();
+        bothWays(window, screen.name);
+    }
+
+    Brand::showAppearance(Brand::Appearance::light);
+    SignInView signIn(*model);
+    signIn.resize(1024, 700);
+    signIn.show();
+    WelcomeSheet welcome([] {});
+    welcome.show();
+    NewPondSheet newPond(*model->ponds(), [](const PondInfo &) {});
+    newPond.show();
+    letSettle();
+    bothWays(signIn, "sign-in");
+    bothWays(welcome, "welcome-sheet");
+    bothWays(newPond, "new-pond-sheet");
+    if (QWidget *settings = window.settingsWindow()) {
+        Brand::showAppearance(Brand::Appearance::light);
+        settings->show();
+        letSettle();
+        bothWays(*settings, "settings");
+        settings->hide();
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
 } // namespace

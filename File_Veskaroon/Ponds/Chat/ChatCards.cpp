@@ -2,6 +2,8 @@
 
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "VeskGraph/PondStore.h"
 
@@ -12,14 +14,10 @@
 
 namespace {
 
-QPushButton *cartoonButton(const QString &text, const QString &fill, QWidget *parent)
+QPushButton *chatCardButton(const QString &text, const BrandFill &fill, QWidget *parent)
 {
     // Names of things, ponds and models go on these buttons: an "&" is shown, not a shortcut mark.
-    auto *button = new QPushButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), parent);
-    Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; border: 2px solid @outline; border-radius: 12px; "
-                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: @outline; }")
-                              .arg(fill));
-    return button;
+    return new CartoonButton(QString(text).replace(QLatin1Char('&'), QLatin1String("&&")), {fill, false}, parent);
 }
 
 // A row that gives `widget` the column's width up to its maximum, centred. (A widget added with a
@@ -50,14 +48,13 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     mascot->setObjectName(QStringLiteral("peekingVesk"));
     column->addWidget(mascot, 0, Qt::AlignHCenter);
 
-    auto *title = Brand::plainLabel(QStringLiteral("Ask ") + m_pond.name, QStringLiteral("font-size: 24pt; font-weight: 700; color: @ink;"), this);
+    auto *title = Kit::label(QStringLiteral("Ask ") + m_pond.name, TextStyle::display, Brand::Surface::ink, this, true, QFont::Bold);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title, 0, Qt::AlignHCenter);
 
-    auto *blurb = Brand::plainLabel(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
-                                            "finds, with the passages it used."),
-                             QStringLiteral("font-size: 14pt; color: @softInk;"), this);
+    auto *blurb = Kit::label(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
+                                            "finds, with the passages it used."), TextStyle::body, Brand::Surface::softInk, this, true);
     blurb->setAlignment(Qt::AlignHCenter);
     blurb->setMaximumWidth(440);
     column->addLayout(centred(blurb));
@@ -124,7 +121,7 @@ void ChatWelcome::showSuggestions(const QStringList &names)
     rows->setContentsMargins(0, 0, 0, 0);
     for (const QString &name : names) {
         const QString text = question(name);
-        auto *button = cartoonButton(text, QStringLiteral("@water50"), flow);
+        auto *button = chatCardButton(text, Brand::water50, flow);
         button->setObjectName(QStringLiteral("suggestion"));
         button->setProperty("question", text);
         // The face's own font (the style sheet's size and weight), before it is polished.
@@ -178,27 +175,26 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
 {
     setObjectName(QStringLiteral("askConsent"));
     setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(this, QStringLiteral("#askConsent { background: @yellow50; border: 2px solid @outline; border-radius: 18px; }"));
+    Kit::setPanel(this, Brand::yellow50, 18, 2);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(14, 14, 14, 14);
     row->setSpacing(12);
 
     auto *hand = new QLabel(QStringLiteral("✋"), this);
     hand->setProperty("symbol", QStringLiteral("hand.raised.fill"));
-    Brand::setStyle(hand, QStringLiteral("font-size: 22pt; color: @outline;"));
+    Kit::setTextStyle(hand, TextStyle::title);
+    Kit::setInk(hand, Brand::outline);
     row->addWidget(hand, 0, Qt::AlignTop);
 
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    column->addWidget(Brand::plainLabel(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."),
-                                 QStringLiteral("font-size: 14pt; font-weight: 600; color: @outline;"), this));
-    column->addWidget(Brand::plainLabel(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
-                                                "question finds. They're never stored and never used for training."),
-                                 QStringLiteral("font-size: 13pt; color: @water600;"), this)); // on the yellow card
+    column->addWidget(Kit::label(QStringLiteral("This pond stays on your computer, so for now the vesk only searches it."), TextStyle::body, Brand::outline, this, true, QFont::DemiBold));
+    column->addWidget(Kit::label(QStringLiteral("To get written answers, let File Veskaroon's own model read the passages each "
+                                                "question finds. They're never stored and never used for training."), TextStyle::body, Brand::water600, this, true)); // on the yellow card
 
     auto *buttons = new QHBoxLayout;
     buttons->setSpacing(8);
-    auto *cloud = cartoonButton(QStringLiteral("Answer with File Veskaroon"), QStringLiteral("@yellow50"), this);
+    auto *cloud = chatCardButton(QStringLiteral("Answer with File Veskaroon"), Brand::yellow50, this);
     cloud->setObjectName(QStringLiteral("consentCloud"));
     connect(cloud, &QPushButton::clicked, this, [this, ponds, pond] {
         ponds->setCloudAnswers(true, pond);
@@ -209,7 +205,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
     const auto hosted = models ? models->hostedModels(pond) : std::vector<PondsModel::HostedModel>{};
     if (!hosted.empty()) {
         const PondsModel::HostedModel first = hosted.front();
-        auto *button = cartoonButton(QStringLiteral("Answer with ") + first.name, QStringLiteral("@green100"), this);
+        auto *button = chatCardButton(QStringLiteral("Answer with ") + first.name, Brand::green100, this);
         button->setObjectName(QStringLiteral("consentHosted"));
         button->setToolTip(QStringLiteral("Your trained model, hosted by File Veskaroon: it reads the passages each question finds."));
         connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {
@@ -221,8 +217,7 @@ AskConsent::AskConsent(PondsModel *ponds, AnswerModels *models, PondInfo pond, Q
     const auto local = models ? models->localModels(pond) : std::vector<PondsModel::LocalModel>{};
     if (!local.empty()) {
         const PondsModel::LocalModel first = local.front();
-        auto *button = cartoonButton(QStringLiteral("Use ") + first.trainedName + QStringLiteral(" on This Computer"),
-                                     QStringLiteral("@green100"), this);
+        auto *button = chatCardButton(QStringLiteral("Use ") + first.trainedName + QStringLiteral(" on This Computer"), Brand::green100, this);
         button->setObjectName(QStringLiteral("consentLocal"));
         button->setToolTip(QStringLiteral("Your trained model, running in Ollama: nothing leaves this computer and it's free."));
         connect(button, &QPushButton::clicked, this, [this, ponds, pond, first] {

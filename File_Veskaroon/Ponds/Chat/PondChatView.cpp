@@ -1,6 +1,8 @@
 #include "File_Veskaroon/Ponds/Chat/PondChatView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Ponds/Chat/ChatCards.h"
 #include "File_Veskaroon/Ponds/Chat/ModelPicker.h"
@@ -20,14 +22,9 @@
 
 namespace {
 
-QPushButton *chatButton(const QString &text, const QString &fill, QWidget *parent)
+QPushButton *chatButton(const QString &text, const BrandFill &fill, QWidget *parent)
 {
-    auto *button = new QPushButton(text, parent);
-    Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; border: 2px solid @outline; border-radius: 12px; "
-                                         "padding: 6px 12px; font-size: 14pt; font-weight: 600; color: @outline; }"
-                                         "QPushButton:disabled { color: rgba(10, 42, 64, 60%); }")
-                              .arg(fill));
-    return button;
+    return new CartoonButton(text, {fill, false}, parent);
 }
 
 // Spaces and tabs only, as the Ask button counts emptiness.
@@ -51,7 +48,9 @@ ComposerField::ComposerField(QWidget *parent) : QPlainTextEdit(parent)
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     setTabChangesFocus(true);
-    Brand::setStyle(this, QStringLiteral("font-size: 15pt; color: @ink; background: transparent; selection-background-color: @accent;"));
+    setFont(Kit::font(TextStyle::body));
+    Kit::setInk(this, Brand::Surface::ink);
+    Kit::setFill(viewport(), Brand::Surface::card);
     connect(this, &QPlainTextEdit::textChanged, this, &ComposerField::fitHeight);
     fitHeight();
 }
@@ -92,8 +91,7 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         column->setSpacing(10);
         column->addStretch(1);
         column->addWidget(new ChompingVesk(m_openingPage), 0, Qt::AlignHCenter);
-        auto *text = Brand::plainLabel(QStringLiteral("Opening the chat…"), QStringLiteral("font-size: 14pt; font-weight: 500; color: @softInk;"),
-                                m_openingPage);
+        auto *text = Kit::label(QStringLiteral("Opening the chat…"), TextStyle::body, Brand::Surface::softInk, m_openingPage, true, QFont::Medium);
         text->setAlignment(Qt::AlignHCenter);
         column->addWidget(text, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -109,16 +107,15 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         auto *symbol = new QLabel(QStringLiteral("!"), m_failedPage);
         symbol->setProperty("symbol", QStringLiteral("exclamationmark.bubble"));
         symbol->setAlignment(Qt::AlignHCenter);
-        Brand::setStyle(symbol, QStringLiteral("font-size: 30pt; color: @softInk;"));
+        Kit::setTextStyle(symbol, TextStyle::display);
+        Kit::setInk(symbol, Brand::Surface::softInk);
         column->addWidget(symbol, 0, Qt::AlignHCenter);
-        auto *title = Brand::plainLabel(QStringLiteral("The vesk couldn't open this pond's chat"),
-                                 QStringLiteral("font-size: 17pt; font-weight: 700; color: @ink;"), m_failedPage);
+        auto *title = Kit::label(QStringLiteral("The vesk couldn't open this pond's chat"), TextStyle::heading, Brand::Surface::ink, m_failedPage, true, QFont::Bold);
         title->setObjectName(QStringLiteral("failedTitle"));
         title->setAlignment(Qt::AlignHCenter);
         column->addWidget(title, 0, Qt::AlignHCenter);
-        auto *description = Brand::plainLabel(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
-                                                      "and reopen File Veskaroon."),
-                                       QStringLiteral("font-size: 13pt; color: @softInk;"), m_failedPage);
+        auto *description = Kit::label(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
+                                                      "and reopen File Veskaroon."), TextStyle::body, Brand::Surface::softInk, m_failedPage, true);
         description->setAlignment(Qt::AlignHCenter);
         column->addWidget(description, 0, Qt::AlignHCenter);
         column->addStretch(1);
@@ -146,7 +143,7 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     auto *bar = new QWidget(m_openPage);
     bar->setObjectName(QStringLiteral("chatBottomBar"));
     bar->setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(bar, QStringLiteral("#chatBottomBar { background: @background; }"));
+    Kit::setFill(bar, Brand::Surface::background);
     auto *barColumn = new QVBoxLayout(bar);
     barColumn->setContentsMargins(20, 10, 20, 16);
     barColumn->setSpacing(6);
@@ -154,24 +151,24 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     auto *composer = new QWidget(bar);
     composer->setObjectName(QStringLiteral("composer"));
     composer->setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(composer, QStringLiteral("#composer { background: @card; border: 2px solid @outline; border-radius: 20px; }"));
+    Kit::setPanel(composer, Brand::Surface::card, 20, 2);
     auto *composerRow = new QHBoxLayout(composer);
     composerRow->setContentsMargins(12, 12, 12, 12);
     composerRow->setSpacing(10);
     m_field = new ComposerField(composer);
     m_field->setPlaceholderText(QStringLiteral("Ask ") + m_pond.name + QStringLiteral(" anything…"));
     composerRow->addWidget(m_field, 1, Qt::AlignBottom);
-    m_stop = chatButton(QStringLiteral("Stop"), QStringLiteral("@pink50"), composer);
+    m_stop = chatButton(QStringLiteral("Stop"), Brand::pink50, composer);
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setProperty("symbol", QStringLiteral("stop.fill"));
     composerRow->addWidget(m_stop, 0, Qt::AlignBottom);
-    m_newChat = chatButton(QStringLiteral("✎"), QStringLiteral("@water50"), composer);
+    m_newChat = chatButton(QStringLiteral("✎"), Brand::water50, composer);
     m_newChat->setObjectName(QStringLiteral("newChatButton"));
     m_newChat->setAccessibleName(QStringLiteral("New Chat"));
     m_newChat->setProperty("symbol", QStringLiteral("square.and.pencil"));
     m_newChat->setToolTip(QStringLiteral("Start a new chat with ") + m_pond.name + QStringLiteral(" (this one is forgotten)"));
     composerRow->addWidget(m_newChat, 0, Qt::AlignBottom);
-    m_ask = chatButton(QStringLiteral("Ask"), QStringLiteral("@yellow50"), composer);
+    m_ask = chatButton(QStringLiteral("Ask"), Brand::yellow50, composer);
     m_ask->setObjectName(QStringLiteral("askButton"));
     m_ask->setProperty("symbol", QStringLiteral("arrow.up"));
     composerRow->addWidget(m_ask, 0, Qt::AlignBottom);
@@ -184,20 +181,19 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     footerRow->setSpacing(6);
     auto *lock = new QLabel(QStringLiteral("🛡"), footer);
     lock->setProperty("symbol", QStringLiteral("lock.shield.fill"));
-    Brand::setStyle(lock, QStringLiteral("font-size: 12pt; color: @green300;"));
+    Kit::setTextStyle(lock, TextStyle::caption);
+    Kit::setInk(lock, Brand::green300);
     footerRow->addWidget(lock);
-    m_footer = Brand::plainLabel({}, QStringLiteral("font-size: 12pt; font-weight: 500; color: @softInk;"), footer);
+    m_footer = Kit::label({}, TextStyle::caption, Brand::Surface::softInk, footer, true, QFont::Medium);
     m_footer->setObjectName(QStringLiteral("footerText"));
     footerRow->addWidget(m_footer, 1);
     m_stopAnswering = new QPushButton(QStringLiteral("Stop answering"), footer);
     m_stopAnswering->setObjectName(QStringLiteral("stopAnswering"));
-    m_stopAnswering->setFlat(true);
-    m_stopAnswering->setCursor(Qt::PointingHandCursor);
-    Brand::setStyle(m_stopAnswering, QStringLiteral("QPushButton { border: none; color: @accent; font-size: 12pt; font-weight: 500; }"));
+    Kit::setTextOnly(m_stopAnswering, Brand::Surface::accent, TextStyle::caption, QFont::Medium);
     footerRow->addWidget(m_stopAnswering);
     footerRow->addStretch(0);
     m_picker = new ModelPicker(m_ponds, m_models, m_pond, footer);
-    Brand::setStyle(m_picker, QStringLiteral("font-size: 12pt; font-weight: 500;"));
+    Kit::setTextStyle(m_picker, TextStyle::caption, QFont::Medium);
     footerRow->addWidget(m_picker);
     barColumn->addWidget(footer);
     openColumn->addWidget(bar);
@@ -495,7 +491,7 @@ QWidget *PondChatView::makeHelp(QWidget *parent)
     case AnswerModels::OllamaState::running:
         return nullptr;
     case AnswerModels::OllamaState::closed: {
-        auto *button = chatButton(QStringLiteral("Open Ollama"), QStringLiteral("@water50"), parent);
+        auto *button = chatButton(QStringLiteral("Open Ollama"), Brand::water50, parent);
         button->setObjectName(QStringLiteral("ollamaHelp"));
         connect(button, &QPushButton::clicked, button, [models] {
             if (models)
@@ -504,7 +500,7 @@ QWidget *PondChatView::makeHelp(QWidget *parent)
         return button;
     }
     case AnswerModels::OllamaState::missing: {
-        auto *button = chatButton(QStringLiteral("Get Ollama"), QStringLiteral("@water50"), parent);
+        auto *button = chatButton(QStringLiteral("Get Ollama"), Brand::water50, parent);
         button->setObjectName(QStringLiteral("ollamaHelp"));
         connect(button, &QPushButton::clicked, button, [models] {
             if (models)

@@ -1,6 +1,8 @@
 #include "File_Veskaroon/Ponds/Chat/PondTurnView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Ponds/Chat/InlineMarkdown.h"
@@ -16,15 +18,11 @@
 
 namespace {
 
-// The brand's colours as the turn uses them (light appearance).
-const QString ink = QStringLiteral("@outline");
-const QString adaptiveInk = QStringLiteral("@ink");
-const QString secondaryInk = QStringLiteral("@softInk");
-
-QString textStyle(int size, int weight, const QString &colour)
-{
-    return QStringLiteral("font-size: %1pt; font-weight: %2; color: %3;").arg(size).arg(weight).arg(colour);
-}
+// The brand's colours as the turn uses them: the outline on the fixed light fills, the
+// appearance's own inks on the card.
+const BrandFill turnInk = Brand::outline;
+const BrandFill turnAdaptiveInk = Brand::Surface::ink;
+const BrandFill turnSecondaryInk = Brand::Surface::softInk;
 
 } // namespace
 
@@ -42,12 +40,11 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *questionRow = new QHBoxLayout;
     questionRow->addSpacing(80);
     questionRow->addStretch(1);
-    m_question = Brand::plainLabel(m_turn.question, textStyle(15, 500, ink), this);
+    m_question = Kit::label(m_turn.question, TextStyle::body, turnInk, this, true, QFont::Medium);
     m_question->setObjectName(QStringLiteral("question"));
     m_question->setTextInteractionFlags(Qt::TextSelectableByMouse);
     m_question->setContentsMargins(14, 10, 14, 10);
-    Brand::setStyle(m_question, textStyle(15, 500, ink)
-                              + QStringLiteral("background: @yellow50; border: 2px solid @outline; border-radius: 18px;"));
+    Kit::setPanel(m_question, Brand::yellow50, 18, 2);
     questionRow->addWidget(m_question);
     column->addLayout(questionRow);
 
@@ -62,7 +59,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("answerCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(card, QStringLiteral("#answerCard { background: @card; border: 2px solid @outline; border-radius: 18px; }"));
+    Kit::setPanel(card, Brand::Surface::card, 18, 2);
     auto *cardColumn = new QVBoxLayout(card);
     cardColumn->setContentsMargins(14, 14, 14, 14);
     cardColumn->setSpacing(10);
@@ -74,7 +71,8 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_answer->setWordWrap(true);
     m_answer->setOpenExternalLinks(false);
     m_answer->setTextInteractionFlags(Qt::TextSelectableByMouse);
-    Brand::setStyle(m_answer, textStyle(15, 400, adaptiveInk));
+    Kit::setTextStyle(m_answer, TextStyle::body);
+    Kit::setInk(m_answer, turnAdaptiveInk);
     cardColumn->addWidget(m_answer);
 
     m_progress = new QWidget(card);
@@ -86,12 +84,12 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     spinner->setTextVisible(false);
     spinner->setFixedSize(40, 8);
     progressRow->addWidget(spinner, 0, Qt::AlignVCenter);
-    m_progressLine = Brand::plainLabel({}, textStyle(14, 400, secondaryInk), m_progress);
+    m_progressLine = Kit::label({}, TextStyle::body, turnSecondaryInk, m_progress, true);
     m_progressLine->setObjectName(QStringLiteral("progressLine"));
     progressRow->addWidget(m_progressLine, 1, Qt::AlignVCenter);
     cardColumn->addWidget(m_progress);
 
-    m_status = Brand::plainLabel({}, {}, card);
+    m_status = Kit::label({}, TextStyle::body, turnAdaptiveInk, card, true);
     m_status->setObjectName(QStringLiteral("answerStatus"));
     cardColumn->addWidget(m_status);
 
@@ -100,9 +98,9 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     auto *errorColumn = new QVBoxLayout(m_errorPart);
     errorColumn->setContentsMargins(0, 0, 0, 0);
     errorColumn->setSpacing(10);
-    m_error = Brand::plainLabel({}, textStyle(13, 500, ink) + QStringLiteral("background: @pink50; border-radius: 10px; padding: 8px;"),
-                         m_errorPart);
+    m_error = Kit::label({}, TextStyle::body, turnInk, m_errorPart, true, QFont::Medium);
     m_error->setObjectName(QStringLiteral("error"));
+    Kit::setPanel(m_error, Brand::pink50, 10, 0, 8);
     errorColumn->addWidget(m_error);
     cardColumn->addWidget(m_errorPart);
 
@@ -114,7 +112,7 @@ PondTurnView::PondTurnView(PondChat::Turn turn, Inputs inputs, OpenDocument open
     m_toggle = new QPushButton(m_sourcesPart);
     m_toggle->setObjectName(QStringLiteral("sourcesToggle"));
     m_toggle->setFlat(true);
-    Brand::setStyle(m_toggle, textStyle(12, 600, secondaryInk) + QStringLiteral("text-align: left; border: none;"));
+    Kit::setTextOnly(m_toggle, turnSecondaryInk, TextStyle::caption, QFont::DemiBold);
     connect(m_toggle, &QPushButton::clicked, this, [this] {
         m_showSources = !m_showSources;
         updateSources();
@@ -220,11 +218,11 @@ void PondTurnView::updateAnswer()
     } else if (!m_inputs.writer && !m_turn.sources.empty()) {
         shown = Shown::status;
         m_status->setText(QStringLiteral("Here's what the pond found:"));
-        Brand::setStyle(m_status, textStyle(15, 400, adaptiveInk));
+        Kit::setInk(m_status, turnAdaptiveInk);
     } else if (m_turn.sources.empty() && m_turn.facts.empty() && !m_turn.error) {
         shown = Shown::status;
         m_status->setText(PondChat::nothingFound);
-        Brand::setStyle(m_status, textStyle(15, 400, secondaryInk));
+        Kit::setInk(m_status, turnSecondaryInk);
     }
     m_answer->setVisible(shown == Shown::answer);
     m_progress->setVisible(shown == Shown::progress);
@@ -261,10 +259,8 @@ void PondTurnView::updateError()
     auto *row = new QHBoxLayout(m_fallbackRow);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(10);
-    auto *button = new QPushButton(QStringLiteral("Answer with File Vesk Instead"), m_fallbackRow);
+    auto *button = new CartoonButton(QStringLiteral("Answer with File Vesk Instead"), {Brand::yellow50, false}, m_fallbackRow);
     button->setObjectName(QStringLiteral("fallbackButton"));
-    Brand::setStyle(button, QStringLiteral("background: @yellow50; border: 2px solid @outline; border-radius: 12px; padding: 6px 12px; "
-                                         "font-size: 14pt; font-weight: 600; color: @outline;"));
     connect(button, &QPushButton::clicked, this, [this] {
         // The action may change this very view; run a copy.
         const auto fallback = m_inputs.fallback;
@@ -273,8 +269,8 @@ void PondTurnView::updateError()
     });
     row->addWidget(button, 0, Qt::AlignVCenter);
     if (m_inputs.fallbackSends) {
-        auto *note = Brand::plainLabel(QStringLiteral("Sends the passages it finds to File Veskaroon."), textStyle(12, 400, secondaryInk),
-                                m_fallbackRow);
+        auto *note = Kit::label(QStringLiteral("Sends the passages it finds to File Veskaroon."), TextStyle::caption,
+                                turnSecondaryInk, m_fallbackRow, true);
         note->setObjectName(QStringLiteral("fallbackNote"));
         row->addWidget(note, 0, Qt::AlignVCenter);
     }
@@ -313,7 +309,7 @@ void PondTurnView::updateSources()
         row->setProperty("passage", number);
         row->setFlat(true);
         row->setToolTip(QStringLiteral("Open ") + hit.title);
-        Brand::setStyle(row, QStringLiteral("QPushButton { background: @paleCard; border-radius: 12px; text-align: left; }"));
+        Kit::setPanel(row, Brand::Surface::paleCard, 12);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(8, 8, 8, 8);
         layout->setSpacing(8);
@@ -322,16 +318,16 @@ void PondTurnView::updateSources()
         badge->setProperty("cited", cited.count(number) > 0);
         badge->setAlignment(Qt::AlignCenter);
         badge->setFixedSize(22, 22);
-        Brand::setStyle(badge, QStringLiteral("font-size: 12pt; font-weight: 700; color: @outline; border: 1.5px solid @outline; "
-                                            "border-radius: 11px; background: %1;")
-                                 .arg(cited.count(number) ? QStringLiteral("@green100") : QStringLiteral("@water50")));
+        badge->setFont(Kit::font(TextStyle::caption, QFont::Bold));
+        Kit::setInk(badge, Brand::outline);
+        Kit::setPanel(badge, cited.count(number) ? Brand::green100 : Brand::water50, 11, 1);
         layout->addWidget(badge, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(2);
-        auto *title = Brand::plainLabel(titleLine(hit), textStyle(13, 600, adaptiveInk), row);
+        auto *title = Kit::label(titleLine(hit), TextStyle::body, turnAdaptiveInk, row, true, QFont::DemiBold);
         title->setObjectName(QStringLiteral("passageTitle"));
         texts->addWidget(title);
-        auto *text = Brand::plainLabel(excerpt(hit), textStyle(12, 400, secondaryInk), row);
+        auto *text = Kit::label(excerpt(hit), TextStyle::caption, turnSecondaryInk, row, true);
         text->setObjectName(QStringLiteral("passageExcerpt"));
         DocumentPassage::showWholeLines(text, 3);
         texts->addWidget(text);

@@ -33,7 +33,7 @@
 
 namespace {
 
-constexpr int idRole = Qt::UserRole + 1;
+constexpr int documentsIdRole = Qt::UserRole + 1;
 
 const QString hintTitle = QStringLiteral("Pick documents to work on");
 const QString hintText = QStringLiteral(
@@ -205,7 +205,7 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
             if (under->isSelected())
                 ids = selectedIds();
             else
-                ids.insert(under->data(0, idRole).toLongLong());
+                ids.insert(under->data(0, documentsIdRole).toLongLong());
         }
         QMenu *menu = contextMenuFor(ids, this);
         menu->exec(m_table->viewport()->mapToGlobal(pos));
@@ -397,7 +397,7 @@ void PondDocumentsTab::showDocuments(std::vector<PondDocument> documents)
         m_documents = std::move(documents);
         m_table->addTopLevelItems(rows);
         for (QTreeWidgetItem *row : std::as_const(rows)) {
-            if (selected.contains(row->data(0, idRole).toLongLong()))
+            if (selected.contains(row->data(0, documentsIdRole).toLongLong()))
                 row->setSelected(true);
         }
     }
@@ -407,7 +407,7 @@ void PondDocumentsTab::showDocuments(std::vector<PondDocument> documents)
 
 void PondDocumentsTab::fillRow(QTreeWidgetItem *row, const PondDocument &document) const
 {
-    row->setData(0, idRole, QVariant::fromValue(*document.id));
+    row->setData(0, documentsIdRole, QVariant::fromValue(*document.id));
     row->setIcon(0, fileIcon(document.path));
     row->setText(0, document.title);
     QFont titleFont = row->font(0);
@@ -426,7 +426,7 @@ std::set<qint64> PondDocumentsTab::selectedIds() const
 {
     std::set<qint64> ids;
     for (QTreeWidgetItem *row : m_table->selectedItems())
-        ids.insert(row->data(0, idRole).toLongLong());
+        ids.insert(row->data(0, documentsIdRole).toLongLong());
     return ids;
 }
 
@@ -447,7 +447,7 @@ void PondDocumentsTab::setSelection(const std::set<qint64> &ids)
     m_table->clearSelection();
     for (int i = 0; i < m_table->topLevelItemCount(); ++i) {
         QTreeWidgetItem *row = m_table->topLevelItem(i);
-        if (ids.contains(row->data(0, idRole).toLongLong()))
+        if (ids.contains(row->data(0, documentsIdRole).toLongLong()))
             row->setSelected(true);
     }
 }

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -42,14 +43,14 @@ QWidget *neighbourChip(const Neighbour &neighbour, QWidget *parent)
     if (stated) {
         QString type = *neighbour.edge.type;
         type.replace(QLatin1Char('_'), QLatin1Char(' '));
-        QLabel *relation = plainLabel(type, 13, QFont::Medium, chip);
+        QLabel *relation = Kit::label(type, TextStyle::body, Kit::defaultInk(TextStyle::body), chip, false, QFont::Medium);
         relation->setObjectName(QStringLiteral("relation"));
         Brand::setStyle(relation, QStringLiteral("color: rgba(10, 42, 64, 150);"));
         row->addWidget(relation);
     }
-    QLabel *name = plainLabel(neighbour.entity.name, 13, QFont::Medium, chip);
+    QLabel *name = Kit::label(neighbour.entity.name, TextStyle::body, Kit::defaultInk(TextStyle::body), chip, false, QFont::Medium);
     name->setObjectName(QStringLiteral("name"));
-    Brand::setStyle(name, QStringLiteral("color: @outline;"));
+    Kit::setInk(name, Brand::outline);
     row->addWidget(name);
     const int weight = neighbour.edge.weight;
     chip->setToolTip(stated ? QStringLiteral("Stated in the documents")
@@ -101,7 +102,7 @@ void EntityDetailView::reload()
 
     auto *header = new QHBoxLayout;
     header->addWidget(new EntityBadge(entity->type, column));
-    QLabel *name = plainLabel(entity->name, 26, QFont::Bold, column);
+    QLabel *name = Kit::label(entity->name, TextStyle::display, Kit::defaultInk(TextStyle::display), column, false, QFont::Bold);
     name->setObjectName(QStringLiteral("entityName"));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     Brand::setStyle(name, QStringLiteral("color: %1;").arg(adaptiveInk));
@@ -110,7 +111,7 @@ void EntityDetailView::reload()
     layout->addLayout(header);
 
     if (!entity->aliases.isEmpty()) {
-        QLabel *aliases = plainLabel(QStringLiteral("Also written ") + orList(entity->aliases), 13, QFont::Normal, column);
+        QLabel *aliases = Kit::label(QStringLiteral("Also written ") + orList(entity->aliases), TextStyle::body, Kit::defaultInk(TextStyle::body), column, false, QFont::Normal);
         aliases->setObjectName(QStringLiteral("aliases"));
         aliases->setWordWrap(true);
         QPalette secondary = aliases->palette();
@@ -122,7 +123,7 @@ void EntityDetailView::reload()
     const auto neighbours =
         readOr<std::vector<Neighbour>>([&] { return m_store->neighbourhood(m_entityId, neighbourLimit); }, {});
     if (!neighbours.empty()) {
-        QLabel *heading = plainLabel(QStringLiteral("Connected to"), 16, QFont::DemiBold, column);
+        QLabel *heading = Kit::label(QStringLiteral("Connected to"), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
         heading->setObjectName(QStringLiteral("connectedHeading"));
         Brand::setStyle(heading, QStringLiteral("color: %1;").arg(adaptiveInk));
         layout->addWidget(heading);
@@ -143,7 +144,7 @@ void EntityDetailView::reload()
     QSet<qint64> documents;
     for (const Mention &mention : mentions)
         documents.insert(mention.documentId);
-    QLabel *mentionsHeadingLabel = plainLabel(mentionsHeading(documents.size()), 16, QFont::DemiBold, column);
+    QLabel *mentionsHeadingLabel = Kit::label(mentionsHeading(documents.size()), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
     mentionsHeadingLabel->setObjectName(QStringLiteral("mentionsHeading"));
     Brand::setStyle(mentionsHeadingLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
     layout->addWidget(mentionsHeadingLabel);
@@ -162,7 +163,7 @@ void EntityDetailView::reload()
         QString title = mention.title;
         if (mention.page)
             title += QStringLiteral(", page %1").arg(*mention.page);
-        QLabel *titleLabel = plainLabel(title, 13, QFont::DemiBold, card);
+        QLabel *titleLabel = Kit::label(title, TextStyle::body, Kit::defaultInk(TextStyle::body), card, false, QFont::DemiBold);
         titleLabel->setObjectName(QStringLiteral("passageTitle"));
         titleLabel->setWordWrap(true); // a long file name breaks at its hyphens instead of widening the column
         Brand::setStyle(titleLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
@@ -177,7 +178,7 @@ void EntityDetailView::reload()
         text->setTextInteractionFlags(Qt::NoTextInteraction);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
         DocumentPassage::showWholeLines(text, 4);
-        Brand::setStyle(text, QStringLiteral("color: @softInk;"));
+        Kit::setInk(text, Brand::Surface::softInk);
         cardColumn->addWidget(text);
         const Mention ref = mention;
         connect(card, &QAbstractButton::clicked, this,

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
@@ -45,7 +46,7 @@ void GraphCanvasView::build()
     // The controls bar.
     auto *bar = new QWidget(this);
     bar->setObjectName(QStringLiteral("graphControls"));
-    bar->setFont(Brand::brandFont(13, QFont::Medium));
+    bar->setFont(Kit::font(TextStyle::body, QFont::Medium));
     auto *row = new QHBoxLayout(bar);
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
@@ -117,7 +118,7 @@ void GraphCanvasView::build()
     text->setWordWrap(true);
     text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    text->setFont(Brand::brandFont(14, QFont::Medium));
+    text->setFont(Kit::font(TextStyle::body, QFont::Medium));
     Brand::setStyle(text, QStringLiteral("color: %1;").arg(Brand::isDark() ? QStringLiteral("@water100") : QStringLiteral("@softInk")));
     waiting->addWidget(text);
     waiting->addStretch(1);

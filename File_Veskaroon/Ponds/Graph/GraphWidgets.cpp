@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 
 #include <QPainter>
 #include <QStyleOption>
@@ -158,18 +159,6 @@ void GraphCardButton::paintEvent(QPaintEvent *)
 
 // ---- small helpers -----------------------------------------------------------------------------
 
-QLabel *plainLabel(const QString &text, int pointSize, QFont::Weight weight, QWidget *parent)
-{
-    auto *label = new QLabel(parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setText(text);
-    QFont labelFont = label->font();
-    labelFont.setPointSize(pointSize);
-    labelFont.setWeight(weight);
-    label->setFont(labelFont);
-    return label;
-}
-
 QWidget *graphEmptyState(const QString &symbol, const QString &title, const QString &text, QWidget *parent)
 {
     auto *panel = new QWidget(parent);
@@ -183,10 +172,10 @@ QWidget *graphEmptyState(const QString &symbol, const QString &title, const QStr
     icon->setForegroundRole(QPalette::PlaceholderText);
     icon->setProperty("symbol", symbol);
     column->addWidget(icon, 0, Qt::AlignHCenter);
-    QLabel *titleLabel = plainLabel(title, 18, QFont::DemiBold, panel);
+    QLabel *titleLabel = Kit::label(title, TextStyle::title, Kit::defaultInk(TextStyle::title), panel, false, QFont::DemiBold);
     titleLabel->setObjectName(QStringLiteral("emptyTitle"));
     titleLabel->setAlignment(Qt::AlignCenter);
-    QLabel *textLabel = plainLabel(text, 13, QFont::Normal, panel);
+    QLabel *textLabel = Kit::label(text, TextStyle::body, Kit::defaultInk(TextStyle::body), panel, false, QFont::Normal);
     textLabel->setObjectName(QStringLiteral("emptyText"));
     textLabel->setAlignment(Qt::AlignCenter);
     textLabel->setWordWrap(true);

@@ -76,8 +76,6 @@ protected:
 // "emptyState"; the title label is "emptyTitle", the text label "emptyText".
 QWidget *graphEmptyState(const QString &symbol, const QString &title, const QString &text, QWidget *parent = nullptr);
 
-// A label that shows `text` as plain text.
-QLabel *plainLabel(const QString &text, int pointSize, QFont::Weight weight, QWidget *parent = nullptr);
 
 // A button's text with every "&" doubled, so that a name never turns into a shortcut mark.
 QString buttonText(const QString &text);

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/OntologyEditor.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -164,9 +166,8 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     };
     section(Section::kinds, QStringLiteral("Kinds of thing"), m_kindRows);
     section(Section::relations, QStringLiteral("Ways they connect"), m_relationRows);
-    QLabel *note = plainLabel(
-        QStringLiteral("Changes apply to documents read from now on. Use Rebuild Graph to apply them to everything."), 11,
-        QFont::Normal, form);
+    QLabel *note = Kit::label(
+        QStringLiteral("Changes apply to documents read from now on. Use Rebuild Graph to apply them to everything."), TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, false, QFont::Normal);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     QPalette secondary = note->palette();
@@ -175,10 +176,10 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     formColumn->addWidget(note);
     // The on-device extractor files what it reads under its own kinds only; a kind of the user's
     // own is read by the service's extractor, in cloud ponds.
-    QLabel *localNote = plainLabel(
+    QLabel *localNote = Kit::label(
         QStringLiteral("A local pond maps only people, organisations, places, dates, amounts and topics; kinds of "
                        "your own are found in cloud ponds."),
-        11, QFont::Normal, form);
+        TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, true, QFont::Normal);
     localNote->setObjectName(QStringLiteral("localKindsNote"));
     localNote->setWordWrap(true);
     localNote->setPalette(secondary);

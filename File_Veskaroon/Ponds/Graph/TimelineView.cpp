@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/TimelineView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "VeskGraph/PondStore.h"
 
@@ -23,23 +24,23 @@ TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(p
     row->setSpacing(12);
 
     const bool wholeMonth = !namesDay(event);
-    QLabel *disc = plainLabel(discText(event), wholeMonth ? 11 : 16, QFont::Bold, this);
+    QLabel *disc = Kit::label(discText(event), wholeMonth ? TextStyle::caption : TextStyle::heading, Brand::outline, this,
+                              false, QFont::Bold);
     disc->setObjectName(QStringLiteral("dayDisc"));
     disc->setAlignment(Qt::AlignCenter);
     disc->setFixedSize(36, 36);
-    Brand::setStyle(disc, QStringLiteral("QLabel#dayDisc { color: @outline; background: @water100; border: 2px solid @outline;"
-                                       " border-radius: 18px; }"));
+    Kit::setPanel(disc, Brand::water100, 18, 2);
     row->addWidget(disc, 0, Qt::AlignTop);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
-    QLabel *first = plainLabel(headline(event), 14, QFont::Medium, this);
+    QLabel *first = Kit::label(headline(event), TextStyle::body, Kit::defaultInk(TextStyle::body), this, false, QFont::Medium);
     first->setObjectName(QStringLiteral("headline"));
-    Brand::setStyle(first, QStringLiteral("color: @ink;"));
+    Kit::setInk(first, Brand::Surface::ink);
     first->setWordWrap(true);
-    QLabel *second = plainLabel(detailLine(event), 12, QFont::Normal, this);
+    QLabel *second = Kit::label(detailLine(event), TextStyle::caption, Kit::defaultInk(TextStyle::caption), this, false, QFont::Normal);
     second->setObjectName(QStringLiteral("detailLine"));
-    Brand::setStyle(second, QStringLiteral("color: @accent;"));
+    Kit::setInk(second, Brand::Surface::accent);
     second->setWordWrap(true);
     text->addWidget(first);
     text->addWidget(second);
@@ -215,10 +216,11 @@ void TimelineView::showUpTo(int count)
         const int at = m_rows->count() - 1;
         if (key != m_lastMonth) {
             m_lastMonth = key;
-            QLabel *header = plainLabel(monthLabel(key), 15, QFont::Bold, column);
+            QLabel *header = Kit::label(monthLabel(key), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false,
+                                        QFont::Bold);
             header->setObjectName(QStringLiteral("monthHeader"));
             header->setProperty("monthKey", key);
-            Brand::setStyle(header, QStringLiteral("color: @softInk;"));
+            Kit::setInk(header, Brand::Surface::softInk);
             m_rows->insertWidget(at, header);
         }
         auto *row = new TimelineRow(event, column);

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "Base/Error.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Model/ModelFileRow.h"
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 #include "File_Veskaroon/Ponds/Screen/Chip.h"
@@ -33,11 +34,11 @@ ScoreRow::ScoreRow(const QString &label, const TrainedModel::Tally &tally, const
         hide();
         return;
     }
-    QLabel *title = Brand::plainLabel(label, this);
+    QLabel *title = Kit::label(label, TextStyle::body, this);
     title->setObjectName(QStringLiteral("scoreLabel"));
     title->setFixedWidth(130);
-    title->setFont(Brand::brandFont(13, QFont::DemiBold));
-    Brand::setStyle(title, QStringLiteral("color: @accent;"));
+    title->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+    Kit::setInk(title, Brand::Surface::accent);
     row->addWidget(title);
     const ModelTabText::Verdict result = ModelTabText::resultChip(tally);
     auto *resultChip = new Chip(result.text, result.symbol, result.colour, this);
@@ -62,7 +63,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
     row->setSpacing(10);
-    QLabel *symbol = Brand::plainLabel(QString(), this);
+    QLabel *symbol = Kit::label(QString(), TextStyle::body, this);
     symbol->setObjectName(QStringLiteral("hostingSymbol"));
     symbol->setProperty("symbol", hosted ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud"));
     Brand::setStyle(symbol, hosted ? QStringLiteral("color: @green300;") : QStringLiteral("color: @accent;"));
@@ -70,18 +71,16 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     row->addWidget(symbol);
     auto *texts = new QVBoxLayout;
     texts->setSpacing(2);
-    QLabel *title = Brand::plainLabel(hosted ? QStringLiteral("Hosted by File Vesk") : QStringLiteral("Have File Vesk host it"), this);
+    QLabel *title = Kit::label(hosted ? QStringLiteral("Hosted by File Vesk") : QStringLiteral("Have File Vesk host it"), TextStyle::body, this);
     title->setObjectName(QStringLiteral("hostingTitle"));
-    title->setFont(Brand::brandFont(13, QFont::DemiBold));
-    Brand::setStyle(title, QStringLiteral("color: @ink;"));
-    QLabel *caption = Brand::plainLabel(
-        hosted ? QStringLiteral("Pick it in pond chat on any of your computers: no download, no Ollama.")
-               : QStringLiteral("Chat with it from any of your computers, with no download and no Ollama."),
-        this);
+    title->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+    Kit::setInk(title, Brand::Surface::ink);
+    QLabel *caption = Kit::label(hosted ? QStringLiteral("Pick it in pond chat on any of your computers: no download, no Ollama.")
+               : QStringLiteral("Chat with it from any of your computers, with no download and no Ollama."), TextStyle::body, this);
     caption->setObjectName(QStringLiteral("hostingCaption"));
     caption->setWordWrap(true);
-    caption->setFont(Brand::brandFont(11));
-    Brand::setStyle(caption, QStringLiteral("color: @softInk;"));
+    caption->setFont(Kit::font(TextStyle::caption));
+    Kit::setInk(caption, Brand::Surface::softInk);
     texts->addWidget(title);
     texts->addWidget(caption);
     row->addLayout(texts, 1);
@@ -133,11 +132,11 @@ ModelCard::ModelCard(TrainingModel &training, ModelTabEnvironment env, TrainedMo
     setObjectName(QStringLiteral("modelCard-") + m_trained.id);
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(18, 18, 18, 22);
-    m_deleteErrorLabel = Brand::plainLabel(QString(), this);
+    m_deleteErrorLabel = Kit::label(QString(), TextStyle::body, this);
     m_deleteErrorLabel->setObjectName(QStringLiteral("deleteError"));
     m_deleteErrorLabel->setWordWrap(true);
-    m_deleteErrorLabel->setFont(Brand::brandFont(12, QFont::Medium));
-    Brand::setStyle(m_deleteErrorLabel, QStringLiteral("color: @pink200;"));
+    m_deleteErrorLabel->setFont(Kit::font(TextStyle::caption, QFont::Medium));
+    Kit::setInk(m_deleteErrorLabel, Brand::pink200);
     m_deleteErrorLabel->hide();
     build();
 }
@@ -166,15 +165,15 @@ void ModelCard::build()
     auto *header = new QHBoxLayout;
     auto *titles = new QVBoxLayout;
     titles->setSpacing(2);
-    QLabel *name = Brand::plainLabel(m_trained.name, m_content);
+    QLabel *name = Kit::label(m_trained.name, TextStyle::body, m_content);
     name->setObjectName(QStringLiteral("name"));
-    name->setFont(Brand::brandFont(17, QFont::DemiBold));
-    Brand::setStyle(name, QStringLiteral("color: @ink;"));
+    name->setFont(Kit::font(TextStyle::heading, QFont::DemiBold));
+    Kit::setInk(name, Brand::Surface::ink);
     name->setWordWrap(true);
-    QLabel *details = Brand::plainLabel(ModelTabText::detailsLine(m_trained), m_content);
+    QLabel *details = Kit::label(ModelTabText::detailsLine(m_trained), TextStyle::body, m_content);
     details->setObjectName(QStringLiteral("details"));
-    details->setFont(Brand::brandFont(11));
-    Brand::setStyle(details, QStringLiteral("color: @accent;"));
+    details->setFont(Kit::font(TextStyle::caption));
+    Kit::setInk(details, Brand::Surface::accent);
     titles->addWidget(name);
     titles->addWidget(details);
     header->addLayout(titles, 1);
@@ -220,10 +219,10 @@ void ModelCard::build()
         }
     if (learnedFrom) {
         column->addSpacing(4);
-        QLabel *heading = Brand::plainLabel(QStringLiteral("What it learned from"), m_content);
+        QLabel *heading = Kit::label(QStringLiteral("What it learned from"), TextStyle::body, m_content);
         heading->setObjectName(QStringLiteral("learnedFrom"));
-        heading->setFont(Brand::brandFont(13, QFont::DemiBold));
-        Brand::setStyle(heading, QStringLiteral("color: @accent;"));
+        heading->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+        Kit::setInk(heading, Brand::Surface::accent);
         column->addWidget(heading);
         for (TrainedModel::FileKind kind : allCases<TrainedModel::FileKind>())
             if (!isModelFile(kind))

@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 #include "File_Veskaroon/Ponds/Training/TrainingModel.h"
@@ -58,23 +59,21 @@ RunHelp::RunHelp(const QUrl &file, TrainedModel::FileKind kind, const QString &n
     layout->setSpacing(8);
     const QString path = file.toLocalFile();
     if (kind == TrainedModel::FileKind::gguf) {
-        QLabel *ollama = Brand::plainLabel(QStringLiteral("Ollama (") + ModelTabText::ollamaSite + QStringLiteral("): in Terminal, run"), this);
-        ollama->setFont(Brand::brandFont(12, QFont::DemiBold));
+        QLabel *ollama = Kit::label(QStringLiteral("Ollama (") + ModelTabText::ollamaSite + QStringLiteral("): in Terminal, run"), TextStyle::body, this);
+        ollama->setFont(Kit::font(TextStyle::caption, QFont::DemiBold));
         layout->addWidget(ollama);
         addCommand(layout, ModelTabText::ollamaCommands(path, name));
-        QLabel *lms = Brand::plainLabel(QStringLiteral("LM Studio (") + ModelTabText::lmStudioSite +
-                                     QStringLiteral("): open My Models and drag the .gguf file in, or run"),
-                                 this);
-        lms->setFont(Brand::brandFont(12, QFont::DemiBold));
+        QLabel *lms = Kit::label(QStringLiteral("LM Studio (") + ModelTabText::lmStudioSite +
+                                     QStringLiteral("): open My Models and drag the .gguf file in, or run"), TextStyle::body, this);
+        lms->setFont(Kit::font(TextStyle::caption, QFont::DemiBold));
         lms->setWordWrap(true);
         layout->addWidget(lms);
         addCommand(layout, ModelTabText::lmStudioCommand(path));
     } else {
-        QLabel *text = Brand::plainLabel(QStringLiteral("A LoRA adapter (PEFT format) for the base model it names. Unpack it, then load "
-                                                 "it with Hugging Face PEFT, or serve it with vLLM's --enable-lora."),
-                                  this);
+        QLabel *text = Kit::label(QStringLiteral("A LoRA adapter (PEFT format) for the base model it names. Unpack it, then load "
+                                                 "it with Hugging Face PEFT, or serve it with vLLM's --enable-lora."), TextStyle::body, this);
         text->setWordWrap(true);
-        text->setFont(Brand::brandFont(12));
+        text->setFont(Kit::font(TextStyle::caption));
         layout->addWidget(text);
         addCommand(layout, ModelTabText::unpackCommand(path));
     }
@@ -94,7 +93,7 @@ void RunHelp::addCommand(QVBoxLayout *layout, const QString &command)
     Brand::setStyle(block, QStringLiteral("#commandBlock { background: %1; border-radius: 8px; }").arg(Brand::card().name()));
     auto *row = new QHBoxLayout(block);
     row->setContentsMargins(10, 8, 6, 8);
-    QLabel *text = Brand::plainLabel(command, block);
+    QLabel *text = Kit::label(command, TextStyle::body, block);
     text->setObjectName(QStringLiteral("command"));
     text->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
     text->setWordWrap(true);
@@ -180,13 +179,13 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     auto *row = new QHBoxLayout;
     row->setContentsMargins(0, 0, 0, 0);
     column->addLayout(row);
-    m_inOllama = Brand::plainLabel(QStringLiteral("In Ollama"), this);
+    m_inOllama = Kit::label(QStringLiteral("In Ollama"), TextStyle::body, this);
     m_inOllama->setObjectName(QStringLiteral("inOllama"));
     m_inOllama->setProperty("symbol", QStringLiteral("checkmark.circle.fill"));
-    m_inOllama->setFont(Brand::brandFont(13, QFont::DemiBold));
-    Brand::setStyle(m_inOllama, QStringLiteral("color: @green300;"));
+    m_inOllama->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+    Kit::setInk(m_inOllama, Brand::green300);
     m_inOllama->setToolTip(QStringLiteral("Pick it in the chat's model menu to answer on this computer."));
-    m_importing = Brand::plainLabel(QString(), this);
+    m_importing = Kit::label(QString(), TextStyle::body, this);
     m_importing->setObjectName(QStringLiteral("importing"));
     m_importing->setFont(semiboldDigits(13));
     m_add = button(QStringLiteral("Add to Ollama"), lightGreen, QStringLiteral("addToOllama"), this);
@@ -196,9 +195,9 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     row->addWidget(m_importing);
     row->addWidget(m_add);
     row->addWidget(m_help);
-    m_error = Brand::plainLabel(QString(), this);
+    m_error = Kit::label(QString(), TextStyle::body, this);
     m_error->setObjectName(QStringLiteral("ollamaError"));
-    m_error->setFont(Brand::brandFont(11, QFont::Medium));
+    m_error->setFont(Kit::font(TextStyle::caption, QFont::Medium));
     Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
     column->addWidget(m_error);
     connect(m_add, &QPushButton::clicked, this, [this] { m_training.addToOllama(m_trained, m_file); });
@@ -251,13 +250,13 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     row->addWidget(symbolLabel(ModelTabText::fileKindSymbol(kind), this));
     auto *labels = new QVBoxLayout;
     labels->setSpacing(1);
-    QLabel *title = Brand::plainLabel(ModelTabText::fileKindTitle(kind), this);
+    QLabel *title = Kit::label(ModelTabText::fileKindTitle(kind), TextStyle::body, this);
     title->setObjectName(QStringLiteral("title"));
-    title->setFont(Brand::brandFont(13, QFont::DemiBold));
+    title->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
     title->setWordWrap(true);
-    QLabel *caption = Brand::plainLabel(ModelTabText::fileCaption(m_file), this);
+    QLabel *caption = Kit::label(ModelTabText::fileCaption(m_file), TextStyle::body, this);
     caption->setObjectName(QStringLiteral("caption"));
-    caption->setFont(Brand::brandFont(11));
+    caption->setFont(Kit::font(TextStyle::caption));
     labels->addWidget(title);
     labels->addWidget(caption);
     row->addLayout(labels, 1);
@@ -265,7 +264,7 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     const bool gguf = kind == TrainedModel::FileKind::gguf;
     m_download = button(QStringLiteral("Download ") + ModelTabText::sizeText(m_file.bytes),
                         gguf ? BrandFill(yellow) : BrandFill(Brand::Surface::card), QStringLiteral("download"), this);
-    m_percent = Brand::plainLabel(QString(), this);
+    m_percent = Kit::label(QString(), TextStyle::body, this);
     m_percent->setObjectName(QStringLiteral("percent"));
     m_percent->setFont(semiboldDigits(13));
     m_stop = button(QStringLiteral("Stop"), Brand::Surface::card, QStringLiteral("stop"), this);
@@ -286,10 +285,10 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     m_progress->setTextVisible(false);
     Brand::setStyle(m_progress, QStringLiteral("QProgressBar::chunk { background: @green200; }"));
     column->addWidget(m_progress);
-    m_error = Brand::plainLabel(QString(), this);
+    m_error = Kit::label(QString(), TextStyle::body, this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
-    m_error->setFont(Brand::brandFont(12, QFont::Medium));
+    m_error->setFont(Kit::font(TextStyle::caption, QFont::Medium));
     Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
     column->addWidget(m_error);
     m_helpSlot = new QVBoxLayout;

@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Ponds/Model/ModelCard.h"
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
@@ -20,14 +21,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-QLabel *plainLabel(const QString &text, QWidget *parent, qreal size, QFont::Weight weight = QFont::Normal)
-{
-    auto *label = new QLabel(text, parent);
-    label->setTextFormat(Qt::PlainText);
-    label->setFont(Brand::brandFont(size, weight));
-    return label;
-}
 
 // Takes a widget off the page; it goes once control is back in the event loop, so a button may
 // remove its own card.
@@ -172,9 +165,9 @@ void PondModelView::buildIntro()
     auto *column = new QVBoxLayout(intro);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    QLabel *title = plainLabel(QStringLiteral("Teach a model your pond"), intro, 24, QFont::Bold);
+    QLabel *title = Kit::label(QStringLiteral("Teach a model your pond"), TextStyle::display, Kit::defaultInk(TextStyle::display), intro, false, QFont::Bold);
     title->setObjectName(QStringLiteral("introTitle"));
-    Brand::setStyle(title, QStringLiteral("color: @ink;"));
+    Kit::setInk(title, Brand::Surface::ink);
     column->addWidget(title);
     for (const Point &point : points) {
         auto *row = new QHBoxLayout;
@@ -185,12 +178,12 @@ void PondModelView::buildIntro()
         row->addWidget(tile, 0, Qt::AlignTop);
         auto *texts = new QVBoxLayout;
         texts->setSpacing(3);
-        QLabel *heading = plainLabel(QString::fromUtf8(point.title), intro, 15, QFont::DemiBold);
+        QLabel *heading = Kit::label(QString::fromUtf8(point.title), TextStyle::heading, Kit::defaultInk(TextStyle::heading), intro, false, QFont::DemiBold);
         heading->setObjectName(QStringLiteral("pointTitle"));
-        Brand::setStyle(heading, QStringLiteral("color: @ink;"));
-        QLabel *text = plainLabel(QString::fromUtf8(point.text), intro, 13);
+        Kit::setInk(heading, Brand::Surface::ink);
+        QLabel *text = Kit::label(QString::fromUtf8(point.text), TextStyle::body, Kit::defaultInk(TextStyle::body), intro, false);
         text->setWordWrap(true);
-        Brand::setStyle(text, QStringLiteral("color: @softInk;"));
+        Kit::setInk(text, Brand::Surface::softInk);
         texts->addWidget(heading);
         texts->addWidget(text);
         row->addLayout(texts, 1);
@@ -206,18 +199,17 @@ void PondModelView::buildTrainingCard()
     auto *column = new QVBoxLayout(card);
     column->setContentsMargins(18, 18, 18, 22);
     column->setSpacing(12);
-    QLabel *needs = plainLabel(QStringLiteral("What it needs"), card, 17, QFont::DemiBold);
-    Brand::setStyle(needs, QStringLiteral("color: @ink;"));
+    QLabel *needs = Kit::label(QStringLiteral("What it needs"), TextStyle::heading, Kit::defaultInk(TextStyle::heading), card, false, QFont::DemiBold);
+    Kit::setInk(needs, Brand::Surface::ink);
     column->addWidget(needs);
-    QLabel *needsText = plainLabel(
+    QLabel *needsText = Kit::label(
         QStringLiteral("At least ") + QString::number(ModelTabText::enoughTokens / ModelTabText::tokensPerPage) +
             QStringLiteral(" pages of text to train on, and ") +
             QString::number(ModelTabText::plentyTokens / ModelTabText::tokensPerPage) +
             QStringLiteral("+ for a model that really knows the pond. Your own, unpublished documents make the biggest "
-                           "difference. Only documents count: pictures are left out (text read from photos is too patchy)."),
-        card, 13);
+                           "difference. Only documents count: pictures are left out (text read from photos is too patchy)."), TextStyle::body, Kit::defaultInk(TextStyle::body), card, false);
     needsText->setWordWrap(true);
-    Brand::setStyle(needsText, QStringLiteral("color: @softInk;"));
+    Kit::setInk(needsText, Brand::Surface::softInk);
     column->addWidget(needsText);
 
     m_spinner = new QProgressBar(card);
@@ -231,9 +223,9 @@ void PondModelView::buildTrainingCard()
     auto *readiness = new QVBoxLayout(m_readiness);
     readiness->setContentsMargins(0, 0, 0, 0);
     readiness->setSpacing(6);
-    m_sizeLine = plainLabel(QString(), m_readiness, 13, QFont::DemiBold);
+    m_sizeLine = Kit::label(QString(), TextStyle::body, Kit::defaultInk(TextStyle::body), m_readiness, false, QFont::DemiBold);
     m_sizeLine->setObjectName(QStringLiteral("sizeLine"));
-    Brand::setStyle(m_sizeLine, QStringLiteral("color: @ink;"));
+    Kit::setInk(m_sizeLine, Brand::Surface::ink);
     m_fullness = new QProgressBar(m_readiness);
     m_fullness->setObjectName(QStringLiteral("fullness"));
     m_fullness->setRange(0, 1000);
@@ -246,11 +238,11 @@ void PondModelView::buildTrainingCard()
     readiness->addWidget(m_verdict, 0, Qt::AlignLeft);
     column->addWidget(m_readiness);
 
-    m_leftOut = plainLabel(QString(), card, 12, QFont::Medium);
+    m_leftOut = Kit::label(QString(), TextStyle::caption, Kit::defaultInk(TextStyle::caption), card, false, QFont::Medium);
     m_leftOut->setObjectName(QStringLiteral("leftOut"));
     m_leftOut->setProperty("symbol", QStringLiteral("line.3.horizontal.decrease.circle"));
     m_leftOut->setWordWrap(true);
-    Brand::setStyle(m_leftOut, QStringLiteral("color: @accent;"));
+    Kit::setInk(m_leftOut, Brand::Surface::accent);
     column->addWidget(m_leftOut);
 
     m_recordingsRow = new QWidget(card);
@@ -260,15 +252,14 @@ void PondModelView::buildTrainingCard()
     m_recordingsBox->setObjectName(QStringLiteral("recordings"));
     auto *recordingsTexts = new QVBoxLayout;
     recordingsTexts->setSpacing(2);
-    m_recordingsLabel = plainLabel(QString(), m_recordingsRow, 13, QFont::DemiBold);
+    m_recordingsLabel = Kit::label(QString(), TextStyle::body, Kit::defaultInk(TextStyle::body), m_recordingsRow, false, QFont::DemiBold);
     m_recordingsLabel->setObjectName(QStringLiteral("recordingsLabel"));
     m_recordingsLabel->setBuddy(m_recordingsBox);
-    QLabel *recordingsHelp = plainLabel(QStringLiteral("Meetings and calls can hold a lot of what a team knows, but they're "
+    QLabel *recordingsHelp = Kit::label(QStringLiteral("Meetings and calls can hold a lot of what a team knows, but they're "
                                                        "chatty (the model may sound more like speech) and spoken names are "
-                                                       "harder to mask."),
-                                        m_recordingsRow, 12);
+                                                       "harder to mask."), TextStyle::caption, Kit::defaultInk(TextStyle::caption), m_recordingsRow, false);
     recordingsHelp->setWordWrap(true);
-    Brand::setStyle(recordingsHelp, QStringLiteral("color: @softInk;"));
+    Kit::setInk(recordingsHelp, Brand::Surface::softInk);
     recordingsTexts->addWidget(m_recordingsLabel);
     recordingsTexts->addWidget(recordingsHelp);
     recordingsRow->addWidget(m_recordingsBox, 0, Qt::AlignTop);
@@ -280,9 +271,9 @@ void PondModelView::buildTrainingCard()
     auto *trainRow = new QHBoxLayout(m_trainRow);
     trainRow->setContentsMargins(0, 0, 0, 0);
     trainRow->setSpacing(12);
-    m_duration = plainLabel(QString(), m_trainRow, 14, QFont::DemiBold);
+    m_duration = Kit::label(QString(), TextStyle::body, Kit::defaultInk(TextStyle::body), m_trainRow, false, QFont::DemiBold);
     m_duration->setObjectName(QStringLiteral("duration"));
-    Brand::setStyle(m_duration, QStringLiteral("color: @ink;"));
+    Kit::setInk(m_duration, Brand::Surface::ink);
     m_trainButton = new CartoonButton(QStringLiteral("Train a Model…"), CartoonButtonStyle{Brand::yellow50, true}, m_trainRow);
     m_trainButton->setObjectName(QStringLiteral("trainButton"));
     trainRow->addWidget(m_duration);
@@ -291,10 +282,10 @@ void PondModelView::buildTrainingCard()
     column->addWidget(m_trainRow);
     connect(m_trainButton, &QPushButton::clicked, this, &PondModelView::presentSheet);
 
-    m_message = plainLabel(QString(), card, 12, QFont::Medium);
+    m_message = Kit::label(QString(), TextStyle::caption, Kit::defaultInk(TextStyle::caption), card, false, QFont::Medium);
     m_message->setObjectName(QStringLiteral("trainMessage"));
     m_message->setWordWrap(true);
-    Brand::setStyle(m_message, QStringLiteral("color: @accent;"));
+    Kit::setInk(m_message, Brand::Surface::accent);
     column->addWidget(m_message);
 
     m_trainingBlockLayout->addWidget(card);
@@ -307,9 +298,9 @@ void PondModelView::buildModelsSection()
     auto *column = new QVBoxLayout(m_modelsSection);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(14);
-    m_ownHeading = plainLabel(QStringLiteral("This pond's models"), m_modelsSection, 17, QFont::DemiBold);
+    m_ownHeading = Kit::label(QStringLiteral("This pond's models"), TextStyle::heading, Kit::defaultInk(TextStyle::heading), m_modelsSection, false, QFont::DemiBold);
     m_ownHeading->setObjectName(QStringLiteral("ownHeading"));
-    Brand::setStyle(m_ownHeading, QStringLiteral("color: @ink;"));
+    Kit::setInk(m_ownHeading, Brand::Surface::ink);
     column->addWidget(m_ownHeading);
     auto *own = new QWidget(m_modelsSection);
     m_ownLayout = new QVBoxLayout(own);
@@ -333,10 +324,10 @@ void PondModelView::buildModelsSection()
     connect(m_othersToggle, &QToolButton::toggled, m_othersContent, &QWidget::setVisible);
     column->addWidget(m_othersGroup);
 
-    m_modelsError = plainLabel(QString(), m_modelsSection, 12, QFont::Medium);
+    m_modelsError = Kit::label(QString(), TextStyle::caption, Kit::defaultInk(TextStyle::caption), m_modelsSection, false, QFont::Medium);
     m_modelsError->setObjectName(QStringLiteral("modelsError"));
     m_modelsError->setWordWrap(true);
-    Brand::setStyle(m_modelsError, QStringLiteral("color: @accent;"));
+    Kit::setInk(m_modelsError, Brand::Surface::accent);
     column->addWidget(m_modelsError);
 }
 

@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 #include "VeskCore/FinetuneRunner.h"
@@ -17,13 +18,13 @@ namespace {
 
 QLabel *noteLabel(const QString &text, QWidget *parent)
 {
-    QLabel *note = Brand::plainLabel(text, parent);
+    QLabel *note = Kit::label(text, TextStyle::body, parent);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
-    note->setFont(Brand::brandFont(11));
+    note->setFont(Kit::font(TextStyle::caption));
     // The run cards are light in both appearances: the note keeps the outline's ink, faded, and
     // not the palette's text colour, which is light in the dark appearance.
-    Brand::setStyle(note, QStringLiteral("color: @outline;"));
+    Kit::setInk(note, Brand::outline);
     auto *faded = new QGraphicsOpacityEffect(note);
     faded->setOpacity(0.7);
     note->setGraphicsEffect(faded);
@@ -74,7 +75,7 @@ RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 19);
     row->setSpacing(14);
-    m_symbol = Brand::plainLabel(QString(), this);
+    m_symbol = Kit::label(QString(), TextStyle::body, this);
     m_symbol->setObjectName(QStringLiteral("runSymbol"));
     m_symbol->setFixedSize(34, 34);
     m_mascot = new PeekingVesk(44, true, this);
@@ -83,15 +84,15 @@ RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond
     row->addWidget(m_mascot, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    m_title = Brand::plainLabel(QString(), this);
+    m_title = Kit::label(QString(), TextStyle::body, this);
     m_title->setObjectName(QStringLiteral("runTitle"));
-    m_title->setFont(Brand::brandFont(15, QFont::DemiBold));
-    Brand::setStyle(m_title, QStringLiteral("color: @outline;"));
-    m_detail = Brand::plainLabel(QString(), this);
+    m_title->setFont(Kit::font(TextStyle::heading, QFont::DemiBold));
+    Kit::setInk(m_title, Brand::outline);
+    m_detail = Kit::label(QString(), TextStyle::body, this);
     m_detail->setObjectName(QStringLiteral("runDetail"));
     m_detail->setWordWrap(true);
-    m_detail->setFont(Brand::brandFont(13));
-    Brand::setStyle(m_detail, QStringLiteral("color: @outline;"));
+    m_detail->setFont(Kit::font(TextStyle::body));
+    Kit::setInk(m_detail, Brand::outline);
     m_progress = progressBar(this);
     m_note = noteLabel(QStringLiteral("It's fine to quit the app: training carries on, and the vesk checks back when you return."), this);
     auto *buttons = new QHBoxLayout;
@@ -172,11 +173,11 @@ ElsewhereCard::ElsewhereCard(TrainingModel &training, ModelTabEnvironment env, s
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(16, 16, 16, 19);
     m_layout->setSpacing(10);
-    QLabel *heading = Brand::plainLabel(QStringLiteral("Training on another computer"), this);
+    QLabel *heading = Kit::label(QStringLiteral("Training on another computer"), TextStyle::body, this);
     heading->setObjectName(QStringLiteral("elsewhereHeading"));
     heading->setProperty("symbol", QStringLiteral("laptopcomputer.and.arrow.down"));
-    heading->setFont(Brand::brandFont(15, QFont::DemiBold));
-    Brand::setStyle(heading, QStringLiteral("color: @outline;"));
+    heading->setFont(Kit::font(TextStyle::heading, QFont::DemiBold));
+    Kit::setInk(heading, Brand::outline);
     m_layout->addWidget(heading);
     m_layout->addWidget(noteLabel(QStringLiteral("When it's done, its model appears below under your account's models."), this));
     rebuild();
@@ -209,19 +210,19 @@ void ElsewhereCard::rebuild()
         jobColumn->setContentsMargins(0, 0, 0, 0);
         jobColumn->setSpacing(4);
         auto *line = new QHBoxLayout;
-        QLabel *name = Brand::plainLabel(ModelTabText::elsewhereName(job), jobBox);
+        QLabel *name = Kit::label(ModelTabText::elsewhereName(job), TextStyle::body, jobBox);
         name->setObjectName(QStringLiteral("jobName"));
-        name->setFont(Brand::brandFont(13, QFont::DemiBold));
-        Brand::setStyle(name, QStringLiteral("color: @outline;"));
+        name->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+        Kit::setInk(name, Brand::outline);
         line->addWidget(name, 1);
         auto *stop = new CartoonButton(QStringLiteral("Stop…"), CartoonButtonStyle{Brand::Surface::card, false}, jobBox);
         stop->setObjectName(QStringLiteral("stopJob"));
         line->addWidget(stop);
         jobColumn->addLayout(line);
-        QLabel *stage = Brand::plainLabel(FinetuneRunner::statusLine(job), jobBox);
+        QLabel *stage = Kit::label(FinetuneRunner::statusLine(job), TextStyle::body, jobBox);
         stage->setObjectName(QStringLiteral("jobStage"));
         stage->setWordWrap(true);
-        Brand::setStyle(stage, QStringLiteral("color: @outline;"));
+        Kit::setInk(stage, Brand::outline);
         jobColumn->addWidget(stage);
         QProgressBar *bar = progressBar(jobBox);
         const bool known = job.status == JobStatus::running && job.progress > 0;

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Model/TrainSheet.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 
@@ -18,7 +19,7 @@ QLabel *helpLine(const QString &text, QWidget *parent)
     auto *label = new QLabel(text, parent);
     label->setTextFormat(Qt::PlainText);
     label->setWordWrap(true);
-    label->setFont(Brand::brandFont(11));
+    label->setFont(Kit::font(TextStyle::caption));
     label->setContentsMargins(20, 0, 0, 0);
     return label;
 }
@@ -49,7 +50,7 @@ TrainSheet::TrainSheet(TrainingModel &training, PondInfo pond, TrainingSet::Summ
     title->setObjectName(QStringLiteral("title"));
     title->setTextFormat(Qt::PlainText);
     title->setWordWrap(true);
-    title->setFont(Brand::brandFont(20, QFont::Bold));
+    title->setFont(Kit::font(TextStyle::title, QFont::Bold));
     column->addWidget(title);
 
     auto *form = new QFormLayout;
@@ -98,7 +99,7 @@ TrainSheet::TrainSheet(TrainingModel &training, PondInfo pond, TrainingSet::Summ
     auto *row = new QHBoxLayout;
     auto *duration = new QLabel(QStringLiteral("about ") + QString::number(m_estimate.minutes) + QStringLiteral(" min"), this);
     duration->setObjectName(QStringLiteral("duration"));
-    duration->setFont(Brand::brandFont(13, QFont::DemiBold));
+    duration->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
     row->addWidget(duration);
     row->addStretch(1);
     m_cancel = new CartoonButton(QStringLiteral("Cancel"), CartoonButtonStyle{Brand::Surface::card, false}, this);

@@ -1,30 +1,23 @@
 #include "File_Veskaroon/Ponds/Screen/Chip.h"
 
-#include "File_Veskaroon/Brand/Brand.h"
-#include "File_Veskaroon/Brand/Symbols.h"
+namespace {
 
-#include <QFont>
-
-Chip::Chip(const QString &text, std::optional<QString> symbol, QColor fill, QWidget *parent) : QLabel(parent)
+// The pale blue follows the appearance; every other fill is the fixed colour it names.
+BrandFill pondChipFill(const QColor &fill)
 {
-    setTextFormat(Qt::PlainText);
-    QFont font = this->font();
-    font.setPointSize(12);
-    font.setWeight(QFont::DemiBold);
-    setFont(font);
-    setChip(text, std::move(symbol), fill);
+    if (fill == Brand::color(Brand::Surface::blueCard, false) || fill == Brand::color(Brand::Surface::blueCard, true))
+        return Brand::Surface::blueCard;
+    return fill;
+}
+
+} // namespace
+
+Chip::Chip(const QString &text, std::optional<QString> symbol, QColor fill, QWidget *parent)
+    : BrandChip(text, std::move(symbol), pondChipFill(fill), parent)
+{
 }
 
 void Chip::setChip(const QString &text, std::optional<QString> symbol, QColor fill)
 {
-    setText(text);
-    m_symbol = std::move(symbol);
-    m_fill = fill;
-    setProperty("symbol", m_symbol.value_or(QString()));
-    // The chip fills are the fixed light colours: their text keeps its light value in both appearances.
-    const QString ink = fill == paleBlue() ? QStringLiteral("@water700") : QStringLiteral("@outline");
-    Brand::setStyle(this, QStringLiteral("QLabel { background: %1; color: %2; border: 2px solid @outline; border-radius: 11px;"
-                                 " padding: 4px 10px; }")
-                      .arg(fill.name(), ink));
-    Symbols::draw(this); // the text may have come or gone
+    BrandChip::setChip(text, std::move(symbol), pondChipFill(fill));
 }

@@ -1,6 +1,8 @@
 #include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
@@ -21,10 +23,7 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     auto *card = new QWidget(this);
     card->setObjectName(QStringLiteral("lockCard"));
     card->setAttribute(Qt::WA_StyledBackground);
-    Brand::follow(card, [card] {
-        card->setStyleSheet(QStringLiteral("#lockCard { background: %1; border: 2px solid %2; border-radius: 26px; }")
-                                .arg(Brand::paleCard().name(), Brand::outline.name()));
-    });
+    Kit::setPanel(card, Brand::Surface::paleCard, 26, 2);
     // A card of a readable width whose texts wrap inside it, whatever the pond's name.
     card->setMinimumWidth(420);
     card->setMaximumWidth(560);
@@ -41,11 +40,8 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     auto *title = new QLabel(m_pond.name + QStringLiteral(" is locked"), card);
     title->setObjectName(QStringLiteral("lockTitle"));
     title->setTextFormat(Qt::PlainText);
-    QFont titleFont = title->font();
-    titleFont.setPointSize(24);
-    titleFont.setBold(true);
-    title->setFont(titleFont);
-    Brand::follow(title, [title] { title->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::ink().name())); });
+    title->setFont(Kit::font(TextStyle::display));
+    Kit::setInk(title, Brand::Surface::ink);
     title->setWordWrap(true);
     title->setAlignment(Qt::AlignHCenter);
     column->addWidget(title);
@@ -53,10 +49,11 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     m_hint->setObjectName(QStringLiteral("lockHint"));
     m_hint->setTextFormat(Qt::PlainText);
     m_hint->setWordWrap(true);
-    Brand::follow(m_hint, [this] { m_hint->setStyleSheet(QStringLiteral("color: %1;").arg(Brand::softInk().name())); });
+    m_hint->setFont(Kit::font(TextStyle::body));
+    Kit::setInk(m_hint, Brand::Surface::softInk);
     m_hint->setAlignment(Qt::AlignHCenter);
     column->addWidget(m_hint);
-    m_unlock = new QPushButton(QStringLiteral("Unlock"), card);
+    m_unlock = new CartoonButton(QStringLiteral("Unlock"), {Brand::yellow50, true}, card);
     m_unlock->setObjectName(QStringLiteral("unlockButton"));
     connect(m_unlock, &QPushButton::clicked, this, &LockedPondView::authenticate);
     column->addWidget(m_unlock, 0, Qt::AlignHCenter);

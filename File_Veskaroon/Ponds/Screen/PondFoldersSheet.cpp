@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondFoldersSheet.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "Base/Error.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
@@ -35,7 +36,7 @@ PondFoldersSheet::PondFoldersSheet(PondsModel &ponds, PondInfo pond, PondScreenA
                                             "changed or removed."),
                              this);
     blurb->setWordWrap(true);
-    Brand::setStyle(blurb, QStringLiteral("color: @softInk;"));
+    Kit::setInk(blurb, Brand::Surface::softInk);
     column->addWidget(blurb);
     m_list = new QWidget(this);
     m_rows = new QVBoxLayout(m_list);
@@ -92,7 +93,7 @@ void PondFoldersSheet::redraw()
         names->addWidget(name);
         auto *where = new QLabel(PondFiles::displayPath(QUrl::fromLocalFile(info.absolutePath())), row);
         where->setTextFormat(Qt::PlainText);
-        Brand::setStyle(where, QStringLiteral("color: @accent;"));
+        Kit::setInk(where, Brand::Surface::accent);
         names->addWidget(where);
         layout->addLayout(names, 1);
         auto *show = new QPushButton(QStringLiteral("Show in Files"), row);

@@ -1,7 +1,10 @@
 #include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "File_Veskaroon/Ponds/Screen/Chip.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
@@ -11,6 +14,8 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsDropShadowEffect>
+#include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -43,25 +48,31 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
 
     auto *titleRow = new QHBoxLayout;
     titleRow->setSpacing(12);
-    m_title = new QLabel(m_pond.name, this);
+    m_title = new ElidedLabel(m_pond.name, TextStyle::display, this, Qt::ElideRight);
     m_title->setObjectName(QStringLiteral("pondTitle"));
-    m_title->setTextFormat(Qt::PlainText);
-    QFont titleFont = m_title->font();
-    titleFont.setPointSize(30);
-    titleFont.setBold(true);
-    m_title->setFont(titleFont);
-    titleRow->addWidget(m_title);
+    m_title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Fixed);
+    Kit::setInk(m_title, QColor(Qt::white));
+    // White on the water with a hard shadow of the ink below it.
+    auto *shadow = new QGraphicsDropShadowEffect(m_title);
+    shadow->setBlurRadius(0);
+    shadow->setOffset(0, 2);
+    shadow->setColor(Brand::withAlpha(Brand::outline, 0.3));
+    m_title->setGraphicsEffect(shadow);
+    titleRow->addWidget(m_title, 1);
     m_lock = new QLabel(this);
     m_lock->setObjectName(QStringLiteral("lockSymbol"));
     m_lock->setProperty("symbol", QStringLiteral("lock.fill"));
     m_lock->setText(QStringLiteral("\U0001F512"));
+    m_lock->setProperty("symbolColor", Brand::yellow50);
     m_lock->setVisible(m_pond.locked.value_or(false));
     titleRow->addWidget(m_lock);
-    titleRow->addStretch(1);
+    titleRow->addStretch(0);
     column->addLayout(titleRow);
 
-    auto *chips = new QHBoxLayout;
-    chips->setSpacing(8);
+    // The chips go onto a further line when the window is narrow.
+    auto *chipsBox = new QWidget(this);
+    chipsBox->setObjectName(QStringLiteral("chipRow"));
+    auto *chips = new WrapLayout(chipsBox, 8);
     if (m_pond.mode == PondInfo::Mode::local) {
         m_mode = new Chip(QStringLiteral("On this computer only"), QStringLiteral("lock.laptopcomputer"), Chip::paleBlue(), this);
         m_mode->setToolTip(QStringLiteral("Reading, search and summaries happen on this computer. Nothing leaves it."));
@@ -94,8 +105,7 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
         m_masking->setObjectName(QStringLiteral("maskingChip"));
         chips->addWidget(m_masking);
     }
-    chips->addStretch(1);
-    column->addLayout(chips);
+    column->addWidget(chipsBox);
 
     m_status = new QWidget(this);
     m_status->setObjectName(QStringLiteral("statusLine"));
@@ -103,31 +113,42 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(10);
     status->addWidget(new ChompingVesk(m_status));
-    m_statusText = new QLabel(m_status);
-    m_statusText->setTextFormat(Qt::PlainText);
+    m_statusText = Kit::label(QString(), TextStyle::body, QColor(Qt::white), m_status, false, QFont::Medium);
+    m_statusText->setObjectName(QStringLiteral("statusText"));
     status->addWidget(m_statusText);
     m_bar = new QProgressBar(m_status);
     m_bar->setMaximumWidth(160);
     m_bar->setTextVisible(false);
+    Kit::setProgressFill(m_bar, Brand::green100);
     status->addWidget(m_bar);
-    m_count = new QLabel(m_status);
+    m_count = Kit::label(QString(), TextStyle::body, QColor(Qt::white), m_status, false, QFont::Medium);
+    m_count->setObjectName(QStringLiteral("progressCount"));
     status->addWidget(m_count);
-    m_pause = new QPushButton(QStringLiteral("Pause"), m_status);
+    m_pause = new CartoonButton(QStringLiteral("Pause"), {Brand::Surface::card, false}, m_status);
     m_pause->setObjectName(QStringLiteral("pauseButton"));
     m_pause->setToolTip(QStringLiteral("Stop mapping after the document being mapped. Search, chat and training work "
                                        "without the map."));
     connect(m_pause, &QPushButton::clicked, this, [this] { m_ponds.setMappingPaused(true, m_pond); });
     status->addWidget(m_pause);
-    m_resume = new QPushButton(QStringLiteral("Resume"), m_status);
+    m_resume = new CartoonButton(QStringLiteral("Resume"), {Brand::Surface::card, false}, m_status);
     m_resume->setObjectName(QStringLiteral("resumeButton"));
     connect(m_resume, &QPushButton::clicked, this, [this] { m_ponds.setMappingPaused(false, m_pond); });
     status->addWidget(m_resume);
     status->addStretch(1);
     column->addWidget(m_status);
 
-    Brand::setStyle(this, QStringLiteral("#pondHeader { border-bottom: 3px solid @outline; }"));
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondHeader::redraw);
     setIngestor(ingestor);
+}
+
+void PondHeader::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PondBackground::paint(painter, size(), 0, true);
+    // A veil of the ink keeps the white title and status readable on the lighter water.
+    painter.fillRect(rect(), Brand::withAlpha(Brand::outline, 0.3));
+    painter.fillRect(QRect(0, height() - 3, width(), 3), Brand::outline);
 }
 
 void PondHeader::setIngestor(PondIngestor *ingestor)
@@ -235,6 +256,8 @@ void PondHeader::showStatus()
 
 QString PondHeader::title() const
 {
+    if (auto *elided = qobject_cast<ElidedLabel *>(m_title))
+        return elided->fullText();
     return m_title->text();
 }
 

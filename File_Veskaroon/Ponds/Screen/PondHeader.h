@@ -53,6 +53,10 @@ public:
     // that both lines agree: a document whose mapping failed is still to map.
     static std::pair<int, int> mappingCount(const IngestProgress &progress, int pending);
 
+protected:
+    // The pond's water with its lily pads behind everything, and the ink line along the bottom.
+    void paintEvent(QPaintEvent *event) override;
+
 private:
     // What the header shows of the store.
     struct Counts {

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Screen/UnlockDialog.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "Base/Async.h"
 #include "Base/Error.h"
 
@@ -47,7 +49,7 @@ UnlockDialog::UnlockDialog(const QString &reason, PondScreenActions::AuthReply r
     m_message->setObjectName(QStringLiteral("unlockMessage"));
     m_message->setTextFormat(Qt::PlainText);
     m_message->setWordWrap(true);
-    m_message->setStyleSheet(QStringLiteral("color: #C62828;"));
+    Kit::setInk(m_message, Brand::Surface::warning);
     m_message->hide();
     column->addWidget(m_message);
 

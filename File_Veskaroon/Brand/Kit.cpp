@@ -1,0 +1,559 @@
+#include "File_Veskaroon/Brand/Kit.h"
+
+#include "File_Veskaroon/Brand/Symbols.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QEvent>
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QPainterPath>
+#include <QProgressBar>
+#include <QStyle>
+#include <QStyleOptionButton>
+
+namespace {
+
+const char *const kitInkProperty = "_kitInk";
+const char *const kitFillProperty = "_kitFill";
+const char *const kitBarProperty = "_kitBar";
+
+// A fill kept on a widget: a surface as its number, a fixed colour as the colour.
+QVariant kitStoreFill(const BrandFill &fill)
+{
+    if (fill.surface())
+        return QVariant(int(*fill.surface()));
+    return QVariant(fill.resolved());
+}
+
+BrandFill kitLoadFill(const QVariant &value)
+{
+    if (value.typeId() == QMetaType::Int)
+        return BrandFill(static_cast<Brand::Surface>(value.toInt()));
+    return BrandFill(value.value<QColor>());
+}
+
+void kitPaintInk(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::WindowText, color);
+        palette.setColor(group, QPalette::Text, color);
+        palette.setColor(group, QPalette::ButtonText, color);
+    }
+    widget->setPalette(palette);
+}
+
+void kitPaintFill(QWidget *widget, const QColor &color)
+{
+    QPalette palette = widget->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Window, color);
+        palette.setColor(group, QPalette::Base, color);
+    }
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+void kitPaintBar(QProgressBar *bar, const QColor &chunk)
+{
+    QPalette palette = bar->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        palette.setColor(group, QPalette::Highlight, chunk);
+        palette.setColor(group, QPalette::Base, Brand::blueCard());
+        palette.setColor(group, QPalette::Window, Brand::blueCard());
+    }
+    bar->setPalette(palette);
+}
+
+// Every colour the kit gave a widget is taken again in the appearance now shown; painted widgets
+// look their colours up as they paint and only need the repaint.
+void kitFollowAppearance()
+{
+    static bool connected = false;
+    if (connected)
+        return;
+    connected = true;
+    QObject::connect(Brand::notifier(), &BrandNotifier::changed, [] {
+        for (QWidget *widget : QApplication::allWidgets()) {
+            const QVariant ink = widget->property(kitInkProperty);
+            if (ink.isValid())
+                kitPaintInk(widget, kitLoadFill(ink).resolved());
+            const QVariant fill = widget->property(kitFillProperty);
+            if (fill.isValid())
+                kitPaintFill(widget, kitLoadFill(fill).resolved());
+            const QVariant bar = widget->property(kitBarProperty);
+            if (bar.isValid()) {
+                if (auto *progress = qobject_cast<QProgressBar *>(widget))
+                    kitPaintBar(progress, kitLoadFill(bar).resolved());
+            }
+            widget->update();
+        }
+    });
+}
+
+} // namespace
+
+namespace Kit {
+
+qreal pointSize(TextStyle style)
+{
+    qreal points = 13;
+    switch (style) {
+    case TextStyle::display:
+        points = 26;
+        break;
+    case TextStyle::title:
+        points = 20;
+        break;
+    case TextStyle::heading:
+        points = 16;
+        break;
+    case TextStyle::body:
+    case TextStyle::secondary:
+        points = 13;
+        break;
+    case TextStyle::caption:
+        points = 11;
+        break;
+    }
+    return points;
+}
+
+QFont font(TextStyle style, std::optional<QFont::Weight> weight)
+{
+    QFont::Weight own = QFont::Normal;
+    switch (style) {
+    case TextStyle::display:
+    case TextStyle::title:
+        own = QFont::Bold;
+        break;
+    case TextStyle::heading:
+        own = QFont::DemiBold;
+        break;
+    case TextStyle::body:
+    case TextStyle::caption:
+    case TextStyle::secondary:
+        break;
+    }
+    return Brand::brandFont(pointSize(style), weight.value_or(own));
+}
+
+BrandFill defaultInk(TextStyle style)
+{
+    switch (style) {
+    case TextStyle::caption:
+    case TextStyle::secondary:
+        return Brand::Surface::softInk;
+    default:
+        return Brand::Surface::ink;
+    }
+}
+
+void setTextStyle(QWidget *widget, TextStyle style, std::optional<QFont::Weight> weight)
+{
+    if (!widget)
+        return;
+    widget->setFont(font(style, weight));
+    if (qobject_cast<QLabel *>(widget) && !inkOf(widget))
+        setInk(widget, defaultInk(style));
+}
+
+void setInk(QWidget *widget, BrandFill ink)
+{
+    if (!widget)
+        return;
+    kitFollowAppearance();
+    widget->setProperty(kitInkProperty, kitStoreFill(ink));
+    kitPaintInk(widget, ink.resolved());
+}
+
+std::optional<BrandFill> inkOf(const QWidget *widget)
+{
+    const QVariant ink = widget ? widget->property(kitInkProperty) : QVariant();
+    if (!ink.isValid())
+        return std::nullopt;
+    return kitLoadFill(ink);
+}
+
+void setFill(QWidget *widget, BrandFill fill)
+{
+    if (!widget)
+        return;
+    kitFollowAppearance();
+    widget->setProperty(kitFillProperty, kitStoreFill(fill));
+    kitPaintFill(widget, fill.resolved());
+}
+
+void setProgressFill(QProgressBar *bar, BrandFill fill)
+{
+    if (!bar)
+        return;
+    kitFollowAppearance();
+    bar->setProperty(kitBarProperty, kitStoreFill(fill));
+    kitPaintBar(bar, fill.resolved());
+}
+
+void setFlat(QWidget *view)
+{
+    if (auto *frame = qobject_cast<QFrame *>(view))
+        frame->setFrameShape(QFrame::NoFrame);
+    setFill(view, Brand::Surface::background);
+}
+
+QLabel *label(const QString &text, TextStyle style, QWidget *parent, bool wrap)
+{
+    return label(text, style, defaultInk(style), parent, wrap);
+}
+
+QLabel *label(const QString &text, TextStyle style, BrandFill ink, QWidget *parent, bool wrap,
+              std::optional<QFont::Weight> weight)
+{
+    auto *made = new QLabel(parent);
+    made->setTextFormat(Qt::PlainText);
+    made->setWordWrap(wrap);
+    made->setText(text);
+    made->setFont(font(style, weight));
+    setInk(made, ink);
+    return made;
+}
+
+QLabel *captionLabel(const QString &text, QWidget *parent)
+{
+    return label(text, TextStyle::caption, parent, true);
+}
+
+namespace {
+
+// A fill as the style sheet's colour: a surface by its brand name (resolved again after every
+// switch), a fixed colour as it is.
+QString kitSheetColour(const BrandFill &fill)
+{
+    static const char *const names[] = {"background", "paleCard", "card",    "blueCard", "greenCard",
+                                        "pinkCard",   "ink",      "softInk", "accent", "warning"};
+    if (fill.surface())
+        return QLatin1Char('@') + QLatin1String(names[int(*fill.surface())]);
+    const QColor c = fill.resolved();
+    return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
+}
+
+} // namespace
+
+void setPanel(QWidget *widget, BrandFill fill, int radius, int outline, int padding)
+{
+    if (!widget)
+        return;
+    if (widget->objectName().isEmpty())
+        widget->setObjectName(QStringLiteral("kitPanel"));
+    widget->setAttribute(Qt::WA_StyledBackground, true);
+    QString sheet = QStringLiteral("#%1 { background: %2; border-radius: %3px;")
+                        .arg(widget->objectName(), kitSheetColour(fill))
+                        .arg(radius);
+    if (outline > 0)
+        sheet += QStringLiteral(" border: %1px solid @outline;").arg(outline);
+    if (padding > 0)
+        sheet += QStringLiteral(" padding: %1px;").arg(padding);
+    sheet += QStringLiteral(" }");
+    Brand::setStyle(widget, sheet);
+}
+
+void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline, int padding)
+{
+    if (!button)
+        return;
+    QString sheet = QStringLiteral("QAbstractButton { background: %1; color: %2; border-radius: %3px; padding: %4px;")
+                        .arg(kitSheetColour(fill), kitSheetColour(ink))
+                        .arg(radius)
+                        .arg(padding);
+    if (outline > 0)
+        sheet += QStringLiteral(" border: %1px solid @outline;").arg(outline);
+    sheet += QStringLiteral(" }");
+    Brand::setStyle(button, sheet);
+}
+
+void setTextOnly(QPushButton *button, BrandFill ink, TextStyle style, std::optional<QFont::Weight> weight)
+{
+    if (!button)
+        return;
+    button->setFlat(true);
+    button->setFont(font(style, weight));
+    setInk(button, ink);
+    if (ink.surface() == Brand::Surface::accent)
+        button->setCursor(Qt::PointingHandCursor);
+}
+
+} // namespace Kit
+
+ElidedLabel::ElidedLabel(const QString &text, TextStyle style, QWidget *parent, Qt::TextElideMode mode)
+    : QLabel(parent), m_mode(mode)
+{
+    setTextFormat(Qt::PlainText);
+    setWordWrap(false);
+    setFont(Kit::font(style));
+    Kit::setInk(this, Kit::defaultInk(style));
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+    setFullText(text);
+}
+
+void ElidedLabel::setFullText(const QString &text)
+{
+    m_full = text;
+    updateGeometry();
+    elide();
+}
+
+QSize ElidedLabel::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins m = contentsMargins();
+    return QSize(metrics.horizontalAdvance(m_full) + 2 * margin() + m.left() + m.right() + 2,
+                 metrics.height() + 2 * margin() + m.top() + m.bottom());
+}
+
+QSize ElidedLabel::minimumSizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const QMargins m = contentsMargins();
+    const int least = std::min(metrics.horizontalAdvance(m_full), metrics.horizontalAdvance(QStringLiteral("MMMM…MMMM")));
+    return QSize(least + 2 * margin() + m.left() + m.right() + 2, metrics.height() + 2 * margin() + m.top() + m.bottom());
+}
+
+void ElidedLabel::resizeEvent(QResizeEvent *event)
+{
+    QLabel::resizeEvent(event);
+    elide();
+}
+
+void ElidedLabel::changeEvent(QEvent *event)
+{
+    QLabel::changeEvent(event);
+    if (event->type() == QEvent::FontChange)
+        elide();
+}
+
+void ElidedLabel::elide()
+{
+    const int room = contentsRect().width() - 2 * margin();
+    const QString shown = fontMetrics().elidedText(m_full, m_mode, std::max(room, 0));
+    if (QLabel::text() != shown)
+        QLabel::setText(shown);
+    // The whole value is always one hover away when it does not all show.
+    setToolTip(shown == m_full ? QString() : m_full);
+}
+
+TextButton::TextButton(const QString &text, Kind kind, QWidget *parent, TextStyle style)
+    : QPushButton(text, parent), m_kind(kind)
+{
+    setFlat(true);
+    setFont(Kit::font(style, kind == Kind::link ? std::optional(QFont::Medium) : std::nullopt));
+    if (kind == Kind::link)
+        setCursor(Qt::PointingHandCursor);
+    Kit::setInk(this, kind == Kind::link ? BrandFill(Brand::Surface::accent) : BrandFill(Brand::Surface::ink));
+}
+
+QSize TextButton::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int iconRoom = icon().isNull() ? 0 : iconSize().width() + 6;
+    return QSize(metrics.horizontalAdvance(text()) + iconRoom + 12, std::max(metrics.height() + 8, 24));
+}
+
+void TextButton::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    if (hasFocus() || isDown() || underMouse()) {
+        QColor wash = Brand::accent();
+        wash.setAlphaF(isDown() ? 0.22f : 0.12f);
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(wash);
+        painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), 6, 6);
+    }
+    QColor ink = m_kind == Kind::link ? Brand::accent() : Brand::ink();
+    if (const auto own = Kit::inkOf(this))
+        ink = own->resolved();
+    if (!isEnabled())
+        ink.setAlphaF(0.6f);
+    QRect area = rect().adjusted(6, 0, -6, 0);
+    if (!icon().isNull()) {
+        const QSize size = iconSize();
+        icon().paint(&painter, QRect(QPoint(area.left(), (height() - size.height()) / 2), size));
+        area.setLeft(area.left() + size.width() + 6);
+    }
+    painter.setFont(font());
+    painter.setPen(ink);
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, area.width());
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, shown);
+    if (m_kind == Kind::link && underMouse()) {
+        const int baseline = area.center().y() + fontMetrics().ascent() / 2 + 2;
+        painter.drawLine(area.left(), baseline, area.left() + fontMetrics().horizontalAdvance(shown), baseline);
+    }
+}
+
+BrandChip::BrandChip(const QString &text, std::optional<QString> symbol, BrandFill fill, QWidget *parent)
+    : QLabel(parent), m_fill(fill)
+{
+    setTextFormat(Qt::PlainText);
+    setFont(Kit::font(TextStyle::caption, QFont::DemiBold));
+    setChip(text, std::move(symbol), fill);
+}
+
+QColor BrandChip::textOn(const BrandFill &fill)
+{
+    if (fill.surface())
+        return Brand::ink();
+    return Brand::outline;
+}
+
+void BrandChip::setChip(const QString &text, std::optional<QString> symbol, BrandFill fill)
+{
+    m_symbol = std::move(symbol);
+    m_fill = fill;
+    // Drawn by the chip itself, so the application's symbol drawing leaves it alone.
+    setProperty("chipSymbol", m_symbol.value_or(QString()));
+    setText(text);
+    updateGeometry();
+    update();
+}
+
+QSize BrandChip::sizeHint() const
+{
+    const QFontMetrics metrics(font());
+    const int symbol = m_symbol ? metrics.height() + 4 : 0;
+    return QSize(metrics.horizontalAdvance(text()) + symbol + 30, metrics.height() + 10);
+}
+
+void BrandChip::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const QRectF face = QRectF(rect()).adjusted(1, 1, -1, -1);
+    const qreal radius = face.height() / 2;
+    painter.setPen(QPen(Brand::outline, 2));
+    painter.setBrush(m_fill.resolved());
+    painter.drawRoundedRect(face, radius, radius);
+    QRect area = rect().adjusted(12, 0, -12, 0);
+    const QColor ink = textOn(m_fill);
+    if (m_symbol) {
+        const int side = fontMetrics().height();
+        const QIcon icon = Symbols::icon(*m_symbol, ink);
+        icon.paint(&painter, QRect(area.left(), (height() - side) / 2, side, side));
+        area.setLeft(area.left() + side + 4);
+    }
+    painter.setPen(ink);
+    painter.setFont(font());
+    painter.drawText(area, Qt::AlignVCenter | Qt::AlignLeft, fontMetrics().elidedText(text(), Qt::ElideMiddle, area.width()));
+}
+
+namespace {
+
+// One choice of a segmented picker, drawn as its part of the row.
+class KitSegment : public QPushButton {
+public:
+    KitSegment(const QString &text, bool first, bool last, QWidget *parent)
+        : QPushButton(text, parent), m_first(first), m_last(last)
+    {
+        setCheckable(true);
+        setFont(Kit::font(TextStyle::body, QFont::Medium));
+        setCursor(Qt::PointingHandCursor);
+        setSizePolicy(QSizePolicy::Minimum, QSizePolicy::Fixed);
+    }
+
+    QSize sizeHint() const override
+    {
+        const QFontMetrics metrics(font());
+        return QSize(metrics.horizontalAdvance(text()) + 28, metrics.height() + 14);
+    }
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF face = QRectF(rect()).adjusted(m_first ? 1.5 : 0, 1.5, m_last ? -1.5 : 0, -1.5);
+        const qreal r = face.height() / 2;
+        QPainterPath shape;
+        // Only the outer ends of the row are round.
+        QRectF body = face;
+        if (m_first)
+            body.setLeft(face.left() + r);
+        if (m_last)
+            body.setRight(face.right() - r);
+        shape.addRect(body);
+        if (m_first)
+            shape.addEllipse(QRectF(face.left(), face.top(), 2 * r, face.height()));
+        if (m_last)
+            shape.addEllipse(QRectF(face.right() - 2 * r, face.top(), 2 * r, face.height()));
+        shape = shape.simplified();
+        const bool chosen = isChecked();
+        QColor fill = chosen ? Brand::water500 : Brand::card();
+        if (!chosen && (underMouse() || isDown()))
+            fill = Brand::blueCard();
+        painter.setPen(Qt::NoPen);
+        painter.setBrush(fill);
+        painter.drawPath(shape);
+        painter.setPen(QPen(Brand::outline, 2));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawPath(shape);
+        if (!m_last)
+            painter.drawLine(QPointF(face.right(), face.top()), QPointF(face.right(), face.bottom()));
+        QColor ink = chosen ? QColor(Qt::white) : Brand::ink();
+        if (!isEnabled())
+            ink.setAlphaF(0.6f);
+        QFont face2 = font();
+        face2.setWeight(chosen ? QFont::Bold : QFont::Medium);
+        painter.setFont(face2);
+        painter.setPen(ink);
+        QString shown = text();
+        if (chosen)
+            shown = QStringLiteral("✓ ") + shown;
+        painter.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(shown, Qt::ElideRight, width() - 8));
+        if (hasFocus()) {
+            painter.setPen(QPen(Brand::accent(), 1, Qt::DotLine));
+            painter.drawRoundedRect(face.adjusted(3, 3, -3, -3), r - 3, r - 3);
+        }
+    }
+
+private:
+    bool m_first;
+    bool m_last;
+};
+
+} // namespace
+
+SegmentedPicker::SegmentedPicker(const QStringList &choices, QWidget *parent)
+    : QWidget(parent), m_group(new QButtonGroup(this)), m_row(new QHBoxLayout(this))
+{
+    m_row->setContentsMargins(0, 0, 0, 0);
+    m_row->setSpacing(0);
+    m_group->setExclusive(true);
+    for (int i = 0; i < choices.size(); ++i) {
+        auto *segment = new KitSegment(choices.at(i), i == 0, i == choices.size() - 1, this);
+        segment->setObjectName(QStringLiteral("segment%1").arg(i));
+        m_group->addButton(segment, i);
+        m_row->addWidget(segment);
+    }
+    connect(m_group, &QButtonGroup::idClicked, this, &SegmentedPicker::chosen);
+}
+
+int SegmentedPicker::current() const
+{
+    return m_group->checkedId();
+}
+
+void SegmentedPicker::setCurrent(int index)
+{
+    if (QAbstractButton *b = m_group->button(index))
+        b->setChecked(true);
+}
+
+QPushButton *SegmentedPicker::button(int index) const
+{
+    return qobject_cast<QPushButton *>(m_group->button(index));
+}
+
+int SegmentedPicker::count() const
+{
+    return int(m_group->buttons().size());
+}

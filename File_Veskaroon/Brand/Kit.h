@@ -1,0 +1,161 @@
+#pragma once
+
+// The brand kit every screen builds from: a small type scale, text colours named by role, and the
+// widgets that carry them (labels, eliding labels, plain and link buttons, chips, a segmented
+// picker). A colour is given as a role (a BrandFill) and taken again after every appearance
+// switch, so one switch restyles every open window, sheet and panel. Main thread only.
+
+#include "File_Veskaroon/Brand/Brand.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QStringList>
+
+#include <optional>
+
+class QAbstractButton;
+class QButtonGroup;
+class QHBoxLayout;
+class QProgressBar;
+
+// The type scale, largest first. Every style is the brand face.
+enum class TextStyle {
+    display,   // 26 pt bold: the one big title of a screen
+    title,     // 20 pt bold: a sheet's or a card's title
+    heading,   // 16 pt semibold: a section heading
+    body,      // 13 pt regular: running text
+    caption,   // 11 pt regular: small notes, in the soft ink
+    secondary, // 13 pt regular in the soft ink: the second line of a row
+};
+
+namespace Kit {
+
+// The brand face of `style`; `weight` replaces the style's own weight.
+QFont font(TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+// The point size of `style`.
+qreal pointSize(TextStyle style);
+// The ink a style is drawn in unless told otherwise: the soft ink for caption and secondary,
+// the ink for the rest.
+BrandFill defaultInk(TextStyle style);
+
+// Gives `widget` the face of `style` (and, for a label, the style's default ink).
+void setTextStyle(QWidget *widget, TextStyle style, std::optional<QFont::Weight> weight = std::nullopt);
+// Draws `widget`'s text (and a button's text) in `ink`, now and after every appearance switch.
+void setInk(QWidget *widget, BrandFill ink);
+// Fills `widget`'s background with `fill`, now and after every appearance switch.
+void setFill(QWidget *widget, BrandFill fill);
+// The colour the kit gave `widget` with setInk, if any.
+std::optional<BrandFill> inkOf(const QWidget *widget);
+
+// The chunk of a progress bar in `fill` on a track in the blue card colour.
+void setProgressFill(QProgressBar *bar, BrandFill fill);
+// A list, tree or table drawn without its frame on the window's own colour.
+void setFlat(QWidget *view);
+
+// A label of plain text (never read as markup) in `style`: names and figures stay as they are.
+// `wrap` lets it take several lines.
+QLabel *label(const QString &text, TextStyle style, QWidget *parent, bool wrap = false);
+QLabel *label(const QString &text, TextStyle style, BrandFill ink, QWidget *parent, bool wrap = false,
+              std::optional<QFont::Weight> weight = std::nullopt);
+// A small wrapping note in the caption style.
+QLabel *captionLabel(const QString &text, QWidget *parent);
+
+// Draws `widget` on a rounded panel of `fill` with corners of `radius`, outlined `outline` wide in
+// the outline colour when above 0, its content inset by `padding`. Follows the appearance.
+void setPanel(QWidget *widget, BrandFill fill, int radius, int outline = 0, int padding = 0);
+// A button face: `fill` with corners of `radius`, outlined `outline` wide, its text in `ink`.
+// Follows the appearance.
+void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline = 2, int padding = 6);
+// A button drawn as text only in `ink`, without a frame.
+void setTextOnly(QPushButton *button, BrandFill ink, TextStyle style = TextStyle::body,
+                 std::optional<QFont::Weight> weight = std::nullopt);
+
+} // namespace Kit
+
+// A one-line label that elides its text in the middle when it has too little room, and then shows
+// the whole value in its tooltip. Plain text only.
+class ElidedLabel : public QLabel {
+    Q_OBJECT
+public:
+    explicit ElidedLabel(const QString &text = {}, TextStyle style = TextStyle::body, QWidget *parent = nullptr,
+                         Qt::TextElideMode mode = Qt::ElideMiddle);
+
+    // The whole value (QLabel::text() is what is drawn).
+    const QString &fullText() const { return m_full; }
+    void setFullText(const QString &text);
+
+    QSize minimumSizeHint() const override;
+    QSize sizeHint() const override;
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    void elide();
+
+    QString m_full;
+    Qt::TextElideMode m_mode;
+};
+
+// A button drawn as text only: `plain` in the ink, `link` in the accent with a hand cursor.
+class TextButton : public QPushButton {
+    Q_OBJECT
+public:
+    enum class Kind { plain, link };
+    TextButton(const QString &text, Kind kind = Kind::plain, QWidget *parent = nullptr,
+               TextStyle style = TextStyle::body);
+
+    QSize sizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    Kind m_kind;
+};
+
+// The small capsule label: an optional symbol, a text and a fill, outlined in the outline colour.
+// The text is the ink on a surface fill and the outline colour on a fixed one, so it reads in both
+// appearances.
+class BrandChip : public QLabel {
+    Q_OBJECT
+public:
+    BrandChip(const QString &text, std::optional<QString> symbol, BrandFill fill, QWidget *parent = nullptr);
+
+    const std::optional<QString> &symbol() const { return m_symbol; }
+    const BrandFill &chipFill() const { return m_fill; }
+    void setChip(const QString &text, std::optional<QString> symbol, BrandFill fill);
+    // The text colour on `fill`.
+    static QColor textOn(const BrandFill &fill);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    std::optional<QString> m_symbol;
+    BrandFill m_fill;
+};
+
+// A row of choices of which exactly one is chosen: outlined capsules side by side, the chosen one
+// filled with the tint and lettered in white, the others on the card colour in the ink.
+class SegmentedPicker : public QWidget {
+    Q_OBJECT
+public:
+    explicit SegmentedPicker(const QStringList &choices, QWidget *parent = nullptr);
+
+    int current() const;
+    void setCurrent(int index);
+    QPushButton *button(int index) const;
+    int count() const;
+
+signals:
+    void chosen(int index);
+
+private:
+    QButtonGroup *m_group;
+    QHBoxLayout *m_row;
+};
