@@ -227,6 +227,12 @@ QStringList LocalParser::tidyPdfPages(QStringList pages, const std::function<boo
                 if (pagesHolding.value(key) >= pdfFurnitureMinimumPages)
                     dropped.append(index);
             }
+            // A page made only of lines that come back everywhere (a form, a generated page) is
+            // content, not furniture.
+            const auto written = std::count_if(lines[p].begin(), lines[p].end(),
+                                               [](const QString &line) { return !line.trimmed().isEmpty(); });
+            if (dropped.size() >= written)
+                continue;
             std::sort(dropped.begin(), dropped.end(), std::greater<>());
             for (const qsizetype index : dropped)
                 lines[p].removeAt(index);

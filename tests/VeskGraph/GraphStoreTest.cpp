@@ -404,7 +404,8 @@ TEST_F(GraphStoreTest, PassagesStoredInOneWriteGiveWhatOneWriteEachGives)
                  Db::DatabaseError);
     EXPECT_EQ(dump(), before);
     store->storeFindings({{passages[1], findings({{"Acme Widgets Europe", "Organization"}})}});
+    // Proposed with "Acme Widgets" only: the lone "Acme" could now mean either longer name.
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM proposals WHERE b_id = (SELECT id FROM entities WHERE name = 'Acme Widgets Europe')"),
-              2);
+              1);
     EXPECT_EQ(idOf("Person", "Cy Young"), -1);
 }
