@@ -8,6 +8,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "File_Veskaroon/Ponds/Screen/PondTabs.h"
 #include "VeskGraph/PondLibrary.h"
+#include "VeskGraph/SearchModel.h"
 
 #include <QAction>
 #include <QApplication>
@@ -161,6 +162,23 @@ TEST_F(PondScreenTest, ATabThatFollowsTheGraphIsKeptAndFollowsWhileMappingGrowsI
     EXPECT_EQ(view.tabView(), built.last().data());
     EXPECT_GE(built.last()->follows, 1);
     EXPECT_LE(built.last()->follows, ingestor->graphProgress().done);
+}
+
+// A search model that can't serve says why in the header of an idle pond, in its own sentence.
+TEST_F(PondScreenTest, TheHeaderSaysWhyTheSearchModelCannotServe)
+{
+    const PondInfo pond = addPond("Research", {folderWith("Research")});
+    askedFor = pond.id;
+    PondDetailView view(*model, pond, recordingFactory(), actions);
+    ASSERT_TRUE(view.header());
+    EXPECT_EQ(view.header()->statusText(), QString());
+
+    // A model folder named in the settings that holds no model.
+    ASSERT_TRUE(QDir(dir.path()).mkpath("EmptyModel"));
+    settings->setString(SearchModel::folderKey, dir.filePath("EmptyModel"));
+    Async::syncWait(model->searchModel()->prepare());
+    ASSERT_FALSE(model->searchModel()->error().isEmpty());
+    EXPECT_EQ(view.header()->statusText(), model->searchModel()->error());
 }
 
 TEST_F(PondScreenTest, TheReviewBadgeShowsOnlyForOpenProposals)

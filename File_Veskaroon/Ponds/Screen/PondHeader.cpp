@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 
+#include "VeskGraph/SearchModel.h"
+
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
@@ -11,6 +13,7 @@
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondLibrary.h"
 #include "VeskGraph/PondStore.h"
+#include "VeskGraph/SearchModel.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -138,6 +141,10 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     column->addWidget(m_status);
 
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondHeader::redraw);
+    if (SearchModel *model = m_ponds.searchModel()) {
+        connect(model, &SearchModel::statusChanged, this, &PondHeader::showStatus);
+        connect(model, &SearchModel::errorChanged, this, &PondHeader::showStatus);
+    }
     setIngestor(ingestor);
 }
 
@@ -246,6 +253,15 @@ void PondHeader::showStatus()
         m_count->hide();
         m_count->clear();
         m_resume->show();
+        m_status->show();
+    } else if (const SearchModel *model = m_ponds.searchModel();
+               model && (!model->status().isEmpty() || !model->error().isEmpty())) {
+        // Otherwise idle, the header says how the search model's fetch goes ("Getting the search
+        // model… 42 %") or why the model on disk can't serve.
+        m_statusText->setText(model->error().isEmpty() ? model->status() : model->error());
+        m_bar->hide();
+        m_count->hide();
+        m_count->clear();
         m_status->show();
     } else {
         m_statusText->clear();
