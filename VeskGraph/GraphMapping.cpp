@@ -184,7 +184,9 @@ QCoro::Task<void> PondIngestor::mapGraph()
         }
         if (!failure) {
             try {
-                auto mark = [store, documentId] { store->markGraphed(documentId, QDateTime::currentDateTimeUtc()); };
+                // Marked with the read time of the version mapped: a version read meanwhile stays
+                // pending and is mapped in its turn.
+                auto mark = [store, documentId, readAt = document.ingestedAt] { store->markGraphed(documentId, readAt); };
                 co_await Async::run(std::move(mark));
             } catch (...) {
                 failure = std::current_exception();

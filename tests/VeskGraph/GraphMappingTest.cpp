@@ -280,4 +280,28 @@ TEST_F(GraphMappingTest, FilesChangedWhileMappingAreReadBeforeTheNextDocumentAnd
     EXPECT_FALSE(pond->running());
 }
 
+// A document read again while it is being mapped is mapped again with its new text: the mapping of
+// the old text marks only that version as mapped.
+TEST_F(GraphMappingTest, ADocumentEditedWhileItIsMappedIsMappedAgainWithItsNewText)
+{
+    write("Docs/first.txt", "First notes about otters.");
+    auto pond = ingestor(nullptr, extractor);
+    extractor->gate->close();
+    QCoro::Task<void> first = pond->ingest({folderUrl()});
+    ASSERT_TRUE(waitFor([&] { return extractor->gate->waiting == 1; }));
+    write("Docs/first.txt", "First notes about otters, edited while they were mapped.");
+    QCoro::Task<void> edit = pond->ingest({folderUrl()});
+    ASSERT_TRUE(waitFor([&] { return edit.isReady(); }));
+    extractor->gate->release();
+    Async::syncWait(std::move(first));
+    ASSERT_TRUE(waitFor([&] { return !pond->mapping() && !pond->running(); }));
+    QStringList sent;
+    for (const auto &call : extractor->calls)
+        for (const QString &text : call)
+            sent << text;
+    EXPECT_EQ(sent, (QStringList{"first.\n\nFirst notes about otters.",
+                                 "first.\n\nFirst notes about otters, edited while they were mapped."}));
+    EXPECT_EQ(pond->pendingGraphCount(), 0);
+}
+
 } // namespace
