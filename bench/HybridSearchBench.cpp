@@ -230,20 +230,14 @@ QStringList latencyVocabulary()
     return words;
 }
 
-struct LatencyPond {
-    QTemporaryDir dir;
-    std::shared_ptr<PondStore> store;
-    std::vector<std::vector<float>> topicVectors;
-};
-
-LatencyPond &latencyPondOf(int documents)
+Pond &latencyPondOf(int documents)
 {
-    static std::unique_ptr<LatencyPond> pond;
+    static std::unique_ptr<Pond> pond;
     static int size = 0;
     if (pond && size == documents)
         return *pond;
     pond.reset();
-    pond = std::make_unique<LatencyPond>();
+    pond = std::make_unique<Pond>();
     size = documents;
     pond->store = PondStore::open(pond->dir.filePath(QStringLiteral("latency.sqlite")));
     const QStringList words = latencyVocabulary();
@@ -303,7 +297,7 @@ const QStringList &latencyQueries()
 // Argument: the number of documents.
 static void BM_HybridSearchLatency(benchmark::State &state)
 {
-    LatencyPond &pond = latencyPondOf(int(state.range(0)));
+    Pond &pond = latencyPondOf(int(state.range(0)));
     // Wall-clock times, and the thread's own processor time beside them: on a busy machine the
     // wall clock also counts the time the search waited for a processor.
     std::vector<double> times, processorTimes;
