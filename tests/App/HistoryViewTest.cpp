@@ -1,3 +1,4 @@
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Screens/HistoryView.h"
 #include "File_Veskaroon/Results/CopyButton.h"
@@ -127,7 +128,7 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
     EXPECT_EQ(find<QLabel>(view, 1, HistoryView::didColumn, "did")->text(), "");
     QLabel *failed = find<QLabel>(view, 1, HistoryView::didColumn, "failed");
     EXPECT_EQ(failed->text(), " · 2 failed");
-    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), QColor(Qt::red));
+    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), Brand::color(Brand::Surface::warning));
     EXPECT_EQ(cell(view, 1, HistoryView::linkColumn)->findChildren<QWidget *>().size(), 0) << "no link, empty cell";
 
     EXPECT_EQ(find<QLabel>(view, 2, HistoryView::linkColumn, "state")->text(), "Sunk");
