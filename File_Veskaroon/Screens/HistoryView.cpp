@@ -135,16 +135,18 @@ QWidget *HistoryView::didCell(const HistoryEntry &entry)
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
-    auto *done = new QLabel(didText(entry), cell);
+    // Cut at the end with an ellipsis when the column is narrow; the whole list is the tooltip.
+    auto *done = new ElidedLabel(didText(entry), TextStyle::body, cell, Qt::ElideRight);
     done->setObjectName(QStringLiteral("did"));
-    row->addWidget(done, 0, Qt::AlignVCenter);
+    done->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    done->setMinimumWidth(24);
+    row->addWidget(done, 1, Qt::AlignVCenter);
     if (!entry.failed.empty()) {
         auto *failed = new QLabel(failedText(entry), cell);
         failed->setObjectName(QStringLiteral("failed"));
         Kit::setInk(failed, Brand::Surface::warning);
         row->addWidget(failed, 0, Qt::AlignVCenter);
     }
-    row->addStretch(1);
     return cell;
 }
 

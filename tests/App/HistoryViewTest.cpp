@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Screens/HistoryView.h"
 #include "File_Veskaroon/Results/CopyButton.h"
@@ -120,12 +121,12 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
     EXPECT_EQ(table->headerItem()->text(2), "Did");
     EXPECT_EQ(table->headerItem()->text(3), "Link");
 
-    EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "did")->text(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
+    EXPECT_EQ(find<ElidedLabel>(view, 0, HistoryView::didColumn, "did")->fullText(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "failed"), nullptr);
     EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "sink"), nullptr);
     EXPECT_NE(find<CopyButton>(view, 0, HistoryView::linkColumn, "copy"), nullptr);
 
-    EXPECT_EQ(find<QLabel>(view, 1, HistoryView::didColumn, "did")->text(), "");
+    EXPECT_EQ(find<ElidedLabel>(view, 1, HistoryView::didColumn, "did")->fullText(), "");
     QLabel *failed = find<QLabel>(view, 1, HistoryView::didColumn, "failed");
     EXPECT_EQ(failed->text(), " · 2 failed");
     EXPECT_EQ(failed->palette().color(failed->foregroundRole()), Brand::color(Brand::Surface::warning));
