@@ -24,6 +24,9 @@
 #include "AppModelFixture.h"
 
 #include <QFontInfo>
+#include <QGlyphRun>
+#include <QRawFont>
+#include <QTextLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -64,6 +67,20 @@ QStringList cutLabels(QWidget &root)
     return out;
 }
 
+// The families of the faces `text` is drawn from in `font`, fallbacks included.
+QStringList drawnFaces(const QFont &font, const QString &text)
+{
+    QTextLayout layout(text, font);
+    layout.beginLayout();
+    layout.createLine();
+    layout.endLayout();
+    QStringList faces;
+    for (const QGlyphRun &run : layout.glyphRuns())
+        faces << run.rawFont().familyName();
+    faces.removeDuplicates();
+    return faces;
+}
+
 // Whether `child` lies wholly inside `root`'s rectangle.
 bool inside(QWidget *child, QWidget &root)
 {
@@ -94,6 +111,19 @@ protected:
         AppModelFixture::TearDown();
     }
 };
+
+TEST_F(FirstScreensLook, EveryTextStyleDrawsItsGlyphsFromTheBrandFace)
+{
+    // A face can measure as the brand family and still draw its letters from a fallback; the
+    // faces the shaped letters come from are what counts.
+    for (TextStyle style : {TextStyle::display, TextStyle::title, TextStyle::heading, TextStyle::body, TextStyle::caption}) {
+        for (QFont::Weight weight : {QFont::Light, QFont::Normal, QFont::Medium, QFont::DemiBold, QFont::Bold}) {
+            const QStringList faces = drawnFaces(Kit::font(style, weight), QStringLiteral("Redact, summarise and share"));
+            EXPECT_TRUE(!faces.isEmpty() && std::all_of(faces.begin(), faces.end(), [](const QString &f) { return f.startsWith("Fredoka"); }))
+                << int(style) << " weight " << int(weight) << ": " << faces.join(", ").toStdString();
+        }
+    }
+}
 
 TEST_F(FirstScreensLook, TheSignInCardShowsEveryTextWholeAndItsErrorLineShakesForNews)
 {
