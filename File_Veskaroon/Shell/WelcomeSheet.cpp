@@ -168,7 +168,11 @@ void WelcomeSheet::fitHeight()
     const int whole = m_body->layout()->totalHeightForWidth(sheetWidth) + m_buttonBar->sizeHint().height();
     const int room = availableHeight();
     const int least = m_buttonBar->sizeHint().height() + 160;
-    setFixedHeight(room > 0 ? std::max(least, std::min(whole, room)) : whole);
+    const bool fits = room <= 0 || whole <= room;
+    // Where it all fits no scroll bar may take width from the texts (which would make them wrap
+    // onto more lines than measured, and then ask for the scroll bar after all).
+    m_scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setFixedHeight(fits ? whole : std::max(least, room));
 }
 
 void WelcomeSheet::showEvent(QShowEvent *event)

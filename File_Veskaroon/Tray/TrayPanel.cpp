@@ -278,19 +278,17 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(4);
-    auto *open = new QToolButton(this);
-    open->setText(QStringLiteral("Open File Veskaroon"));
-    open->setAutoRaise(true);
-    connect(open, &QToolButton::clicked, this, [this] {
+    auto *open = new TextButton(QStringLiteral("Open File Veskaroon"), TextButton::Kind::plain, this);
+    open->setObjectName(QStringLiteral("openApp"));
+    connect(open, &QPushButton::clicked, this, [this] {
         close();
         m_model.showPondWindow();
     });
     bottom->addWidget(open);
     bottom->addStretch(1);
-    auto *quit = new QToolButton(this);
-    quit->setText(QStringLiteral("Quit"));
-    quit->setAutoRaise(true);
-    connect(quit, &QToolButton::clicked, this, [this] {
+    auto *quit = new TextButton(QStringLiteral("Quit"), TextButton::Kind::plain, this);
+    quit->setObjectName(QStringLiteral("quit"));
+    connect(quit, &QPushButton::clicked, this, [this] {
         if (m_actions.quit)
             m_actions.quit();
     });
@@ -409,7 +407,11 @@ void TrayPanel::fillLastRun()
         const QString text = link.toString(QUrl::FullyEncoded);
         row->addWidget(traySymbol(QStringLiteral("link"), m_lastRun));
         row->addWidget(trayElided(text, m_lastRun), 1);
-        row->addWidget(new CopyButton(text, m_lastRun));
+        // Icon-only, so the link keeps the row's width.
+        auto *copy = new CopyButton(text, m_lastRun);
+        copy->setIconOnly(true);
+        copy->setFlat(true);
+        row->addWidget(copy);
         m_lastRunLayout->addLayout(row);
     }
     for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
