@@ -278,7 +278,7 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(4);
-    auto *open = new TextButton(QStringLiteral("Open File Veskaroon"), TextButton::Kind::plain, this);
+    auto *open = new TextButton(QStringLiteral("Open File Veskaroon"), TextButton::Kind::plain, this, TextStyle::caption);
     open->setObjectName(QStringLiteral("openApp"));
     connect(open, &QPushButton::clicked, this, [this] {
         close();
@@ -286,7 +286,7 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     });
     bottom->addWidget(open);
     bottom->addStretch(1);
-    auto *quit = new TextButton(QStringLiteral("Quit"), TextButton::Kind::plain, this);
+    auto *quit = new TextButton(QStringLiteral("Quit"), TextButton::Kind::plain, this, TextStyle::caption);
     quit->setObjectName(QStringLiteral("quit"));
     connect(quit, &QPushButton::clicked, this, [this] {
         if (m_actions.quit)

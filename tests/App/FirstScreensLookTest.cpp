@@ -215,6 +215,12 @@ TEST_F(FirstScreensLook, TheTrayPanelShowsItsWholeDropTextAndTogglesThatDifferOn
     ASSERT_TRUE(text && vesk);
     EXPECT_GE(text->mapTo(&panel, QPoint(0, 0)).y(), vesk->mapTo(&panel, QPoint(0, vesk->height())).y());
     EXPECT_TRUE(panel.dropZone()->text().contains(" and ")) << panel.dropZone()->text().toStdString();
+    // The bottom row's buttons read whole.
+    for (const char *name : {"openApp", "quit"}) {
+        auto *button = panel.findChild<QPushButton *>(name);
+        ASSERT_NE(button, nullptr) << name;
+        EXPECT_GE(button->width(), button->sizeHint().width()) << name;
+    }
     // The last run's rows carry their symbols.
     QStringList symbols;
     for (QWidget *widget : panel.findChild<QWidget *>("lastRun")->findChildren<QWidget *>())
