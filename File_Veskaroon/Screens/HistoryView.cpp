@@ -138,15 +138,17 @@ QWidget *HistoryView::didCell(const HistoryEntry &entry)
     // Cut at the end with an ellipsis when the column is narrow; the whole list is the tooltip.
     auto *done = new ElidedLabel(didText(entry), TextStyle::body, cell, Qt::ElideRight);
     done->setObjectName(QStringLiteral("did"));
-    done->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
-    done->setMinimumWidth(24);
-    row->addWidget(done, 1, Qt::AlignVCenter);
+    // The size of the table's other columns.
+    done->setFont(m_table->font());
+    done->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    row->addWidget(done, 0, Qt::AlignVCenter);
     if (!entry.failed.empty()) {
         auto *failed = new QLabel(failedText(entry), cell);
         failed->setObjectName(QStringLiteral("failed"));
         Kit::setInk(failed, Brand::Surface::warning);
         row->addWidget(failed, 0, Qt::AlignVCenter);
     }
+    row->addStretch(1);
     return cell;
 }
 

@@ -137,6 +137,26 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
     EXPECT_EQ(find<QLabel>(view, 3, HistoryView::didColumn, "failed")->text(), " · 1 failed");
 }
 
+TEST_F(HistoryViewTest, ANarrowDidColumnEndsInAnEllipsisWithTheWholeListInItsTooltip)
+{
+    auto history = historyWith({entry("report.pdf", {Operation::extract, Operation::chunk, Operation::summarise,
+                                                     Operation::piiDetect, Operation::piiRedact, Operation::share},
+                                      {Operation::chat})});
+    HistoryView view(*history, service, recordReveal);
+    view.resize(520, 200);
+    view.show();
+    QApplication::processEvents();
+    auto *did = find<ElidedLabel>(view, 0, HistoryView::didColumn, "did");
+    ASSERT_NE(did, nullptr);
+    EXPECT_TRUE(did->text().endsWith(QChar(0x2026))) << did->text().toStdString();
+    EXPECT_EQ(did->toolTip(), did->fullText());
+    // What failed stays in sight after it.
+    QLabel *failed = find<QLabel>(view, 0, HistoryView::didColumn, "failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_LE(failed->geometry().right(), cell(view, 0, HistoryView::didColumn)->width());
+    EXPECT_GE(failed->width(), failed->sizeHint().width());
+}
+
 TEST_F(HistoryViewTest, CopyPutsTheLinkOnTheClipboard)
 {
     auto history = historyWith({entry("live.pdf", {Operation::share}, {}, link(QDateTime::currentDateTimeUtc().addDays(1)))});
