@@ -11,7 +11,6 @@
 #include <QDir>
 #include <QFile>
 #include <QFontDatabase>
-#include <QRawFont>
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
@@ -332,17 +331,12 @@ bool Brand::registerBrandFont(const QString &folder)
     bool registered = false;
     for (const QString &name : files) {
         int id = -1;
-        QFile file(dir.filePath(name));
-        QByteArray sfnt = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-        if (name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive))
-            sfnt = brandSfntFromWoff(sfnt);
-        // A subset file without the basic Latin letters (the extended-Latin or Hebrew part of a
-        // web font) carries the same family and weight as the main file and may be the one the
-        // font matcher picks, which draws every plain letter from a fallback face: it stays out.
-        if (!sfnt.isEmpty() && !QRawFont(sfnt, 12).supportsCharacter(QLatin1Char('a')))
-            continue;
-        if (!sfnt.isEmpty())
-            id = QFontDatabase::addApplicationFontFromData(sfnt);
+        if (name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive)) {
+            QFile file(dir.filePath(name));
+            const QByteArray sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
+            if (!sfnt.isEmpty())
+                id = QFontDatabase::addApplicationFontFromData(sfnt);
+        }
         if (id < 0)
             id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)
