@@ -511,22 +511,6 @@ void Brand::setStyle(QWidget *widget, const QString &styleTemplate)
 {
     if (!widget)
         return;
-    static bool following = false;
-    if (!following) {
-        following = true;
-        // Every templated style sheet is resolved again in the new appearance, unless its widget
-        // has since been given a sheet of another kind.
-        QObject::connect(notifier(), &BrandNotifier::changed, [] {
-            for (QWidget *w : QApplication::allWidgets()) {
-                const QVariant t = w->property("_brandStyle");
-                if (t.isValid() && w->styleSheet() == w->property("_brandStyleResolved").toString()) {
-                    const QString sheet = resolveStyle(t.toString(), isDark());
-                    w->setProperty("_brandStyleResolved", sheet);
-                    w->setStyleSheet(sheet);
-                }
-            }
-        });
-    }
     const QString sheet = resolveStyle(styleTemplate, isDark());
     widget->setProperty("_brandStyle", styleTemplate);
     widget->setProperty("_brandStyleResolved", sheet);
@@ -543,6 +527,23 @@ void Brand::follow(QObject *context, std::function<void()> apply)
 
 BrandNotifier *Brand::notifier()
 {
-    static BrandNotifier *instance = new BrandNotifier;
+    static BrandNotifier *instance = [] {
+        auto *made = new BrandNotifier;
+        // Style sheets are resolved again before anything else follows the switch: re-polishing
+        // a widget under a style sheet gives it back the palette it had when last polished, which
+        // would undo colours set by role earlier in the same switch.
+        QObject::connect(made, &BrandNotifier::changed, [] {
+            for (QWidget *w : QApplication::allWidgets()) {
+                // A templated sheet, unless its widget has since been given one of another kind.
+                const QVariant t = w->property("_brandStyle");
+                if (t.isValid() && w->styleSheet() == w->property("_brandStyleResolved").toString()) {
+                    const QString sheet = resolveStyle(t.toString(), isDark());
+                    w->setProperty("_brandStyleResolved", sheet);
+                    w->setStyleSheet(sheet);
+                }
+            }
+        });
+        return made;
+    }();
     return instance;
 }

@@ -5,6 +5,8 @@
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/NewPondSheet.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
@@ -24,6 +26,7 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -108,6 +111,39 @@ TEST_F(BrandKit, EveryScreenDrawsItsTextsInTheBrandFace)
     }
 }
 
+TEST_F(BrandKit, ThePondsChatFieldAndGraphBarKeepTheBrandFaceThroughALiveSwitch)
+{
+    ASSERT_TRUE(Brand::hasBrandFont());
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    QDir(dir.path()).mkpath("Contracts");
+    const PondInfo contracts = model->ponds()->library()->add(PondInfo::make(
+        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    Brand::showAppearance(Brand::Appearance::light);
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(contracts.id));
+    QTest::qWait(300);
+    auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+    ASSERT_TRUE(screen);
+    for (bool dark : {true, false}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        screen->setTab(PondTab::chat);
+        QTest::qWait(200);
+        auto *field = window.findChild<QPlainTextEdit *>(QStringLiteral("composerField"));
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(QFontInfo(field->font()).family().startsWith(QStringLiteral("Fredoka")))
+            << QFontInfo(field->font()).family().toStdString() << (dark ? " dark" : " light");
+        EXPECT_EQ(notInBrandFace(window).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
+        EXPECT_EQ(Contrast::unreadableLabels(window).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
+        screen->setTab(PondTab::graph);
+        QTest::qWait(300);
+        EXPECT_EQ(notInBrandFace(window).join(u'\n').toStdString(), "") << (dark ? "graph, dark" : "graph, light");
+    }
+}
+
 TEST_F(BrandKit, ALabelDrawsItsGlyphsFromTheBrandFaceNotAFallback)
 {
     // The face a label names is one thing; the glyphs drawn are another (a face whose tables the
@@ -145,8 +181,7 @@ TEST_F(BrandKit, KitTextsTakeTheirColoursAgainAfterALiveSwitch)
     }
 }
 
-// Off: on the private test bus the announced change does not reach the listener yet.
-TEST_F(BrandKit, DISABLED_MatchSystemFollowsThePortalWhenTheDesktopChangesItsScheme)
+TEST_F(BrandKit, MatchSystemFollowsThePortalWhenTheDesktopChangesItsScheme)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";
