@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRawFont>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -146,6 +147,18 @@ QByteArray brandSfntFromWoff(const QByteArray &woff)
             body.append('\0');
     }
     return head + body;
+}
+
+// Whether the font in `data` reads as a font and has no glyph for some plain Latin letter or digit.
+bool brandLacksPlainLetters(const QByteArray &data)
+{
+    const QRawFont font(data, 12);
+    if (!font.isValid())
+        return false;
+    for (QChar c : QStringLiteral("AZaez09"))
+        if (!font.supportsCharacter(c))
+            return true;
+    return false;
 }
 
 bool defaultSystemPrefersDark()
@@ -331,12 +344,22 @@ bool Brand::registerBrandFont(const QString &folder)
     bool registered = false;
     for (const QString &name : files) {
         int id = -1;
+        QByteArray sfnt;
         if (name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive)) {
             QFile file(dir.filePath(name));
-            const QByteArray sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
-            if (!sfnt.isEmpty())
-                id = QFontDatabase::addApplicationFontFromData(sfnt);
+            sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
+        } else {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                sfnt = file.readAll();
         }
+        // A subset file of accented letters alone registers under the same family and weight as
+        // the full face; when the font matcher picks it, every plain letter is drawn by a fallback
+        // face. Such files are left out.
+        if (!sfnt.isEmpty() && brandLacksPlainLetters(sfnt))
+            continue;
+        if (!sfnt.isEmpty() && name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive))
+            id = QFontDatabase::addApplicationFontFromData(sfnt);
         if (id < 0)
             id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)

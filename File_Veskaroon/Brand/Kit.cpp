@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <cmath>
+
 namespace {
 
 const char *const kitInkProperty = "_kitInk";
@@ -264,6 +266,7 @@ struct KitPanelLook {
     qreal radius;                  // below 0: a capsule
     int outline;
     qreal opacity;
+    bool washed = false; // the opacity mixes the fill with white, so dark text reads on it in both appearances
 };
 
 KitPanelLook kitPanelLook(PanelStyle style)
@@ -287,7 +290,7 @@ KitPanelLook kitPanelLook(PanelStyle style)
     case PanelStyle::linkChip:
         return {std::nullopt, 12, 2, 1};
     case PanelStyle::looseChip:
-        return {std::nullopt, 12, 1, 0.45};
+        return {std::nullopt, 12, 1, 0.45, true};
     }
     return {BrandFill(S::card), 0, 0, 1};
 }
@@ -316,7 +319,12 @@ private:
     {
         const KitPanelLook look = kitPanelLook(m_style);
         QColor fill = look.fill ? look.fill->resolved() : m_fill.value_or(BrandFill(Brand::Surface::card)).resolved();
-        fill.setAlphaF(float(fill.alphaF() * look.opacity));
+        if (look.washed) {
+            auto wash = [&](int channel) { return int(std::lround(channel * look.opacity + 255 * (1 - look.opacity))); };
+            fill = QColor(wash(fill.red()), wash(fill.green()), wash(fill.blue()));
+        } else {
+            fill.setAlphaF(float(fill.alphaF() * look.opacity));
+        }
         QPainter painter(widget);
         painter.setRenderHint(QPainter::Antialiasing);
         const qreal half = look.outline / 2.0;

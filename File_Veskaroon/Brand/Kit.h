@@ -39,7 +39,8 @@ enum class PanelStyle {
     graphOverlay, // the page colour, corners 19: what covers the graph while it is drawn
     badge,        // a capsule in the given colour outlined 2, its text in the outline colour
     linkChip,     // the given colour outlined 2, corners 12: a connection the documents state
-    looseChip,    // the given colour at 45 % outlined 1, corners 12: things only mentioned together
+    looseChip,    // the given colour washed to 45 % with white, outlined 1, corners 12: things only
+                  // mentioned together
 };
 
 namespace Kit {

@@ -27,6 +27,7 @@
 #include <QFontInfo>
 #include <QLabel>
 #include <QPlainTextEdit>
+#include <QRawFont>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -154,12 +155,21 @@ TEST_F(BrandKit, ALabelDrawsItsGlyphsFromTheBrandFaceNotAFallback)
         label.resize(400, 60);
         return label.grab().toImage();
     };
-    QFont fallback = Kit::font(TextStyle::title);
-    fallback.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
-    EXPECT_NE(drawn(Kit::font(TextStyle::title)), drawn(fallback));
-    QFont dejaVu = fallback;
-    dejaVu.setFamilies({QStringLiteral("DejaVu Sans")});
-    EXPECT_NE(drawn(Kit::font(TextStyle::title)), drawn(dejaVu));
+    for (const QFont &brand : {Kit::font(TextStyle::title), Kit::font(TextStyle::body), Kit::font(TextStyle::body, QFont::Medium)}) {
+        SCOPED_TRACE(brand.toString().toStdString());
+        // The face the text is matched to holds the plain letters itself (a subset of accented
+        // letters under the same name would leave every plain letter to a fallback).
+        const QRawFont matched = QRawFont::fromFont(brand);
+        EXPECT_TRUE(matched.familyName().startsWith(QStringLiteral("Fredoka"))) << matched.familyName().toStdString();
+        for (QChar c : QStringLiteral("Aaegz"))
+            EXPECT_TRUE(matched.supportsCharacter(c)) << QString(c).toStdString();
+        QFont fallback = brand;
+        fallback.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+        EXPECT_NE(drawn(brand), drawn(fallback));
+        QFont dejaVu = fallback;
+        dejaVu.setFamilies({QStringLiteral("DejaVu Sans")});
+        EXPECT_NE(drawn(brand), drawn(dejaVu));
+    }
 }
 
 TEST_F(BrandKit, KitTextsTakeTheirColoursAgainAfterALiveSwitch)

@@ -9,6 +9,8 @@
 #include <QApplication>
 #include <QLabel>
 
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,6 +42,7 @@ TEST_F(BrandPanelStyles, EachStyleDrawsItsFillAndOutlineAndFollowsALiveSwitch)
         BrandFill fill;
         qreal opacity;
         bool outlined;
+        bool washed = false; // mixed with white rather than with what is behind
     };
     const QColor kind(0xFF, 0xAD, 0xD0);
     const std::vector<Case> cases = {
@@ -51,7 +54,7 @@ TEST_F(BrandPanelStyles, EachStyleDrawsItsFillAndOutlineAndFollowsALiveSwitch)
         {"graph overlay", PanelStyle::graphOverlay, std::nullopt, S::background, 1, false},
         {"badge", PanelStyle::badge, kind, kind, 1, true},
         {"link chip", PanelStyle::linkChip, kind, kind, 1, true},
-        {"loose chip", PanelStyle::looseChip, kind, kind, 0.45, true},
+        {"loose chip", PanelStyle::looseChip, kind, kind, 0.45, true, true},
         {"the style's own fill wins", PanelStyle::helpBox, BrandFill(kind), S::blueCard, 1, false},
     };
     for (const Case &c : cases) {
@@ -67,7 +70,7 @@ TEST_F(BrandPanelStyles, EachStyleDrawsItsFillAndOutlineAndFollowsALiveSwitch)
             Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
             QApplication::processEvents();
             const QImage drawn = panel.grab().toImage();
-            const QColor under = Brand::color(S::background, dark);
+            const QColor under = c.washed ? QColor(Qt::white) : Brand::color(S::background, dark);
             const QColor expected = panelBlend(c.fill.surface() ? Brand::color(*c.fill.surface(), dark) : c.fill.resolved(),
                                                c.opacity, under);
             EXPECT_TRUE(panelNear(drawn.pixelColor(80, 30), expected))
