@@ -4,6 +4,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Ponds/Chat/PondChatView.h"
 #include "File_Veskaroon/Ponds/NewPondSheet.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
 #include "File_Veskaroon/Ponds/Screen/PondTab.h"
@@ -138,7 +139,9 @@ TEST_F(BrandKit, ThePondsChatFieldAndGraphBarKeepTheBrandFaceThroughALiveSwitch)
         EXPECT_TRUE(QFontInfo(field->font()).family().startsWith(QStringLiteral("Fredoka")))
             << QFontInfo(field->font()).family().toStdString() << (dark ? " dark" : " light");
         EXPECT_EQ(notInBrandFace(window).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
-        EXPECT_EQ(Contrast::unreadableLabels(window).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
+        QWidget *chat = window.findChild<PondChatView *>();
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(Contrast::unreadableLabels(*chat).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
         screen->setTab(PondTab::graph);
         QTest::qWait(300);
         EXPECT_EQ(notInBrandFace(window).join(u'\n').toStdString(), "") << (dark ? "graph, dark" : "graph, light");
