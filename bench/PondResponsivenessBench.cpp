@@ -48,7 +48,8 @@
 // it (all seven tabs) at 1024×700. The screen moves to the next tab every 1.5 s, round and round,
 // and a 5 ms watchdog beat measures how long the main thread kept its event loop from running.
 // Counters "<tab>_ingest_ms" and "<tab>_mapping_ms": the longest wait while that tab was shown
-// (its opening included) during reading and during mapping; "longest_wait_ms" over all (the goal
+// (its opening included) while documents are read and while the graph is mapped (mapping may go on
+// beside reading: then it counts as mapping); "longest_wait_ms" over all (the goal
 // is 50 ms); "documents", "seconds". Set PONDBENCH_STACKS to a file name to have every wait over
 // 60 ms sampled: gdb writes the main thread's stack into that file (which slows the run down).
 //
@@ -58,7 +59,8 @@
 //
 // BM_SmallRepaint: a 40×20 label on the pond screen changes 25 times a second for 3 s; counter
 // "cpu_ms_per_frame" is the main thread's processor time per change. Arg 0: the Graph tab was never
-// shown; arg 1: it was shown once and left, so the graph's web view has been in the window.
+// shown; arg 1: it was shown once and left, so the graph's web view has been in the window; arg 2:
+// the Graph tab is shown. "opengl_window": whether the window was composed through OpenGL.
 namespace {
 
 using namespace std::chrono_literals;
@@ -272,7 +274,7 @@ void BM_TabsWhileReadingRealDocuments(benchmark::State &state)
         QEventLoop loop;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, &loop, [&] {
-            const std::string now = ingestor->running() ? "ingest" : "mapping";
+            const std::string now = ingestor->mapping() ? "mapping" : "ingest";
             if (now != phase) {
                 account();
                 phase = now;
@@ -454,7 +456,8 @@ void BM_SmallRepaint(benchmark::State &state)
     if (state.range(0) != 0) {
         screen->setTab(PondTab::graph);
         responsivenessRun(1500ms);
-        screen->setTab(PondTab::documents);
+        if (state.range(0) == 1)
+            screen->setTab(PondTab::documents);
     }
     responsivenessRun(500ms);
     auto *moving = new QLabel(screen.get());
@@ -476,7 +479,7 @@ void BM_SmallRepaint(benchmark::State &state)
     screen.reset();
     responsivenessRun(100ms);
 }
-BENCHMARK(BM_SmallRepaint)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SmallRepaint)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
@@ -491,6 +494,8 @@ int main(int argc, char **argv)
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
     {
         QApplication app(argc, argv);
+        // As the application does at start: the graph's page loads before any pond screen opens.
+        GraphPage::shared();
         {
             RealDocuments real;
             g_real = &real;

@@ -121,7 +121,9 @@ TEST_F(PondTabFactoryTest, TheGraphWebViewIsInTheWindowOnlyWhileTheGraphTabIsSho
     for (PondTab tab : {PondTab::documents, PondTab::things, PondTab::timeline, PondTab::review, PondTab::chat,
                         PondTab::model, PondTab::graph, PondTab::documents}) {
         detail->setTab(tab);
-        EXPECT_EQ(detail->findChildren<QWebEngineView *>().size(), tab == PondTab::graph ? 1 : 0)
+        // The view of the tab left goes once the event loop turns.
+        const qsizetype expected = tab == PondTab::graph ? 1 : 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->findChildren<QWebEngineView *>().size() == expected; }, 5000))
             << PondTabInfo::caseName(tab).toStdString();
     }
 }
