@@ -50,7 +50,8 @@
 // Counters "<tab>_ingest_ms" and "<tab>_mapping_ms": the longest wait while that tab was shown
 // (its opening included) while documents are read and while the graph is mapped (mapping may go on
 // beside reading: then it counts as mapping); "longest_wait_ms" over all (the goal
-// is 50 ms); "documents", "seconds". Set PONDBENCH_STACKS to a file name to have every wait over
+// is 50 ms); "<tab>_open_ms" the longest the screen took to build the tab's view when chosen;
+// "documents", "seconds". Set PONDBENCH_STACKS to a file name to have every wait over
 // 60 ms sampled: gdb writes the main thread's stack into that file (which slows the run down).
 //
 // BM_OpenTabOnLargePond: a pond of 10,000 things (500 documents naming 20 each, every passage
@@ -287,7 +288,12 @@ void BM_TabsWhileReadingRealDocuments(benchmark::State &state)
         QObject::connect(&switching, &QTimer::timeout, &loop, [&] {
             account();
             ++turn;
-            screen->setTab(tabOrder[turn % tabOrder.size()]);
+            const PondTab tab = tabOrder[turn % tabOrder.size()];
+            QElapsedTimer opening;
+            opening.start();
+            screen->setTab(tab);
+            const std::string key = PondTabInfo::caseName(tab).toStdString() + "_open_ms";
+            waits[key] = std::max(waits[key], double(opening.nsecsElapsed()) / 1e6);
         });
         switching.start(tabDwell);
         loop.exec();
