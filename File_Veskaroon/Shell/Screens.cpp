@@ -172,7 +172,7 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
         return view;
     }
     case PondTab::review: {
-        auto *view = new MergeReviewView(storeOf(*model, pond), parent);
+        auto *view = new MergeReviewView(storeOf(*model, pond), parent, screensPondBusy(*model, pond));
         if (PondDetailView *screen = PondDetailView::containing(parent)) {
             // The badge counts what is left open after each answer.
             QObject::connect(view, &MergeReviewView::answered, view, [guarded = QPointer<PondDetailView>(screen), view] {

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QMouseEvent>
+#include <QWebEngineView>
 
 namespace {
 
@@ -106,6 +107,25 @@ TEST_F(PondTabFactoryTest, EveryTabHasItsViewAndThePassagesOpenTheDocumentWindow
     QTest::mouseDClick(row, Qt::LeftButton);
     ASSERT_EQ(DocumentWindow::openWindows().size(), before + 2);
     EXPECT_EQ(DocumentWindow::openWindows().back()->ref(), (DocumentRef{text.fileName(), "letter", std::nullopt, std::nullopt}));
+}
+
+TEST_F(PondTabFactoryTest, TheGraphWebViewIsInTheWindowOnlyWhileTheGraphTabIsShown)
+{
+    makeModel(QStringLiteral("device-key"));
+    const PondInfo pond = model->ponds()->library()->add(PondInfo::make("Letters", {}, PondInfo::Mode::local, "general"));
+    screen.reset(Screens::pondScreen(*model, pond, nullptr));
+    auto *detail = qobject_cast<PondDetailView *>(screen.get());
+    ASSERT_TRUE(detail);
+    detail->resize(1024, 700);
+    detail->show();
+    for (PondTab tab : {PondTab::documents, PondTab::things, PondTab::timeline, PondTab::review, PondTab::chat,
+                        PondTab::model, PondTab::graph, PondTab::documents}) {
+        detail->setTab(tab);
+        // The view of the tab left goes once the event loop turns.
+        const qsizetype expected = tab == PondTab::graph ? 1 : 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->findChildren<QWebEngineView *>().size() == expected; }, 5000))
+            << PondTabInfo::caseName(tab).toStdString();
+    }
 }
 
 TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)

@@ -63,6 +63,17 @@ TEST_F(ThingsViewTest, AnEmptyGraphOrNoStoreShowsBothEmptyPanels)
     }
 }
 
+// While the pond is written the kinds and the list come from the worker pool, after the view opens.
+TEST_F(ThingsViewTest, ABusyPondFillsTheKindsAndTheListWhenTheReadsCome)
+{
+    fill();
+    ThingsView view(store, std::nullopt, nullptr, [] { return true; });
+    auto *menu = view.findChild<QComboBox *>(QStringLiteral("kindMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->count() == 4 && view.listedIds().size() == 3; }, 20000));
+    EXPECT_EQ(menu->itemText(1), "Person");
+}
+
 TEST_F(ThingsViewTest, TheListFollowsKindAndFilter)
 {
     fill();

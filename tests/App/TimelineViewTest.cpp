@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -170,6 +172,29 @@ TEST_F(TimelineViewTest, LongTimelinesOpenAPageAtATimeAndFollowTheGraphInPlace)
     EXPECT_EQ(busy.eventCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return busy.eventCount() == 130; }, timelinePatience));
     EXPECT_EQ(busy.findChildren<TimelineRow *>().size(), TimelineView::pageSize);
+}
+
+// A view taller than a page of rows builds pages until it can scroll, so the user can reach them.
+TEST_F(TimelineViewTest, AViewTallerThanAPageFillsItself)
+{
+    QStringList passages;
+    for (int i = 0; i < 130; ++i)
+        passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+    const auto ids = addDocument("Diary", passages);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
+    mapAll();
+
+    TimelineView view(store);
+    view.resize(800, 600);
+    view.show();
+    QTest::qWait(50);
+    const int shortView = view.shownCount();
+    view.resize(800, 4000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownCount() > shortView; }, 20000));
+    auto *scroll = view.findChild<QScrollArea *>("timeline");
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0 || view.shownCount() == 130; }, 20000));
 }
 
 } // namespace

@@ -153,10 +153,28 @@ QStringList GraphCanvasView::kinds() const
 
 void GraphCanvasView::reloadKinds()
 {
+    // The pond's writer holds the store for a batch at a time: while it writes, read elsewhere.
+    const std::shared_ptr<PondStore> store = m_store;
+    m_kinds.request(m_busy && m_busy(), [store] {
+        QStringList names;
+        try {
+            if (store) {
+                for (const Ontology::Kind &kind : store->ontology().entityTypes)
+                    names.append(kind.name);
+            }
+        } catch (...) {
+            names.clear();
+        }
+        return names;
+    }, [this](QStringList names) { fillKinds(names); });
+}
+
+void GraphCanvasView::fillKinds(const QStringList &names)
+{
     const QSignalBlocker blocker(m_show);
     m_show->clear();
     m_show->addItem(QStringLiteral("Everything"));
-    for (const QString &name : kinds())
+    for (const QString &name : names)
         m_show->addItem(name, name);
     const int index = m_type ? m_show->findData(*m_type) : 0;
     m_show->setCurrentIndex(index < 0 ? 0 : index);

@@ -218,13 +218,19 @@ QList<qint64> ThingsView::listedIds() const
 
 void ThingsView::reloadKinds()
 {
-    std::vector<Ontology::Kind> kinds;
-    if (m_store) {
+    // The pond's writer holds the store for a batch at a time: while it writes, read elsewhere.
+    const std::shared_ptr<PondStore> store = m_store;
+    m_kindsRead.request(m_busy && m_busy(), [store] {
         try {
-            kinds = m_store->ontology().entityTypes;
+            return store ? store->ontology().entityTypes : std::vector<Ontology::Kind>();
         } catch (...) {
+            return std::vector<Ontology::Kind>();
         }
-    }
+    }, [this](std::vector<Ontology::Kind> kinds) { fillKinds(kinds); });
+}
+
+void ThingsView::fillKinds(const std::vector<Ontology::Kind> &kinds)
+{
     m_filling = true;
     m_kindMenu->clear();
     m_kindMenu->addItem(QStringLiteral("Everything"));

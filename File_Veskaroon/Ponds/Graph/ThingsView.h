@@ -9,6 +9,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondTab.h"
 #include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/GraphRecords.h"
+#include "VeskGraph/Ontology.h"
 
 #include <QString>
 #include <QWidget>
@@ -62,6 +63,7 @@ signals:
 
 private:
     void reloadKinds();
+    void fillKinds(const std::vector<Ontology::Kind> &kinds);
     void reloadList();
     void fillList(const std::vector<GraphEntity> &entities);
     void showDetail();
@@ -70,6 +72,7 @@ private:
     std::shared_ptr<PondStore> m_store;
     std::function<bool()> m_busy;
     StoreRead<std::vector<GraphEntity>> m_listRead{this};
+    StoreRead<std::vector<Ontology::Kind>> m_kindsRead{this};
     std::optional<qint64> m_selected;
     std::optional<QString> m_kind;
     QComboBox *m_kindMenu = nullptr;

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -230,4 +231,18 @@ void TimelineView::showUpTo(int count)
                 [this, path, title] { emit openDocument(path, title, std::nullopt, std::nullopt); });
         m_rows->insertWidget(m_rows->count() - 1, row);
     }
+    if (m_shown < int(m_events.size()))
+        QTimer::singleShot(0, this, &TimelineView::fillView); // once the rows are laid out
+}
+
+void TimelineView::fillView()
+{
+    if (m_scroll && m_scroll->isVisible() && m_scroll->verticalScrollBar()->maximum() <= 0 && m_shown < int(m_events.size()))
+        showMore();
+}
+
+void TimelineView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &TimelineView::fillView);
 }
