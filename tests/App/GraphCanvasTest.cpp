@@ -24,7 +24,6 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
-#include <QWindow>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -326,59 +325,6 @@ TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
     EXPECT_EQ(page.webView()->parentWidget(), nullptr);
     GraphCanvasView again(store, open);
     EXPECT_TRUE(again.webArea()->holdsWebView());
-}
-
-TEST_F(GraphCanvasTest, AWindowComposesPlainlyAgainOnceTheWebViewHasLeftIt)
-{
-    fill();
-    QWidget window;
-    auto *layout = new QVBoxLayout(&window);
-    window.resize(900, 600);
-    window.show();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-    EXPECT_TRUE(window.findChildren<QWebEngineView *>().isEmpty());
-
-    auto *canvas = new GraphCanvasView(store, open, &window);
-    layout->addWidget(canvas);
-    QTRY_VERIFY_WITH_TIMEOUT(GraphPage::shared().rendered(), 60000);
-    EXPECT_EQ(window.findChildren<QWebEngineView *>().size(), 1);
-    delete canvas;
-    EXPECT_TRUE(window.findChildren<QWebEngineView *>().isEmpty());
-    QTRY_COMPARE(window.windowHandle()->surfaceType(), QSurface::RasterSurface);
-    EXPECT_TRUE(window.isVisible());
-    EXPECT_TRUE(window.windowHandle()->isVisible());
-}
-
-TEST_F(GraphCanvasTest, OnlyAVisibleWindowWithoutAWebViewGoesBackToPlainComposition)
-{
-    struct Case {
-        const char *name;
-        bool webView;
-        bool visible;
-        QSurface::SurfaceType after;
-    };
-    const std::vector<Case> cases = {
-        {"shown, no web view", false, true, QSurface::RasterSurface},
-        {"shown, a web view in it", true, true, QSurface::OpenGLSurface},
-        {"hidden", false, false, QSurface::OpenGLSurface},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        QWidget window;
-        window.resize(300, 200);
-        window.winId();
-        if (c.webView)
-            new QWebEngineView(&window);
-        if (c.visible) {
-            window.show();
-            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
-        }
-        // As a web view leaves it: the native window still asks for OpenGL.
-        window.windowHandle()->setSurfaceType(QSurface::OpenGLSurface);
-        GraphWebView::composeWithoutWebView(&window);
-        EXPECT_EQ(window.windowHandle()->surfaceType(), c.after);
-        EXPECT_EQ(window.windowHandle()->isVisible(), c.visible);
-    }
 }
 
 TEST_F(GraphCanvasTest, ARendererThatGoesAwayIsRestartedOnceThenTheCanvasSaysItFailed)

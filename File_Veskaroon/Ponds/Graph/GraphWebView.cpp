@@ -1,9 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
 
-#include <QTimer>
 #include <QVBoxLayout>
 #include <QWebEngineView>
-#include <QWindow>
 
 GraphWebView::GraphWebView(GraphPage &page, GraphPage::Tapped tapped, QWidget *parent)
     : QWidget(parent), m_page(&page), m_tapped(std::move(tapped))
@@ -25,34 +23,7 @@ GraphWebView::~GraphWebView()
         m_layout->removeWidget(view);
         view->hide();
         view->setParent(nullptr);
-        // Qt switches a window to OpenGL composition when a web view enters it and never back: every
-        // small repaint (an animation, a busy indicator) would go on uploading the whole window. Not
-        // now: the window may be going away, or another graph view may take the web view back in.
-        if (QWidget *top = window(); top && top != this) {
-            QTimer::singleShot(0, top, [guarded = QPointer<QWidget>(top)] {
-                if (guarded)
-                    composeWithoutWebView(guarded);
-            });
-        }
     }
-}
-
-void GraphWebView::composeWithoutWebView(QWidget *window)
-{
-    if (!window || !window->isVisible() || window->isMinimized() || !window->findChildren<QWebEngineView *>().isEmpty())
-        return;
-    QWindow *handle = window->windowHandle();
-    if (!handle || handle->surfaceType() == QSurface::RasterSurface)
-        return;
-    // The native window is made again with a plain surface, as Qt made it again for OpenGL when
-    // the web view came in; the widget keeps its geometry, state and contents.
-    const bool active = window->isActiveWindow();
-    handle->setSurfaceType(QSurface::RasterSurface);
-    handle->destroy();
-    handle->create();
-    handle->setVisible(true);
-    if (active)
-        window->activateWindow();
 }
 
 bool GraphWebView::holdsWebView() const
