@@ -203,4 +203,20 @@ TEST(UnlockDialogTest, ThePromptAndTheErrorShowWholeAndReadable)
     Brand::showAppearance(Brand::Appearance::light);
 }
 
+// The dialog opened over a screen is a window of its own: the screen's picture does not hold it,
+// so its texts are judged in its own picture, not at their place over the screen.
+TEST(UnlockDialogTest, TheDialogOverAScreenIsJudgedInItsOwnWindow)
+{
+    QWidget screen;
+    screen.resize(600, 400);
+    screen.show();
+    Replies replies;
+    UnlockDialog *dialog = UnlockDialog::ask("open the Taxes pond", &screen, replies.reply(), FakeChecker().verifier());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Contrast::unreadableLabels(screen).join(u'\n').toStdString(), "");
+    EXPECT_EQ(Contrast::unreadableLabels(*dialog).join(u'\n').toStdString(), "");
+    dialog->reject();
+}
+
 } // namespace
