@@ -270,7 +270,7 @@ TEST_F(PondChatViewTest, EachControlDrawsOneSymbol)
     twin.setFont(picker.font());
     twin.setText(picker.text());
     twin.resize(picker.size());
-    EXPECT_EQ(picker.grab().toImage(), twin.grab().toImage());
+    EXPECT_TRUE(picker.grab().toImage() == twin.grab().toImage()) << "the picker draws a second arrow";
 }
 
 TEST_F(PondChatViewTest, NoCloudAnswerBeforeConsentAndStopAnsweringBringsTheCardBack)

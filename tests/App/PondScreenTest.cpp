@@ -343,8 +343,8 @@ TEST_F(PondScreenTest, APathTypedIntoTheOpenDialogIsAddedOrRefusedWithASentence)
             }
         });
         view->menuAction("Add Documents…")->trigger();
-        EXPECT_EQ(view->notice().value_or(QString()), c.notice) << c.typed.toStdString();
-        EXPECT_EQ(refusal, c.refusal) << c.typed.toStdString();
+        EXPECT_EQ(view->notice().value_or(QString()).toStdString(), c.notice.toStdString()) << c.typed.toStdString();
+        EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString()) << c.typed.toStdString();
         EXPECT_TRUE(errors.isEmpty());
         settle();
         view.reset();
