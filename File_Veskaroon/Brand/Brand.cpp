@@ -330,6 +330,12 @@ void Brand::showAppearance(Appearance appearance)
     g_appearance = appearance;
     if (qGuiApp)
         QGuiApplication::setPalette(brandPalette(isDark()));
+    // A desktop theme may give menus a palette of their own, put back whenever the application's
+    // palette changes; the brand's is set for them by name, so menus follow the appearance too.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        for (const char *className : {"QMenu", "QMenuBar"})
+            QApplication::setPalette(brandPalette(isDark()), className);
+    }
     emit notifier()->changed();
 }
 

@@ -164,6 +164,16 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, different.center());
     EXPECT_EQ(review->count(), 1);
     EXPECT_EQ(detail->tabs()->badgeText(), "1");
+
+    // A merge takes a thing away: the header counts it at once, not at the next restart.
+    const auto things = [&] { return detail->header()->chipTexts().filter(QStringLiteral(" things")).value(0); };
+    EXPECT_EQ(things(), "3 things");
+    QCoreApplication::processEvents();
+    const QRect keep = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::keepA);
+    QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, keep.center());
+    EXPECT_EQ(review->count(), 0);
+    EXPECT_EQ(detail->tabs()->badgeText(), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 5000)) << things().toStdString();
 }
 
 } // namespace

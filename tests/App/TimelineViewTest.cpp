@@ -138,6 +138,43 @@ TEST_F(TimelineViewTest, ADateKnownOnlyToTheMonthShowsTheMonthNotADayOne)
     EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("dayDisc"))->text(), QLocale().monthName(3, QLocale::ShortFormat));
 }
 
+// Every month's name fits inside its disc's outline, and the texts beside day and month discs
+// start at one edge.
+TEST(TimelineRowTest, AMonthsNameFitsItsDiscAndTheTextsLineUp)
+{
+    std::vector<TimelineEvent> events;
+    for (int month = 1; month <= 12; ++month) {
+        TimelineEvent event;
+        event.day = QStringLiteral("2024-%1-01").arg(month, 2, 10, QLatin1Char('0'));
+        event.label = QLocale().monthName(month) + QStringLiteral(" 2024");
+        event.title = QStringLiteral("Diary");
+        events.push_back(event);
+    }
+    TimelineEvent day;
+    day.day = QStringLiteral("2024-11-23");
+    day.label = QStringLiteral("23 November 2024");
+    day.title = QStringLiteral("Diary");
+    events.push_back(day);
+
+    std::optional<int> textEdge;
+    for (const TimelineEvent &event : events) {
+        TimelineRow row(event);
+        row.resize(600, 60);
+        row.show();
+        QCoreApplication::processEvents();
+        auto *disc = row.findChild<QLabel *>(QStringLiteral("dayDisc"));
+        ASSERT_TRUE(disc);
+        // The name keeps clear of the outline and of the disc's round ends.
+        const int outline = 2, clearance = 6;
+        EXPECT_LE(QFontMetrics(disc->font()).horizontalAdvance(disc->text()) + 2 * (outline + clearance), disc->width())
+            << disc->text().toStdString();
+        EXPECT_GE(disc->width(), disc->height()) << "a disc is never narrower than round";
+        const int edge = row.findChild<QLabel *>(QStringLiteral("headline"))->x();
+        EXPECT_EQ(edge, textEdge.value_or(edge)) << event.day.toStdString();
+        textEdge = edge;
+    }
+}
+
 } // namespace
 
 namespace {

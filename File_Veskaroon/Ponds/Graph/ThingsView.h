@@ -24,6 +24,7 @@ class PondStore;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -68,6 +69,7 @@ private:
     void fillList(const std::vector<GraphEntity> &entities);
     void showDetail();
     void choose(qint64 id);
+    void balancePanes();
 
     std::shared_ptr<PondStore> m_store;
     std::function<bool()> m_busy;
@@ -80,6 +82,8 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QListWidget *m_list = nullptr;
     QVBoxLayout *m_detailPane = nullptr;
+    QSplitter *m_split = nullptr;
+    bool m_paneDragged = false; // the user set the panes' widths: they stay as set
     QWidget *m_detailContent = nullptr;
     EntityDetailView *m_detail = nullptr;
     bool m_filling = false; // the list or menu is being refilled: its signals are not the user's
