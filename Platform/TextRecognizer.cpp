@@ -43,7 +43,6 @@ QString readLines(tesseract::TessBaseAPI &api)
 
 void startEngine(tesseract::TessBaseAPI &api)
 {
-
     if (api.Init(nullptr, "eng", tesseract::OEM_LSTM_ONLY) != 0)
         throw TextRecognitionError(QStringLiteral("Text recognition is not available: the English model is missing."));
     // Find every line on the page, whatever the layout.
@@ -51,6 +50,26 @@ void startEngine(tesseract::TessBaseAPI &api)
     // Keep the engine's messages out of the program's output.
     api.SetVariable("debug_file", "/dev/null");
 }
+
+// Starting an engine reads its model (a good part of a short page's time): each thread keeps one
+// and reuses it. The line recogniser learns nothing from one page for the next, so a reused engine
+// reads every page as a new one would. An engine whose start failed is not kept, and
+// one whose page failed is dropped, so that no state of a failure reaches the next page.
+struct RecognizerEngine {
+    std::unique_ptr<tesseract::TessBaseAPI> api;
+
+    tesseract::TessBaseAPI &ready()
+    {
+        if (!api) {
+            auto started = std::make_unique<tesseract::TessBaseAPI>();
+            startEngine(*started);
+            api = std::move(started);
+        }
+        return *api;
+    }
+};
+
+thread_local RecognizerEngine recognizerThreadEngine;
 
 // Leptonica reports every unreadable file on the standard error; our caller gets an error instead.
 void quietLeptonica()
@@ -72,15 +91,20 @@ QString TesseractRecognizer::recognize(const QImage &image) const
     if (image.isNull() || !withinBudget(image.width(), image.height()))
         throw TextRecognitionError(QStringLiteral("The image could not be read for text recognition."));
     const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
-    tesseract::TessBaseAPI api;
-    startEngine(api);
-    api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
-    // The resolution the image says it has, when it is a plausible one.
-    const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
-    api.SetSourceResolution(dpi >= 70 && dpi <= 2400 ? dpi : 300);
-    QString text = readLines(api);
-    api.End();
-    return text;
+    tesseract::TessBaseAPI &api = recognizerThreadEngine.ready();
+    try {
+        api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+        // The resolution the image says it has, when it is a plausible one.
+        const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
+        api.SetSourceResolution(dpi >= 70 && dpi <= 2400 ? dpi : 300);
+        QString text = readLines(api);
+        // The page and its results go; the model stays for the next page.
+        api.Clear();
+        return text;
+    } catch (...) {
+        recognizerThreadEngine.api.reset();
+        throw;
+    }
 }
 
 std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()

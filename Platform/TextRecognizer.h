@@ -30,8 +30,8 @@ public:
     virtual QString recognize(const QImage &image) const = 0;
 };
 
-// Recognition with tesseract and its English model. Each call builds its own engine, so calls
-// may run on several threads.
+// Recognition with tesseract and its English model. Calls may run on several threads at once:
+// each thread keeps an engine of its own for the calls it makes.
 class TesseractRecognizer : public TextRecognizer {
 public:
     QString recognize(const QImage &image) const override;

@@ -12,9 +12,9 @@ function(vesk_add_brand_resources target)
       circle-alert circle-arrow-up circle-check circle-dashed circle-ellipsis circle-equal
       circle-minus circle-plus circle-question-mark circle-stop circle-user clock cloud cloud-check copy crosshair droplet
       eye-off file file-question-mark file-text files film folder hand hard-drive-download history
-      inbox info landmark laptop layers layout-grid link list-checks list-filter loader lock
+      inbox info landmark laptop layers layout-grid link list-checks list-filter loader lock maximize-2
       messages-square message-circle-warning package plus pointer puzzle rotate-cw scan-eye search
-      shapes share shield shield-check sliders-horizontal square square-arrow-out-up-right square-pen
+      shapes share shield shield-check shuffle sliders-horizontal square square-arrow-out-up-right square-pen
       square-stack table text-quote trash-2 triangle-alert trophy utensils wand-sparkles waves
       waypoints folder-cog settings)
   set(_files)

@@ -6,8 +6,14 @@
 #include <QtEndian>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <cstdint>
 #include <cstring>
+#include <thread>
 #include <utility>
+
+#include <sys/mman.h>
 
 using Db::Connection;
 using Db::Statement;
@@ -32,6 +38,63 @@ std::optional<QByteArray> embeddingBlob(const std::optional<std::vector<float>> 
         return std::nullopt;
     return PondStore::encodeEmbedding(*embedding);
 }
+
+// Backs the room of a matrix with memory on a thread of its own, a stretch ahead of the rows
+// being decoded into it: on a large pond the kernel's faults for fresh pages cost about what
+// reading the rows costs, and this way the two overlap. It only asks the kernel to map pages; it
+// never touches what the matrix holds.
+class PondPagesAhead {
+public:
+    PondPagesAhead(const float *room, std::size_t floats)
+        : m_begin(reinterpret_cast<std::uintptr_t>(room)), m_end(m_begin + floats * sizeof(float)), m_reached(m_begin),
+          m_thread([this] { run(); })
+    {
+    }
+    PondPagesAhead(const PondPagesAhead &) = delete;
+    PondPagesAhead &operator=(const PondPagesAhead &) = delete;
+    ~PondPagesAhead()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    // The rows are written up to this many floats from the start.
+    void reached(std::size_t floats) { m_reached.store(m_begin + floats * sizeof(float), std::memory_order_relaxed); }
+
+private:
+    void run()
+    {
+#ifdef MADV_POPULATE_WRITE
+        constexpr std::uintptr_t page = 4096, step = std::uintptr_t(8) << 20, ahead = std::uintptr_t(256) << 20;
+        std::uintptr_t at = (m_begin + page - 1) & ~(page - 1);
+        const std::uintptr_t end = m_end & ~(page - 1);
+        while (!m_stop && at < end) {
+            // No further ahead than a stretch: rows the database turns out not to hold never
+            // take memory.
+            if (at >= m_reached.load(std::memory_order_relaxed) + ahead) {
+                std::this_thread::sleep_for(std::chrono::microseconds(200));
+                continue;
+            }
+            const std::uintptr_t to = std::min(end, at + step);
+            if (madvise(reinterpret_cast<void *>(at), to - at, MADV_POPULATE_WRITE) != 0)
+                return; // a kernel without it: the writes fault the pages in as before
+            at = to;
+        }
+#endif
+    }
+
+    const std::uintptr_t m_begin;
+    const std::uintptr_t m_end;
+    std::atomic<std::uintptr_t> m_reached;
+    std::atomic<bool> m_stop = false;
+    std::thread m_thread; // last: it reads the members above
+};
+
+// Matrices of at least this many floats (64 MB) are backed ahead of their rows.
+constexpr std::size_t pondPagesAheadFloats = std::size_t(16) << 20;
+
+// Rows read per turn when an open index is brought up to date in place: 12 MB at 384 dimensions,
+// a few milliseconds under the index's lock.
+constexpr std::size_t reloadPieceRows = 8192;
 
 } // namespace
 
@@ -323,43 +386,126 @@ void PondStore::setEmbeddings(const std::vector<std::pair<qint64, std::vector<fl
 void PondStore::reloadVectors()
 {
     db->read([this](Connection &db) {
-        VectorIndex index;
-        bool leftOut = false;
-        // Counting the passages reads only their smallest index, not their blobs: room for every
-        // row is taken once, and each vector is decoded from the row straight into its place.
-        Statement count = db.prepare("SELECT count(*) FROM chunks");
-        const std::size_t passages = count.step() ? std::size_t(std::max<qint64>(0, count.value<qint64>(0))) : 0;
-        Statement rows = db.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL ORDER BY id");
-        std::size_t width = 0;
-        while (rows.step()) {
-            const QByteArrayView blob = rows.blobView(1);
-            const std::size_t floats = std::size_t(blob.size()) / 4;
-            // A vector of no floats cannot be compared with anything and would break the row
-            // layout of the matrix: it is left out.
-            if (floats == 0)
-                continue;
-            if (width == 0) {
-                width = floats;
-                index.dimension = int(floats);
-                index.ids.reserve(passages);
-                index.matrix.reserve(passages * width);
-            }
-            if (floats != width) {
-                leftOut = true;
-                continue;
-            }
-            index.ids.push_back(rows.value<qint64>(0));
-            const std::size_t at = index.matrix.size();
-            index.matrix.resize(at + width);
-            qFromLittleEndian<float>(blob.data(), qsizetype(width), index.matrix.data() + at);
-        }
-        VectorChange change;
-        change.whole = std::move(index);
-        change.mixed = leftOut;
-        bool noted = false;
-        noteVectorChange(std::move(change), noted);
+        // The first stored vector of at least one float sets the dimension.
+        Statement first = db.prepare("SELECT length(embedding) FROM chunks WHERE length(embedding) >= 4 ORDER BY id LIMIT 1");
+        const std::size_t width = first.step() ? std::size_t(first.value<qint64>(0)) / 4 : 0;
+        // This read sees every change noted so far, and none can be noted while it runs (writes
+        // wait for the database's queue): the changes not yet applied are dropped.
+        const bool inPlace = vectors.withLock([&](VectorIndex &index) {
+            std::lock_guard guard(m_changesLock);
+            m_changes.clear();
+            return width > 0 && !index.ids.empty() && index.dimension == int(width);
+        });
+        if (inPlace)
+            refreshVectorsInPlace(db, width);
+        else
+            readVectorsWhole(db);
     });
     applyVectorChanges();
+}
+
+void PondStore::readVectorsWhole(Connection &db)
+{
+    VectorIndex index;
+    bool leftOut = false;
+    // Counting the passages reads only their smallest index, not their blobs: room for every
+    // row is taken once, and each vector is decoded from the row straight into its place.
+    Statement count = db.prepare("SELECT count(*) FROM chunks");
+    const std::size_t passages = count.step() ? std::size_t(std::max<qint64>(0, count.value<qint64>(0))) : 0;
+    Statement rows = db.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL ORDER BY id");
+    std::size_t width = 0;
+    std::optional<PondPagesAhead> pages;
+    while (rows.step()) {
+        const QByteArrayView blob = rows.blobView(1);
+        const std::size_t floats = std::size_t(blob.size()) / 4;
+        // A vector of no floats cannot be compared with anything and would break the row
+        // layout of the matrix: it is left out.
+        if (floats == 0)
+            continue;
+        if (width == 0) {
+            width = floats;
+            index.dimension = int(floats);
+            index.reserveRows(passages, width);
+            if (index.matrix.capacity() >= pondPagesAheadFloats)
+                pages.emplace(index.matrix.data(), index.matrix.capacity());
+        }
+        if (floats != width) {
+            leftOut = true;
+            continue;
+        }
+        index.ids.push_back(rows.value<qint64>(0));
+        const std::size_t at = index.matrix.size();
+        index.matrix.resize(at + width);
+        qFromLittleEndian<float>(blob.data(), qsizetype(width), index.matrix.data() + at);
+        if (pages && index.ids.size() % 1024 == 0)
+            pages->reached(index.matrix.size());
+    }
+    pages.reset();
+    // The old index is replaced once the new one is whole, so both are held for a moment; this
+    // path is taken only when the old one is empty or of another dimension.
+    VectorChange change;
+    change.whole = std::move(index);
+    change.mixed = leftOut;
+    bool noted = false;
+    noteVectorChange(std::move(change), noted);
+}
+
+void PondStore::refreshVectorsInPlace(Connection &db, std::size_t width)
+{
+    // A second whole matrix beside the open one would double the memory the index takes: the
+    // rows are written over the open index a piece at a time instead, and searches wait for one
+    // piece at most. Meanwhile a search sees each passage's old or new vector.
+    Statement count = db.prepare("SELECT count(*) FROM chunks");
+    const std::size_t passages = count.step() ? std::size_t(std::max<qint64>(0, count.value<qint64>(0))) : 0;
+    std::vector<qint64> seen; // ascending, as the rows come
+    std::vector<qint64> pieceIds;
+    std::vector<float> piece;
+    pieceIds.reserve(reloadPieceRows);
+    piece.reserve(reloadPieceRows * width);
+    bool leftOut = false;
+    const auto merge = [&] {
+        vectors.withLock([&](VectorIndex &index) {
+            for (std::size_t i = 0; i < pieceIds.size(); ++i)
+                index.put(pieceIds[i], piece.data() + i * width, width);
+        });
+        pieceIds.clear();
+        piece.clear();
+    };
+    // Rows of new passages are appended: room for them is taken once rather than by doubling.
+    vectors.withLock([&](VectorIndex &index) {
+        if (index.matrix.capacity() < passages * width)
+            index.reserveRows(passages, width);
+    });
+    Statement rows = db.prepare("SELECT id, embedding FROM chunks WHERE embedding IS NOT NULL ORDER BY id");
+    while (rows.step()) {
+        const QByteArrayView blob = rows.blobView(1);
+        const std::size_t floats = std::size_t(blob.size()) / 4;
+        if (floats == 0)
+            continue;
+        if (floats != width) {
+            leftOut = true;
+            continue;
+        }
+        const qint64 id = rows.value<qint64>(0);
+        seen.push_back(id);
+        pieceIds.push_back(id);
+        const std::size_t at = piece.size();
+        piece.resize(at + width);
+        qFromLittleEndian<float>(blob.data(), qsizetype(width), piece.data() + at);
+        if (pieceIds.size() == reloadPieceRows)
+            merge();
+    }
+    merge();
+    vectors.withLock([&](VectorIndex &index) {
+        std::vector<qint64> gone;
+        for (const qint64 id : index.ids) {
+            if (!std::binary_search(seen.begin(), seen.end(), id))
+                gone.push_back(id);
+        }
+        index.remove(gone);
+        m_vectorsStale = false;
+        m_vectorsMixed = leftOut;
+    });
 }
 
 void PondStore::reloadVectorsAfterFailure(bool noted)

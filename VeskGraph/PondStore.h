@@ -35,9 +35,10 @@ public:
 
     // The database queue; some users run reads of their own on it.
     const std::shared_ptr<Db::Database> db;
-    // The pond's vectors. Held only to change the index, to count it and to search it; never
-    // taken inside a database transaction. Writes keep it up to date row by row; it is read whole
-    // from the database on opening, by `reloadVectors` and after a change it could not follow.
+    // The pond's vectors. Held only to change the index, to count it and to search it, never
+    // while waiting for the database (`reloadVectors` takes it inside its read). Writes keep it up
+    // to date row by row; it is read whole from the database on opening, by `reloadVectors` and
+    // after a change it could not follow.
     Mutex<VectorIndex> vectors;
 
     std::vector<PondDocument> documents();        // ordered by title, case-insensitively
@@ -58,7 +59,9 @@ public:
     void clearEmbeddings();
     std::vector<std::pair<qint64, QString>> unembeddedChunks(int limit);
     void setEmbeddings(const std::vector<std::pair<qint64, std::vector<float>>> &embeddings);
-    // Reads the whole vector index from the database.
+    // Reads the whole vector index from the database. An open index of the stored vectors'
+    // dimension is brought up to date in place, a piece at a time, without a second copy: a
+    // search made meanwhile finds each passage with its old or its new vector.
     void reloadVectors();
     int vectorCount();
 
@@ -151,6 +154,10 @@ private:
     };
     static PondDocument writeDocument(Db::Connection &db, const PondDocument &document,
                                       const std::vector<PondChunk> &chunks, VectorChange &change);
+    // The two ways of `reloadVectors`, inside its read: a new index replacing the old one, or
+    // the open one brought up to date row by row.
+    void readVectorsWhole(Db::Connection &db);
+    void refreshVectorsInPlace(Db::Connection &db, std::size_t width);
     // Called inside a transaction: queues the change and sets `noted`.
     void noteVectorChange(VectorChange change, bool &noted);
     // After a failed write that had noted a change: the index is read whole again.

@@ -4,8 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 #include <thread>
+
+#include <sys/mman.h>
 
 namespace {
 
@@ -91,6 +94,23 @@ std::vector<std::pair<qint64, float>> VectorIndex::search(const std::vector<floa
     return merged;
 }
 
+void VectorIndex::reserveRows(std::size_t rows, std::size_t width)
+{
+    ids.reserve(rows);
+    matrix.reserve(rows * width);
+    // Filling a large matrix is mostly the kernel handing out fresh pages, one fault per page:
+    // on huge pages it takes 512 times fewer faults, which on a large pond is most of the
+    // opening's time. The advice covers the whole huge pages inside the matrix; where the kernel
+    // has none to give, ordinary pages serve as before.
+    constexpr std::uintptr_t hugePage = std::uintptr_t(2) << 20;
+    const auto begin = reinterpret_cast<std::uintptr_t>(matrix.data());
+    const std::uintptr_t end = begin + matrix.capacity() * sizeof(float);
+    const std::uintptr_t first = (begin + hugePage - 1) & ~(hugePage - 1);
+    const std::uintptr_t last = end & ~(hugePage - 1);
+    if (last > first)
+        madvise(reinterpret_cast<void *>(first), last - first, MADV_HUGEPAGE);
+}
+
 void VectorIndex::indexRows()
 {
     if (m_rows.size() == ids.size())
@@ -103,21 +123,26 @@ void VectorIndex::indexRows()
 
 bool VectorIndex::put(qint64 id, const std::vector<float> &vector)
 {
-    if (vector.empty())
+    return put(id, vector.data(), vector.size());
+}
+
+bool VectorIndex::put(qint64 id, const float *values, std::size_t count)
+{
+    if (count == 0)
         return false;
     if (ids.empty())
-        dimension = int(vector.size());
-    if (vector.size() != std::size_t(dimension))
+        dimension = int(count);
+    if (count != std::size_t(dimension))
         return false;
     indexRows();
     const auto found = m_rows.find(id);
     if (found != m_rows.end()) {
-        std::copy(vector.begin(), vector.end(), matrix.begin() + std::ptrdiff_t(found->second * vector.size()));
+        std::copy(values, values + count, matrix.begin() + std::ptrdiff_t(found->second * count));
         return true;
     }
     m_rows.emplace(id, ids.size());
     ids.push_back(id);
-    matrix.insert(matrix.end(), vector.begin(), vector.end());
+    matrix.insert(matrix.end(), values, values + count);
     return true;
 }
 

@@ -27,6 +27,11 @@ struct VectorIndex {
     // vector's length as its dimension. False, changing nothing, when the vector is empty or its
     // length is not the dimension.
     bool put(qint64 id, const std::vector<float> &vector);
+    // The same for a row of `count` floats.
+    bool put(qint64 id, const float *values, std::size_t count);
+    // Takes room for `rows` rows of `width` floats at once, so that rows appended up to that
+    // number never move the matrix.
+    void reserveRows(std::size_t rows, std::size_t width);
     // Removes the rows of these ids (ids it does not hold are ignored); the last rows move into
     // the gaps. The index forgets its dimension when its last row goes.
     void remove(const std::vector<qint64> &removed);

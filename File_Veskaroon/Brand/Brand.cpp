@@ -14,6 +14,7 @@
 #include <QFontInfo>
 #include <QGuiApplication>
 #include <QPalette>
+#include <QRawFont>
 #include <QStyleHints>
 #include <QWidget>
 
@@ -146,6 +147,18 @@ QByteArray brandSfntFromWoff(const QByteArray &woff)
             body.append('\0');
     }
     return head + body;
+}
+
+// Whether the font in `data` reads as a font and has no glyph for some plain Latin letter or digit.
+bool brandLacksPlainLetters(const QByteArray &data)
+{
+    const QRawFont font(data, 12);
+    if (!font.isValid())
+        return false;
+    for (QChar c : QStringLiteral("AZaez09"))
+        if (!font.supportsCharacter(c))
+            return true;
+    return false;
 }
 
 bool defaultSystemPrefersDark()
@@ -317,6 +330,12 @@ void Brand::showAppearance(Appearance appearance)
     g_appearance = appearance;
     if (qGuiApp)
         QGuiApplication::setPalette(brandPalette(isDark()));
+    // A desktop theme may give menus a palette of their own, put back whenever the application's
+    // palette changes; the brand's is set for them by name, so menus follow the appearance too.
+    if (qobject_cast<QApplication *>(QCoreApplication::instance())) {
+        for (const char *className : {"QMenu", "QMenuBar"})
+            QApplication::setPalette(brandPalette(isDark()), className);
+    }
     emit notifier()->changed();
 }
 
@@ -331,12 +350,22 @@ bool Brand::registerBrandFont(const QString &folder)
     bool registered = false;
     for (const QString &name : files) {
         int id = -1;
+        QByteArray sfnt;
         if (name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive)) {
             QFile file(dir.filePath(name));
-            const QByteArray sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
-            if (!sfnt.isEmpty())
-                id = QFontDatabase::addApplicationFontFromData(sfnt);
+            sfnt = file.open(QIODevice::ReadOnly) ? brandSfntFromWoff(file.readAll()) : QByteArray();
+        } else {
+            QFile file(dir.filePath(name));
+            if (file.open(QIODevice::ReadOnly))
+                sfnt = file.readAll();
         }
+        // A subset file of accented letters alone registers under the same family and weight as
+        // the full face; when the font matcher picks it, every plain letter is drawn by a fallback
+        // face. Such files are left out.
+        if (!sfnt.isEmpty() && brandLacksPlainLetters(sfnt))
+            continue;
+        if (!sfnt.isEmpty() && name.endsWith(QLatin1String(".woff"), Qt::CaseInsensitive))
+            id = QFontDatabase::addApplicationFontFromData(sfnt);
         if (id < 0)
             id = QFontDatabase::addApplicationFont(dir.filePath(name));
         if (id < 0)
@@ -511,22 +540,6 @@ void Brand::setStyle(QWidget *widget, const QString &styleTemplate)
 {
     if (!widget)
         return;
-    static bool following = false;
-    if (!following) {
-        following = true;
-        // Every templated style sheet is resolved again in the new appearance, unless its widget
-        // has since been given a sheet of another kind.
-        QObject::connect(notifier(), &BrandNotifier::changed, [] {
-            for (QWidget *w : QApplication::allWidgets()) {
-                const QVariant t = w->property("_brandStyle");
-                if (t.isValid() && w->styleSheet() == w->property("_brandStyleResolved").toString()) {
-                    const QString sheet = resolveStyle(t.toString(), isDark());
-                    w->setProperty("_brandStyleResolved", sheet);
-                    w->setStyleSheet(sheet);
-                }
-            }
-        });
-    }
     const QString sheet = resolveStyle(styleTemplate, isDark());
     widget->setProperty("_brandStyle", styleTemplate);
     widget->setProperty("_brandStyleResolved", sheet);
@@ -543,6 +556,23 @@ void Brand::follow(QObject *context, std::function<void()> apply)
 
 BrandNotifier *Brand::notifier()
 {
-    static BrandNotifier *instance = new BrandNotifier;
+    static BrandNotifier *instance = [] {
+        auto *made = new BrandNotifier;
+        // Style sheets are resolved again before anything else follows the switch: re-polishing
+        // a widget under a style sheet gives it back the palette it had when last polished, which
+        // would undo colours set by role earlier in the same switch.
+        QObject::connect(made, &BrandNotifier::changed, [] {
+            for (QWidget *w : QApplication::allWidgets()) {
+                // A templated sheet, unless its widget has since been given one of another kind.
+                const QVariant t = w->property("_brandStyle");
+                if (t.isValid() && w->styleSheet() == w->property("_brandStyleResolved").toString()) {
+                    const QString sheet = resolveStyle(t.toString(), isDark());
+                    w->setProperty("_brandStyleResolved", sheet);
+                    w->setStyleSheet(sheet);
+                }
+            }
+        });
+        return made;
+    }();
     return instance;
 }

@@ -44,10 +44,14 @@ PortalSettingWatcher::PortalSettingWatcher(QObject *parent) : QObject(parent)
         return;
     // Any sender: the portal's bus name is owned by whichever portal process runs.
     m_listening = bus.connect(QString(), portalPath, portalSettings, QStringLiteral("SettingChanged"), this,
-                              SLOT(settingChanged(QString, QString, QDBusVariant)));
+                              SLOT(settingChanged(QDBusMessage)));
 }
 
-void PortalSettingWatcher::settingChanged(const QString &group, const QString &key, const QDBusVariant &value)
+void PortalSettingWatcher::settingChanged(const QDBusMessage &message)
 {
-    emit changed(group, key, portalUnwrap(value.variant()));
+    const QVariantList arguments = message.arguments();
+    if (arguments.size() != 3 || arguments.at(0).typeId() != QMetaType::QString
+        || arguments.at(1).typeId() != QMetaType::QString)
+        return;
+    emit changed(arguments.at(0).toString(), arguments.at(1).toString(), portalUnwrap(arguments.at(2)));
 }

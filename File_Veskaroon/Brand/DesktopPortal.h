@@ -9,7 +9,7 @@
 
 #include <optional>
 
-class QDBusVariant;
+class QDBusMessage;
 
 namespace DesktopPortal {
 
@@ -33,7 +33,9 @@ signals:
     void changed(const QString &group, const QString &key, const QVariant &value);
 
 private slots:
-    void settingChanged(const QString &group, const QString &key, const QDBusVariant &value);
+    // Takes the whole message: this Qt's bus refuses a slot that has a variant among other
+    // arguments, and arguments of another shape are passed over here.
+    void settingChanged(const QDBusMessage &message);
 
 private:
     bool m_listening = false;

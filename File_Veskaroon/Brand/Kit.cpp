@@ -12,6 +12,8 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 
+#include <cmath>
+
 namespace {
 
 const char *const kitInkProperty = "_kitInk";
@@ -255,6 +257,117 @@ void setPanel(QWidget *widget, BrandFill fill, int radius, int outline, int padd
         sheet += QStringLiteral(" padding: %1px;").arg(padding);
     sheet += QStringLiteral(" }");
     Brand::setStyle(widget, sheet);
+}
+
+namespace {
+
+struct KitPanelLook {
+    std::optional<BrandFill> fill; // none: the caller's
+    qreal radius;                  // below 0: a capsule
+    int outline;
+    qreal opacity;
+    bool washed = false; // the opacity mixes the fill with white, so dark text reads on it in both appearances
+};
+
+KitPanelLook kitPanelLook(PanelStyle style)
+{
+    using S = Brand::Surface;
+    switch (style) {
+    case PanelStyle::helpBox:
+        return {BrandFill(S::blueCard), 10, 0, 1};
+    case PanelStyle::commandBlock:
+        return {BrandFill(S::card), 8, 0, 1};
+    case PanelStyle::softRow:
+        return {BrandFill(S::blueCard), 12, 0, 0.5};
+    case PanelStyle::passageCard:
+        return {BrandFill(S::card), 14, 2, 1};
+    case PanelStyle::graphArea:
+        return {BrandFill(S::background), 22, 3, 1};
+    case PanelStyle::graphOverlay:
+        return {BrandFill(S::background), 19, 0, 1};
+    case PanelStyle::badge:
+        return {std::nullopt, -1, 2, 1};
+    case PanelStyle::linkChip:
+        return {std::nullopt, 12, 2, 1};
+    case PanelStyle::looseChip:
+        return {std::nullopt, 12, 1, 0.45, true};
+    }
+    return {BrandFill(S::card), 0, 0, 1};
+}
+
+// Paints a panel look under its widget's own painting, in the colours of the moment.
+class KitPanelPainter : public QObject {
+public:
+    KitPanelPainter(QWidget *widget, PanelStyle style, std::optional<BrandFill> fill)
+        : QObject(widget), m_style(style), m_fill(std::move(fill))
+    {
+        setObjectName(QStringLiteral("kitPanelPainter"));
+        widget->installEventFilter(this);
+    }
+
+    PanelStyle style() const { return m_style; }
+
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == parent())
+            paint(static_cast<QWidget *>(watched));
+        return false;
+    }
+
+private:
+    void paint(QWidget *widget) const
+    {
+        const KitPanelLook look = kitPanelLook(m_style);
+        QColor fill = look.fill ? look.fill->resolved() : m_fill.value_or(BrandFill(Brand::Surface::card)).resolved();
+        if (look.washed) {
+            auto wash = [&](int channel) { return int(std::lround(channel * look.opacity + 255 * (1 - look.opacity))); };
+            fill = QColor(wash(fill.red()), wash(fill.green()), wash(fill.blue()));
+        } else {
+            fill.setAlphaF(float(fill.alphaF() * look.opacity));
+        }
+        QPainter painter(widget);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const qreal half = look.outline / 2.0;
+        const QRectF face = QRectF(widget->rect()).adjusted(half, half, -half, -half);
+        const qreal radius = look.radius < 0 ? face.height() / 2 : look.radius;
+        painter.setPen(look.outline > 0 ? QPen(Brand::outline, look.outline) : QPen(Qt::NoPen));
+        painter.setBrush(fill);
+        painter.drawRoundedRect(face, radius, radius);
+    }
+
+    PanelStyle m_style;
+    std::optional<BrandFill> m_fill;
+};
+
+KitPanelPainter *kitPanelPainterOf(const QWidget *widget)
+{
+    if (!widget)
+        return nullptr;
+    return widget->findChild<KitPanelPainter *>(QStringLiteral("kitPanelPainter"), Qt::FindDirectChildrenOnly);
+}
+
+} // namespace
+
+void setPanel(QWidget *widget, PanelStyle style, std::optional<BrandFill> fill)
+{
+    if (!widget)
+        return;
+    delete kitPanelPainterOf(widget);
+    new KitPanelPainter(widget, style, std::move(fill));
+    if (style == PanelStyle::badge) {
+        widget->setContentsMargins(9, 3, 9, 3);
+        setInk(widget, Brand::outline);
+    }
+    // Styles painted by a style sheet would cover the look.
+    widget->setAttribute(Qt::WA_StyledBackground, false);
+    widget->update();
+}
+
+std::optional<PanelStyle> panelOf(const QWidget *widget)
+{
+    if (const KitPanelPainter *painter = kitPanelPainterOf(widget))
+        return painter->style();
+    return std::nullopt;
 }
 
 void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline, int padding)

@@ -30,6 +30,21 @@ enum class TextStyle {
     secondary, // 13 pt regular in the soft ink: the second line of a row
 };
 
+// The named looks of a surface. The kit paints them behind the widget's own content, looking
+// the colours up as it paints, so they follow every appearance switch; no style text is involved.
+enum class PanelStyle {
+    helpBox,      // the blue card, corners 10: instructions set apart on a card
+    commandBlock, // the card colour, corners 8: a command set into a help box
+    softRow,      // the blue card at half strength, corners 12: a row set apart on a card
+    passageCard,  // the card colour outlined 2, corners 14: a passage that opens its document
+    graphArea,    // the page colour outlined 3, corners 22: the frame round the graph
+    graphOverlay, // the page colour, corners 19: what covers the graph while it is drawn
+    badge,        // a capsule in the given colour outlined 2, its text in the outline colour
+    linkChip,     // the given colour outlined 2, corners 12: a connection the documents state
+    looseChip,    // the given colour washed to 45 % with white, outlined 1, corners 12: things only
+                  // mentioned together
+};
+
 namespace Kit {
 
 // The brand face of `style`; `weight` replaces the style's own weight.
@@ -65,6 +80,13 @@ QLabel *captionLabel(const QString &text, QWidget *parent);
 // Draws `widget` on a rounded panel of `fill` with corners of `radius`, outlined `outline` wide in
 // the outline colour when above 0, its content inset by `padding`. Follows the appearance.
 void setPanel(QWidget *widget, BrandFill fill, int radius, int outline = 0, int padding = 0);
+// Gives `widget` the look of `style`. The badge and the chips are drawn in `fill` (the card colour
+// when none is given); the other styles keep their own fill and ignore it. A badge also takes its
+// ink and the room round its text. Calling it again replaces the look.
+void setPanel(QWidget *widget, PanelStyle style, std::optional<BrandFill> fill = std::nullopt);
+// The look `widget` was given with setPanel(widget, style), if any.
+std::optional<PanelStyle> panelOf(const QWidget *widget);
+
 // A button face: `fill` with corners of `radius`, outlined `outline` wide, its text in `ink`.
 // Follows the appearance.
 void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline = 2, int padding = 6);

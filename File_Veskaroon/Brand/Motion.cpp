@@ -381,6 +381,65 @@ QVariantAnimation *springScale(QWidget *widget, qreal scale, Spring spring)
     return animation;
 }
 
+namespace {
+
+// The picture of a widget that has gone, fading out where it stood; clicks go through it.
+class FadingPicture : public QWidget {
+public:
+    FadingPicture(const QPixmap &picture, QWidget *parent) : QWidget(parent), m_picture(picture)
+    {
+        setObjectName(QStringLiteral("fadingPicture"));
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setAttribute(Qt::WA_TranslucentBackground);
+    }
+
+    void setOpacity(qreal opacity)
+    {
+        m_opacity = opacity;
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.setOpacity(m_opacity);
+        painter.drawPixmap(rect(), m_picture);
+    }
+
+private:
+    QPixmap m_picture;
+    qreal m_opacity = 1;
+};
+
+} // namespace
+
+QVariantAnimation *fadeAway(QWidget *widget, int ms)
+{
+    if (!widget)
+        return nullptr;
+    QWidget *parent = widget->parentWidget();
+    if (reduceMotion() || !widget->isVisible() || !parent || ms <= 0) {
+        widget->hide();
+        return nullptr;
+    }
+    auto *picture = new FadingPicture(widget->grab(), parent);
+    picture->setGeometry(widget->geometry());
+    widget->hide();
+    picture->show();
+    picture->raise();
+    auto *animation = new QVariantAnimation(picture);
+    animation->setDuration(ms);
+    animation->setStartValue(1.0);
+    animation->setEndValue(0.0);
+    animation->setEasingCurve(QEasingCurve::OutCubic);
+    QObject::connect(animation, &QVariantAnimation::valueChanged, picture,
+                     [picture](const QVariant &value) { picture->setOpacity(value.toReal()); });
+    QObject::connect(animation, &QVariantAnimation::finished, picture, &QObject::deleteLater);
+    animation->start();
+    return animation;
+}
+
 void runClock(QWidget *widget, std::function<void(double)> tick)
 {
     if (widget && tick)

@@ -90,6 +90,11 @@ QVariantAnimation *wiggle(QWidget *widget);
 // Springs `widget`'s scale to `scale`; none (and the scale set at once) under reduced motion.
 QVariantAnimation *springScale(QWidget *widget, qreal scale, Spring spring);
 
+// The way out of a cover (a waiting overlay): `widget` is hidden at once, and a picture of it fades
+// out in its place, ease-out over `ms`. Returns the running fade, or none when reduced motion
+// asks for the end state or the widget was not on screen.
+QVariantAnimation *fadeAway(QWidget *widget, int ms = 250);
+
 // A clock for drawings that move for as long as they are shown: calls `tick` with the seconds
 // since the widget was shown, every animation frame while it is visible; under reduced motion it
 // calls `tick(0)` once and stands still.

@@ -31,6 +31,7 @@ struct Entry {
 constexpr Entry table[] = {
     {"arrow.clockwise", "rotate-cw"},
     {"arrow.up", "arrow-up"},
+    {"arrow.up.left.and.arrow.down.right", "maximize-2"},
     {"arrow.up.circle.fill", "circle-arrow-up"},
     {"arrow.up.forward.app", "square-arrow-out-up-right"},
     {"brain.head.profile", "brain"},
@@ -106,6 +107,7 @@ constexpr Entry table[] = {
     {"rectangle.fill.on.rectangle.fill", "square-stack"}, // no pair of filled bars: stacked squares
     {"scope", "crosshair"},
     {"shippingbox.fill", "package"},
+    {"shuffle", "shuffle"},
     {"slider.horizontal.3", "sliders-horizontal"},
     {"square.and.arrow.up", "share"},
     {"square.and.pencil", "square-pen"},

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Operations/FileList.h"
 
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Kit.h"
 
 #include "File_Veskaroon/Operations/FileRow.h"
@@ -9,6 +10,7 @@
 #include <QContextMenuEvent>
 #include <QDesktopServices>
 #include <QFileInfo>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QMenu>
@@ -84,8 +86,14 @@ public:
         setAutoRaise(true);
         setCursor(Qt::PointingHandCursor);
         setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-        auto *column = new QVBoxLayout(this);
-        column->setContentsMargins(10 + 54 + 12, 10, 10, 10);
+        auto *row = new QHBoxLayout(this);
+        row->setContentsMargins(10, 10, 10, 10);
+        row->setSpacing(12);
+        auto *vesk = new PeekingVesk(54, false, this);
+        vesk->setObjectName(QStringLiteral("addTileVesk"));
+        vesk->setAttribute(Qt::WA_TransparentForMouseEvents);
+        row->addWidget(vesk, 0, Qt::AlignVCenter);
+        auto *column = new QVBoxLayout;
         column->setSpacing(2);
         auto *title = new QLabel(QStringLiteral("Drop more files in the pond"), this);
         title->setObjectName(QStringLiteral("title"));
@@ -101,10 +109,11 @@ public:
         }
         column->addWidget(title);
         column->addWidget(subtitle);
+        row->addLayout(column, 1);
         setAccessibleName(title->text());
     }
 
-    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(200, 54 + 20)); }
+    QSize sizeHint() const override { return layout()->sizeHint().expandedTo(QSize(200, 40 + 20)); }
 
 protected:
     void paintEvent(QPaintEvent *) override
@@ -141,6 +150,8 @@ FileList::FileList(Batch &batch, QWidget *parent) : QScrollArea(parent), m_batch
     column->addWidget(m_addTile);
     column->addStretch(1);
     setWidget(m_content);
+    // The pond shows through between the cards.
+    m_content->setAutoFillBackground(false);
 
     // Selected in the file manager, as every "Show in Files" of the application.
     m_reveal = [](const QUrl &file) { revealFiles({file}); };
@@ -199,6 +210,15 @@ QMenu *FileList::menuFor(const QUuid &id, QWidget *parent)
             self->m_reveal(item->file.url);
     });
     return menu;
+}
+
+void FileList::paintEvent(QPaintEvent *)
+{
+    // The water stands still: the cards over it would be drawn again with every ripple.
+    QPainter painter(viewport());
+    painter.fillRect(viewport()->rect(), Brand::background());
+    painter.setOpacity(0.16);
+    PondBackground::paint(painter, viewport()->size(), 0, true);
 }
 
 void FileList::keyPressEvent(QKeyEvent *event)

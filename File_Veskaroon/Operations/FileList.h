@@ -56,6 +56,7 @@ signals:
     void chooseFilesRequested();
 
 protected:
+    void paintEvent(QPaintEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
 
     // What a card shows of an item: before its first run, the selected operations that cannot take

@@ -172,12 +172,14 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
         return view;
     }
     case PondTab::review: {
-        auto *view = new MergeReviewView(storeOf(*model, pond), parent);
+        auto *view = new MergeReviewView(storeOf(*model, pond), parent, screensPondBusy(*model, pond));
         if (PondDetailView *screen = PondDetailView::containing(parent)) {
-            // The badge counts what is left open after each answer.
+            // The badge counts what is left open after each answer, and the header the things left.
             QObject::connect(view, &MergeReviewView::answered, view, [guarded = QPointer<PondDetailView>(screen), view] {
                 if (guarded && guarded->tabs())
                     guarded->tabs()->setReviews(view->count());
+                if (guarded)
+                    guarded->graphEdited();
             });
         }
         return view;

@@ -12,11 +12,14 @@
 #include "Contrast.h"
 #include "OperationsFixture.h"
 
+#include <QHash>
 #include <QLabel>
+#include <QMenu>
 #include <QLayout>
 #include <QPushButton>
 #include <QToolButton>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -89,6 +92,50 @@ TEST_F(AppearanceTest, TheOperationScreensFollowTheAppearance)
         {"file card", [&] { return static_cast<QWidget *>(list.findChild<QFrame *>("fileCard")); }, Brand::Surface::card, 2000},
         {"pond tab", [&] { return static_cast<QWidget *>(tabs.findChild<QPushButton *>("graphTab")); }, Brand::Surface::card, 200},
     });
+}
+
+// Menus (a screen's menu and a context menu) draw on the appearance's surfaces, whether built
+// before or after a live switch.
+TEST_F(AppearanceTest, MenusFollowTheAppearance)
+{
+    // The colour most of the menu is drawn in.
+    const auto backgroundOf = [](QMenu &menu) {
+        const QImage image = menu.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QHash<QRgb, int> counts;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x)
+                ++counts[image.pixel(x, y)];
+        return QColor(std::max_element(counts.keyValueBegin(), counts.keyValueEnd(),
+                                       [](const auto &a, const auto &b) { return a.second < b.second; })
+                          ->first);
+    };
+    for (bool builtDark : {false, true}) {
+        Brand::showAppearance(builtDark ? Brand::Appearance::dark : Brand::Appearance::light);
+        QWidget screen;
+        screen.setObjectName(QStringLiteral("screen"));
+        Brand::setStyle(&screen, QStringLiteral("#screen { background: @background; }"));
+        screen.resize(300, 200);
+        screen.show();
+        QMenu pondMenu(&screen);
+        pondMenu.addAction(QStringLiteral("Add Documents…"));
+        pondMenu.addAction(QStringLiteral("Show Folder in Files"));
+        QMenu context;
+        context.addAction(QStringLiteral("Copy"));
+        for (bool dark : {builtDark, !builtDark}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            QCoreApplication::processEvents();
+            for (QMenu *menu : {&pondMenu, &context}) {
+                menu->popup(QPoint(10, 10));
+                QCoreApplication::processEvents();
+                const double luminance = Contrast::luminance(backgroundOf(*menu));
+                if (dark)
+                    EXPECT_LT(luminance, 0.1) << "built " << (builtDark ? "dark" : "light") << ", shown dark";
+                else
+                    EXPECT_GT(luminance, 0.7) << "built " << (builtDark ? "dark" : "light") << ", shown light";
+                menu->hide();
+            }
+        }
+    }
 }
 
 TEST_F(AppearanceTest, TextReadsOnItsSurfaceInBothAppearances)

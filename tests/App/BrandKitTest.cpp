@@ -4,7 +4,10 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Ponds/Chat/PondChatView.h"
 #include "File_Veskaroon/Ponds/NewPondSheet.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondTab.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
@@ -24,6 +27,8 @@
 #include <QFontDatabase>
 #include <QFontInfo>
 #include <QLabel>
+#include <QPlainTextEdit>
+#include <QRawFont>
 #include <QTabBar>
 #include <QTabWidget>
 
@@ -108,6 +113,41 @@ TEST_F(BrandKit, EveryScreenDrawsItsTextsInTheBrandFace)
     }
 }
 
+TEST_F(BrandKit, ThePondsChatFieldAndGraphBarKeepTheBrandFaceThroughALiveSwitch)
+{
+    ASSERT_TRUE(Brand::hasBrandFont());
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    QDir(dir.path()).mkpath("Contracts");
+    const PondInfo contracts = model->ponds()->library()->add(PondInfo::make(
+        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    Brand::showAppearance(Brand::Appearance::light);
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(contracts.id));
+    QTest::qWait(300);
+    auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+    ASSERT_TRUE(screen);
+    for (bool dark : {true, false}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        screen->setTab(PondTab::chat);
+        QTest::qWait(200);
+        auto *field = window.findChild<QPlainTextEdit *>(QStringLiteral("composerField"));
+        ASSERT_TRUE(field);
+        EXPECT_TRUE(QFontInfo(field->font()).family().startsWith(QStringLiteral("Fredoka")))
+            << QFontInfo(field->font()).family().toStdString() << (dark ? " dark" : " light");
+        EXPECT_EQ(notInBrandFace(window).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
+        QWidget *chat = window.findChild<PondChatView *>();
+        ASSERT_TRUE(chat);
+        EXPECT_EQ(Contrast::unreadableLabels(*chat).join(u'\n').toStdString(), "") << (dark ? "chat, dark" : "chat, light");
+        screen->setTab(PondTab::graph);
+        QTest::qWait(300);
+        EXPECT_EQ(notInBrandFace(window).join(u'\n').toStdString(), "") << (dark ? "graph, dark" : "graph, light");
+    }
+}
+
 TEST_F(BrandKit, ALabelDrawsItsGlyphsFromTheBrandFaceNotAFallback)
 {
     // The face a label names is one thing; the glyphs drawn are another (a face whose tables the
@@ -118,12 +158,21 @@ TEST_F(BrandKit, ALabelDrawsItsGlyphsFromTheBrandFaceNotAFallback)
         label.resize(400, 60);
         return label.grab().toImage();
     };
-    QFont fallback = Kit::font(TextStyle::title);
-    fallback.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
-    EXPECT_NE(drawn(Kit::font(TextStyle::title)), drawn(fallback));
-    QFont dejaVu = fallback;
-    dejaVu.setFamilies({QStringLiteral("DejaVu Sans")});
-    EXPECT_NE(drawn(Kit::font(TextStyle::title)), drawn(dejaVu));
+    for (const QFont &brand : {Kit::font(TextStyle::title), Kit::font(TextStyle::body), Kit::font(TextStyle::body, QFont::Medium)}) {
+        SCOPED_TRACE(brand.toString().toStdString());
+        // The face the text is matched to holds the plain letters itself (a subset of accented
+        // letters under the same name would leave every plain letter to a fallback).
+        const QRawFont matched = QRawFont::fromFont(brand);
+        EXPECT_TRUE(matched.familyName().startsWith(QStringLiteral("Fredoka"))) << matched.familyName().toStdString();
+        for (QChar c : QStringLiteral("Aaegz"))
+            EXPECT_TRUE(matched.supportsCharacter(c)) << QString(c).toStdString();
+        QFont fallback = brand;
+        fallback.setFamilies({QFontDatabase::systemFont(QFontDatabase::GeneralFont).family()});
+        EXPECT_NE(drawn(brand), drawn(fallback));
+        QFont dejaVu = fallback;
+        dejaVu.setFamilies({QStringLiteral("DejaVu Sans")});
+        EXPECT_NE(drawn(brand), drawn(dejaVu));
+    }
 }
 
 TEST_F(BrandKit, KitTextsTakeTheirColoursAgainAfterALiveSwitch)
@@ -145,8 +194,7 @@ TEST_F(BrandKit, KitTextsTakeTheirColoursAgainAfterALiveSwitch)
     }
 }
 
-// Off: on the private test bus the announced change does not reach the listener yet.
-TEST_F(BrandKit, DISABLED_MatchSystemFollowsThePortalWhenTheDesktopChangesItsScheme)
+TEST_F(BrandKit, MatchSystemFollowsThePortalWhenTheDesktopChangesItsScheme)
 {
     if (!QDBusConnection::sessionBus().isConnected())
         GTEST_SKIP() << "no session bus";

@@ -1,11 +1,19 @@
 #include "GraphTabsFixture.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
+#include "File_Veskaroon/Brand/Symbols.h"
+
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
 #include "VeskGraph/GraphPayload.h"
 
+#include "Contrast.h"
+
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QJsonArray>
@@ -15,6 +23,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QVBoxLayout>
 #include <QWebEngineView>
 
 #include <csignal>
@@ -372,6 +381,46 @@ TEST_F(GraphCanvasTest, TheRealPageDrawsAgainAfterItsRendererIsKilled)
     EXPECT_EQ(page.renderedNodes(), 4);
     EXPECT_FALSE(page.failed());
     EXPECT_FALSE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+}
+
+TEST_F(GraphCanvasTest, TheWaitingCoverChompsFollowsALiveSwitchAndFadesWhenTheGraphIsDrawn)
+{
+    Motion::applyReduceMotion(false);
+    fill();
+    Brand::showAppearance(Brand::Appearance::light);
+    GraphCanvasView canvas(store, recording.page, open);
+    canvas.resize(900, 600);
+    canvas.show();
+    QWidget *cover = canvas.waitingOverlay();
+    ASSERT_TRUE(cover->isVisible());
+    auto *vesk = cover->findChild<ChompingVesk *>();
+    ASSERT_TRUE(vesk && vesk->isVisible());
+    for (QPushButton *button : {canvas.fitButton(), canvas.shuffleButton()})
+        EXPECT_FALSE(Symbols::iconName(button->property("symbol").toString()).isEmpty()) << button->text().toStdString();
+
+    // Built in light, shown in dark and back: the cover, the frame and the text take the new colours.
+    for (bool dark : {true, false}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        QApplication::processEvents();
+        const QImage drawn = canvas.grab().toImage();
+        const QPoint inside = cover->mapTo(&canvas, QPoint(30, 30));
+        EXPECT_EQ(drawn.pixelColor(inside), Brand::color(Brand::Surface::background, dark)) << dark;
+        const QWidget *area = cover->parentWidget();
+        const QPoint frame = area->mapTo(&canvas, QPoint(area->width() / 2, 1));
+        EXPECT_EQ(drawn.pixelColor(frame), Brand::outline) << dark;
+        EXPECT_EQ(Contrast::unreadableLabels(canvas).join(u'\n').toStdString(), "") << dark;
+    }
+
+    // Drawn: the cover goes at once and its picture fades out where it stood.
+    recording.say(R"({"kind":"ready"})");
+    recording.say(R"({"kind":"rendered","nodes":4})");
+    EXPECT_FALSE(cover->isVisibleTo(&canvas));
+    EXPECT_FALSE(vesk->isVisible()) << "no chewing behind the drawn graph";
+    QWidget *fading = canvas.findChild<QWidget *>(QStringLiteral("fadingPicture"));
+    ASSERT_TRUE(fading);
+    EXPECT_TRUE(fading->isVisible());
+    QTRY_VERIFY_WITH_TIMEOUT(!canvas.findChild<QWidget *>(QStringLiteral("fadingPicture")), 3000);
+    Motion::applyReduceMotion(std::nullopt);
 }
 
 } // namespace

@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
+#include <QToolButton>
+
+#include <algorithm>
 
 namespace {
 
@@ -218,6 +221,56 @@ TEST_F(PondChatViewTest, AnAnswerStreamsIntoItsTurnAndStopKeepsWhatCame)
     EXPECT_TRUE(chat.turnViews().empty());
     EXPECT_TRUE(chat.welcome());
     EXPECT_FALSE(shown(chat.newChatButton()));
+}
+
+// Every control shows one symbol: the drawn one, or the one in its text, never both.
+TEST_F(PondChatViewTest, EachControlDrawsOneSymbol)
+{
+    addPond();
+    auto answerer = recordingWriter();
+    PondChatView &chat = showView();
+    chat.setDraft("What do otters do?");
+    QTest::keyClick(chat.composer(), Qt::Key_Return);
+    ASSERT_TRUE(waitFor([&] { return answerer->streams.size() == 1; }));
+    answerer->streams[0].send("Otters sleep [1].");
+    chat.stopButton()->click();
+    ASSERT_TRUE(waitFor([&] { return !chat.chat()->answering(); }));
+    auto *toggle = chat.turnViews()[0]->findChild<QPushButton *>("sourcesToggle");
+    ASSERT_TRUE(toggle);
+
+    // Glyphs that would draw a second arrow, chevron or pencil beside the drawn symbol.
+    const QString glyphs = QStringLiteral("▾▸▼►⌄›‹»✎✏🖉");
+    const auto glyphsIn = [&](const QString &text) {
+        return int(std::count_if(text.begin(), text.end(), [&](QChar c) { return glyphs.contains(c); }));
+    };
+    struct Case {
+        const char *control;
+        QAbstractButton *button;
+        bool iconShown;
+    };
+    const std::vector<Case> cases{
+        {"New Chat", chat.newChatButton(), true},
+        {"passage toggle", toggle, true},
+    };
+    for (const Case &c : cases) {
+        const int shownSymbols = (c.iconShown && !c.button->icon().isNull() ? 1 : 0) + glyphsIn(c.button->text());
+        EXPECT_EQ(shownSymbols, 1) << c.control << ": " << c.button->text().toStdString();
+    }
+    toggle->click();
+    EXPECT_EQ(glyphsIn(toggle->text()), 0) << "open, the drawn chevron turns; the text keeps none";
+
+    // The model picker's label ends in its arrow, and the style draws no second one: the picker
+    // looks exactly like the same button without a menu.
+    ASSERT_TRUE(chat.picker());
+    EXPECT_EQ(glyphsIn(chat.picker()->text()), 1);
+    ModelPicker picker(model.get(), models.get(), pond);
+    QToolButton twin;
+    twin.setToolButtonStyle(picker.toolButtonStyle());
+    twin.setAutoRaise(picker.autoRaise());
+    twin.setFont(picker.font());
+    twin.setText(picker.text());
+    twin.resize(picker.size());
+    EXPECT_TRUE(picker.grab().toImage() == twin.grab().toImage()) << "the picker draws a second arrow";
 }
 
 TEST_F(PondChatViewTest, NoCloudAnswerBeforeConsentAndStopAnsweringBringsTheCardBack)

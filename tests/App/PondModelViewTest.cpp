@@ -2,6 +2,8 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Ponds/Model/ModelCard.h"
 #include "File_Veskaroon/Ponds/Model/ModelFileRow.h"
 #include "File_Veskaroon/Ponds/Model/RunCards.h"
@@ -18,6 +20,7 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPointer>
+#include <QTest>
 #include <QToolButton>
 
 namespace {
@@ -369,6 +372,38 @@ TEST_F(PondModelViewTest, TheTextOfJobsElsewhereReadsOnItsCardInBothAppearances)
         EXPECT_EQ(Contrast::unreadableLabels(*card).join(u'\n').toStdString(), "") << (dark ? "dark" : "light");
     }
     Brand::showAppearance(Brand::Appearance::light);
+}
+
+TEST_F(PondModelViewTest, TheRunCardChompsWhileTheRunGoesOnAndStandsStillOnceItEnded)
+{
+    Motion::applyReduceMotion(false);
+    TrainingModel::Run run;
+    run.stage = QStringLiteral("Uploading your pond's text");
+    run.progress = 0.2;
+    RunCard card(*training, env, pond, run);
+    card.resize(600, 220);
+    card.show();
+    auto *vesk = card.findChild<ChompingVesk *>();
+    ASSERT_TRUE(vesk);
+    EXPECT_TRUE(vesk->isVisible());
+    // The eyes bounce: the drawing's clock moves on while the card is shown.
+    QTRY_VERIFY_WITH_TIMEOUT(vesk->time() > 0.1, 5000);
+
+    struct Case {
+        const char *name;
+        std::optional<QString> modelId;
+        std::optional<QString> error;
+    };
+    for (const Case &c : {Case{"finished", QStringLiteral("m1"), std::nullopt}, Case{"failed", std::nullopt, QStringLiteral("No room")}}) {
+        run.modelId = c.modelId;
+        run.error = c.error;
+        card.setRun(run);
+        EXPECT_FALSE(vesk->isVisible()) << c.name;
+        const double still = vesk->time();
+        QTest::qWait(150);
+        EXPECT_EQ(vesk->time(), still) << c.name << ": no motion where it is not seen";
+    }
+    Motion::applyReduceMotion(std::nullopt);
 }
 
 } // namespace

@@ -189,6 +189,28 @@ TEST_F(PondScreenTest, TheReviewBadgeShowsOnlyForOpenProposals)
     }
 }
 
+// The badge sits inside the review tab, clear of its outline, after the tab's title.
+TEST_F(PondScreenTest, TheReviewBadgeSitsInsideItsTab)
+{
+    for (int reviews : {1, 42, 1234}) {
+        PondTabs tabs(Tab::chat, reviews);
+        tabs.resize(1000, 60);
+        tabs.show();
+        QCoreApplication::processEvents();
+        QPushButton *tab = tabs.button(Tab::review);
+        auto *badge = tab->findChild<QLabel *>(QStringLiteral("reviewBadge"));
+        ASSERT_TRUE(badge && badge->isVisible());
+        const int outline = 2;
+        const QRect clear = tab->rect().adjusted(outline + 2, outline + 1, -(outline + 2), -(outline + 1));
+        EXPECT_TRUE(clear.contains(badge->geometry())) << reviews << ": badge " << badge->geometry().x() << ","
+                                                       << badge->geometry().y() << " " << badge->width() << "x"
+                                                       << badge->height() << " in " << tab->width() << "x" << tab->height();
+        const int titleEnd = outline + 12 + (tab->icon().isNull() ? 0 : tab->iconSize().width() + 4) +
+                             QFontMetrics(tab->font()).horizontalAdvance(tab->text());
+        EXPECT_LE(titleEnd, badge->x()) << reviews;
+    }
+}
+
 TEST_F(PondScreenTest, TheEmptyCardShowsForAnEmptyPondAndGoesAfterAnIngest)
 {
     const QUrl folder = folderWith("Case", {{"notes.txt", "The harbour opens at dawn."}});
@@ -280,6 +302,54 @@ TEST_F(PondScreenTest, TheOpenDialogTakesFilesAndFoldersSeveralAtATime)
     EXPECT_EQ(view.notice(), "Added 3 documents to Research.");
     EXPECT_TRUE(QFileInfo::exists(folder.toLocalFile() + "/letter.txt"));
     EXPECT_TRUE(errors.isEmpty());
+}
+
+// A path typed into the dialog's name field and Return: the file or folder is added, or the
+// dialog stays and says why nothing was added; never a silent close.
+TEST_F(PondScreenTest, APathTypedIntoTheOpenDialogIsAddedOrRefusedWithASentence)
+{
+    const QUrl outside = folderWith("Elsewhere", {{"letter.txt", "Dear harbour master."}});
+    folderWith("Elsewhere/Minutes", {{"june.txt", "The June minutes."}, {"july.txt", "The July minutes."}});
+    const QString missing = dir.filePath("Elsewhere/Nowhere");
+    struct Case {
+        QString typed;
+        QString notice;  // after the dialog closed; empty: none
+        QString refusal; // shown in the dialog; empty: none
+    };
+    const std::vector<Case> cases{
+        {outside.toLocalFile() + "/Minutes", "Added 2 documents to Research.", ""},
+        {outside.toLocalFile() + "/letter.txt", "Added 1 document to Research.", ""},
+        {missing, "", "Nothing was added: there is no file or folder at “" + missing + "”."},
+    };
+    for (const Case &c : cases) {
+        const QUrl folder = folderWith("Case-" + QString::number(&c - cases.data()));
+        const PondInfo pond = addPond("Research", {folder});
+        PondScreenActions desktop = actions;
+        desktop.chooseDocuments = nullptr; // the dialog itself
+        auto view = std::make_unique<PondDetailView>(*model, pond, PondDetailView::TabFactory{}, desktop);
+        QString refusal;
+        QTimer::singleShot(0, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            ASSERT_NE(dialog, nullptr);
+            auto *name = dialog->findChild<QLineEdit *>("fileNameEdit");
+            ASSERT_NE(name, nullptr);
+            name->setText(c.typed);
+            QTest::keyClick(name, Qt::Key_Return);
+            QCoreApplication::processEvents();
+            if (dialog->isVisible()) {
+                auto *said = dialog->findChild<QLabel *>("refusal");
+                refusal = said && said->isVisible() ? said->text() : QString();
+                dialog->reject();
+            }
+        });
+        view->menuAction("Add Documents…")->trigger();
+        EXPECT_EQ(view->notice().value_or(QString()).toStdString(), c.notice.toStdString()) << c.typed.toStdString();
+        EXPECT_EQ(refusal.toStdString(), c.refusal.toStdString()) << c.typed.toStdString();
+        EXPECT_TRUE(errors.isEmpty());
+        settle();
+        view.reset();
+        model->library()->remove(pond.id);
+    }
 }
 
 TEST_F(PondScreenTest, AddingToAPondWithoutAFolderShowsTheErrorAndNoNotice)

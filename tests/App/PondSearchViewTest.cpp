@@ -1,5 +1,8 @@
 #include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
+
+#include "Contrast.h"
 #include "PondPagesFixture.h"
 
 #include <QLabel>
@@ -105,6 +108,29 @@ TEST_F(PondSearchViewTest, WithNoPondTheStartCountsNoneAndAQueryFindsNothing)
     EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 0 ponds.");
     search(view, "otter");
     EXPECT_EQ(view.pages()->currentWidget(), view.noResultsView());
+}
+
+// A query that finds nothing is answered on screen: the no-results view is shown and its
+// sentences are drawn readable, in both appearances.
+TEST_F(PondSearchViewTest, AQueryThatFindsNothingDrawsTheNoResultsView)
+{
+    pondWith("Harbour", "notes.txt", "The harbour opens at dawn.");
+    pondWith("Rivers", "rivers.txt", "Otters fish at dusk.");
+    for (bool dark : {false, true}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        PondSearchView view(*model);
+        view.resize(800, 600);
+        view.show();
+        search(view, "qqxyzzyplugh");
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(view.hits().empty());
+        ASSERT_TRUE(view.noResultsView()->isVisible()) << (dark ? "dark" : "light");
+        EXPECT_GT(view.noResultsView()->height(), view.noResultsText()->height());
+        EXPECT_TRUE(view.noResultsText()->isVisible());
+        EXPECT_EQ(view.noResultsText()->text(), "No Results for “qqxyzzyplugh”");
+        EXPECT_EQ(Contrast::unreadableLabels(view).join(u'\n').toStdString(), "") << (dark ? "dark" : "light");
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 TEST(HitRowTest, TheExcerptBoldsWhatTheMarksEnclose)

@@ -23,6 +23,7 @@
 #include <QApplication>
 #include <QListView>
 #include <QMouseEvent>
+#include <QWebEngineView>
 
 namespace {
 
@@ -108,6 +109,25 @@ TEST_F(PondTabFactoryTest, EveryTabHasItsViewAndThePassagesOpenTheDocumentWindow
     EXPECT_EQ(DocumentWindow::openWindows().back()->ref(), (DocumentRef{text.fileName(), "letter", std::nullopt, std::nullopt}));
 }
 
+TEST_F(PondTabFactoryTest, TheGraphWebViewIsInTheWindowOnlyWhileTheGraphTabIsShown)
+{
+    makeModel(QStringLiteral("device-key"));
+    const PondInfo pond = model->ponds()->library()->add(PondInfo::make("Letters", {}, PondInfo::Mode::local, "general"));
+    screen.reset(Screens::pondScreen(*model, pond, nullptr));
+    auto *detail = qobject_cast<PondDetailView *>(screen.get());
+    ASSERT_TRUE(detail);
+    detail->resize(1024, 700);
+    detail->show();
+    for (PondTab tab : {PondTab::documents, PondTab::things, PondTab::timeline, PondTab::review, PondTab::chat,
+                        PondTab::model, PondTab::graph, PondTab::documents}) {
+        detail->setTab(tab);
+        // The view of the tab left goes once the event loop turns.
+        const qsizetype expected = tab == PondTab::graph ? 1 : 0;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->findChildren<QWebEngineView *>().size() == expected; }, 5000))
+            << PondTabInfo::caseName(tab).toStdString();
+    }
+}
+
 TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
 {
     makeModel(QStringLiteral("device-key"));
@@ -144,6 +164,16 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, different.center());
     EXPECT_EQ(review->count(), 1);
     EXPECT_EQ(detail->tabs()->badgeText(), "1");
+
+    // A merge takes a thing away: the header counts it at once, not at the next restart.
+    const auto things = [&] { return detail->header()->chipTexts().filter(QStringLiteral(" things")).value(0); };
+    EXPECT_EQ(things(), "3 things");
+    QCoreApplication::processEvents();
+    const QRect keep = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::keepA);
+    QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, keep.center());
+    EXPECT_EQ(review->count(), 0);
+    EXPECT_EQ(detail->tabs()->badgeText(), "");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 5000)) << things().toStdString();
 }
 
 } // namespace

@@ -63,6 +63,17 @@ TEST_F(ThingsViewTest, AnEmptyGraphOrNoStoreShowsBothEmptyPanels)
     }
 }
 
+// While the pond is written the kinds and the list come from the worker pool, after the view opens.
+TEST_F(ThingsViewTest, ABusyPondFillsTheKindsAndTheListWhenTheReadsCome)
+{
+    fill();
+    ThingsView view(store, std::nullopt, nullptr, [] { return true; });
+    auto *menu = view.findChild<QComboBox *>(QStringLiteral("kindMenu"));
+    ASSERT_TRUE(menu);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return menu->count() == 4 && view.listedIds().size() == 3; }, 20000));
+    EXPECT_EQ(menu->itemText(1), "Person");
+}
+
 TEST_F(ThingsViewTest, TheListFollowsKindAndFilter)
 {
     fill();
@@ -98,6 +109,38 @@ TEST_F(ThingsViewTest, TheListFollowsKindAndFilter)
                 titles << label->text();
         EXPECT_EQ(titles.contains("No entities yet"), c.expected.isEmpty()) << c.filter;
     }
+}
+
+// While nothing is picked the right pane holds only a hint: the list takes the room and long
+// names are drawn whole; a pick gives the room to the details.
+TEST_F(ThingsViewTest, NamesGetTheRoomWhileNothingIsPicked)
+{
+    const QString name = QStringLiteral("The Rust Foundation and Friends of Systems Code");
+    const auto passage = addDocument("Letters", {name + QStringLiteral(" met.")});
+    found(passage[0], {{name, "Organization"}});
+    mapAll();
+    ThingsView view(store);
+    view.resize(1024, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    auto *list = view.findChild<QListWidget *>(QStringLiteral("things"));
+    ASSERT_EQ(list->count(), 1);
+
+    QFont nameFont = list->font();
+    nameFont.setPointSize(13);
+    nameFont.setWeight(QFont::Medium);
+    QFont badgeFont = list->font();
+    badgeFont.setPointSize(11);
+    badgeFont.setWeight(QFont::DemiBold);
+    // The row: margins, the kind's badge, the name, the count.
+    const int needed = 2 * 7 + QFontMetrics(badgeFont).horizontalAdvance("Organization") + 17 + 8 +
+                       QFontMetrics(nameFont).horizontalAdvance(name) + 8 + 40;
+    EXPECT_GE(list->viewport()->width(), needed) << "the name is cut while the details pane is empty";
+
+    list->setCurrentRow(0);
+    ASSERT_TRUE(view.detail());
+    QCoreApplication::processEvents();
+    EXPECT_LT(list->width(), view.width() / 2) << "the details take the room back";
 }
 
 TEST_F(ThingsViewTest, PickingARowReportsItAndShowsTheDetails)

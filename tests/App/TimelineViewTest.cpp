@@ -4,6 +4,8 @@
 
 #include <QLocale>
 #include <QSignalSpy>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 namespace {
@@ -136,6 +138,43 @@ TEST_F(TimelineViewTest, ADateKnownOnlyToTheMonthShowsTheMonthNotADayOne)
     EXPECT_EQ(row.findChild<QLabel *>(QStringLiteral("dayDisc"))->text(), QLocale().monthName(3, QLocale::ShortFormat));
 }
 
+// Every month's name fits inside its disc's outline, and the texts beside day and month discs
+// start at one edge.
+TEST(TimelineRowTest, AMonthsNameFitsItsDiscAndTheTextsLineUp)
+{
+    std::vector<TimelineEvent> events;
+    for (int month = 1; month <= 12; ++month) {
+        TimelineEvent event;
+        event.day = QStringLiteral("2024-%1-01").arg(month, 2, 10, QLatin1Char('0'));
+        event.label = QLocale().monthName(month) + QStringLiteral(" 2024");
+        event.title = QStringLiteral("Diary");
+        events.push_back(event);
+    }
+    TimelineEvent day;
+    day.day = QStringLiteral("2024-11-23");
+    day.label = QStringLiteral("23 November 2024");
+    day.title = QStringLiteral("Diary");
+    events.push_back(day);
+
+    std::optional<int> textEdge;
+    for (const TimelineEvent &event : events) {
+        TimelineRow row(event);
+        row.resize(600, 60);
+        row.show();
+        QCoreApplication::processEvents();
+        auto *disc = row.findChild<QLabel *>(QStringLiteral("dayDisc"));
+        ASSERT_TRUE(disc);
+        // The name keeps clear of the outline and of the disc's round ends.
+        const int outline = 2, clearance = 6;
+        EXPECT_LE(QFontMetrics(disc->font()).horizontalAdvance(disc->text()) + 2 * (outline + clearance), disc->width())
+            << disc->text().toStdString();
+        EXPECT_GE(disc->width(), disc->height()) << "a disc is never narrower than round";
+        const int edge = row.findChild<QLabel *>(QStringLiteral("headline"))->x();
+        EXPECT_EQ(edge, textEdge.value_or(edge)) << event.day.toStdString();
+        textEdge = edge;
+    }
+}
+
 } // namespace
 
 namespace {
@@ -170,6 +209,29 @@ TEST_F(TimelineViewTest, LongTimelinesOpenAPageAtATimeAndFollowTheGraphInPlace)
     EXPECT_EQ(busy.eventCount(), 0);
     ASSERT_TRUE(QTest::qWaitFor([&] { return busy.eventCount() == 130; }, timelinePatience));
     EXPECT_EQ(busy.findChildren<TimelineRow *>().size(), TimelineView::pageSize);
+}
+
+// A view taller than a page of rows builds pages until it can scroll, so the user can reach them.
+TEST_F(TimelineViewTest, AViewTallerThanAPageFillsItself)
+{
+    QStringList passages;
+    for (int i = 0; i < 130; ++i)
+        passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+    const auto ids = addDocument("Diary", passages);
+    for (std::size_t i = 0; i < ids.size(); ++i)
+        found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
+    mapAll();
+
+    TimelineView view(store);
+    view.resize(800, 600);
+    view.show();
+    QTest::qWait(50);
+    const int shortView = view.shownCount();
+    view.resize(800, 4000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view.shownCount() > shortView; }, 20000));
+    auto *scroll = view.findChild<QScrollArea *>("timeline");
+    ASSERT_TRUE(scroll);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0 || view.shownCount() == 130; }, 20000));
 }
 
 } // namespace

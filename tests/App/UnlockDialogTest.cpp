@@ -1,6 +1,9 @@
 #include "File_Veskaroon/Ponds/Screen/UnlockDialog.h"
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Brand/Brand.h"
+
+#include "Contrast.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -166,6 +169,54 @@ TEST(UnlockDialogTest, TheDefaultOwnerQuestionIsThePasswordDialog)
     dialog->reject();
     ASSERT_EQ(replies.got.size(), 1u);
     EXPECT_EQ(replies.got[0].second, QString("Authentication was cancelled."));
+}
+
+// The prompt, the line under it and a wrong password's sentence are shown whole, each as tall as
+// its wrapped text, and read on the dialog in both appearances, also after a switch.
+TEST(UnlockDialogTest, ThePromptAndTheErrorShowWholeAndReadable)
+{
+    for (bool builtDark : {false, true}) {
+        Brand::showAppearance(builtDark ? Brand::Appearance::dark : Brand::Appearance::light);
+        FakeChecker checker;
+        checker.answers.push_back({Kind::wrongPassword, UserAuthentication::wrongPasswordMessage});
+        Replies replies;
+        UnlockDialog dialog("open the Medical Records of the Family and Friends of the Family pond", replies.reply(),
+                            checker.verifier());
+        dialog.show();
+        typePassword(dialog, "wrong");
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !dialog.message().isEmpty(); }, 5000));
+        QCoreApplication::processEvents();
+        for (bool dark : {builtDark, !builtDark}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            QCoreApplication::processEvents();
+            const char *when = dark ? "dark" : "light";
+            for (QLabel *label : dialog.findChildren<QLabel *>()) {
+                if (!label->isVisible() || label->text().isEmpty())
+                    continue;
+                EXPECT_GE(label->height(), label->heightForWidth(label->width()))
+                    << when << ": cut short: " << label->text().toStdString();
+                EXPECT_TRUE(dialog.rect().contains(label->geometry())) << when << ": " << label->text().toStdString();
+            }
+            EXPECT_EQ(Contrast::unreadableLabels(dialog).join(u'\n').toStdString(), "") << when;
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+// The dialog opened over a screen is a window of its own: the screen's picture does not hold it,
+// so its texts are judged in its own picture, not at their place over the screen.
+TEST(UnlockDialogTest, TheDialogOverAScreenIsJudgedInItsOwnWindow)
+{
+    QWidget screen;
+    screen.resize(600, 400);
+    screen.show();
+    Replies replies;
+    UnlockDialog *dialog = UnlockDialog::ask("open the Taxes pond", &screen, replies.reply(), FakeChecker().verifier());
+    QCoreApplication::processEvents();
+    ASSERT_TRUE(dialog->isVisible());
+    EXPECT_EQ(Contrast::unreadableLabels(screen).join(u'\n').toStdString(), "");
+    EXPECT_EQ(Contrast::unreadableLabels(*dialog).join(u'\n').toStdString(), "");
+    dialog->reject();
 }
 
 } // namespace

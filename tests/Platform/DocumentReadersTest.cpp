@@ -12,6 +12,8 @@
 
 #include <cmath>
 #include <limits>
+#include <thread>
+#include <vector>
 
 namespace {
 
@@ -117,6 +119,34 @@ TEST_F(DocumentReaders, RecognisesTheWordsOfARenderedPage)
 
     const QString text = TesseractRecognizer().recognize(*image);
     EXPECT_TRUE(text.contains(QStringLiteral("HELLO WORLD"))) << text.toStdString();
+}
+
+TEST_F(DocumentReaders, AThreadsReusedEngineReadsEveryPictureAsANewEngineDoes)
+{
+    // Pictures unlike each other in text, size and emptiness, so that anything an engine kept
+    // from one picture would show in the next.
+    const std::vector<QImage> pictures = {
+        Fixtures::pictureOfText(QStringLiteral("Invoice 42 paid"), QSize(360, 96)),
+        Fixtures::pictureOfText(QString(), QSize(60, 40)),
+        Fixtures::pictureOfText(QStringLiteral("OTTER POND"), QSize(300, 96)),
+    };
+    // The reference on a thread of its own, which starts an engine for that picture alone.
+    QString fresh;
+    std::thread([&] { fresh = TesseractRecognizer().recognize(pictures[0]); }).join();
+    EXPECT_TRUE(fresh.contains(QStringLiteral("Invoice 42 paid"))) << fresh.toStdString();
+
+    // One thread reads them all, the first again after the others, with a failed call between.
+    std::vector<QString> reused;
+    std::thread([&] {
+        const TesseractRecognizer recognizer;
+        for (const std::size_t i : {std::size_t(0), std::size_t(1), std::size_t(2), std::size_t(0)}) {
+            reused.push_back(recognizer.recognize(pictures[i]));
+            EXPECT_THROW(recognizer.recognize(QImage()), TextRecognitionError);
+        }
+    }).join();
+    const std::vector<QString> expected = {fresh, QString(), reused[2], fresh};
+    EXPECT_EQ(reused, expected);
+    EXPECT_TRUE(reused[2].contains(QStringLiteral("OTTER POND"))) << reused[2].toStdString();
 }
 
 TEST_F(DocumentReaders, PictureWithoutTextGivesNoText)

@@ -7,6 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <functional>
+#include <optional>
 #include <random>
 #include <thread>
 
@@ -175,4 +178,55 @@ TEST_F(VectorIndexUpdatesTest, ChangesFromSeveralThreadsReachTheIndexInTheirOrde
     done = true;
     reader.join();
     expectSameAsReload("after the writers");
+}
+
+TEST_F(VectorIndexUpdatesTest, AReloadOfAnOpenIndexAnswersAsAWholeRead)
+{
+    // Changes made behind the store's back (another process's writes), then a reload of the open
+    // index; more rows than one piece of the reload, so that pieces meet.
+    store->saveDocument(doc("/p/base.txt"), passages(9'000, 4, 50));
+    const auto outside = [this](const char *sql, const std::optional<std::vector<float>> &vector = std::nullopt) {
+        store->db->write([&](Db::Connection &c) {
+            if (vector)
+                c.execute(sql, PondStore::encodeEmbedding(*vector));
+            else
+                c.execute(sql);
+        });
+    };
+    const struct {
+        const char *step;
+        std::function<void()> change;
+    } steps[] = {
+        {"vectors rewritten", [&] { outside("UPDATE chunks SET embedding = ? WHERE id % 7 = 0", vector(4)); }},
+        {"passages deleted", [&] { outside("DELETE FROM chunks WHERE id % 5 = 1"); }},
+        {"passages added", [&] {
+             for (int i = 0; i < 30; ++i)
+                 outside("INSERT INTO chunks(document_id, ord, text, token_count, embedding) "
+                         "SELECT id, 100000, 'added', 1, ? FROM documents LIMIT 1", vector(4));
+         }},
+        {"a vector of another length and an empty one",
+         [&] {
+             outside("UPDATE chunks SET embedding = ? WHERE id = (SELECT max(id) FROM chunks)", vector(3));
+             outside("UPDATE chunks SET embedding = ? WHERE id = 13", std::vector<float>{});
+         }},
+        {"the first vector gets another length", [&] {
+             outside("UPDATE chunks SET embedding = ? WHERE id = (SELECT min(id) FROM chunks WHERE length(embedding) > 0)",
+                     vector(6));
+         }},
+        {"every vector goes", [&] { outside("UPDATE chunks SET embedding = NULL"); }},
+        {"vectors come back", [&] { outside("UPDATE chunks SET embedding = ? WHERE id % 3 = 0", vector(4)); }},
+    };
+    std::atomic<bool> done = false;
+    std::thread searcher([&] {
+        const std::vector<float> q(4, 0.5f);
+        while (!done)
+            store->vectors.withLock([&](VectorIndex &index) { return index.search(q, 10); });
+    });
+    for (const auto &step : steps) {
+        step.change();
+        store->reloadVectors();
+        expectSameAsReload(step.step);
+    }
+    done = true;
+    searcher.join();
 }

@@ -51,13 +51,14 @@ inline double ofArea(const QImage &image, const QRect &area)
 
 // The texts of `root`'s labels, as drawn now, whose contrast with what is behind them is below
 // `floor`, each as "name 'text' (ratio)". Only the part of a label that is on screen counts; a
-// label scrolled out of view or hidden behind another is passed over.
+// label scrolled out of view, hidden behind another, or in another window is passed over.
 inline QStringList unreadableLabels(QWidget &root, double floor = 4.5)
 {
     const QImage drawn = root.grab().toImage();
     QStringList out;
     for (QLabel *label : root.findChildren<QLabel *>()) {
-        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(&root))
+        // A label of another window (a dialog opened over `root`) is not in root's picture.
+        if (label->text().trimmed().isEmpty() || !label->isVisibleTo(&root) || label->window() != root.window())
             continue;
         const QRect seen = label->visibleRegion().boundingRect();
         if (seen.height() < label->fontMetrics().height() || seen.width() < 8)

@@ -51,7 +51,7 @@ ChatWelcome::ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(co
     auto *title = Kit::label(QStringLiteral("Ask ") + m_pond.name, TextStyle::display, Brand::Surface::ink, this, true, QFont::Bold);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setAlignment(Qt::AlignHCenter);
-    column->addWidget(title, 0, Qt::AlignHCenter);
+    column->addLayout(centred(title));
 
     auto *blurb = Kit::label(QStringLiteral("The vesk searches the pond's documents for every question, then answers from what it "
                                             "finds, with the passages it used."), TextStyle::body, Brand::Surface::softInk, this, true);

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QMenu>
+#include <QStyleOptionToolButton>
 
 namespace {
 
@@ -66,6 +67,12 @@ QString ModelPicker::labelSymbol() const
 QString ModelPicker::suffix() const
 {
     return m_pond.mode == PondInfo::Mode::local ? QStringLiteral(" (sends the passages it finds)") : QString();
+}
+
+void ModelPicker::initStyleOption(QStyleOptionToolButton *option) const
+{
+    QToolButton::initStyleOption(option);
+    option->features &= ~QStyleOptionToolButton::HasMenu;
 }
 
 void ModelPicker::updateLabel()

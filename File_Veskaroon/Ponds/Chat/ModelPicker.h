@@ -56,6 +56,8 @@ signals:
 protected:
     void showEvent(QShowEvent *event) override;
     void hideEvent(QHideEvent *event) override;
+    // The label ends in its own arrow: the style's menu arrow is left out.
+    void initStyleOption(QStyleOptionToolButton *option) const override;
 
 private:
     static QCoro::Task<void> refresh(QPointer<AnswerModels> models, std::stop_token token);

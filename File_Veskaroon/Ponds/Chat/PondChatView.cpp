@@ -162,7 +162,8 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     m_stop->setObjectName(QStringLiteral("stopButton"));
     m_stop->setProperty("symbol", QStringLiteral("stop.fill"));
     composerRow->addWidget(m_stop, 0, Qt::AlignBottom);
-    m_newChat = chatButton(QStringLiteral("✎"), Brand::water50, composer);
+    // The drawn pencil is its only face; the name is for assistive tools.
+    m_newChat = chatButton(QString(), Brand::water50, composer);
     m_newChat->setObjectName(QStringLiteral("newChatButton"));
     m_newChat->setAccessibleName(QStringLiteral("New Chat"));
     m_newChat->setProperty("symbol", QStringLiteral("square.and.pencil"));

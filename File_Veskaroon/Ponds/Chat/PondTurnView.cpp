@@ -288,7 +288,8 @@ void PondTurnView::updateSources()
     if (m_turn.sources.empty())
         return;
     const bool open = expanded();
-    m_toggle->setText((open ? QStringLiteral("⌄ ") : QStringLiteral("› ")) + toggleText(m_turn));
+    // The drawn chevron says open or closed; the text carries no chevron of its own.
+    m_toggle->setText(toggleText(m_turn));
     m_toggle->setProperty("symbol", open ? QStringLiteral("chevron.down") : QStringLiteral("chevron.right"));
     m_rows->setVisible(open);
 

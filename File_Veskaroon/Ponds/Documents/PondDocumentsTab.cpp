@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Ponds/Documents/PondDocumentsTab.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Screens/RevealFiles.h"
 
@@ -212,6 +213,11 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
         menu->deleteLater();
     });
     m_splitter->addWidget(m_table);
+    // The summaries' ink is a colour of the appearance shown: taken again after every switch.
+    connect(Brand::notifier(), &BrandNotifier::changed, m_table, [this] {
+        for (int i = 0; i < m_table->topLevelItemCount(); ++i)
+            m_table->topLevelItem(i)->setForeground(1, Brand::softInk());
+    });
 
     m_batch = ponds.batch(m_pond);
     if (m_batch) {
@@ -419,7 +425,7 @@ void PondDocumentsTab::fillRow(QTreeWidgetItem *row, const PondDocument &documen
     QFont summaryFont = row->font(1);
     summaryFont.setPointSize(12);
     row->setFont(1, summaryFont);
-    row->setForeground(1, palette().brush(QPalette::PlaceholderText));
+    row->setForeground(1, Brand::softInk());
 }
 
 std::set<qint64> PondDocumentsTab::selectedIds() const

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr auto adaptiveInk = "@ink";
-
 template<typename T, typename F>
 T readOr(F &&read, T fallback)
 {
@@ -31,12 +29,7 @@ QWidget *neighbourChip(const Neighbour &neighbour, QWidget *parent)
     chip->setObjectName(QStringLiteral("connectedChip"));
     chip->setProperty("entityId", neighbour.entity.id);
     const bool stated = neighbour.edge.type.has_value();
-    QColor fill = kindColour(neighbour.entity.type);
-    fill.setAlphaF(stated ? 1.0 : 0.45);
-    Brand::setStyle(chip, QStringLiteral("GraphCardButton#connectedChip { background: %1; border: %2px solid @outline;"
-                                       " border-radius: 12px; }")
-                            .arg(fill.name(QColor::HexArgb))
-                            .arg(stated ? 2 : 1));
+    Kit::setPanel(chip, stated ? PanelStyle::linkChip : PanelStyle::looseChip, kindColour(neighbour.entity.type));
     auto *row = new QHBoxLayout(chip);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);
@@ -45,7 +38,7 @@ QWidget *neighbourChip(const Neighbour &neighbour, QWidget *parent)
         type.replace(QLatin1Char('_'), QLatin1Char(' '));
         QLabel *relation = Kit::label(type, TextStyle::body, Kit::defaultInk(TextStyle::body), chip, false, QFont::Medium);
         relation->setObjectName(QStringLiteral("relation"));
-        Brand::setStyle(relation, QStringLiteral("color: rgba(10, 42, 64, 150);"));
+        Kit::setInk(relation, Brand::withAlpha(Brand::outline, 0.6));
         row->addWidget(relation);
     }
     QLabel *name = Kit::label(neighbour.entity.name, TextStyle::body, Kit::defaultInk(TextStyle::body), chip, false, QFont::Medium);
@@ -105,7 +98,6 @@ void EntityDetailView::reload()
     QLabel *name = Kit::label(entity->name, TextStyle::display, Kit::defaultInk(TextStyle::display), column, false, QFont::Bold);
     name->setObjectName(QStringLiteral("entityName"));
     name->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-    Brand::setStyle(name, QStringLiteral("color: %1;").arg(adaptiveInk));
     name->setWordWrap(true);
     header->addWidget(name, 1);
     layout->addLayout(header);
@@ -114,9 +106,7 @@ void EntityDetailView::reload()
         QLabel *aliases = Kit::label(QStringLiteral("Also written ") + orList(entity->aliases), TextStyle::body, Kit::defaultInk(TextStyle::body), column, false, QFont::Normal);
         aliases->setObjectName(QStringLiteral("aliases"));
         aliases->setWordWrap(true);
-        QPalette secondary = aliases->palette();
-        secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-        aliases->setPalette(secondary);
+        Kit::setInk(aliases, Brand::Surface::softInk);
         layout->addWidget(aliases);
     }
 
@@ -125,7 +115,6 @@ void EntityDetailView::reload()
     if (!neighbours.empty()) {
         QLabel *heading = Kit::label(QStringLiteral("Connected to"), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
         heading->setObjectName(QStringLiteral("connectedHeading"));
-        Brand::setStyle(heading, QStringLiteral("color: %1;").arg(adaptiveInk));
         layout->addWidget(heading);
         auto *chips = new QWidget(column);
         chips->setObjectName(QStringLiteral("connected"));
@@ -146,7 +135,6 @@ void EntityDetailView::reload()
         documents.insert(mention.documentId);
     QLabel *mentionsHeadingLabel = Kit::label(mentionsHeading(documents.size()), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
     mentionsHeadingLabel->setObjectName(QStringLiteral("mentionsHeading"));
-    Brand::setStyle(mentionsHeadingLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
     layout->addWidget(mentionsHeadingLabel);
 
     QStringList terms{entity->name};
@@ -155,8 +143,7 @@ void EntityDetailView::reload()
         auto *card = new GraphCardButton(column);
         card->setObjectName(QStringLiteral("passageCard"));
         card->setProperty("chunkId", mention.chunkId);
-        Brand::setStyle(card, QStringLiteral("GraphCardButton#passageCard { background: @card; border: 2px solid @outline;"
-                                           " border-radius: 14px; }"));
+        Kit::setPanel(card, PanelStyle::passageCard);
         auto *cardColumn = new QVBoxLayout(card);
         cardColumn->setContentsMargins(10, 10, 10, 10);
         cardColumn->setSpacing(3);
@@ -166,7 +153,6 @@ void EntityDetailView::reload()
         QLabel *titleLabel = Kit::label(title, TextStyle::body, Kit::defaultInk(TextStyle::body), card, false, QFont::DemiBold);
         titleLabel->setObjectName(QStringLiteral("passageTitle"));
         titleLabel->setWordWrap(true); // a long file name breaks at its hyphens instead of widening the column
-        Brand::setStyle(titleLabel, QStringLiteral("color: %1;").arg(adaptiveInk));
         titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardColumn->addWidget(titleLabel);
         // The passage is escaped into rich text only to mark the found terms in bold.

@@ -3,6 +3,8 @@
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
@@ -51,8 +53,7 @@ void GraphCanvasView::build()
     row->setContentsMargins(16, 10, 16, 10);
     row->setSpacing(10);
 
-    auto *showLabel = new QLabel(QStringLiteral("Show"), bar);
-    showLabel->setTextFormat(Qt::PlainText);
+    QLabel *showLabel = Kit::label(QStringLiteral("Show"), TextStyle::body, Brand::Surface::ink, bar, false, QFont::Medium);
     m_show = new QComboBox(bar);
     m_show->setObjectName(QStringLiteral("showPicker"));
     m_show->setMaximumWidth(200);
@@ -63,6 +64,7 @@ void GraphCanvasView::build()
     m_documentsBox = new QCheckBox(QStringLiteral("Documents"), bar);
     m_documentsBox->setObjectName(QStringLiteral("documentsSwitch"));
     m_documentsBox->setChecked(m_documents);
+    Kit::setTextStyle(m_documentsBox, TextStyle::body, QFont::Medium);
     row->addWidget(m_documentsBox);
 
     m_findField = new QLineEdit(bar);
@@ -76,8 +78,10 @@ void GraphCanvasView::build()
     const CartoonButtonStyle buttons{Brand::Surface::card, false};
     m_fit = new CartoonButton(QStringLiteral("Fit"), buttons, bar);
     m_fit->setObjectName(QStringLiteral("fitButton"));
+    m_fit->setProperty("symbol", QStringLiteral("arrow.up.left.and.arrow.down.right"));
     m_shuffle = new CartoonButton(QStringLiteral("Shuffle"), buttons, bar);
     m_shuffle->setObjectName(QStringLiteral("shuffleButton"));
+    m_shuffle->setProperty("symbol", QStringLiteral("shuffle"));
     m_shuffle->setToolTip(QStringLiteral("Lay the graph out again"));
     row->addWidget(m_fit);
     row->addWidget(m_shuffle);
@@ -89,8 +93,7 @@ void GraphCanvasView::build()
     areaPadding->setContentsMargins(16, 0, 16, 16);
     auto *area = new QFrame(areaHolder);
     area->setObjectName(QStringLiteral("graphArea"));
-    Brand::setStyle(area, QStringLiteral("#graphArea { background: %1; border: 3px solid @outline; border-radius: 22px; }")
-                            .arg(Brand::isDark() ? QStringLiteral("#0B2131") : QStringLiteral("@paleCard")));
+    Kit::setPanel(area, PanelStyle::graphArea);
     auto *stack = new QGridLayout(area);
     stack->setContentsMargins(3, 3, 3, 3);
     areaPadding->addWidget(area);
@@ -107,19 +110,14 @@ void GraphCanvasView::build()
 
     m_overlay = new QWidget(area);
     m_overlay->setObjectName(QStringLiteral("waitingOverlay"));
-    m_overlay->setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(m_overlay, QStringLiteral("#waitingOverlay { background: %1; border-radius: 19px; }")
-                                 .arg(Brand::isDark() ? QStringLiteral("#0B2131") : QStringLiteral("@paleCard")));
+    Kit::setPanel(m_overlay, PanelStyle::graphOverlay);
     auto *waiting = new QVBoxLayout(m_overlay);
     waiting->setSpacing(10);
     waiting->addStretch(1);
-    auto *text = m_waitingText = new QLabel(waitingText, m_overlay);
+    waiting->addWidget(new ChompingVesk(m_overlay), 0, Qt::AlignHCenter);
+    QLabel *text = m_waitingText = Kit::label(waitingText, TextStyle::body, Brand::Surface::softInk, m_overlay, true, QFont::Medium);
     text->setObjectName(QStringLiteral("waitingText"));
-    text->setWordWrap(true);
-    text->setTextFormat(Qt::PlainText);
     text->setAlignment(Qt::AlignCenter);
-    text->setFont(Kit::font(TextStyle::body, QFont::Medium));
-    Brand::setStyle(text, QStringLiteral("color: %1;").arg(Brand::isDark() ? QStringLiteral("@water100") : QStringLiteral("@softInk")));
     waiting->addWidget(text);
     waiting->addStretch(1);
     stack->addWidget(m_overlay, 0, 0);
@@ -155,10 +153,28 @@ QStringList GraphCanvasView::kinds() const
 
 void GraphCanvasView::reloadKinds()
 {
+    // The pond's writer holds the store for a batch at a time: while it writes, read elsewhere.
+    const std::shared_ptr<PondStore> store = m_store;
+    m_kinds.request(m_busy && m_busy(), [store] {
+        QStringList names;
+        try {
+            if (store) {
+                for (const Ontology::Kind &kind : store->ontology().entityTypes)
+                    names.append(kind.name);
+            }
+        } catch (...) {
+            names.clear();
+        }
+        return names;
+    }, [this](QStringList names) { fillKinds(names); });
+}
+
+void GraphCanvasView::fillKinds(const QStringList &names)
+{
     const QSignalBlocker blocker(m_show);
     m_show->clear();
     m_show->addItem(QStringLiteral("Everything"));
-    for (const QString &name : kinds())
+    for (const QString &name : names)
         m_show->addItem(name, name);
     const int index = m_type ? m_show->findData(*m_type) : 0;
     m_show->setCurrentIndex(index < 0 ? 0 : index);
@@ -280,7 +296,11 @@ void GraphCanvasView::showWaiting()
 {
     // A page that gave up says so in place of the waiting text.
     m_waitingText->setText(m_page.failed() ? failedText : waitingText);
-    m_overlay->setVisible(!m_page.rendered() || m_page.failed());
-    if (m_overlay->isVisible())
+    if (!m_page.rendered() || m_page.failed()) {
+        m_overlay->show();
         m_overlay->raise();
+    } else if (!m_overlay->isHidden()) {
+        // Comes at once, goes in a short fade.
+        Motion::fadeAway(m_overlay);
+    }
 }

@@ -89,6 +89,7 @@ signals:
 private:
     void build();
     void reloadKinds();
+    void fillKinds(const QStringList &names);
     void showWaiting();
     void sendPayload(bool update);
 
@@ -102,6 +103,7 @@ private:
     QString m_renderedIdentity;
     std::function<bool()> m_busy;
     StoreRead<QByteArray> m_payload{this};
+    StoreRead<QStringList> m_kinds{this};
 
     QComboBox *m_show = nullptr;
     QCheckBox *m_documentsBox = nullptr;

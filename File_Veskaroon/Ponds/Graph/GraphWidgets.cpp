@@ -71,14 +71,9 @@ EntityBadge::EntityBadge(const QString &type, QWidget *parent) : QLabel(parent),
     setObjectName(QStringLiteral("entityBadge"));
     setTextFormat(Qt::PlainText);
     setText(type);
-    QFont badgeFont = font();
-    badgeFont.setPointSize(11);
-    badgeFont.setWeight(QFont::DemiBold);
-    setFont(badgeFont);
+    setFont(Kit::font(TextStyle::caption, QFont::DemiBold));
     setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
-    Brand::setStyle(this, QStringLiteral("QLabel#entityBadge { color: @outline; background: %1; border: 1.5px solid @outline;"
-                                 " border-radius: 9px; padding: 2px 7px; }")
-                      .arg(kindColour(type).name()));
+    Kit::setPanel(this, PanelStyle::badge, kindColour(type));
 }
 
 // ---- GraphFlowLayout -----------------------------------------------------------------------------
@@ -179,9 +174,7 @@ QWidget *graphEmptyState(const QString &symbol, const QString &title, const QStr
     textLabel->setObjectName(QStringLiteral("emptyText"));
     textLabel->setAlignment(Qt::AlignCenter);
     textLabel->setWordWrap(true);
-    QPalette secondary = textLabel->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    textLabel->setPalette(secondary);
+    Kit::setInk(textLabel, Brand::Surface::softInk);
     column->addWidget(titleLabel);
     column->addWidget(textLabel);
     column->addStretch(1);

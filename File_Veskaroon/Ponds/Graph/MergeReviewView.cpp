@@ -351,8 +351,8 @@ bool ProposalCardDelegate::editorEvent(QEvent *event, QAbstractItemModel *model,
 
 // ---- the tab -------------------------------------------------------------------------------------
 
-MergeReviewView::MergeReviewView(std::shared_ptr<PondStore> store, QWidget *parent)
-    : QWidget(parent), m_store(std::move(store))
+MergeReviewView::MergeReviewView(std::shared_ptr<PondStore> store, QWidget *parent, std::function<bool()> busy)
+    : QWidget(parent), m_store(std::move(store)), m_busy(std::move(busy))
 {
     setObjectName(QStringLiteral("reviewView"));
     auto *layout = new QVBoxLayout(this);
@@ -446,8 +446,8 @@ void MergeReviewView::keep(const Proposal &proposal, qint64 entityId)
         }
     }
     ++m_refresh;
+    m_answerPending = true;
     reload();
-    emit answered();
 }
 
 void MergeReviewView::different(const Proposal &proposal)
@@ -459,19 +459,30 @@ void MergeReviewView::different(const Proposal &proposal)
         }
     }
     ++m_refresh;
+    m_answerPending = true;
     reload();
-    emit answered();
 }
 
 void MergeReviewView::reload()
 {
-    std::vector<Proposal> proposals;
-    if (m_store) {
-        try {
-            proposals = m_store->openProposals();
-        } catch (...) {
-        }
+    if (!m_store) {
+        showProposals({});
+        return;
     }
+    // While the pond is written, a read here would wait for the writer's batch with the window.
+    m_read.request(m_busy && m_busy(), [store = m_store] {
+        try {
+            return store->openProposals();
+        } catch (...) {
+            return std::vector<Proposal>();
+        }
+    }, [this](std::vector<Proposal> proposals) { showProposals(std::move(proposals)); });
+}
+
+void MergeReviewView::showProposals(std::vector<Proposal> proposals)
+{
     m_model->sync(std::move(proposals));
     m_stack->setCurrentWidget(m_model->rowCount() == 0 ? m_empty : static_cast<QWidget *>(m_list));
+    if (std::exchange(m_answerPending, false))
+        emit answered();
 }

@@ -9,6 +9,7 @@
 // shows them without building a widget per card.
 
 #include "File_Veskaroon/Ponds/Screen/PondTab.h"
+#include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/GraphRecords.h"
 
 #include <QAbstractItemView>
@@ -16,6 +17,7 @@
 #include <QStyledItemDelegate>
 #include <QWidget>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -81,8 +83,10 @@ private:
 class MergeReviewView : public QWidget, public GraphFollower {
     Q_OBJECT
 public:
-    // `store` is the pond's open store, or null when it could not be opened.
-    explicit MergeReviewView(std::shared_ptr<PondStore> store, QWidget *parent = nullptr);
+    // `store` is the pond's open store, or null when it could not be opened. `busy` tells whether
+    // the pond is being written now: the proposals are then read on the worker pool and shown when
+    // they come (unset: never busy).
+    explicit MergeReviewView(std::shared_ptr<PondStore> store, QWidget *parent = nullptr, std::function<bool()> busy = {});
 
     // The number of open proposals: the badge of the Review tab. 0 without a store or on a
     // failing read.
@@ -108,11 +112,17 @@ public:
     ProposalCardDelegate::Card card(int row) const;
 
 signals:
-    // An answer was given: the open proposals (and perhaps the things) changed.
+    // An answer was given: the open proposals (and perhaps the things) changed. Comes once the
+    // proposals left open are shown.
     void answered();
 
 private:
+    void showProposals(std::vector<Proposal> proposals);
+
     std::shared_ptr<PondStore> m_store;
+    std::function<bool()> m_busy;
+    StoreRead<std::vector<Proposal>> m_read{this};
+    bool m_answerPending = false;
     int m_refresh = 0;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_empty = nullptr;

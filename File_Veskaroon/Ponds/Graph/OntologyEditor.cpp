@@ -170,9 +170,6 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
         QStringLiteral("Changes apply to documents read from now on. Use Rebuild Graph to apply them to everything."), TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, false, QFont::Normal);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
-    QPalette secondary = note->palette();
-    secondary.setColor(QPalette::WindowText, secondary.color(QPalette::PlaceholderText));
-    note->setPalette(secondary);
     formColumn->addWidget(note);
     // The on-device extractor files what it reads under its own kinds only; a kind of the user's
     // own is read by the service's extractor, in cloud ponds.
@@ -182,7 +179,6 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
         TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, true, QFont::Normal);
     localNote->setObjectName(QStringLiteral("localKindsNote"));
     localNote->setWordWrap(true);
-    localNote->setPalette(secondary);
     formColumn->addWidget(localNote);
     formColumn->addStretch(1);
     scroll->setWidget(form);

@@ -17,6 +17,8 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+
 namespace {
 
 constexpr int idRole = Qt::UserRole;
@@ -115,6 +117,7 @@ ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> s
     auto *outer = new QHBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto *split = new QSplitter(Qt::Horizontal, this);
+    m_split = split;
     outer->addWidget(split);
 
     auto *left = new QWidget(split);
@@ -156,9 +159,8 @@ ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> s
 
     split->addWidget(left);
     split->addWidget(right);
-    split->setStretchFactor(0, 0);
-    split->setStretchFactor(1, 1);
     split->setSizes({280, 520});
+    connect(split, &QSplitter::splitterMoved, this, [this] { m_paneDragged = true; });
 
     connect(m_kindMenu, &QComboBox::currentIndexChanged, this, [this](int index) {
         if (m_filling)
@@ -218,13 +220,19 @@ QList<qint64> ThingsView::listedIds() const
 
 void ThingsView::reloadKinds()
 {
-    std::vector<Ontology::Kind> kinds;
-    if (m_store) {
+    // The pond's writer holds the store for a batch at a time: while it writes, read elsewhere.
+    const std::shared_ptr<PondStore> store = m_store;
+    m_kindsRead.request(m_busy && m_busy(), [store] {
         try {
-            kinds = m_store->ontology().entityTypes;
+            return store ? store->ontology().entityTypes : std::vector<Ontology::Kind>();
         } catch (...) {
+            return std::vector<Ontology::Kind>();
         }
-    }
+    }, [this](std::vector<Ontology::Kind> kinds) { fillKinds(kinds); });
+}
+
+void ThingsView::fillKinds(const std::vector<Ontology::Kind> &kinds)
+{
     m_filling = true;
     m_kindMenu->clear();
     m_kindMenu->addItem(QStringLiteral("Everything"));
@@ -298,6 +306,22 @@ void ThingsView::showDetail()
                                           QStringLiteral("See where it's mentioned and what it's connected to."), this);
     }
     m_detailPane->addWidget(m_detailContent);
+    balancePanes();
+}
+
+void ThingsView::balancePanes()
+{
+    if (m_paneDragged)
+        return;
+    // With nothing picked the right pane holds only a hint: the names get the room instead of
+    // being cut short. A picked thing's details take the room back.
+    const bool picked = m_detail != nullptr;
+    m_split->setStretchFactor(0, picked ? 0 : 1);
+    m_split->setStretchFactor(1, picked ? 1 : 0);
+    const int listWidth = 280;
+    const int hintWidth = m_split->widget(1)->minimumWidth();
+    const int whole = std::max(m_split->width() - m_split->handleWidth(), listWidth + hintWidth);
+    m_split->setSizes(picked ? QList<int>{listWidth, whole - listWidth} : QList<int>{whole - hintWidth, hintWidth});
 }
 
 void ThingsView::choose(qint64 id)

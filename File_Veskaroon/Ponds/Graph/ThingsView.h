@@ -9,6 +9,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondTab.h"
 #include "File_Veskaroon/Ponds/StoreRead.h"
 #include "VeskGraph/GraphRecords.h"
+#include "VeskGraph/Ontology.h"
 
 #include <QString>
 #include <QWidget>
@@ -23,6 +24,7 @@ class PondStore;
 class QComboBox;
 class QLineEdit;
 class QListWidget;
+class QSplitter;
 class QStackedWidget;
 class QVBoxLayout;
 
@@ -62,14 +64,17 @@ signals:
 
 private:
     void reloadKinds();
+    void fillKinds(const std::vector<Ontology::Kind> &kinds);
     void reloadList();
     void fillList(const std::vector<GraphEntity> &entities);
     void showDetail();
     void choose(qint64 id);
+    void balancePanes();
 
     std::shared_ptr<PondStore> m_store;
     std::function<bool()> m_busy;
     StoreRead<std::vector<GraphEntity>> m_listRead{this};
+    StoreRead<std::vector<Ontology::Kind>> m_kindsRead{this};
     std::optional<qint64> m_selected;
     std::optional<QString> m_kind;
     QComboBox *m_kindMenu = nullptr;
@@ -77,6 +82,8 @@ private:
     QStackedWidget *m_listStack = nullptr;
     QListWidget *m_list = nullptr;
     QVBoxLayout *m_detailPane = nullptr;
+    QSplitter *m_split = nullptr;
+    bool m_paneDragged = false; // the user set the panes' widths: they stay as set
     QWidget *m_detailContent = nullptr;
     EntityDetailView *m_detail = nullptr;
     bool m_filling = false; // the list or menu is being refilled: its signals are not the user's

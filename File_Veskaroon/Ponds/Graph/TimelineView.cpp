@@ -11,9 +11,17 @@
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include <algorithm>
+
+namespace {
+
+constexpr int timelineDiscSide = 36;
+constexpr int timelineDiscOutline = 2;
+
+} // namespace
 
 TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(parent), m_event(event)
 {
@@ -28,9 +36,21 @@ TimelineRow::TimelineRow(const TimelineEvent &event, QWidget *parent) : QFrame(p
                               false, QFont::Bold);
     disc->setObjectName(QStringLiteral("dayDisc"));
     disc->setAlignment(Qt::AlignCenter);
-    disc->setFixedSize(36, 36);
-    Kit::setPanel(disc, Brand::water100, 18, 2);
+    // A day fits a round disc; a month's name widens it into a pill. Every row keeps the room of
+    // the widest month, so the texts beside the discs line up.
+    const auto discWidthFor = [](const QFontMetrics &metrics, const QString &text) {
+        return std::max(timelineDiscSide, metrics.horizontalAdvance(text) + 2 * (timelineDiscOutline + 6));
+    };
+    const QFontMetrics monthMetrics(Kit::font(TextStyle::caption, QFont::Bold));
+    int slot = timelineDiscSide;
+    for (int month = 1; month <= 12; ++month)
+        slot = std::max(slot, discWidthFor(monthMetrics, QLocale().monthName(month, QLocale::ShortFormat)));
+    const int discWidth = discWidthFor(QFontMetrics(disc->font()), disc->text());
+    disc->setFixedSize(discWidth, timelineDiscSide);
+    Kit::setPanel(disc, Brand::water100, timelineDiscSide / 2, timelineDiscOutline);
     row->addWidget(disc, 0, Qt::AlignTop);
+    if (slot > discWidth)
+        row->addSpacing(slot - discWidth);
 
     auto *text = new QVBoxLayout;
     text->setSpacing(2);
@@ -230,4 +250,18 @@ void TimelineView::showUpTo(int count)
                 [this, path, title] { emit openDocument(path, title, std::nullopt, std::nullopt); });
         m_rows->insertWidget(m_rows->count() - 1, row);
     }
+    if (m_shown < int(m_events.size()))
+        QTimer::singleShot(0, this, &TimelineView::fillView); // once the rows are laid out
+}
+
+void TimelineView::fillView()
+{
+    if (m_scroll && m_scroll->isVisible() && m_scroll->verticalScrollBar()->maximum() <= 0 && m_shown < int(m_events.size()))
+        showMore();
+}
+
+void TimelineView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    QTimer::singleShot(0, this, &TimelineView::fillView);
 }

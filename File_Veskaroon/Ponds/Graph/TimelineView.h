@@ -52,8 +52,9 @@ class TimelineView : public QWidget, public GraphFollower {
     Q_OBJECT
 public:
     static constexpr int eventLimit = 500;
-    // Rows built at a time: the first page when the view opens, the next as the user nears the end.
-    static constexpr int pageSize = 60;
+    // Rows built at a time: the first page when the view opens (a little more than a window's height,
+    // so that it paints at once), the next as the user nears the end.
+    static constexpr int pageSize = 20;
 
     // `store` is the pond's open store, or null when it could not be opened. `busy` tells whether
     // the pond is being written now (unset: never busy).
@@ -75,9 +76,14 @@ public:
 signals:
     void openDocument(const QString &path, const QString &title, std::optional<int> page, std::optional<QString> passage);
 
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
 private:
     void present(std::vector<TimelineEvent> events, int atLeast, int scroll);
     void showUpTo(int count);
+    // Builds pages while the rows built do not fill the view: with no scrolling, no next page.
+    void fillView();
 
     std::shared_ptr<PondStore> m_store;
     std::function<bool()> m_busy;

@@ -55,10 +55,7 @@ ScoreRow::ScoreRow(const QString &label, const TrainedModel::Tally &tally, const
 HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &env, QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("hostingRow"));
-    setAttribute(Qt::WA_StyledBackground);
-    QColor foam = Brand::blueCard();
-    foam.setAlphaF(0.5);
-    Brand::setStyle(this, QStringLiteral("#hostingRow { background: %1; border-radius: 12px; }").arg(foam.name(QColor::HexArgb)));
+    Kit::setPanel(this, PanelStyle::softRow);
     const bool hosted = TrainingModel::isHosted(trained);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(12, 10, 12, 10);
@@ -66,7 +63,7 @@ HostingRow::HostingRow(const TrainedModel &trained, const ModelTabEnvironment &e
     QLabel *symbol = Kit::label(QString(), TextStyle::body, this);
     symbol->setObjectName(QStringLiteral("hostingSymbol"));
     symbol->setProperty("symbol", hosted ? QStringLiteral("checkmark.icloud.fill") : QStringLiteral("icloud"));
-    Brand::setStyle(symbol, hosted ? QStringLiteral("color: @green300;") : QStringLiteral("color: @accent;"));
+    Kit::setInk(symbol, hosted ? BrandFill(Brand::green300) : BrandFill(Brand::Surface::accent));
     symbol->setFixedSize(24, 24);
     row->addWidget(symbol);
     auto *texts = new QVBoxLayout;

@@ -19,7 +19,6 @@ namespace {
 
 const QColor lightGreen(0xA6, 0xE6, 0x6F);
 const QColor yellow(0xFF, 0xE2, 0x7A);
-const QColor errorPink(0xFF, 0x7F, 0xB4);
 
 CartoonButton *button(const QString &text, BrandFill fill, const QString &objectName, QWidget *parent)
 {
@@ -52,8 +51,7 @@ RunHelp::RunHelp(const QUrl &file, TrainedModel::FileKind kind, const QString &n
     : QWidget(parent), m_copy(std::move(copy))
 {
     setObjectName(QStringLiteral("runHelp"));
-    setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(this, QStringLiteral("#runHelp { background: %1; border-radius: 10px; }").arg(Brand::blueCard().name()));
+    Kit::setPanel(this, PanelStyle::helpBox);
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(12, 10, 12, 10);
     layout->setSpacing(8);
@@ -89,8 +87,7 @@ void RunHelp::addCommand(QVBoxLayout *layout, const QString &command)
     m_commands << command;
     auto *block = new QWidget(this);
     block->setObjectName(QStringLiteral("commandBlock"));
-    block->setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(block, QStringLiteral("#commandBlock { background: %1; border-radius: 8px; }").arg(Brand::card().name()));
+    Kit::setPanel(block, PanelStyle::commandBlock);
     auto *row = new QHBoxLayout(block);
     row->setContentsMargins(10, 8, 6, 8);
     QLabel *text = Kit::label(command, TextStyle::body, block);
@@ -198,7 +195,7 @@ OllamaButton::OllamaButton(TrainingModel &training, ModelTabEnvironment env, Tra
     m_error = Kit::label(QString(), TextStyle::body, this);
     m_error->setObjectName(QStringLiteral("ollamaError"));
     m_error->setFont(Kit::font(TextStyle::caption, QFont::Medium));
-    Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
+    Kit::setInk(m_error, Brand::Surface::warning);
     column->addWidget(m_error);
     connect(m_add, &QPushButton::clicked, this, [this] { m_training.addToOllama(m_trained, m_file); });
     connect(&m_training, &TrainingModel::ollamaModelsChanged, this, &OllamaButton::refresh);
@@ -283,13 +280,13 @@ ModelFileRow::ModelFileRow(TrainingModel &training, ModelTabEnvironment env, Tra
     m_progress->setObjectName(QStringLiteral("progress"));
     m_progress->setRange(0, 1000);
     m_progress->setTextVisible(false);
-    Brand::setStyle(m_progress, QStringLiteral("QProgressBar::chunk { background: @green200; }"));
+    Kit::setProgressFill(m_progress, Brand::green200);
     column->addWidget(m_progress);
     m_error = Kit::label(QString(), TextStyle::body, this);
     m_error->setObjectName(QStringLiteral("error"));
     m_error->setWordWrap(true);
     m_error->setFont(Kit::font(TextStyle::caption, QFont::Medium));
-    Brand::setStyle(m_error, QStringLiteral("color: %1;").arg(errorPink.name()));
+    Kit::setInk(m_error, Brand::Surface::warning);
     column->addWidget(m_error);
     m_helpSlot = new QVBoxLayout;
     m_helpSlot->setContentsMargins(0, 0, 0, 0);

@@ -445,9 +445,7 @@ void PondModelView::refreshTrainingCard()
     const ModelTabText::Verdict verdict = ModelTabText::verdict(tokens);
     m_sizeLine->setText(ModelTabText::sizeLine(summary));
     m_fullness->setValue(int(std::min<qint64>(tokens, ModelTabText::plentyTokens) * 1000 / ModelTabText::plentyTokens));
-    Brand::setStyle(m_fullness, QStringLiteral("QProgressBar::chunk { background: %1; }")
-                                  .arg(verdict.colour == Brand::pink100 ? QStringLiteral("@pink200")
-                                                                                   : QStringLiteral("@green200")));
+    Kit::setProgressFill(m_fullness, verdict.colour == Brand::pink100 ? Brand::pink200 : Brand::green200);
     m_verdict->setChip(verdict.text, verdict.symbol, verdict.colour);
 
     const std::optional<QString> leftOut = ModelTabText::leftOutLine(summary, m_recordings);

@@ -78,8 +78,8 @@ RunCard::RunCard(TrainingModel &training, ModelTabEnvironment env, PondInfo pond
     m_symbol = Kit::label(QString(), TextStyle::body, this);
     m_symbol->setObjectName(QStringLiteral("runSymbol"));
     m_symbol->setFixedSize(34, 34);
-    m_mascot = new PeekingVesk(44, true, this);
-    m_mascot->setObjectName(QStringLiteral("chompingVesk"));
+    // It chews only while the run goes on: hidden, its clock stands still.
+    m_mascot = new ChompingVesk(this);
     row->addWidget(m_symbol, 0, Qt::AlignTop);
     row->addWidget(m_mascot, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;

@@ -424,6 +424,15 @@ void PondDetailView::showEntity(qint64 entity)
     setTab(Tab::things);
 }
 
+void PondDetailView::graphEdited()
+{
+    if (gated())
+        return;
+    redraw();
+    if (m_header)
+        m_header->redraw();
+}
+
 void PondDetailView::raiseRefresh()
 {
     ++m_refresh;

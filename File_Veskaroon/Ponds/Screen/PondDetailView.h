@@ -106,6 +106,9 @@ public:
     void rebuildGraph();
     // Exports in the background; the notice says when it is done or why it failed.
     void exportGraph(PondExport format);
+    // A tab changed the pond's graph (an answered merge): the header's counts and the review badge
+    // are read again now, not at the engine's next change.
+    void graphEdited();
 
     // The notice after adding: "Added 2 documents to Research. 1 was already in it."
     static QString addedMessage(const PondFiles::Added &added, const QString &pondName);

@@ -3,6 +3,7 @@
 #include "File_Veskaroon/Screens/RevealFiles.h"
 
 #include "File_Veskaroon/Ponds/Screen/UnlockDialog.h"
+#include "File_Veskaroon/Brand/Kit.h"
 
 #include <QDBusConnection>
 #include <QDBusMessage>
@@ -14,27 +15,87 @@
 #include <QFileDialog>
 #include <QLineEdit>
 #include <QFileInfo>
+#include <QDir>
+#include <QGridLayout>
+#include <QLabel>
 #include <QMessageBox>
 #include <QPushButton>
+
+namespace {
+
+// Qt's dialog in folder mode, whose every way of accepting (the button, Return in the name field,
+// a double click on a file) takes what is selected or typed, files and folders alike: all of it,
+// or nothing and a sentence under the field that says why.
+class PondDocumentsDialog final : public QFileDialog {
+public:
+    PondDocumentsDialog(QWidget *parent, const QString &caption) : QFileDialog(parent, caption)
+    {
+        setOption(QFileDialog::DontUseNativeDialog);
+        setFileMode(QFileDialog::Directory);
+        setOption(QFileDialog::ShowDirsOnly, false);
+        setAcceptMode(QFileDialog::AcceptOpen);
+        m_name = findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
+        m_refusal = new QLabel(this);
+        m_refusal->setObjectName(QStringLiteral("refusal"));
+        m_refusal->setTextFormat(Qt::PlainText);
+        m_refusal->setWordWrap(true);
+        Kit::setInk(m_refusal, Brand::Surface::warning);
+        m_refusal->hide();
+        if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+            grid->addWidget(m_refusal, grid->rowCount(), 0, 1, grid->columnCount());
+        if (m_name)
+            connect(m_name, &QLineEdit::textChanged, m_refusal, &QWidget::hide);
+    }
+
+    const std::vector<QUrl> &chosen() const { return m_chosen; }
+
+    void accept() override
+    {
+        // Nothing selected or typed: the folder shown is not taken for a choice.
+        if (m_name && m_name->text().trimmed().isEmpty())
+            return;
+        std::vector<QUrl> urls;
+        QStringList missing;
+        for (const QString &path : selectedFiles()) {
+            if (QFileInfo::exists(path))
+                urls.push_back(QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()));
+            else
+                missing << QDir::toNativeSeparators(path);
+        }
+        if (!missing.isEmpty()) {
+            m_refusal->setText(missing.size() == 1
+                                   ? QStringLiteral("Nothing was added: there is no file or folder at “%1”.").arg(missing.front())
+                                   : QStringLiteral("Nothing was added: there are no files or folders at “%1”.")
+                                         .arg(missing.join(QStringLiteral("”, “"))));
+            m_refusal->show();
+            return;
+        }
+        if (urls.empty())
+            return;
+        m_chosen = std::move(urls);
+        QDialog::done(QDialog::Accepted);
+    }
+
+private:
+    QLineEdit *m_name = nullptr;
+    QLabel *m_refusal = nullptr;
+    std::vector<QUrl> m_chosen;
+};
+
+} // namespace
 
 std::optional<std::vector<QUrl>> PondScreenActions::documents(const QString &prompt, const QString &message, QWidget *parent) const
 {
     if (chooseDocuments)
         return chooseDocuments(prompt, message, parent);
     // Files and folders, several at a time. The desktop's own dialogs pick either files or
-    // folders, so this is Qt's dialog in folder mode with its views taking several items and its
-    // "Open" taking what is selected, files included.
-    QFileDialog dialog(parent, message);
-    dialog.setOption(QFileDialog::DontUseNativeDialog);
-    dialog.setFileMode(QFileDialog::Directory);
-    dialog.setOption(QFileDialog::ShowDirsOnly, false);
-    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    // folders, so this is Qt's dialog in folder mode with its views taking several items.
+    PondDocumentsDialog dialog(parent, message);
     dialog.setLabelText(QFileDialog::Accept, prompt);
     for (QAbstractItemView *view : dialog.findChildren<QAbstractItemView *>()) {
         if (view->objectName() == QLatin1String("listView") || view->objectName() == QLatin1String("treeView"))
             view->setSelectionMode(QAbstractItemView::ExtendedSelection);
     }
-    std::vector<QUrl> urls;
     auto *name = dialog.findChild<QLineEdit *>(QStringLiteral("fileNameEdit"));
     if (auto *box = dialog.findChild<QDialogButtonBox *>()) {
         // In folder mode the dialog enables its button only for a folder; a file counts as well.
@@ -45,23 +106,10 @@ std::optional<std::vector<QUrl>> PondScreenActions::documents(const QString &pro
             QObject::connect(&dialog, &QFileDialog::currentChanged, accept, enable, Qt::QueuedConnection);
             QObject::connect(&dialog, &QFileDialog::directoryEntered, accept, enable, Qt::QueuedConnection);
         }
-        QObject::disconnect(box, SIGNAL(accepted()), &dialog, SLOT(accept()));
-        QObject::connect(box, &QDialogButtonBox::accepted, &dialog, [&dialog, &urls, name] {
-            // Nothing selected or typed: the folder shown is not taken for a choice.
-            if (name && name->text().trimmed().isEmpty())
-                return;
-            urls.clear();
-            for (const QString &path : dialog.selectedFiles()) {
-                if (QFileInfo::exists(path))
-                    urls.push_back(QUrl::fromLocalFile(path));
-            }
-            if (!urls.empty())
-                static_cast<QDialog &>(dialog).done(QDialog::Accepted);
-        });
     }
-    if (dialog.exec() != QDialog::Accepted || urls.empty())
+    if (dialog.exec() != QDialog::Accepted || dialog.chosen().empty())
         return std::nullopt;
-    return urls;
+    return dialog.chosen();
 }
 
 std::optional<QUrl> PondScreenActions::folder(const QString &prompt, QWidget *parent) const

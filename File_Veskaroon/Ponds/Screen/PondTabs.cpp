@@ -7,6 +7,13 @@
 #include <QLabel>
 #include <QPushButton>
 
+namespace {
+
+// Room between the review badge and the tab's outline.
+constexpr int pondTabsBadgeInset = 4;
+
+} // namespace
+
 PondTabs::PondTabs(PondTab selection, int reviews, QWidget *parent) : QWidget(parent), m_selection(selection)
 {
     setObjectName(QStringLiteral("pondTabs"));
@@ -23,15 +30,16 @@ PondTabs::PondTabs(PondTab selection, int reviews, QWidget *parent) : QWidget(pa
             emit selected(tab);
         });
         if (tab == PondTab::review) {
+            // The badge keeps clear of the tab's outline and its rounded corners.
             auto *inner = new QHBoxLayout(button);
-            inner->setContentsMargins(0, 0, 4, 0);
+            inner->setContentsMargins(0, pondTabsBadgeInset, pondTabsBadgeInset + 2, pondTabsBadgeInset);
             inner->addStretch(1);
             m_badge = new QLabel(button);
             m_badge->setObjectName(QStringLiteral("reviewBadge"));
             m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
             Brand::setStyle(m_badge, QStringLiteral("QLabel { background: @pink100; color: @outline; border-radius: 7px; "
                                                   "padding: 0 6px; font-weight: bold; }"));
-            inner->addWidget(m_badge);
+            inner->addWidget(m_badge, 0, Qt::AlignVCenter);
         }
         m_buttons[tab] = button;
         row->addWidget(button);
@@ -76,7 +84,7 @@ void PondTabs::restyle()
         button->setChecked(chosen);
         // Room for the badge to the right of the review tab's title: the badge as it is drawn.
         m_badge->ensurePolished();
-        const int right = tab == PondTab::review && m_reviews > 0 ? m_badge->sizeHint().width() + 4 + 8 : 12;
+        const int right = tab == PondTab::review && m_reviews > 0 ? m_badge->sizeHint().width() + pondTabsBadgeInset + 2 + 8 : 12;
         // Outline text on the green of the chosen tab, the appearance's ink on the card colour.
         Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; color: %3; border: 2px solid %4;"
                                              " border-radius: 10px; padding: 5px %2px 5px 12px; font-weight: 600; }")

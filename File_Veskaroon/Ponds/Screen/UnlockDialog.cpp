@@ -11,6 +11,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+namespace {
+
+constexpr int unlockDialogWidth = 420;
+
+} // namespace
+
 UnlockDialog::UnlockDialog(const QString &reason, PondScreenActions::AuthReply reply, Verifier verifier, QWidget *parent)
     : QDialog(parent), m_reply(std::move(reply)), m_verifier(std::move(verifier))
 {
@@ -19,10 +25,10 @@ UnlockDialog::UnlockDialog(const QString &reason, PondScreenActions::AuthReply r
     setObjectName(QStringLiteral("unlockDialog"));
     setWindowTitle(QStringLiteral("Unlock"));
 
-    // Wide enough for the prompt to wrap into a few lines, and tall enough for all of them.
-    setMinimumWidth(420);
+    // A readable width for the prompt to wrap in; the height follows the wrapped texts (see
+    // fitHeight), which a minimum-size layout does not count and so squeezed them.
+    setFixedWidth(unlockDialogWidth);
     auto *column = new QVBoxLayout(this);
-    column->setSizeConstraint(QLayout::SetMinimumSize);
     column->setContentsMargins(20, 20, 20, 20);
     column->setSpacing(10);
     m_prompt = new QLabel(promptFor(reason), this);
@@ -61,6 +67,13 @@ UnlockDialog::UnlockDialog(const QString &reason, PondScreenActions::AuthReply r
     connect(buttons, &QDialogButtonBox::rejected, this, &UnlockDialog::reject);
     column->addWidget(buttons);
     m_password->setFocus();
+    fitHeight();
+}
+
+void UnlockDialog::fitHeight()
+{
+    layout()->activate();
+    setFixedHeight(layout()->totalHeightForWidth(width()));
 }
 
 UnlockDialog *UnlockDialog::ask(const QString &reason, QWidget *parent, PondScreenActions::AuthReply reply, Verifier verifier)
@@ -129,6 +142,7 @@ void UnlockDialog::checked(const UserAuthentication::Result &result)
     case UserAuthentication::Result::Kind::wrongPassword:
         m_message->setText(result.message);
         m_message->show();
+        fitHeight();
         m_password->clear();
         m_password->setEnabled(true);
         m_unlock->setEnabled(true);

@@ -51,6 +51,8 @@ private:
     static QCoro::Task<void> check(QPointer<UnlockDialog> self, Verifier verifier, QString password);
     void checked(const UserAuthentication::Result &result);
     void finish(bool success, std::optional<QString> error);
+    // Makes the dialog exactly as tall as its texts wrapped at its width.
+    void fitHeight();
 
     PondScreenActions::AuthReply m_reply;
     Verifier m_verifier;
