@@ -184,8 +184,9 @@ TEST_F(FirstScreensLook, TheWelcomeSheetFitsTheScreenWithItsButtonsInReach)
             EXPECT_TRUE(button->isVisible());
             EXPECT_TRUE(inside(button, sheet)) << c.room << " " << button->text().toStdString();
         }
-        if (c.scrolls)
+        if (c.scrolls) {
             EXPECT_EQ(sheet.scrollArea()->verticalScrollBar()->maximum() > 0, *c.scrolls) << c.room;
+        }
         EXPECT_FALSE(sheet.scrollArea()->horizontalScrollBar()->isVisible());
     }
 }
