@@ -10,13 +10,13 @@ function(vesk_add_brand_resources target)
   set(_icons
       arrow-up badge-check braces brain calendar chart-column check chevron-down chevron-right
       circle-alert circle-arrow-up circle-check circle-dashed circle-ellipsis circle-equal
-      circle-minus circle-plus circle-question-mark circle-stop clock cloud cloud-check copy crosshair droplet
+      circle-minus circle-plus circle-question-mark circle-stop circle-user clock cloud cloud-check copy crosshair droplet
       eye-off file file-question-mark file-text files film folder hand hard-drive-download history
       inbox info landmark laptop layers layout-grid link list-checks list-filter loader lock maximize-2
       messages-square message-circle-warning package plus pointer puzzle rotate-cw scan-eye search
       shapes share shield shield-check shuffle sliders-horizontal square square-arrow-out-up-right square-pen
       square-stack table text-quote trash-2 triangle-alert trophy utensils wand-sparkles waves
-      waypoints)
+      waypoints folder-cog settings)
   set(_files)
   foreach(_icon IN LISTS _icons)
     set(_path ${VESK_BRAND_MODULES}/lucide-static/icons/${_icon}.svg)

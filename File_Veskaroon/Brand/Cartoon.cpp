@@ -7,6 +7,13 @@
 #include <cmath>
 #include <QPainterPath>
 
+namespace {
+
+// The least side padding of a cartoon button's label, in points.
+constexpr qreal cartoonLeastPadding = 8;
+
+} // namespace
+
 CartoonCard::CartoonCard(BrandFill fill, qreal radius, qreal shadow, QWidget *parent)
     : QFrame(parent), m_fill(std::move(fill)), m_radius(radius), m_shadow(shadow)
 {
@@ -91,11 +98,19 @@ void CartoonButton::setCartoonStyle(CartoonButtonStyle style)
     update();
 }
 
+QSize CartoonButton::minimumSizeHint() const
+{
+    // The side padding may shrink to its least before the text would be cut.
+    const QSize wanted = sizeHint();
+    const int give = std::max(0, m_style.padding().left() - int(cartoonLeastPadding));
+    return QSize(wanted.width() - 2 * give, wanted.height());
+}
+
 QSize CartoonButton::sizeHint() const
 {
     QFontMetrics metrics(m_style.font());
     QSize label(metrics.horizontalAdvance(text()), metrics.height());
-    if (!icon().isNull())
+    if (!icon().isNull() || !property("symbol").toString().isEmpty())
         label.rwidth() += iconSize().width() + 6;
     const QMargins pad = m_style.padding();
     // Three points below the face for its shadow.
@@ -135,17 +150,33 @@ void CartoonButton::paintEvent(QPaintEvent *)
 
     painter.setPen(m_style.textColor());
     painter.setFont(m_style.font());
-    QRectF label = face.marginsRemoved(QMarginsF(m_style.padding()));
+    // Where the face is narrower than the button would like, the label takes from the side
+    // padding first, so the text stays whole.
+    QMarginsF pad(m_style.padding());
+    const qreal iconRoom = (property("symbol").toString().isEmpty() && icon().isNull()) ? 0 : iconSize().width() + 6;
+    const qreal wanted = QFontMetricsF(m_style.font()).horizontalAdvance(text()) + iconRoom + 1;
+    const qreal spare = face.width() - pad.left() - pad.right() - wanted;
+    if (spare < 0) {
+        const qreal give = std::min(-spare / 2, pad.left() - cartoonLeastPadding);
+        pad.setLeft(pad.left() - give);
+        pad.setRight(pad.right() - give);
+    }
+    QRectF label = face.marginsRemoved(pad);
     // A named symbol is drawn in the label's colour; the symbol and the text are centred together.
     const QString symbol = property("symbol").toString();
     const QIcon shown = symbol.isEmpty() ? icon() : Symbols::icon(symbol, m_style.textColor());
+    Qt::Alignment align = Qt::AlignCenter;
     if (!shown.isNull()) {
         const QSize size = iconSize();
         const qreal textWidth = QFontMetricsF(m_style.font()).horizontalAdvance(text());
         const qreal left = std::max(label.left(), label.center().x() - (size.width() + 6 + textWidth) / 2);
         QRectF iconRect(left, label.center().y() - size.height() / 2.0, size.width(), size.height());
         shown.paint(&painter, iconRect.toRect());
-        label = QRectF(iconRect.right() + 6, label.top(), textWidth + 1, label.height());
+        // The text runs from the symbol to the face's padding: a rectangle cut to the measured
+        // width would clip the last letter wherever the drawn glyphs come out a little wider.
+        label.setLeft(iconRect.right() + 6);
+        align = Qt::AlignLeft | Qt::AlignVCenter;
     }
-    painter.drawText(label, Qt::AlignCenter, text());
+    const QString fitted = QFontMetrics(m_style.font()).elidedText(text(), Qt::ElideRight, int(std::floor(label.width())) + 1);
+    painter.drawText(label, align | Qt::TextDontClip, fitted);
 }

@@ -68,7 +68,8 @@ public:
     void setCartoonStyle(CartoonButtonStyle style);
 
     QSize sizeHint() const override;
-    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Narrower than the size hint by the side padding the label may give up.
+    QSize minimumSizeHint() const override;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

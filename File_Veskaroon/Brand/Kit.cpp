@@ -670,3 +670,114 @@ int SegmentedPicker::count() const
 {
     return int(m_group->buttons().size());
 }
+
+SymbolToggle::SymbolToggle(const QString &symbol, const QString &title, QWidget *parent)
+    : QToolButton(parent), m_symbol(symbol)
+{
+    setCheckable(true);
+    setToolTip(title);
+    setAccessibleName(title);
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
+    connect(Brand::notifier(), &BrandNotifier::changed, this, qOverload<>(&QWidget::update));
+}
+
+QSize SymbolToggle::sizeHint() const
+{
+    return QSize(40, 36);
+}
+
+void SymbolToggle::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    const bool on = isChecked();
+    const QRectF face = QRectF(rect()).adjusted(1.5, 1.5, -1.5, -1.5);
+    // On is the green of a chosen operation, the same in both appearances; off is the card.
+    QColor fill = on ? Brand::green100 : Brand::card();
+    if (!on && (underMouse() || isDown()))
+        fill = Brand::blueCard();
+    painter.setPen(QPen(on ? Brand::outline : Brand::softInk(), on ? 2.5 : 1.5));
+    painter.setBrush(fill);
+    painter.drawRoundedRect(face, 9, 9);
+    const QColor ink = on ? Brand::outline : Brand::ink();
+    const int side = 20;
+    const QRect spot(int(face.center().x()) - side / 2, int(face.center().y()) - side / 2, side, side);
+    const QIcon icon = Symbols::icon(m_symbol, ink);
+    if (!icon.isNull()) {
+        icon.paint(&painter, spot, Qt::AlignCenter, isEnabled() ? QIcon::Normal : QIcon::Disabled);
+    } else {
+        // A symbol the table lacks: the title's first letter says which toggle it is.
+        painter.setPen(ink);
+        painter.setFont(Kit::font(TextStyle::body, QFont::Bold));
+        painter.drawText(face, Qt::AlignCenter, toolTip().left(1));
+    }
+    if (hasFocus()) {
+        painter.setPen(QPen(on ? Brand::outline : Brand::accent(), 1, Qt::DotLine));
+        painter.setBrush(Qt::NoBrush);
+        painter.drawRoundedRect(face.adjusted(3, 3, -3, -3), 6, 6);
+    }
+}
+
+WrapCheckBox::WrapCheckBox(const QString &text, QWidget *parent) : QCheckBox(text, parent)
+{
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+int WrapCheckBox::indicatorRoom() const
+{
+    return style()->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, this)
+           + style()->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, this);
+}
+
+QSize WrapCheckBox::sizeHint() const
+{
+    const int width = indicatorRoom() + fontMetrics().horizontalAdvance(text()) + 4;
+    return QSize(width, heightForWidth(width));
+}
+
+QSize WrapCheckBox::minimumSizeHint() const
+{
+    // As narrow as a longish word; the text takes more lines below that.
+    const int least = indicatorRoom() + std::min(fontMetrics().horizontalAdvance(text()) + 4,
+                                                 fontMetrics().horizontalAdvance(QStringLiteral("MMMMMMMM")));
+    return QSize(least, heightForWidth(least));
+}
+
+int WrapCheckBox::heightForWidth(int width) const
+{
+    const int room = std::max(1, width - indicatorRoom());
+    const QRect text = fontMetrics().boundingRect(QRect(0, 0, room, 100000), Qt::TextWordWrap, this->text());
+    const int indicator = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    return std::max(text.height(), indicator) + 4;
+}
+
+bool WrapCheckBox::hitButton(const QPoint &pos) const
+{
+    return rect().contains(pos);
+}
+
+void WrapCheckBox::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    QStyleOptionButton option;
+    initStyleOption(&option);
+    option.text.clear();
+    const int indicatorHeight = style()->pixelMetric(QStyle::PM_IndicatorHeight, nullptr, this);
+    const int lineHeight = fontMetrics().height();
+    // The box stands beside the first line.
+    option.rect = QRect(0, 2 + std::max(0, (lineHeight - indicatorHeight) / 2), indicatorRoom(), indicatorHeight);
+    style()->drawControl(QStyle::CE_CheckBox, &option, &painter, this);
+    const QRect area(indicatorRoom(), 2, width() - indicatorRoom(), height() - 4);
+    painter.setFont(font());
+    painter.setPen(palette().color(isEnabled() ? QPalette::Active : QPalette::Disabled, QPalette::WindowText));
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text());
+    if (hasFocus()) {
+        QStyleOptionFocusRect focus;
+        focus.initFrom(this);
+        focus.rect = fontMetrics().boundingRect(area, Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap, text()).adjusted(-2, 0, 2, 0);
+        style()->drawPrimitive(QStyle::PE_FrameFocusRect, &focus, &painter, this);
+    }
+}

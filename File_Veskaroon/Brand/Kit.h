@@ -7,8 +7,10 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QStringList>
 
 #include <optional>
@@ -180,4 +182,42 @@ signals:
 private:
     QButtonGroup *m_group;
     QHBoxLayout *m_row;
+};
+
+// An icon-only on/off button: on, the green of a chosen operation with the symbol in the outline
+// colour and a heavy outline; off, the card colour with the symbol in the ink and a thin soft
+// outline. Either state reads in both appearances. The tooltip names what it turns on.
+class SymbolToggle : public QToolButton {
+    Q_OBJECT
+public:
+    SymbolToggle(const QString &symbol, const QString &title, QWidget *parent = nullptr);
+
+    const QString &symbolName() const { return m_symbol; }
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    QString m_symbol;
+};
+
+// A check box whose text wraps onto further lines in a narrow column instead of widening it.
+class WrapCheckBox : public QCheckBox {
+    Q_OBJECT
+public:
+    explicit WrapCheckBox(const QString &text, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    bool hitButton(const QPoint &pos) const override;
+
+private:
+    int indicatorRoom() const;
 };

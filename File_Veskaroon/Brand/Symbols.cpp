@@ -68,6 +68,7 @@ constexpr Entry table[] = {
     {"equal.circle", "circle-equal"},
     {"equal.circle.fill", "circle-equal"},
     {"exclamationmark.bubble", "message-circle-warning"},
+    {"exclamationmark.circle", "circle-alert"},
     {"exclamationmark.circle.fill", "circle-alert"},
     {"exclamationmark.triangle", "triangle-alert"},
     {"exclamationmark.triangle.fill", "triangle-alert"},
@@ -76,9 +77,12 @@ constexpr Entry table[] = {
     {"film", "film"},
     {"film.stack", "film"},
     {"folder", "folder"},
+    {"folder.badge.gearshape", "folder-cog"},
     {"folder.fill", "folder"},
     {"fork.knife", "utensils"},
+    {"gearshape", "settings"},
     {"hand.point.left", "pointer"},         // no hand pointing left: the pointing hand
+    {"hand.point.up.left", "pointer"},      // as above
     {"hand.point.up.left.fill", "pointer"}, // as above
     {"hand.raised.fill", "hand"},
     {"icloud", "cloud"},
@@ -92,6 +96,7 @@ constexpr Entry table[] = {
     {"lock.shield.fill", "shield"},    // no shield with a lock: the shield
     {"magnifyingglass", "search"},
     {"minus.circle", "circle-minus"},
+    {"person.crop.circle", "circle-user"},
     {"plus", "plus"},
     {"plus.circle", "circle-plus"},
     {"plus.circle.fill", "circle-plus"},
@@ -319,6 +324,16 @@ QIcon icon(const QString &symbol, const QColor &color)
         result.addPixmap(pixmap(symbol, size, color), QIcon::Normal);
         result.addPixmap(pixmap(symbol, size, faded), QIcon::Disabled);
     }
+    return result;
+}
+
+QIcon icon(const QString &symbol, const QColor &color, const QColor &selected)
+{
+    QIcon result = icon(symbol, color);
+    if (result.isNull())
+        return result;
+    for (int size : {16, 20, 24, 32, 48})
+        result.addPixmap(pixmap(symbol, size, selected), QIcon::Selected);
     return result;
 }
 

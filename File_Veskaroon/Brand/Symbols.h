@@ -32,6 +32,9 @@ QStringList knownSymbols();
 QPixmap pixmap(const QString &symbol, int size, const QColor &color, qreal ratio = 1.0);
 // The symbol as an icon in `color` (normal and disabled looks); a null icon for an unknown name.
 QIcon icon(const QString &symbol, const QColor &color);
+// The same, drawn in `selected` where a view shows it on its selection highlight (QIcon::Selected),
+// so a chosen row keeps its symbol in sight.
+QIcon icon(const QString &symbol, const QColor &color, const QColor &selected);
 
 // Draws the symbol that `object`'s "symbol" property names, now (see above).
 void draw(QObject *object);

@@ -1,6 +1,8 @@
 #include "File_Veskaroon/DocViewer/ChatAboutFilesView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "File_Veskaroon/Ponds/Chat/InlineMarkdown.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 
@@ -255,25 +257,19 @@ ChatAboutFilesView::ChatAboutFilesView(ChatSession &session, QWidget *parent)
     auto *header = new QWidget(this);
     auto *headerColumn = new QVBoxLayout(header);
     headerColumn->setSpacing(2);
-    auto *title = new QLabel(QStringLiteral("Chat"), header);
+    auto *title = Kit::label(QStringLiteral("Chat"), TextStyle::body, Brand::Surface::ink, header, false, QFont::DemiBold);
     title->setObjectName(QStringLiteral("chatTitle"));
-    title->setTextFormat(Qt::PlainText);
-    title->setFont(scaledFont(font(), 1.0, QFont::DemiBold));
     headerColumn->addWidget(title);
-    m_about = new QLabel(aboutLine(session.documents()), header);
+    // The files' names take two lines at most; what does not fit ends in an ellipsis and the whole
+    // line is the tooltip.
+    auto *about = new FitLabel(aboutLine(session.documents()), 2, header);
+    about->setFont(Kit::font(TextStyle::caption));
+    Kit::setInk(about, Brand::Surface::softInk);
+    m_about = about;
     m_about->setObjectName(QStringLiteral("chatAbout"));
-    m_about->setTextFormat(Qt::PlainText);
-    m_about->setWordWrap(true);
-    m_about->setFont(scaledFont(font(), 0.85));
-    m_about->setForegroundRole(QPalette::PlaceholderText);
-    m_about->setMaximumHeight(QFontMetrics(m_about->font()).lineSpacing() * 2 + 2);
     headerColumn->addWidget(m_about);
-    auto *note = new QLabel(privacyNote, header);
+    auto *note = Kit::captionLabel(privacyNote, header);
     note->setObjectName(QStringLiteral("chatPrivacy"));
-    note->setTextFormat(Qt::PlainText);
-    note->setWordWrap(true);
-    note->setFont(scaledFont(font(), 0.78));
-    note->setForegroundRole(QPalette::PlaceholderText);
     headerColumn->addWidget(note);
     column->addWidget(header);
 

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Operations/OptionsView.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
 #include "File_Veskaroon/Settings/WheelGuard.h"
 
@@ -27,6 +28,11 @@ QWidget *pickerRow(const QString &label, QComboBox *picker, QWidget *parent)
     text->setBuddy(picker);
     picker->setParent(row);
     picker->setAccessibleName(label);
+    // The picker takes the width of its row, not of its longest entry: a narrow panel never
+    // scrolls sideways for it.
+    picker->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    picker->setMinimumContentsLength(8);
+    text->setWordWrap(true);
     layout->addWidget(text);
     layout->addTrailing(picker);
     return row;
@@ -55,6 +61,7 @@ OptionsView::OptionsView(Batch &batch, QWidget *parent) : QWidget(parent), m_bat
     auto *scroll = new QScrollArea(this);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     outer->addWidget(scroll);
     auto *content = new QWidget;
     auto *form = new QVBoxLayout(content);
@@ -67,7 +74,7 @@ OptionsView::OptionsView(Batch &batch, QWidget *parent) : QWidget(parent), m_bat
     for (PiiGroup group : allCases<PiiGroup>())
         m_lookFor->addItem(title(group), int(group));
     pii->addWidget(pickerRow(QStringLiteral("Look for"), m_lookFor, m_personalData));
-    m_faces = new QCheckBox(QStringLiteral("Find faces in pictures and videos"), m_personalData);
+    m_faces = new WrapCheckBox(QStringLiteral("Find faces in pictures and videos"), m_personalData);
     pii->addWidget(m_faces);
     m_includeWords = new WordListEditor(QStringLiteral("Always catch these words"), m_personalData);
     m_includeWords->setObjectName(QStringLiteral("includeWords"));
@@ -117,19 +124,20 @@ OptionsView::OptionsView(Batch &batch, QWidget *parent) : QWidget(parent), m_bat
     for (SummaryLength length : allCases<SummaryLength>())
         m_length->addItem(capitalised(rawValue(length)), int(length));
     summaries->addWidget(pickerRow(QStringLiteral("Length"), m_length, m_summaries));
-    m_combine = new QCheckBox(QStringLiteral("Also write one overview across all files"), m_summaries);
+    m_combine = new WrapCheckBox(QStringLiteral("Also write one overview across all files"), m_summaries);
     summaries->addWidget(m_combine);
     form->addWidget(m_summaries);
 
     // Chunks.
     m_chunks = new QGroupBox(QStringLiteral("Chunks"), content);
     auto *chunks = new QVBoxLayout(m_chunks);
-    m_enrich = new QCheckBox(QStringLiteral("Add context to each chunk"), m_chunks);
+    m_enrich = new WrapCheckBox(QStringLiteral("Add context to each chunk"), m_chunks);
     chunks->addWidget(m_enrich);
     m_windowRow = new QWidget(m_chunks);
     auto *windowRow = new QHBoxLayout(m_windowRow);
     windowRow->setContentsMargins(0, 0, 0, 0);
     m_windowLabel = new QLabel(m_windowRow);
+    m_windowLabel->setWordWrap(true);
     m_window = new QSpinBox(m_windowRow);
     m_window->setRange(1, 5);
     m_window->setSingleStep(1);

@@ -24,9 +24,19 @@ void CopyButton::copyToClipboard()
     QTimer::singleShot(confirmationMs, this, [this] { setCopied(false); });
 }
 
+void CopyButton::setIconOnly(bool iconOnly)
+{
+    m_iconOnly = iconOnly;
+    setCopied(m_copied);
+}
+
 void CopyButton::setCopied(bool copied)
 {
     m_copied = copied;
-    setText(copied ? QStringLiteral("Copied") : QStringLiteral("Copy"));
+    const QString says = copied ? QStringLiteral("Copied") : QStringLiteral("Copy");
+    setText(m_iconOnly ? QString() : says);
+    setAccessibleName(says);
+    if (m_iconOnly)
+        setToolTip(says);
     setProperty("symbol", copied ? QStringLiteral("checkmark") : QStringLiteral("doc.on.doc"));
 }

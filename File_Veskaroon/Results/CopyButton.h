@@ -18,6 +18,9 @@ public:
     // Also put on the clipboard as "text/markdown" (the plain text stays "text/plain").
     void setMarkdown(std::optional<QString> markdown) { m_markdown = std::move(markdown); }
     bool copied() const { return m_copied; }
+    // Shows only the symbol (the copy sheets, then the check mark); "Copy" and "Copied" become
+    // its tooltip. For rows where the copied value needs the width.
+    void setIconOnly(bool iconOnly);
 
     // What a press does.
     void copyToClipboard();
@@ -31,4 +34,5 @@ private:
     QString m_text;
     std::optional<QString> m_markdown;
     bool m_copied = false;
+    bool m_iconOnly = false;
 };

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Results/PiiResultView.h"
 
 #include "File_Veskaroon/Results/ResultText.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 
 #include <QLabel>
 #include <QToolButton>
@@ -72,9 +73,11 @@ PiiResultView::PiiResultView(const std::vector<PiiEntity> &entities, std::option
         lines->setContentsMargins(20, 0, 0, 0);
         lines->setSpacing(2);
         for (const QString &text : group.texts) {
-            QLabel *line = ResultText::label(text, ResultText::Role::body, true, list);
+            // A value without spaces (an e-mail address, a number) breaks inside itself rather
+            // than losing its end; a very long one is cut in its last line, whole in the tooltip.
+            auto *line = new FitLabel(text, 3, list);
             line->setObjectName(QStringLiteral("entity"));
-            ResultText::letNarrow(line);
+            line->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
             lines->addWidget(line);
         }
         list->setVisible(false);

@@ -80,16 +80,18 @@ ShareResult::ShareResult(OpResult::Shared shared, const ResultActions &actions, 
     }
 
     const QString link = m_shared.url.toString(QUrl::FullyEncoded);
+    // The link has a line of its own, as wide as the card, cut short in the middle only when even
+    // that is too narrow (the whole link is the tooltip, and Copy always takes it whole); its
+    // buttons stand below it.
     auto *linkRow = new QHBoxLayout;
     linkRow->setSpacing(8);
-    // One line, cut short in the middle when the card is narrow; Copy always takes the whole link.
     m_link = new FitLabel(link, 1, this);
     m_link->setObjectName(QStringLiteral("link"));
     m_link->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     QFont mono = QFontDatabase::systemFont(QFontDatabase::FixedFont);
     mono.setPointSizeF(m_link->font().pointSizeF() * 0.95);
     m_link->setFont(mono);
-    linkRow->addWidget(m_link, 1);
+    layout->addWidget(m_link);
     auto *copy = new CopyButton(link, this);
     copy->setObjectName(QStringLiteral("copy"));
     linkRow->addWidget(copy);
@@ -109,6 +111,7 @@ ShareResult::ShareResult(OpResult::Shared shared, const ResultActions &actions, 
     });
     share->setMenu(menu);
     linkRow->addWidget(share);
+    linkRow->addStretch(1);
     layout->addLayout(linkRow);
 
     auto *expiryRow = new WrapLayout(nullptr, 8);

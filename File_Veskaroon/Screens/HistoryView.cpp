@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Screens/HistoryView.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Results/CopyButton.h"
@@ -39,16 +41,6 @@ QCoro::Task<void> sinkLink(std::shared_ptr<VeskService> service, QPointer<Histor
     }
     if (history)
         history->markRevoked(id);
-}
-
-// Red text, whichever role the widget draws its text with (inside an item view a label draws
-// with the Text role, elsewhere with WindowText).
-void paintRed(QWidget *widget)
-{
-    QPalette red = widget->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        red.setColor(role, Qt::red);
-    widget->setPalette(red);
 }
 
 QLabel *secondaryLabel(const QString &text, QWidget *parent)
@@ -143,13 +135,17 @@ QWidget *HistoryView::didCell(const HistoryEntry &entry)
     auto *row = new QHBoxLayout(cell);
     row->setContentsMargins(4, 0, 4, 0);
     row->setSpacing(0);
-    auto *done = new QLabel(didText(entry), cell);
+    // Cut at the end with an ellipsis when the column is narrow; the whole list is the tooltip.
+    auto *done = new ElidedLabel(didText(entry), TextStyle::body, cell, Qt::ElideRight);
     done->setObjectName(QStringLiteral("did"));
+    // The size of the table's other columns.
+    done->setFont(m_table->font());
+    done->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     row->addWidget(done, 0, Qt::AlignVCenter);
     if (!entry.failed.empty()) {
         auto *failed = new QLabel(failedText(entry), cell);
         failed->setObjectName(QStringLiteral("failed"));
-        paintRed(failed);
+        Kit::setInk(failed, Brand::Surface::warning);
         row->addWidget(failed, 0, Qt::AlignVCenter);
     }
     row->addStretch(1);
@@ -174,7 +170,7 @@ QWidget *HistoryView::linkCell(const HistoryEntry &entry)
         auto *sinkButton = new QToolButton(cell);
         sinkButton->setText(QStringLiteral("Sink"));
         sinkButton->setObjectName(QStringLiteral("sink"));
-        paintRed(sinkButton);
+        Kit::setInk(sinkButton, Brand::Surface::warning);
         const QUuid id = entry.id;
         // Queued: the sink may redraw the rows, and with them this button, before it returns.
         connect(sinkButton, &QToolButton::clicked, this, [this, id] { sink(id); }, Qt::QueuedConnection);

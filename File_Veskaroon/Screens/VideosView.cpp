@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Screens/VideosView.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "Base/Async.h"
 #include "Base/Error.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
@@ -16,20 +18,6 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
-
-namespace {
-
-// Red text, whichever role the widget draws its text with (inside an item view a label draws
-// with the Text role, elsewhere with WindowText).
-void paintRed(QWidget *widget)
-{
-    QPalette red = widget->palette();
-    for (auto role : {QPalette::WindowText, QPalette::Text, QPalette::ButtonText})
-        red.setColor(role, Qt::red);
-    widget->setPalette(red);
-}
-
-} // namespace
 
 VideosView::VideosView(VideoJobList &jobs, RevealFiles reveal, QWidget *parent)
     : QWidget(parent), m_jobs(&jobs), m_reveal(std::move(reveal))
@@ -65,7 +53,7 @@ VideosView::VideosView(VideoJobList &jobs, RevealFiles reveal, QWidget *parent)
     m_errorLabel->setObjectName(QStringLiteral("error"));
     m_errorLabel->setWordWrap(true);
     m_errorLabel->setContentsMargins(12, 12, 12, 12);
-    paintRed(m_errorLabel);
+    Kit::setInk(m_errorLabel, Brand::Surface::warning);
     m_errorLabel->hide();
     layout->addWidget(m_errorLabel);
 
@@ -175,7 +163,7 @@ QWidget *VideosView::row(const VideoJob &job)
     caption.setPointSizeF(caption.pointSizeF() * 0.85);
     status->setFont(caption);
     if (job.status == JobStatus::failed)
-        paintRed(status);
+        Kit::setInk(status, Brand::Surface::warning);
     else
         status->setForegroundRole(QPalette::PlaceholderText);
     texts->addWidget(status);
@@ -200,7 +188,7 @@ QWidget *VideosView::row(const VideoJob &job)
     case JobStatus::running: {
         auto *button = new QPushButton(QStringLiteral("Cancel"), cell);
         button->setObjectName(QStringLiteral("cancel"));
-        paintRed(button);
+        Kit::setInk(button, Brand::Surface::warning);
         connect(button, &QPushButton::clicked, this, [this, id] { cancel(id); });
         line->addWidget(button, 0, Qt::AlignVCenter);
         break;

@@ -4,6 +4,7 @@
 #include "File_Veskaroon/Settings/WheelGuard.h"
 
 #include "File_Veskaroon/Brand/Motion.h"
+#include "File_Veskaroon/Brand/Symbols.h"
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 #include "File_Veskaroon/Settings/RunOptionsSection.h"
 
@@ -516,7 +517,18 @@ SettingsView::SettingsView(Settings &settings, HotFolders &hotFolders, PondLibra
     m_tabs->addTab(scrolling(m_anywhere, m_tabs), QStringLiteral("Anywhere"));
     m_tabs->addTab(scrolling(m_hotFolders, m_tabs), QStringLiteral("Hot Folders"));
     m_tabs->addTab(scrolling(m_ponds, m_tabs), QStringLiteral("Ponds"));
+    m_tabs->setIconSize(QSize(16, 16));
+    Brand::follow(this, [this] { drawTabSymbols(); });
     setFixedSize(560, 520);
+}
+
+void SettingsView::drawTabSymbols()
+{
+    // Each tab's symbol, in the ink of the appearance shown.
+    static const char *const symbols[] = {"gearshape", "person.crop.circle", "hand.point.up.left", "folder.badge.gearshape",
+                                          "water.waves"};
+    for (int i = 0; i < m_tabs->count() && i < int(std::size(symbols)); ++i)
+        m_tabs->setTabIcon(i, Symbols::icon(QLatin1String(symbols[i]), Brand::ink()));
 }
 
 void SettingsView::setAccountView(QWidget *view)
@@ -525,6 +537,7 @@ void SettingsView::setAccountView(QWidget *view)
     m_tabs->removeTab(1);
     m_tabs->insertTab(1, scrolling(view, m_tabs), QStringLiteral("Account"));
     old->deleteLater();
+    drawTabSymbols();
 }
 
 void SettingsView::setFolderChooser(const FolderPicker::Chooser &chooser)

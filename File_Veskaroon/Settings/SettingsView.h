@@ -199,6 +199,8 @@ public:
     PondSettingsView *ponds() const { return m_ponds; }
 
 private:
+    void drawTabSymbols();
+
     QTabWidget *m_tabs;
     GeneralSettingsView *m_general;
     AnywhereSettingsView *m_anywhere;

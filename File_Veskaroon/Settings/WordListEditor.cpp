@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Settings/WordListEditor.h"
 
 #include "Base/Text.h"
+#include "File_Veskaroon/Brand/Kit.h"
 
 #include <algorithm>
 
@@ -57,7 +58,10 @@ private:
         int y = rect.y();
         int rowHeight = 0;
         for (QLayoutItem *item : m_items) {
-            const QSize hint = item->sizeHint();
+            QSize hint = item->sizeHint();
+            // An item wider than the row gets the row and shortens itself (a chip elides).
+            if (rect.width() > 0)
+                hint.setWidth(std::min(hint.width(), std::max(item->minimumSize().width(), rect.width())));
             if (x > rect.x() && x + hint.width() > rect.right() + 1) {
                 x = rect.x();
                 y += rowHeight + m_gap;
@@ -94,6 +98,7 @@ WordListEditor::WordListEditor(const QString &title, QWidget *parent) : QWidget(
 
     auto *heading = new QLabel(title, this);
     heading->setObjectName(QStringLiteral("title"));
+    heading->setWordWrap(true);
     column->addWidget(heading);
 
     auto *row = new QHBoxLayout;
@@ -173,8 +178,9 @@ void WordListEditor::rebuildChips()
         auto *layout = new QHBoxLayout(chip);
         layout->setContentsMargins(8, 2, 4, 2);
         layout->setSpacing(4);
-        auto *label = new QLabel(word, chip);
-        label->setTextFormat(Qt::PlainText);
+        // A long phrase is cut in its middle when the column is narrow; the whole one is the tooltip.
+        auto *label = new ElidedLabel(word, TextStyle::body, chip);
+        label->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
         auto *remove = new QToolButton(chip);
         remove->setObjectName(QStringLiteral("removeWord"));
         remove->setAutoRaise(true);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Symbols.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/SignInView.h"
@@ -62,7 +63,9 @@ void drawSidebarSymbols(QListWidget *sidebar, const std::vector<PondInfo> &ponds
             continue;
         const QBrush foreground = item->foreground();
         const QColor colour = foreground.style() == Qt::NoBrush ? Brand::accent() : foreground.color();
-        item->setIcon(Symbols::icon(symbol, colour));
+        // On the selection's highlight the symbol takes the highlighted text's colour: the accent
+        // would sink into the highlight.
+        item->setIcon(Symbols::icon(symbol, colour, sidebar->palette().color(QPalette::HighlightedText)));
         item->setData(Qt::UserRole + 3, symbol);
     }
 }
@@ -119,6 +122,8 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     m_sidebar = new QListWidget(split);
     m_sidebar->setObjectName(QStringLiteral("sidebar"));
     m_sidebar->setMinimumWidth(180);
+    m_sidebar->setFont(Kit::font(TextStyle::body));
+    m_sidebar->setIconSize(QSize(18, 18));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
     m_detail = new QStackedWidget(split);
     m_detail->setObjectName(QStringLiteral("detail"));
@@ -217,9 +222,8 @@ void RootView::rebuildSidebar()
 
     auto *header = new QListWidgetItem(QStringLiteral("Ponds"));
     header->setFlags(Qt::NoItemFlags);
-    QFont bold = header->font();
-    bold.setBold(true);
-    header->setFont(bold);
+    header->setFont(Kit::font(TextStyle::caption, QFont::Bold));
+    header->setForeground(Brand::softInk());
     m_sidebar->addItem(header);
 
     const std::vector<PondInfo> &ponds = m_model.ponds()->library()->ponds();

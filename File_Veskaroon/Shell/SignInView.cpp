@@ -9,13 +9,13 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 
 #include <QDesktopServices>
+#include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QShortcut>
-#include <QStackedWidget>
 #include <QVBoxLayout>
 
 namespace {
@@ -69,7 +69,7 @@ void dressSignIn(QWidget *view)
         setLook(title, Brand::brandFont(title->parentWidget()->objectName() == QLatin1String("signedOut") ? 26 : 24, QFont::Bold),
                 Brand::ink());
     for (const char *name : {"blurb", "sentence"})
-        setLook(view->findChild<QLabel *>(QLatin1String(name)), Kit::font(TextStyle::heading), Brand::softInk());
+        setLook(view->findChild<QLabel *>(QLatin1String(name)), Kit::font(TextStyle::heading, QFont::Normal), Brand::softInk());
     setLook(view->findChild<QLabel *>(QStringLiteral("waiting")), Kit::font(TextStyle::body), Brand::softInk());
     if (auto *code = view->findChild<QLabel *>(QStringLiteral("code"))) {
         Kit::setInk(code, Brand::green50);
@@ -80,6 +80,17 @@ void dressSignIn(QWidget *view)
         Kit::setInk(error, Brand::outline);
         Kit::setPanel(error, Brand::pink50, 14);
     }
+}
+
+// The code the user compares with the web page: large, monospaced and bold, with its padding
+// counted into its height so no glyph is cut.
+QFont signInCodeFont()
+{
+    QFont code = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    code.setStyleHint(QFont::Monospace);
+    code.setPointSize(34);
+    code.setBold(true);
+    return code;
 }
 
 } // namespace
@@ -104,10 +115,21 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
     auto *cardLayout = new QVBoxLayout(card);
     cardLayout->setContentsMargins(26, 26, 26, 26);
     cardLayout->setSpacing(14);
-    outer->addWidget(card, 0, Qt::AlignHCenter);
+    // Centred by a row of its own: the row hands the card its own width, so its wrapped texts are
+    // measured at that width and keep all their lines.
+    auto *cardRow = new QHBoxLayout();
+    cardRow->addStretch();
+    cardRow->addWidget(card);
+    cardRow->addStretch();
+    outer->addLayout(cardRow);
     outer->addStretch();
 
-    m_content = new QStackedWidget(card);
+    // Only the content of the current state takes room in the card, so the card is as tall as the
+    // texts it shows and every wrapped line keeps its place.
+    m_content = new QWidget(card);
+    auto *contentLayout = new QVBoxLayout(m_content);
+    contentLayout->setContentsMargins(0, 0, 0, 0);
+    contentLayout->setSpacing(0);
     cardLayout->addWidget(m_content);
 
     // Signed out.
@@ -135,7 +157,7 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
             connect(shortcut, &QShortcut::activated, m_signInButton, &QPushButton::click);
         }
     }
-    m_content->addWidget(m_signedOut);
+    contentLayout->addWidget(m_signedOut);
 
     // Signing in.
     m_signingIn = new QWidget(m_content);
@@ -147,14 +169,13 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
         m_sentence = makeLabel(QString(), "sentence", m_signingIn);
         layout->addWidget(m_sentence);
         m_code = makeLabel(QString(), "code", m_signingIn);
+        m_code->setWordWrap(false);
         m_code->setAlignment(Qt::AlignCenter);
         m_code->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
-        QFont codeFont(QStringLiteral("monospace"));
-        codeFont.setStyleHint(QFont::Monospace);
-        codeFont.setPointSize(34);
-        codeFont.setBold(true);
-        m_code->setFont(codeFont);
+        m_code->setFont(signInCodeFont());
         m_code->setContentsMargins(0, 12, 0, 12);
+        m_code->setMinimumHeight(QFontMetrics(m_code->font()).height() + 24);
+        m_code->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
         layout->addWidget(m_code);
 
         // The approval page's address, to open by hand when no browser came up.
@@ -196,7 +217,8 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
         });
         connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancelSignIn(); });
     }
-    m_content->addWidget(m_signingIn);
+    contentLayout->addWidget(m_signingIn);
+    m_signingIn->hide();
 
     m_error = makeLabel(QString(), "error", card);
     m_error->setContentsMargins(10, 10, 10, 10);
@@ -214,7 +236,7 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
 
 bool SignInView::showsSigningIn() const
 {
-    return m_content->currentWidget() == m_signingIn;
+    return !m_signingIn->isHidden();
 }
 
 void SignInView::update()
@@ -236,13 +258,19 @@ void SignInView::update()
         const QString address = page.toString(QUrl::FullyEncoded);
         m_address->setText(address);
         m_copyAddress->setCopyText(address);
-        if (m_content->currentWidget() != m_signingIn)
+        if (m_signingIn->isHidden())
             Motion::popIn(m_code);
-        m_content->setCurrentWidget(m_signingIn);
+        m_signedOut->hide();
+        m_signingIn->show();
     } else {
-        m_content->setCurrentWidget(m_signedOut);
+        m_signingIn->hide();
+        m_signedOut->show();
     }
     const auto &error = m_model.signInError();
+    // The line shakes each time it comes to say something new; the same sentence again stays still.
+    const bool news = error && (m_error->isHidden() || m_error->text() != *error);
     m_error->setText(error.value_or(QString()));
     m_error->setVisible(error.has_value());
+    if (news)
+        Motion::wiggle(m_error);
 }

@@ -10,7 +10,6 @@ class AppModel;
 class CopyButton;
 class QLabel;
 class QPushButton;
-class QStackedWidget;
 
 class SignInView : public QWidget {
     Q_OBJECT
@@ -34,7 +33,7 @@ private:
     void update();
 
     AppModel &m_model;
-    QStackedWidget *m_content = nullptr;
+    QWidget *m_content = nullptr;
     QWidget *m_signedOut = nullptr;
     QWidget *m_signingIn = nullptr;
     QPushButton *m_signInButton = nullptr;

@@ -11,6 +11,9 @@
 #include <QLabel>
 #include <QPointer>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QGuiApplication>
 #include <QVBoxLayout>
 
 namespace {
@@ -82,57 +85,99 @@ WelcomeSheet::WelcomeSheet(std::function<void()> makePond, QWidget *parent)
     setFixedWidth(sheetWidth);
     Kit::setFill(this, Brand::Surface::background);
 
-    auto *column = new QVBoxLayout(this);
-    column->setContentsMargins(30, 30, 30, 30);
+    auto *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+
+    // The greeting scrolls on a screen too short for it; the two ways out stay below it, always
+    // in reach.
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName(QStringLiteral("welcomeScroll"));
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Kit::setFlat(m_scroll);
+    m_body = new QWidget;
+    m_body->setObjectName(QStringLiteral("welcomeBody"));
+    auto *column = new QVBoxLayout(m_body);
+    column->setContentsMargins(30, 30, 30, 9);
     column->setSpacing(18);
+    m_scroll->setWidget(m_body);
+    outer->addWidget(m_scroll, 1);
 
     auto *logoRow = new QHBoxLayout;
     logoRow->addStretch(1);
-    logoRow->addWidget(new VeskLogo(36, this));
+    logoRow->addWidget(new VeskLogo(36, m_body));
     logoRow->addStretch(1);
     column->addLayout(logoRow);
 
-    auto *title = Kit::label(QStringLiteral("Welcome to the pond"), TextStyle::display, Brand::Surface::ink, this);
+    auto *title = Kit::label(QStringLiteral("Welcome to the pond"), TextStyle::display, Brand::Surface::ink, m_body);
     title->setObjectName(QStringLiteral("welcomeTitle"));
     title->setWordWrap(true);
     column->addWidget(title);
 
     int delay = 100; // the rows pop in one after the other
     for (const Feature &feature : features()) {
-        QWidget *row = featureRow(feature, this);
+        QWidget *row = featureRow(feature, m_body);
         column->addWidget(row);
         Motion::popInWhenShown(row, delay);
         delay += 100;
     }
 
-    auto *buttons = new QHBoxLayout;
-    m_lookAround = new CartoonButton(QStringLiteral("Look Around"), CartoonButtonStyle{Brand::Surface::blueCard, false}, this);
+    m_buttonBar = new QWidget(this);
+    m_buttonBar->setObjectName(QStringLiteral("welcomeButtons"));
+    auto *buttons = new QHBoxLayout(m_buttonBar);
+    buttons->setContentsMargins(30, 9, 30, 30);
+    m_lookAround = new CartoonButton(QStringLiteral("Look Around"), CartoonButtonStyle{Brand::Surface::blueCard, false}, m_buttonBar);
     m_lookAround->setObjectName(QStringLiteral("lookAround"));
     m_lookAround->setAutoDefault(false);
-    m_makePond = new CartoonButton(QStringLiteral("Make My First Pond"), CartoonButtonStyle{Brand::yellow50, true}, this);
+    m_makePond = new CartoonButton(QStringLiteral("Make My First Pond"), CartoonButtonStyle{Brand::yellow50, true}, m_buttonBar);
     m_makePond->setObjectName(QStringLiteral("makeFirstPond"));
     m_makePond->setDefault(true);
     buttons->addWidget(m_lookAround, 0, Qt::AlignVCenter);
     buttons->addStretch(1);
     buttons->addWidget(m_makePond, 0, Qt::AlignVCenter);
-    column->addLayout(buttons);
+    outer->addWidget(m_buttonBar);
 
-    // The width is fixed: texts wrap, and the sheet is as tall as its wrapped texts need.
+    // The width is fixed: texts wrap, and the sheet is as tall as its wrapped texts need, or as
+    // its screen allows.
     fitHeight();
 
     connect(m_lookAround, &QPushButton::clicked, this, &WelcomeSheet::lookAround);
     connect(m_makePond, &QPushButton::clicked, this, &WelcomeSheet::makeFirstPond);
 }
 
+void WelcomeSheet::setAvailableHeight(int pixels)
+{
+    m_availableHeight = pixels;
+    fitHeight();
+}
+
+int WelcomeSheet::availableHeight() const
+{
+    if (m_availableHeight > 0)
+        return m_availableHeight;
+    const QScreen *shown = screen() ? screen() : QGuiApplication::primaryScreen();
+    // A little of the screen stays free for the window's frame and the panel of the desktop.
+    return shown ? shown->availableGeometry().height() - 48 : 0;
+}
+
 void WelcomeSheet::fitHeight()
 {
-    layout()->activate();
-    setFixedHeight(layout()->totalHeightForWidth(sheetWidth));
+    m_body->layout()->activate();
+    m_buttonBar->layout()->activate();
+    const int whole = m_body->layout()->totalHeightForWidth(sheetWidth) + m_buttonBar->sizeHint().height();
+    const int room = availableHeight();
+    const int least = m_buttonBar->sizeHint().height() + 160;
+    const bool fits = room <= 0 || whole <= room;
+    // Where it all fits no scroll bar may take width from the texts (which would make them wrap
+    // onto more lines than measured, and then ask for the scroll bar after all).
+    m_scroll->setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
+    setFixedHeight(fits ? whole : std::max(least, room));
 }
 
 void WelcomeSheet::showEvent(QShowEvent *event)
 {
-    // The style may have changed the fonts since the sheet was made.
+    // The style may have changed the fonts since the sheet was made, and the screen is known now.
     fitHeight();
     QDialog::showEvent(event);
 }

@@ -11,6 +11,7 @@
 #include <vector>
 
 class QPushButton;
+class QScrollArea;
 class Settings;
 
 class WelcomeSheet final : public QDialog {
@@ -41,16 +42,25 @@ public:
 
     QPushButton *lookAroundButton() const { return m_lookAround; }
     QPushButton *makePondButton() const { return m_makePond; }
+    // The height the sheet may take; by default its screen's available height, less a margin.
+    // When the greeting needs more, it scrolls above the buttons.
+    void setAvailableHeight(int pixels);
+    QScrollArea *scrollArea() const { return m_scroll; }
 
 protected:
     void showEvent(QShowEvent *event) override;
 
 private:
     void fitHeight();
+    int availableHeight() const;
     void lookAround();
     void makeFirstPond();
 
     std::function<void()> m_makePondAction;
     QPushButton *m_lookAround = nullptr;
     QPushButton *m_makePond = nullptr;
+    QScrollArea *m_scroll = nullptr;
+    QWidget *m_body = nullptr;
+    QWidget *m_buttonBar = nullptr;
+    int m_availableHeight = 0;
 };

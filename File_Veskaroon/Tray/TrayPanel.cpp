@@ -7,6 +7,7 @@
 #include "File_Veskaroon/Tray/Tray.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
+#include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
@@ -39,21 +40,10 @@ QFrame *divider(QWidget *parent)
     return line;
 }
 
-void setInk(QWidget *widget, const QColor &color)
+// A small one-line note in the soft ink.
+QLabel *trayCaption(const QString &text, QWidget *parent)
 {
-    QPalette palette = widget->palette();
-    palette.setColor(QPalette::WindowText, color);
-    widget->setPalette(palette);
-}
-
-QLabel *caption(const QString &text, QWidget *parent)
-{
-    auto *label = new QLabel(text, parent);
-    QFont font = label->font();
-    font.setPointSizeF(font.pointSizeF() * 0.85);
-    label->setFont(font);
-    setInk(label, Brand::softInk());
-    return label;
+    return Kit::label(text, TextStyle::caption, parent);
 }
 
 // The kit's middle-eliding label, squeezed as the row needs.
@@ -63,6 +53,15 @@ QLabel *trayElided(const QString &text, QWidget *parent)
     label->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     label->setMinimumWidth(40);
     return label;
+}
+
+// A row's symbol, drawn in the row's text colour.
+QLabel *traySymbol(const QString &symbol, QWidget *parent)
+{
+    auto *mark = new QLabel(parent);
+    mark->setFixedSize(16, 16);
+    mark->setProperty("symbol", symbol);
+    return mark;
 }
 
 void clearLayout(QLayout *layout)
@@ -96,11 +95,9 @@ DropZone::DropZone(QWidget *parent) : QWidget(parent)
     layout->addStretch(1);
     m_vesk = new PeekingVesk(60, false, m_card);
     layout->addWidget(m_vesk, 0, Qt::AlignHCenter);
-    m_text = new QLabel(m_card);
+    m_text = Kit::label(QString(), TextStyle::body, Brand::Surface::ink, m_card, true, QFont::Medium);
     m_text->setObjectName(QStringLiteral("dropText"));
-    m_text->setFont(Kit::font(TextStyle::body, QFont::Medium));
-    m_text->setAlignment(Qt::AlignCenter);
-    m_text->setWordWrap(true);
+    m_text->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
     layout->addWidget(m_text);
     layout->addStretch(1);
 }
@@ -108,7 +105,24 @@ DropZone::DropZone(QWidget *parent) : QWidget(parent)
 void DropZone::setText(const QString &text)
 {
     m_text->setText(text);
-    setInk(m_text, Brand::ink());
+    fitText();
+}
+
+void DropZone::fitText()
+{
+    // The wrapped text keeps the room of all its lines under the mascot, whatever the layout
+    // above makes of a word-wrapped label's height.
+    const QMargins card = m_card->contentsMargins();
+    const QMargins inner = m_card->layout()->contentsMargins();
+    const int room = width() - card.left() - card.right() - inner.left() - inner.right();
+    if (room > 0)
+        m_text->setMinimumHeight(m_text->heightForWidth(room));
+}
+
+void DropZone::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitText();
 }
 
 QString DropZone::text() const { return m_text->text(); }
@@ -129,6 +143,8 @@ void DropZone::setTargeted(bool targeted)
     m_targeted = targeted;
     m_card->setFill(targeted ? Brand::Surface::greenCard : Brand::Surface::paleCard);
     m_vesk->setExcited(targeted);
+    // The card leans towards the files a little while they hover over it.
+    Motion::springScale(m_card, targeted ? 1.03 : 1.0, Motion::Spring{0.3, 0.8});
 }
 
 void DropZone::dragEnterEvent(QDragEnterEvent *event)
@@ -166,6 +182,8 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     setObjectName(QStringLiteral("trayPanel"));
     setFixedWidth(panelWidth);
     setAutoFillBackground(false);
+    // Every text of the panel is the brand face unless it names its own style.
+    setFont(Kit::font(TextStyle::body));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(14, 12, 14, 12);
     column->setSpacing(10);
@@ -194,26 +212,15 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(10);
     m_drop = new DropZone(m_signedIn);
+    m_drop->setFixedWidth(panelWidth - 28);
     m_drop->setOnDrop([this](const QList<QUrl> &files) { return m_actions.drop && m_actions.drop(files); });
     work->addWidget(m_drop);
 
     auto *toggles = new QHBoxLayout;
     toggles->setSpacing(6);
     for (Operation op : TrayController::offeredOperations()) {
-        auto *toggle = new QToolButton(m_signedIn);
+        auto *toggle = new SymbolToggle(op.symbol(), op.title(), m_signedIn);
         toggle->setObjectName(QStringLiteral("toggle-") + op.rawValue());
-        toggle->setCheckable(true);
-        toggle->setToolTip(op.title());
-        toggle->setAccessibleName(op.title());
-        const QIcon icon = symbolIcon(op.symbol());
-        if (icon.isNull()) {
-            // No icon in this desktop's theme: the title says it instead of an empty square.
-            toggle->setText(op.title());
-            toggle->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        } else {
-            toggle->setIcon(icon);
-            toggle->setIconSize(QSize(20, 20));
-        }
         connect(toggle, &QToolButton::toggled, this, [this, op](bool on) {
             OperationSet operations = m_settings.trayOperations();
             if (on == (operations.count(op) > 0))
@@ -238,7 +245,7 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     spinner->setTextVisible(false);
     spinner->setFixedSize(36, 8);
     activity->addWidget(spinner);
-    m_activityText = caption(QString(), m_activity);
+    m_activityText = trayCaption(QString(), m_activity);
     m_activityText->setObjectName(QStringLiteral("activity"));
     activity->addWidget(m_activityText, 1);
     work->addWidget(m_activity);
@@ -271,19 +278,17 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
     bottom->setSpacing(4);
-    auto *open = new QToolButton(this);
-    open->setText(QStringLiteral("Open File Veskaroon"));
-    open->setAutoRaise(true);
-    connect(open, &QToolButton::clicked, this, [this] {
+    auto *open = new TextButton(QStringLiteral("Open File Veskaroon"), TextButton::Kind::plain, this, TextStyle::caption);
+    open->setObjectName(QStringLiteral("openApp"));
+    connect(open, &QPushButton::clicked, this, [this] {
         close();
         m_model.showPondWindow();
     });
     bottom->addWidget(open);
     bottom->addStretch(1);
-    auto *quit = new QToolButton(this);
-    quit->setText(QStringLiteral("Quit"));
-    quit->setAutoRaise(true);
-    connect(quit, &QToolButton::clicked, this, [this] {
+    auto *quit = new TextButton(QStringLiteral("Quit"), TextButton::Kind::plain, this, TextStyle::caption);
+    quit->setObjectName(QStringLiteral("quit"));
+    connect(quit, &QPushButton::clicked, this, [this] {
         if (m_actions.quit)
             m_actions.quit();
     });
@@ -294,7 +299,7 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     bottom->addWidget(done);
     column->addLayout(bottom);
 
-    m_footer = caption(QString(), this);
+    m_footer = trayCaption(QString(), this);
     m_footer->setObjectName(QStringLiteral("footer"));
     m_footer->setWordWrap(true);
     column->addWidget(m_footer);
@@ -349,8 +354,6 @@ void TrayPanel::refresh()
     palette.setColor(QPalette::WindowText, Brand::ink());
     palette.setColor(QPalette::Text, Brand::ink());
     setPalette(palette);
-    setInk(m_activityText, Brand::softInk());
-    setInk(m_footer, Brand::softInk());
     const OperationSet chosen = m_settings.trayOperations();
     m_drop->setText(TrayController::dropZoneText(chosen));
     for (int i = 0; i < m_toggles.size(); ++i) {
@@ -369,7 +372,24 @@ void TrayPanel::refresh()
     }
     fillLastRun();
     fillRecent();
-    adjustSize();
+    fitHeight();
+    // Once the new rows are polished (style sheets give them their padding), once more.
+    QMetaObject::invokeMethod(this, &TrayPanel::fitHeight, Qt::QueuedConnection);
+}
+
+void TrayPanel::fitHeight()
+{
+    // As tall as the wrapped texts need at the panel's fixed width (adjustSize would stop at two
+    // thirds of the screen and squeeze the rows).
+    // A resize gives wrapped texts their widths, which may change the height they need: a few
+    // rounds settle it.
+    for (int round = 0; round < 3; ++round) {
+        layout()->activate();
+        const int needed = layout()->totalHeightForWidth(width());
+        if (needed <= 0 || needed == height())
+            break;
+        resize(width(), needed);
+    }
 }
 
 void TrayPanel::fillLastRun()
@@ -379,20 +399,28 @@ void TrayPanel::fillLastRun()
     m_lastRun->setVisible(!m_model.activity() && result.has_value());
     if (!result)
         return;
-    auto *title = new QLabel(QStringLiteral("Last run"), m_lastRun);
-    title->setFont(Kit::font(TextStyle::body, QFont::DemiBold));
+    auto *title = Kit::label(QStringLiteral("Last run"), TextStyle::body, Brand::Surface::ink, m_lastRun, false, QFont::DemiBold);
     m_lastRunLayout->addWidget(title);
     for (const QUrl &link : result->links) {
         auto *row = new QHBoxLayout;
+        row->setSpacing(6);
         const QString text = link.toString(QUrl::FullyEncoded);
+        row->addWidget(traySymbol(QStringLiteral("link"), m_lastRun));
         row->addWidget(trayElided(text, m_lastRun), 1);
-        row->addWidget(new CopyButton(text, m_lastRun));
+        // Icon-only, so the link keeps the row's width.
+        auto *copy = new CopyButton(text, m_lastRun);
+        copy->setIconOnly(true);
+        copy->setFlat(true);
+        row->addWidget(copy);
         m_lastRunLayout->addLayout(row);
     }
     for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
         const QUrl file = result->written[i];
         auto *button = new TextButton(QString(), TextButton::Kind::plain, m_lastRun);
-        button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 80));
+        button->setObjectName(QStringLiteral("written"));
+        button->setProperty("symbol", QStringLiteral("doc.fill"));
+        button->setIconSize(QSize(16, 16));
+        button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 100));
         button->setToolTip(file.fileName() + QStringLiteral(" — Show in Files"));
         connect(button, &QPushButton::clicked, this, [this, file] {
             if (m_actions.reveal)
@@ -403,14 +431,24 @@ void TrayPanel::fillLastRun()
     QStringList problems(result->failures.begin(), result->failures.end());
     problems += QStringList(result->skipped.begin(), result->skipped.end());
     for (const QString &message : problems) {
-        // One pale pink line each, cut at the end; the whole message is the tooltip.
-        auto *label = new QLabel(m_lastRun);
-        label->setObjectName(QStringLiteral("problem"));
-        label->setText(label->fontMetrics().elidedText(QStringLiteral("⚠ ") + message, Qt::ElideRight, panelWidth - 90));
-        label->setToolTip(message);
-        Kit::setInk(label, Brand::Surface::ink);
-        Kit::setPanel(label, Brand::Surface::pinkCard, 6, 0, 5);
-        m_lastRunLayout->addWidget(label);
+        // One pale pink line each, cut at the end; the whole message is the tooltip. The pink is
+        // the same in both appearances, so its text is the outline colour.
+        auto *box = new QWidget(m_lastRun);
+        box->setObjectName(QStringLiteral("problem"));
+        Kit::setPanel(box, Brand::pink50, 6);
+        auto *line = new QHBoxLayout(box);
+        line->setContentsMargins(6, 4, 6, 4);
+        line->setSpacing(6);
+        QLabel *mark = traySymbol(QStringLiteral("exclamationmark.circle"), box);
+        mark->setProperty("symbolColor", Brand::outline);
+        line->addWidget(mark);
+        auto *text = new ElidedLabel(message, TextStyle::body, box, Qt::ElideRight);
+        text->setObjectName(QStringLiteral("problemText"));
+        text->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        text->setMinimumWidth(40);
+        Kit::setInk(text, Brand::outline);
+        line->addWidget(text, 1);
+        m_lastRunLayout->addWidget(box);
     }
 }
 
@@ -421,7 +459,7 @@ void TrayPanel::fillRecent()
     m_recent->setVisible(!entries.empty());
     if (entries.empty())
         return;
-    m_recentLayout->addWidget(caption(QStringLiteral("Recent"), m_recent));
+    m_recentLayout->addWidget(trayCaption(QStringLiteral("Recent"), m_recent));
     const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
     for (std::size_t i = 0; i < std::min(shownRecent, entries.size()); ++i) {
         const HistoryEntry entry = entries[i];
@@ -431,7 +469,7 @@ void TrayPanel::fillRecent()
         auto *inside = new QHBoxLayout(row);
         inside->setContentsMargins(6, 2, 6, 2);
         inside->addWidget(trayElided(entry.filename, row), 1);
-        QLabel *when = caption(TrayController::relativeDate(entry.date, now), row);
+        QLabel *when = trayCaption(TrayController::relativeDate(entry.date, now), row);
         when->setObjectName(QStringLiteral("when"));
         inside->addWidget(when);
         row->setMinimumHeight(26);
@@ -448,6 +486,16 @@ void TrayPanel::showEvent(QShowEvent *event)
     // Relative times count from the moment the panel shows.
     refresh();
     QWidget::showEvent(event);
+}
+
+bool TrayPanel::event(QEvent *event)
+{
+    const bool handled = QWidget::event(event);
+    // Rows added or restyled after the panel took its size (a style sheet applied on polish, a
+    // wrapped text that got its lines) make it as tall as they need.
+    if (event->type() == QEvent::LayoutRequest && layout())
+        fitHeight();
+    return handled;
 }
 
 void TrayPanel::keyPressEvent(QKeyEvent *event)

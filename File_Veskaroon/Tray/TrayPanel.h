@@ -53,9 +53,11 @@ protected:
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dragLeaveEvent(QDragLeaveEvent *event) override;
     void dropEvent(QDropEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setTargeted(bool targeted);
+    void fitText();
 
     CartoonCard *m_card = nullptr;
     PeekingVesk *m_vesk = nullptr;
@@ -88,12 +90,14 @@ public:
     void refresh();
 
 protected:
+    bool event(QEvent *event) override;
     void showEvent(QShowEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void scheduleRefresh();
+    void fitHeight();
     void fillLastRun();
     void fillRecent();
     void close();

@@ -260,6 +260,12 @@ TEST(AnywhereTexts, TitlesLinesAndSentences)
     EXPECT_EQ(TrayController::dropZoneText({Operation::share, Operation::piiRedact}).toStdString(),
               "Drop files to redact and share");
     EXPECT_EQ(TrayController::dropZoneText({}).toStdString(), "Pick what to do below");
+    // A desktop without a language set still reads its "and".
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(TrayController::dropZoneText({Operation::share, Operation::piiRedact}).toStdString(),
+              "Drop files to redact and share");
+    EXPECT_EQ(TrayController::dropZoneText({Operation::summarise, Operation::piiDetect, Operation::share}).toStdString(),
+              "Drop files to summarise, sniff pii, and share");
     QLocale::setDefault(QLocale::system());
 
     EXPECT_EQ(Anywhere::activityText(1).toStdString(), "Chewing 1 file\u2026");

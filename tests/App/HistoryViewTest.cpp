@@ -1,3 +1,5 @@
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Screens/HistoryView.h"
 #include "File_Veskaroon/Results/CopyButton.h"
@@ -119,20 +121,40 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
     EXPECT_EQ(table->headerItem()->text(2), "Did");
     EXPECT_EQ(table->headerItem()->text(3), "Link");
 
-    EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "did")->text(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
+    EXPECT_EQ(find<ElidedLabel>(view, 0, HistoryView::didColumn, "did")->fullText(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "failed"), nullptr);
     EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "sink"), nullptr);
     EXPECT_NE(find<CopyButton>(view, 0, HistoryView::linkColumn, "copy"), nullptr);
 
-    EXPECT_EQ(find<QLabel>(view, 1, HistoryView::didColumn, "did")->text(), "");
+    EXPECT_EQ(find<ElidedLabel>(view, 1, HistoryView::didColumn, "did")->fullText(), "");
     QLabel *failed = find<QLabel>(view, 1, HistoryView::didColumn, "failed");
     EXPECT_EQ(failed->text(), " · 2 failed");
-    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), QColor(Qt::red));
+    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), Brand::color(Brand::Surface::warning));
     EXPECT_EQ(cell(view, 1, HistoryView::linkColumn)->findChildren<QWidget *>().size(), 0) << "no link, empty cell";
 
     EXPECT_EQ(find<QLabel>(view, 2, HistoryView::linkColumn, "state")->text(), "Sunk");
     EXPECT_EQ(find<QLabel>(view, 3, HistoryView::linkColumn, "state")->text(), "Expired");
     EXPECT_EQ(find<QLabel>(view, 3, HistoryView::didColumn, "failed")->text(), " · 1 failed");
+}
+
+TEST_F(HistoryViewTest, ANarrowDidColumnEndsInAnEllipsisWithTheWholeListInItsTooltip)
+{
+    auto history = historyWith({entry("report.pdf", {Operation::extract, Operation::chunk, Operation::summarise,
+                                                     Operation::piiDetect, Operation::piiRedact, Operation::share},
+                                      {Operation::chat})});
+    HistoryView view(*history, service, recordReveal);
+    view.resize(520, 200);
+    view.show();
+    QApplication::processEvents();
+    auto *did = find<ElidedLabel>(view, 0, HistoryView::didColumn, "did");
+    ASSERT_NE(did, nullptr);
+    EXPECT_TRUE(did->text().endsWith(QChar(0x2026))) << did->text().toStdString();
+    EXPECT_EQ(did->toolTip(), did->fullText());
+    // What failed stays in sight after it.
+    QLabel *failed = find<QLabel>(view, 0, HistoryView::didColumn, "failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_LE(failed->geometry().right(), cell(view, 0, HistoryView::didColumn)->width());
+    EXPECT_GE(failed->width(), failed->sizeHint().width());
 }
 
 TEST_F(HistoryViewTest, CopyPutsTheLinkOnTheClipboard)

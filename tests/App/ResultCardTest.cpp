@@ -14,6 +14,7 @@
 #include <QClipboard>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
@@ -438,6 +439,25 @@ TEST_F(ShareRevoke, APastLinkStillOffersSinkingAndASuccessStrikesItThrough)
     ShareResult again(link(), actions);
     EXPECT_FALSE(again.revoked());
     EXPECT_EQ(again.findChild<QWidget *>("warning"), nullptr);
+}
+
+TEST_F(ShareRevoke, ALinkInANarrowCardUsesTheCardsWidthAndKeepsItsEnds)
+{
+    OpResult::Shared shared = link();
+    shared.url = QUrl("https://vesk.example/s/0123456789abcdef0123456789abcdef");
+    ShareResult view(shared, actions);
+    view.resize(260, 160);
+    view.show();
+    QApplication::processEvents();
+    auto *shown = view.findChild<QLabel *>("link");
+    ASSERT_NE(shown, nullptr);
+    // The link has the card's width, not what two buttons leave of it.
+    EXPECT_GE(shown->width(), view.width() - 4);
+    const QString whole = shared.url.toString();
+    const QString drawn = shown->fontMetrics().elidedText(whole, Qt::ElideMiddle, shown->contentsRect().width());
+    EXPECT_GE(drawn.size(), 24) << drawn.toStdString();
+    EXPECT_TRUE(drawn.startsWith("https://vesk") && drawn.endsWith("cdef")) << drawn.toStdString();
+    EXPECT_EQ(shown->toolTip(), whole);
 }
 
 TEST_F(ShareRevoke, SinkingFromTheCardSinksTheLinkInTheHistory)

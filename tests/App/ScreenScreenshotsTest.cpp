@@ -3,6 +3,7 @@
 // application without a service: set VESK_SCREENSHOTS to a folder (scripts/screenshots does).
 // Without it the test is skipped.
 
+#include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Operations/FileList.h"
 #include "File_Veskaroon/Operations/PondView.h"
@@ -12,7 +13,9 @@
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
 #include "File_Veskaroon/Shell/WelcomeSheet.h"
+#include "File_Veskaroon/Tray/TrayPanel.h"
 
+#include "Base/Settings.h"
 #include "VeskCore/HotFolders.h"
 #include "VeskGraph/PondLibrary.h"
 
@@ -20,6 +23,7 @@
 #include "Contrast.h"
 
 #include <QLayout>
+#include <QPushButton>
 #include <QTabWidget>
 
 namespace {
@@ -140,6 +144,8 @@ TEST_F(ScreenScreenshots, EveryScreenAndSheetInBothAppearancesAndSizes)
             signIn.hide();
 
             WelcomeSheet welcome([] {});
+            // On a screen of this size, less the desktop's panel and the window's frame.
+            welcome.setAvailableHeight(size.height() - 48);
             welcome.show();
             letSettle();
             save(welcome, "welcome-sheet");
@@ -167,6 +173,75 @@ TEST_F(ScreenScreenshots, EveryScreenAndSheetInBothAppearancesAndSizes)
             }
             window.hide();
         }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+// The sign-in card in its three looks (signed out, after a refusal, showing the code) and the
+// tray's quick panel after a run, in both appearances and sizes.
+TEST_F(ScreenScreenshots, TheSignInCardAndTheTrayPanel)
+{
+    folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+
+    makeModel(std::nullopt);
+    Async::syncWait(model->start());
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (bool dark : {false, true}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            suffix = QStringLiteral("-%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+            SignInView signIn(*model);
+            signIn.resize(size);
+            signIn.show();
+            letSettle();
+            save(signIn, "sign-in-signed-out");
+            pollsWait = false;
+            tokenReplies.push_back(ScriptedReply::json(400, R"({"error":"expired_token"})"));
+            signIn.signInButton()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !model->signInRunning(); }, appmodel_test::patience));
+            letSettle();
+            save(signIn, "sign-in-error");
+            pollsWait = true;
+            signIn.signInButton()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return signIn.showsSigningIn(); }, appmodel_test::patience));
+            letSettle();
+            save(signIn, "sign-in-code");
+            signIn.cancelButton()->click();
+            EXPECT_TRUE(QTest::qWaitFor([&] { return !model->signInRunning(); }, appmodel_test::patience));
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+TEST_F(ScreenScreenshots, TheTrayPanelAfterARun)
+{
+    folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    AnywhereSettings anywhere(std::make_shared<Settings>(dir.filePath("anywhere")));
+    anywhere.setTrayOperations({Operation::piiRedact, Operation::summarise, Operation::share});
+    QuickResult result;
+    result.links = {QUrl("https://vesk.example/s/0123456789abcdef0123456789abcdef")};
+    result.written = {QUrl::fromLocalFile(dir.filePath("Quarterly report 2025_redacted.pdf")),
+                      QUrl::fromLocalFile(dir.filePath("Board minutes (March)_summary.md"))};
+    result.failures = {QStringLiteral("Interview notes.txt: the vesk could not read this file.")};
+    result.skipped = {QStringLiteral("logs.gz is not a kind of file the vesk reads.")};
+    model->setLastQuickResult(result);
+    for (bool dark : {false, true}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        suffix = dark ? QStringLiteral("-dark") : QStringLiteral("-light");
+        TrayPanel panel(*model, anywhere, {});
+        panel.show();
+        panel.refresh();
+        letSettle();
+        save(panel, "tray-panel");
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

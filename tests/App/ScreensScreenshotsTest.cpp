@@ -18,6 +18,7 @@
 #include <QAbstractScrollArea>
 #include <QDir>
 #include <QListWidget>
+#include <QScrollArea>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTabWidget>
@@ -41,12 +42,16 @@ protected:
         // rounds of events.
         for (int i = 0; i < 4; ++i)
             QApplication::processEvents();
-        // The results pane, the settings panes and the welcome sheet never scroll sideways. (The
-        // options panel and the file list still may in the narrowest layouts.)
+        // The results pane, the options panel, the settings panes and the welcome sheet never
+        // scroll sideways, nor cut what they hold at the right edge. (The file list still may in
+        // the narrowest layouts.)
         for (QAbstractScrollArea *area : widget.findChildren<QAbstractScrollArea *>()) {
-            const bool options = area->parentWidget() && area->parentWidget()->objectName() == QStringLiteral("optionsView");
-            if (area->isVisibleTo(&widget) && !options && area->objectName() != QStringLiteral("fileList")) {
+            if (area->isVisibleTo(&widget) && area->objectName() != QStringLiteral("fileList")) {
                 EXPECT_FALSE(area->horizontalScrollBar()->isVisible()) << name.toStdString() << " " << area->objectName().toStdString();
+                if (auto *scroll = qobject_cast<QScrollArea *>(area); scroll && scroll->widget()) {
+                    EXPECT_LE(scroll->widget()->minimumSizeHint().width(), scroll->viewport()->width())
+                        << name.toStdString() << " " << area->objectName().toStdString();
+                }
             }
         }
         // Results and cards fade in: the picture and the check below are of where they settle.

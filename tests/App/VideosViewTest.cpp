@@ -1,3 +1,4 @@
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Screens/VideoJobList.h"
 #include "File_Veskaroon/Screens/VideosView.h"
@@ -127,7 +128,7 @@ TEST_F(VideosViewTest, ShowingTheScreenFetchesTheVideoJobsAndShowsOneRowEach)
         }
     }
     QLabel *failed = find<QLabel>(view, 2, "status");
-    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), QColor(Qt::red));
+    EXPECT_EQ(failed->palette().color(failed->foregroundRole()), Brand::color(Brand::Surface::warning));
 }
 
 TEST_F(VideosViewTest, WithoutJobsTheEmptyStateShowsAndTheListIsFetchedEveryMinute)

@@ -135,6 +135,8 @@ TEST_F(WelcomeSheetTest, TextsWrapAndTheSheetGrowsToHoldThem)
     larger.setPointSizeF(before.pointSizeF() * 1.25);
     QApplication::setFont(larger);
     WelcomeSheet sheet({});
+    // A screen with room for the whole sheet: it grows to hold its texts rather than scrolling.
+    sheet.setAvailableHeight(2000);
     for (QLabel *label : sheet.findChildren<QLabel *>()) {
         QFont f = label->font();
         if (f.pixelSize() > 0)
