@@ -112,7 +112,8 @@ PondView::PondView(Batch &batch, Hooks hooks, QWidget *parent) : QWidget(parent)
     left->addWidget(feedBox);
     body->addWidget(m_left, 7);
 
-    body->addWidget(line(QFrame::VLine, this));
+    m_rightDivider = line(QFrame::VLine, this);
+    body->addWidget(m_rightDivider);
 
     // Right column: results, overview or options.
     m_right = new QStackedWidget(this);
@@ -178,6 +179,25 @@ QList<QUrl> PondView::fileURLs(const QList<QUrl> &urls)
             files << url;
     }
     return files;
+}
+
+void PondView::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    fitColumns();
+}
+
+void PondView::fitColumns()
+{
+    // On a narrow window the three columns can't all keep their least widths: the chat would run
+    // off the window's edge and the file cards would scroll sideways. The results give way while
+    // the chat is open and come back when it closes or the window widens.
+    const bool chatting = !m_inspector->isHidden();
+    const int needed = m_left->minimumSizeHint().width() + m_rightDivider->sizeHint().width() + rightColumnMinimum +
+                       m_inspector->minimumWidth();
+    const bool room = !chatting || width() >= needed;
+    m_right->setVisible(room);
+    m_rightDivider->setVisible(room);
 }
 
 bool PondView::eventFilter(QObject *watched, QEvent *event)
@@ -272,6 +292,7 @@ void PondView::openChat()
         holder->layout()->addWidget(view);
     m_inspectorBody->layout()->addWidget(holder);
     m_inspector->show();
+    fitColumns();
     emit chatChanged();
 }
 
@@ -285,6 +306,7 @@ void PondView::closeChat()
     }
     m_chat = nullptr;
     m_inspector->hide();
+    fitColumns();
     if (wasOpen)
         emit chatChanged();
 }

@@ -95,12 +95,15 @@ signals:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
 
 private:
     void setTargeted(bool targeted);
     void chooseFiles();
     void showLeft();
     void showRight();
+    // Hides the results column while the chat is open and the three columns don't fit.
+    void fitColumns();
 
     QPointer<Batch> m_batch;
     Hooks m_hooks;
@@ -118,6 +121,7 @@ private:
     FileList *m_list;
     FeedBar *m_feed;
     QStackedWidget *m_right;
+    QWidget *m_rightDivider;
     OptionsView *m_options;
     QWidget *m_resultHost;
     QWidget *m_combinedHost;

@@ -92,7 +92,7 @@ protected:
     }
 };
 
-TEST_F(DropScreenLayoutTest, ResultCardsWrapToThePaneAtEveryWindowSizeWithOrWithoutTheChat)
+TEST_F(DropScreenLayoutTest, ResultsAndTheChatStandWholeAtEveryWindowSize)
 {
     const QUuid id = fileWithFiveResults();
     for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
@@ -115,9 +115,21 @@ TEST_F(DropScreenLayoutTest, ResultCardsWrapToThePaneAtEveryWindowSizeWithOrWith
         settle();
         QApplication::processEvents();
         EXPECT_EQ(window.width(), size.width()) << "opening the chat does not widen the window";
-        expectEverythingInside((name + ", chat open").c_str());
+        // The chat and the file list stand whole: nothing runs off the window's edge and the cards
+        // never scroll sideways. The results stay beside them where the three fit (1280) and give way
+        // while the chat is open where they don't (1024).
+        const QRect chat(view->inspector()->mapTo(view, QPoint(0, 0)), view->inspector()->size());
+        EXPECT_LE(chat.right(), view->width() - 1) << name << ": the chat ends at " << chat.right();
+        EXPECT_GE(view->inspector()->width(), 320) << name;
+        EXPECT_FALSE(view->fileList()->horizontalScrollBar()->isVisible()) << name;
+        const bool beside = size.width() >= 1280;
+        EXPECT_EQ(view->findChild<QWidget *>("rightColumn")->isVisible(), beside) << name;
+        if (beside)
+            expectEverythingInside((name + ", chat open").c_str());
         view->closeChat();
         settle();
+        EXPECT_TRUE(view->findChild<QWidget *>("rightColumn")->isVisible()) << name << ": the results come back";
+        expectEverythingInside((name + ", chat closed again").c_str());
     }
 }
 
