@@ -239,9 +239,26 @@ QString kitSheetColour(const BrandFill &fill)
     return QStringLiteral("rgba(%1, %2, %3, %4)").arg(c.red()).arg(c.green()).arg(c.blue()).arg(c.alpha());
 }
 
+QString kitSheetPadding(QMargins padding)
+{
+    if (padding.isNull())
+        return {};
+    return QStringLiteral(" padding: %1px %2px %3px %4px;").arg(padding.top()).arg(padding.right()).arg(padding.bottom()).arg(padding.left());
+}
+
+QString kitSheetWeight(std::optional<QFont::Weight> weight)
+{
+    return weight ? QStringLiteral(" font-weight: %1;").arg(int(*weight)) : QString();
+}
+
 } // namespace
 
 void setPanel(QWidget *widget, BrandFill fill, int radius, int outline, int padding)
+{
+    setPanel(widget, fill, radius, outline, QMargins(padding, padding, padding, padding));
+}
+
+void setPanel(QWidget *widget, BrandFill fill, int radius, int outline, QMargins padding, std::optional<QFont::Weight> weight)
 {
     if (!widget)
         return;
@@ -253,9 +270,7 @@ void setPanel(QWidget *widget, BrandFill fill, int radius, int outline, int padd
                         .arg(radius);
     if (outline > 0)
         sheet += QStringLiteral(" border: %1px solid @outline;").arg(outline);
-    if (padding > 0)
-        sheet += QStringLiteral(" padding: %1px;").arg(padding);
-    sheet += QStringLiteral(" }");
+    sheet += kitSheetPadding(padding) + kitSheetWeight(weight) + QStringLiteral(" }");
     Brand::setStyle(widget, sheet);
 }
 
@@ -372,15 +387,20 @@ std::optional<PanelStyle> panelOf(const QWidget *widget)
 
 void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline, int padding)
 {
+    setButtonFace(button, fill, ink, radius, outline, QMargins(padding, padding, padding, padding));
+}
+
+void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline, QMargins padding,
+                   std::optional<QFont::Weight> weight)
+{
     if (!button)
         return;
-    QString sheet = QStringLiteral("QAbstractButton { background: %1; color: %2; border-radius: %3px; padding: %4px;")
+    QString sheet = QStringLiteral("QAbstractButton { background: %1; color: %2; border-radius: %3px;")
                         .arg(kitSheetColour(fill), kitSheetColour(ink))
-                        .arg(radius)
-                        .arg(padding);
+                        .arg(radius);
     if (outline > 0)
         sheet += QStringLiteral(" border: %1px solid @outline;").arg(outline);
-    sheet += QStringLiteral(" }");
+    sheet += kitSheetPadding(padding) + kitSheetWeight(weight) + QStringLiteral(" }");
     Brand::setStyle(button, sheet);
 }
 

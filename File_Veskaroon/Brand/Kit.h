@@ -9,6 +9,7 @@
 
 #include <QCheckBox>
 #include <QLabel>
+#include <QMargins>
 #include <QPushButton>
 #include <QToolButton>
 #include <QStringList>
@@ -80,6 +81,9 @@ QLabel *captionLabel(const QString &text, QWidget *parent);
 // Draws `widget` on a rounded panel of `fill` with corners of `radius`, outlined `outline` wide in
 // the outline colour when above 0, its content inset by `padding`. Follows the appearance.
 void setPanel(QWidget *widget, BrandFill fill, int radius, int outline = 0, int padding = 0);
+// The same with the content inset by `padding` side by side, and its text in `weight` when given.
+void setPanel(QWidget *widget, BrandFill fill, int radius, int outline, QMargins padding,
+              std::optional<QFont::Weight> weight = std::nullopt);
 // Gives `widget` the look of `style`. The badge and the chips are drawn in `fill` (the card colour
 // when none is given); the other styles keep their own fill and ignore it. A badge also takes its
 // ink and the room round its text. Calling it again replaces the look.
@@ -90,6 +94,9 @@ std::optional<PanelStyle> panelOf(const QWidget *widget);
 // A button face: `fill` with corners of `radius`, outlined `outline` wide, its text in `ink`.
 // Follows the appearance.
 void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline = 2, int padding = 6);
+// The same with the text inset by `padding` side by side, and drawn in `weight` when given.
+void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int radius, int outline, QMargins padding,
+                   std::optional<QFont::Weight> weight = std::nullopt);
 // A button drawn as text only in `ink`, without a frame.
 void setTextOnly(QPushButton *button, BrandFill ink, TextStyle style = TextStyle::body,
                  std::optional<QFont::Weight> weight = std::nullopt);

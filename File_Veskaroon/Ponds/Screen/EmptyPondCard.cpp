@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
 #include "VeskGraph/PondLibrary.h"
@@ -17,8 +18,7 @@ EmptyPondCard::EmptyPondCard(PondsModel &ponds, PondInfo pond, std::function<voi
 {
     setObjectName(QStringLiteral("emptyPondCard"));
     setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(this, QStringLiteral("#emptyPondCard { background: @water100; border: 2px solid @outline; border-radius: 18px; }"
-                                 " QLabel { color: @outline; }"));
+    Kit::setPanel(this, Brand::water100, 18, 2);
     auto *row = new QHBoxLayout(this);
     row->setContentsMargins(16, 16, 16, 16);
     row->setSpacing(14);
@@ -27,16 +27,14 @@ EmptyPondCard::EmptyPondCard(PondsModel &ponds, PondInfo pond, std::function<voi
     row->addWidget(symbol, 0, Qt::AlignTop);
     auto *column = new QVBoxLayout;
     column->setSpacing(6);
-    auto *heading = new QLabel(QStringLiteral("This pond is empty"), this);
-    QFont headingFont = heading->font();
-    headingFont.setPointSize(16);
-    headingFont.setWeight(QFont::DemiBold);
-    heading->setFont(headingFont);
+    // Outline ink on the pale water, which stays pale in both appearances.
+    auto *heading = Kit::label(QStringLiteral("This pond is empty"), TextStyle::heading, Brand::outline, this);
     column->addWidget(heading);
     m_text = new QLabel(this);
     m_text->setObjectName(QStringLiteral("emptyText"));
     m_text->setTextFormat(Qt::PlainText);
     m_text->setWordWrap(true);
+    Kit::setInk(m_text, Brand::outline);
     column->addWidget(m_text);
     auto *buttons = new QHBoxLayout;
     m_add = new QPushButton(QStringLiteral("Add Documents…"), this);

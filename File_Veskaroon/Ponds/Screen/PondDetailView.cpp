@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "Base/Error.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
 #include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
 #include "File_Veskaroon/Ponds/Screen/PondFoldersSheet.h"
@@ -51,8 +52,8 @@ public:
         font.setPointSize(18);
         font.setWeight(QFont::DemiBold);
         card->setFont(font);
-        Brand::setStyle(card, QStringLiteral("QLabel { background: @yellow50; color: @outline; border: 2px solid @outline;"
-                                           " border-radius: 18px; padding: 16px; }"));
+        Kit::setPanel(card, Brand::yellow50, 18, 2, 16);
+        Kit::setInk(card, Brand::outline);
         layout->addWidget(card, 0, Qt::AlignCenter);
         hide();
     }
@@ -108,7 +109,7 @@ PondDetailView::PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond
     setObjectName(QStringLiteral("pondDetailView"));
     setWindowTitle(m_pond.name);
     setAttribute(Qt::WA_StyledBackground);
-    Brand::setStyle(this, QStringLiteral("#pondDetailView { background: @background; }"));
+    Kit::setPanel(this, Brand::Surface::background, 0);
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
@@ -237,8 +238,8 @@ void PondDetailView::buildOpenScreen()
     m_noticeText->setObjectName(QStringLiteral("noticeCard"));
     m_noticeText->setTextFormat(Qt::PlainText);
     m_noticeText->setProperty("symbol", QStringLiteral("checkmark.circle.fill"));
-    Brand::setStyle(m_noticeText, QStringLiteral("QLabel { background: @green50; color: @outline; border: 2px solid @outline;"
-                                               " border-radius: 14px; padding: 8px 14px; font-weight: 600; }"));
+    Kit::setPanel(m_noticeText, Brand::green50, 14, 2, QMargins(14, 8, 14, 8), QFont::DemiBold);
+    Kit::setInk(m_noticeText, Brand::outline);
     noticeOuter->addWidget(m_noticeText);
     m_noticeCard->hide();
     column->addWidget(m_noticeCard);

@@ -76,7 +76,7 @@ void PondFoldersSheet::redraw()
         auto *row = new QWidget(m_list);
         row->setObjectName(QStringLiteral("folderRow"));
         row->setAttribute(Qt::WA_StyledBackground);
-        Brand::setStyle(row, QStringLiteral("#folderRow { background: @card; border-radius: 12px; }"));
+        Kit::setPanel(row, Brand::Surface::card, 12);
         auto *layout = new QHBoxLayout(row);
         layout->setContentsMargins(10, 10, 10, 10);
         auto *symbol = new QLabel(row);

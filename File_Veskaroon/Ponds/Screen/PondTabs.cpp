@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondTabs.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Motion.h"
 
 #include <QHBoxLayout>
@@ -37,8 +38,8 @@ PondTabs::PondTabs(PondTab selection, int reviews, QWidget *parent) : QWidget(pa
             m_badge = new QLabel(button);
             m_badge->setObjectName(QStringLiteral("reviewBadge"));
             m_badge->setAttribute(Qt::WA_TransparentForMouseEvents);
-            Brand::setStyle(m_badge, QStringLiteral("QLabel { background: @pink100; color: @outline; border-radius: 7px; "
-                                                  "padding: 0 6px; font-weight: bold; }"));
+            Kit::setPanel(m_badge, Brand::pink100, 7, 0, QMargins(6, 0, 6, 0), QFont::Bold);
+            Kit::setInk(m_badge, Brand::outline);
             inner->addWidget(m_badge, 0, Qt::AlignVCenter);
         }
         m_buttons[tab] = button;
@@ -86,10 +87,8 @@ void PondTabs::restyle()
         m_badge->ensurePolished();
         const int right = tab == PondTab::review && m_reviews > 0 ? m_badge->sizeHint().width() + pondTabsBadgeInset + 2 + 8 : 12;
         // Outline text on the green of the chosen tab, the appearance's ink on the card colour.
-        Brand::setStyle(button, QStringLiteral("QPushButton { background: %1; color: %3; border: 2px solid %4;"
-                                             " border-radius: 10px; padding: 5px %2px 5px 12px; font-weight: 600; }")
-                                  .arg(chosen ? Brand::green100.name() : Brand::card().name())
-                                  .arg(right)
-                                  .arg(chosen ? Brand::outline.name() : Brand::ink().name(), Brand::outline.name()));
+        Kit::setButtonFace(button, chosen ? BrandFill(Brand::green100) : BrandFill(Brand::Surface::card),
+                           chosen ? BrandFill(Brand::outline) : BrandFill(Brand::Surface::ink), 10, 2, QMargins(12, 5, right, 5),
+                           QFont::DemiBold);
     }
 }
