@@ -107,7 +107,7 @@ TEST_F(DropScreenLayoutTest, ResultsAndTheChatStandWholeAtEveryWindowSize)
         ASSERT_EQ(view->column(), PondView::Column::results);
         EXPECT_EQ(window.width(), size.width()) << "the window keeps the size the user gave it";
         expectEverythingInside((name + ", chat closed").c_str());
-        // The results take the Part's share of the screen: about 30 % beside the 70 % column.
+        // The results take their share of the screen: about 30 % beside the 70 % column.
         const double share = double(view->findChild<QWidget *>("rightColumn")->width()) / view->width();
         EXPECT_NEAR(share, 0.3, 0.03) << name;
 
