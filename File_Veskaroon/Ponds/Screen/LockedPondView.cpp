@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
+#include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Motion.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
@@ -9,6 +10,7 @@
 #include <QHideEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -20,10 +22,8 @@ LockedPondView::LockedPondView(PondsModel &ponds, PondInfo pond, PondScreenActio
     setObjectName(QStringLiteral("lockedPondView"));
     auto *outer = new QVBoxLayout(this);
     outer->addStretch(1);
-    auto *card = new QWidget(this);
+    auto *card = new CartoonCard(Brand::Surface::card, 26, 6, this);
     card->setObjectName(QStringLiteral("lockCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    Kit::setPanel(card, Brand::Surface::paleCard, 26, 2);
     // A card of a readable width whose texts wrap inside it, whatever the pond's name.
     card->setMinimumWidth(420);
     card->setMaximumWidth(560);
@@ -116,6 +116,14 @@ void LockedPondView::showEvent(QShowEvent *event)
         if (self && self->isVisible())
             self->authenticate();
     });
+}
+
+void LockedPondView::paintEvent(QPaintEvent *)
+{
+    // The still pond with its lily pads behind the card; the card carries every text.
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    PondBackground::paint(painter, size(), 0, true);
 }
 
 void LockedPondView::hideEvent(QHideEvent *event)
