@@ -594,8 +594,14 @@ public:
 
     QSize sizeHint() const override
     {
-        const QFontMetrics metrics(font());
-        return QSize(metrics.horizontalAdvance(text()) + 28, metrics.height() + 14);
+        // Room for the text as it is drawn when chosen (bold, after its tick), and for the round end
+        // of the row's first and last segment.
+        QFont chosen = font();
+        chosen.setWeight(QFont::Bold);
+        const QFontMetrics metrics(chosen);
+        const int height = metrics.height() + 14;
+        const int ends = (m_first ? height / 2 : 0) + (m_last ? height / 2 : 0);
+        return QSize(metrics.horizontalAdvance(QStringLiteral("✓ ") + text()) + 28 + ends, height);
     }
     QSize minimumSizeHint() const override { return sizeHint(); }
 
@@ -618,6 +624,8 @@ protected:
             shape.addEllipse(QRectF(face.left(), face.top(), 2 * r, face.height()));
         if (m_last)
             shape.addEllipse(QRectF(face.right() - 2 * r, face.top(), 2 * r, face.height()));
+        // The ends overlap the body: joined as one outline, not cut out of it.
+        shape.setFillRule(Qt::WindingFill);
         shape = shape.simplified();
         const bool chosen = isChecked();
         QColor fill = chosen ? Brand::water500 : Brand::card();
@@ -641,7 +649,8 @@ protected:
         QString shown = text();
         if (chosen)
             shown = QStringLiteral("✓ ") + shown;
-        painter.drawText(rect(), Qt::AlignCenter, fontMetrics().elidedText(shown, Qt::ElideRight, width() - 8));
+        const QRectF room = face.adjusted(m_first ? r : 4, 0, m_last ? -r : -4, 0);
+        painter.drawText(room, Qt::AlignCenter, QFontMetrics(face2).elidedText(shown, Qt::ElideRight, int(room.width())));
         if (hasFocus()) {
             painter.setPen(QPen(Brand::accent(), 1, Qt::DotLine));
             painter.drawRoundedRect(face.adjusted(3, 3, -3, -3), r - 3, r - 3);

@@ -95,20 +95,8 @@ GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : 
     auto *section = new QGroupBox(QStringLiteral("Appearance"), this);
     auto *form = new QFormLayout(section);
 
-    auto *segments = new QWidget(section);
-    auto *row = new QHBoxLayout(segments);
-    row->setContentsMargins(0, 0, 0, 0);
-    row->setSpacing(0);
-    m_look = new QButtonGroup(this);
-    m_look->setExclusive(true);
-    const QStringList titles{QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Match System")};
-    for (int i = 0; i < appearances.size(); ++i) {
-        auto *button = new QPushButton(titles[i], segments);
-        button->setCheckable(true);
-        m_look->addButton(button, i);
-        row->addWidget(button);
-    }
-    form->addRow(QStringLiteral("Look"), segments);
+    m_look = new SegmentedPicker({QStringLiteral("Light"), QStringLiteral("Dark"), QStringLiteral("Match System")}, section);
+    form->addRow(QStringLiteral("Look"), m_look);
     form->addRow(Kit::captionLabel(QStringLiteral("Light is File Veskaroon's own look. Dark keeps the pond, the vesk and its "
                                         "colours, on deep water. Match System follows your computer."),
                          section));
@@ -127,11 +115,9 @@ GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : 
 
     // Anything but the three raw values shows as light.
     const qsizetype stored = appearances.indexOf(m_settings.string(appearanceKey));
-    m_look->button(int(std::max<qsizetype>(stored, 0)))->setChecked(true);
+    m_look->setCurrent(int(std::max<qsizetype>(stored, 0)));
 
-    connect(m_look, &QButtonGroup::idToggled, this, [this](int id, bool checked) {
-        if (!checked)
-            return;
+    connect(m_look, &SegmentedPicker::chosen, this, [this](int id) {
         const QString raw = appearances[id];
         m_settings.setString(appearanceKey, raw);
         if (m_apply)
@@ -141,7 +127,7 @@ GeneralSettingsView::GeneralSettingsView(Settings &settings, QWidget *parent) : 
 
 QString GeneralSettingsView::appearance() const
 {
-    const int id = m_look->checkedId();
+    const int id = m_look->current();
     return id < 0 ? appearances.first() : appearances[id];
 }
 

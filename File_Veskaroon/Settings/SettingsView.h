@@ -24,6 +24,7 @@ class QPushButton;
 class QTabWidget;
 class QToolButton;
 class RunOptionsSection;
+class SegmentedPicker;
 class Settings;
 
 // A one-line label that shortens its text in the middle to fit; the whole text is its tool tip.
@@ -61,7 +62,7 @@ public:
 
 private:
     Settings &m_settings;
-    QButtonGroup *m_look;
+    SegmentedPicker *m_look;
     std::function<void(const QString &)> m_apply;
 };
 
