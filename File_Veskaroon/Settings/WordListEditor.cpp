@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 #include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 
 #include <algorithm>
 
@@ -16,68 +17,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// Lays its items out in rows that wrap at the available width.
-class FlowLayout : public QLayout {
-public:
-    explicit FlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing) { setContentsMargins(0, 0, 0, 0); }
-    ~FlowLayout() override
-    {
-        while (QLayoutItem *item = takeAt(0))
-            delete item;
-    }
-
-    void addItem(QLayoutItem *item) override { m_items.append(item); }
-    int count() const override { return int(m_items.size()); }
-    QLayoutItem *itemAt(int index) const override { return m_items.value(index); }
-    QLayoutItem *takeAt(int index) override
-    {
-        return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-    }
-    Qt::Orientations expandingDirections() const override { return {}; }
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override { return arrange(QRect(0, 0, width, 0), false); }
-    void setGeometry(const QRect &rect) override
-    {
-        QLayout::setGeometry(rect);
-        arrange(rect, true);
-    }
-    QSize sizeHint() const override { return minimumSize(); }
-    QSize minimumSize() const override
-    {
-        QSize size;
-        for (const QLayoutItem *item : m_items)
-            size = size.expandedTo(item->minimumSize());
-        return size;
-    }
-
-private:
-    int arrange(const QRect &rect, bool place) const
-    {
-        int x = rect.x();
-        int y = rect.y();
-        int rowHeight = 0;
-        for (QLayoutItem *item : m_items) {
-            QSize hint = item->sizeHint();
-            // An item wider than the row gets the row and shortens itself (a chip elides).
-            if (rect.width() > 0)
-                hint.setWidth(std::min(hint.width(), std::max(item->minimumSize().width(), rect.width())));
-            if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-                x = rect.x();
-                y += rowHeight + m_gap;
-                rowHeight = 0;
-            }
-            if (place)
-                item->setGeometry(QRect(QPoint(x, y), hint));
-            x += hint.width() + m_gap;
-            rowHeight = std::max(rowHeight, hint.height());
-        }
-        return y + rowHeight - rect.y();
-    }
-
-    QList<QLayoutItem *> m_items;
-    int m_gap;
-};
 
 // The first `limit` characters as the user sees them.
 QString firstCharacters(const QString &text, int limit)
@@ -112,7 +51,7 @@ WordListEditor::WordListEditor(const QString &title, QWidget *parent) : QWidget(
 
     m_chips = new QWidget(this);
     m_chips->setObjectName(QStringLiteral("chips"));
-    new FlowLayout(m_chips, 6);
+    new WrapLayout(m_chips, 6);
     m_chips->hide();
     column->addWidget(m_chips);
 
