@@ -105,8 +105,7 @@ int main(int argc, char **argv)
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;
 
-    // The graph page's web engine shares its GL contexts with the widgets.
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    GraphPage::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::name);
     QApplication::setDesktopFileName(AppInfo::desktopFileName);

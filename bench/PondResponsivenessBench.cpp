@@ -498,6 +498,7 @@ int main(int argc, char **argv)
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
         return 1;
     qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    GraphPage::prepareProcess();
     {
         QApplication app(argc, argv);
         // As the application does at start: the graph's page loads before any pond screen opens.

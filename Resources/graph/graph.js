@@ -9,6 +9,9 @@
 var pond = null;
 var cy = null;
 var findText = "";
+// Whether the user has zoomed or moved the drawing since it was last fitted to the canvas. Until
+// then the drawing follows the canvas's size as the window grows or shrinks.
+var userMoved = false;
 
 function post(message) {
   if (pond)
@@ -45,6 +48,7 @@ function fitAll() {
     return;
   cy.resize();
   cy.fit(undefined, 30);
+  userMoved = false;
 }
 
 function makeGraph() {
@@ -84,6 +88,7 @@ function makeGraph() {
       { selector: "node.hit", style: { "border-color": "#0d76ac", "border-width": 5, "z-index": 10 } },
     ],
   });
+  cy.on("scrollzoom pinchzoom dragpan", function () { userMoved = true; });
   cy.on("tap", "node", function (event) {
     var node = event.target;
     post({ kind: String(node.data("kind")), id: Number(node.data("ref")) });
@@ -154,6 +159,7 @@ function render(payload) {
     if (cy.nodes().length > 0) {
       cy.resize();
       cy.layout(layoutOptions(true)).run();
+      userMoved = false;
     }
     applyHighlight();
   } finally {
@@ -226,9 +232,16 @@ function fit() {
 }
 
 function relayout() {
-  if (cy && cy.nodes().length > 0)
+  if (cy && cy.nodes().length > 0) {
     cy.layout(layoutOptions(true)).run();
+    userMoved = false;
+  }
 }
+
+window.addEventListener("resize", function () {
+  if (cy && !userMoved && cy.nodes().length > 0)
+    fitAll();
+});
 
 // ---- no drops: a dropped file must not replace the page ---------------------------------------
 

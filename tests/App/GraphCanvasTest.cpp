@@ -16,11 +16,13 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QImage>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRect>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -51,6 +53,32 @@ QStringList nodeLabels(const QJsonObject &payload)
     for (const QJsonValue &node : payload["nodes"].toArray())
         labels << node["kind"].toString() + ":" + node["label"].toString();
     return labels;
+}
+
+// The pixels of a web view's picture that stand out from its ground (its corner's colour, where
+// the page draws nothing): how many, and the rectangle around them.
+struct StandingOut {
+    int count = 0;
+    QRect box;
+};
+
+StandingOut standingOut(const QImage &picture)
+{
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    const QRgb ground = image.pixel(1, 1);
+    StandingOut found;
+    for (int y = 0; y < image.height(); ++y) {
+        const auto *line = reinterpret_cast<const QRgb *>(image.constScanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            const int distance = std::abs(qRed(line[x]) - qRed(ground)) + std::abs(qGreen(line[x]) - qGreen(ground))
+                + std::abs(qBlue(line[x]) - qBlue(ground));
+            if (distance > 60) {
+                ++found.count;
+                found.box |= QRect(x, y, 1, 1);
+            }
+        }
+    }
+    return found;
 }
 
 // ---- the bridge ---------------------------------------------------------------------------------
@@ -309,15 +337,21 @@ TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
         canvas.show();
         EXPECT_TRUE(canvas.webArea()->holdsWebView());
         // The render waits for the page, or goes at once when it is ready.
-        QTRY_VERIFY_WITH_TIMEOUT(page.ready(), 60000);
-        QTRY_VERIFY_WITH_TIMEOUT(page.rendered(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.ready(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.rendered(); }, 60000));
         EXPECT_EQ(page.renderedNodes(), 4);
         EXPECT_FALSE(canvas.waitingOverlay()->isVisibleTo(&canvas));
+        // What the user sees: the nodes and their labels are drawn in the window.
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standingOut(canvas.webArea()->grab().toImage()).count > 400; }, 10000));
+        // The drawing follows a larger window while the user has not moved it.
+        const QRect before = standingOut(canvas.webArea()->grab().toImage()).box;
+        canvas.resize(1400, 900);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standingOut(canvas.webArea()->grab().toImage()).box.width() > before.width() * 13 / 10; }, 30000));
 
         // Documents off: the page draws the two things alone.
         canvas.documentsSwitch()->click();
         EXPECT_TRUE(canvas.waitingOverlay()->isVisibleTo(&canvas));
-        QTRY_VERIFY_WITH_TIMEOUT(page.rendered(), 60000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.rendered(); }, 60000));
         EXPECT_EQ(page.renderedNodes(), 2);
     }
     // The canvas has gone; the web view stays for the next one.
@@ -371,12 +405,12 @@ TEST_F(GraphCanvasTest, TheRealPageDrawsAgainAfterItsRendererIsKilled)
     GraphCanvasView canvas(store, open);
     canvas.resize(900, 600);
     canvas.show();
-    QTRY_VERIFY_WITH_TIMEOUT(page.ready() && page.rendered(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.ready() && page.rendered(); }, 60000));
     const qint64 pid = page.webView()->page()->renderProcessPid();
     ASSERT_GT(pid, 0);
     ASSERT_EQ(::kill(pid_t(pid), SIGKILL), 0);
-    QTRY_VERIFY_WITH_TIMEOUT(!page.rendered(), 60000);
-    QTRY_VERIFY_WITH_TIMEOUT(page.ready() && page.rendered(), 60000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page.rendered(); }, 60000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.ready() && page.rendered(); }, 60000));
     EXPECT_NE(page.webView()->page()->renderProcessPid(), pid);
     EXPECT_EQ(page.renderedNodes(), 4);
     EXPECT_FALSE(page.failed());
@@ -419,7 +453,7 @@ TEST_F(GraphCanvasTest, TheWaitingCoverChompsFollowsALiveSwitchAndFadesWhenTheGr
     QWidget *fading = canvas.findChild<QWidget *>(QStringLiteral("fadingPicture"));
     ASSERT_TRUE(fading);
     EXPECT_TRUE(fading->isVisible());
-    QTRY_VERIFY_WITH_TIMEOUT(!canvas.findChild<QWidget *>(QStringLiteral("fadingPicture")), 3000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !canvas.findChild<QWidget *>(QStringLiteral("fadingPicture")); }, 3000));
     Motion::applyReduceMotion(std::nullopt);
 }
 

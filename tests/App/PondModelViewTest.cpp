@@ -387,7 +387,7 @@ TEST_F(PondModelViewTest, TheRunCardChompsWhileTheRunGoesOnAndStandsStillOnceItE
     ASSERT_TRUE(vesk);
     EXPECT_TRUE(vesk->isVisible());
     // The eyes bounce: the drawing's clock moves on while the card is shown.
-    QTRY_VERIFY_WITH_TIMEOUT(vesk->time() > 0.1, 5000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return vesk->time() > 0.1; }, 5000));
 
     struct Case {
         const char *name;

@@ -133,7 +133,7 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
                 // The graph is drawn by the web page; a page that never says so is pictured as it stands.
                 if (tab == PondTab::graph)
                     (void)QTest::qWaitFor([] { return GraphPage::shared().rendered(); }, 60000);
-                QTest::qWait(200);
+                QTest::qWait(tab == PondTab::graph ? 4000 : 200);
                 save(root, folder, "pond-" + PondTabInfo::caseName(tab) + at + suffix);
             }
             // Documents with three of them picked: the pane shows the operations and the cards.

@@ -4,6 +4,7 @@
 #include <QStandardPaths>
 #if defined(VESK_TEST_WIDGETS_APP)
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 
 #include <QApplication>
 #elif defined(VESK_TEST_GUI_APP)
@@ -49,9 +50,8 @@ int main(int argc, char **argv)
         // Tests of windows and views need a widgets application; no display is needed.
         if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
             qputenv("QT_QPA_PLATFORM", "offscreen");
-        // The web engine's views share the application's OpenGL contexts; this must be set before
-        // the application object is made.
-        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+        // Web views draw as in the application; this must be set before the application object.
+        GraphPage::prepareProcess();
         // The web engine's sandbox cannot start as root (as in CI); the tests load only our page.
         if (qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
             qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
