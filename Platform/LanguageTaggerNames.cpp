@@ -91,7 +91,7 @@ const QSet<QString> &nameParticles()
     return set;
 }
 
-// What, written just before "with", "from", "to", "at", "for" or "by", makes the name after it an
+// What, written just before "with", "from", "to", "at" or "by", makes the name after it an
 // organisation's: one keeps an account with a bank, gets a letter from a tax office, writes to a
 // council, works at an employer. Each entry is the word and the preposition after it.
 const QSet<QString> &organisationCuePairs()
@@ -148,8 +148,8 @@ const QSet<QString> &organisationCueSpeech()
     return set;
 }
 
-// Words in capitals that name a thing, a unit, a format or a time rather than an organisation:
-// "from PDF", "to JSON", "with SSL", "at GMT", "by ASAP".
+// Words in capitals (three letters or more) that name a thing, a unit, a format or a time rather
+// than an organisation: "from PDF", "to JSON", "with SSL", "at GMT", "by ASAP".
 const QSet<QString> &commonCapitals()
 {
     static const QSet<QString> set = TaggerWords::wordSet({
@@ -159,19 +159,18 @@ const QSet<QString> &commonCapitals()
         "vpn", "ram", "rom", "ssd", "hdd", "dvd", "bios", "uefi", "gui", "cli", "ide", "sdk", "jvm", "eof", "eol",
         "null", "nan", "inf", "true", "false", "none", "todo", "fixme", "xxx", "ascii", "utf", "ansi", "ebcdic",
         "posix", "unix", "linux", "mime", "smtp", "imap", "pop", "rss", "png", "jpeg", "jpg", "gif", "svg", "tiff",
-        "wav", "zip", "tar", "gzip", "rpm", "deb", "gpl", "lgpl", "agpl", "bsd", "ascii", "gnu", "cgi", "css", "dom",
-        "ast", "abi", "gil", "repl", "stdin", "stdout", "stderr", "errno", "uid", "gid", "pid", "tty", "ipc", "rpc",
-        "crc", "md", "sha", "aes", "rsa", "dsa", "pem", "der", "iso", "ieee", "rfc", "pep", "faq", "readme", "wiki",
-        "ok", "id", "ids", "pin", "sim", "wifi", "lcd", "led", "ups", "pci", "sata", "scsi", "ide", "raid", "lvm",
-        "nfs", "smb", "ldap", "acl", "sudo", "root", "init", "kde", "gnome", "xfce", "tex", "latex", "pdftex",
+        "wav", "zip", "tar", "gzip", "rpm", "deb", "gpl", "lgpl", "agpl", "bsd", "gnu", "cgi", "css", "dom", "ast",
+        "abi", "gil", "repl", "stdin", "stdout", "stderr", "errno", "uid", "gid", "pid", "tty", "ipc", "rpc", "crc",
+        "sha", "aes", "rsa", "dsa", "pem", "der", "iso", "ieee", "rfc", "pep", "faq", "readme", "wiki", "ids", "pin",
+        "sim", "wifi", "lcd", "led", "ups", "pci", "sata", "scsi", "raid", "lvm", "nfs", "smb", "ldap", "acl", "sudo",
+        "root", "init", "kde", "gnome", "xfce", "tex", "latex", "pdftex",
         // units, times and currencies
-        "kb", "mb", "gb", "tb", "kib", "mib", "gib", "mhz", "ghz", "rpm", "mph", "kph", "utc", "gmt", "bst", "est",
-        "edt", "pst", "pdt", "cet", "cest", "gbp", "usd", "eur", "jpy", "chf", "cad", "aud",
+        "kib", "mib", "gib", "mhz", "ghz", "mph", "kph", "utc", "gmt", "bst", "est", "edt", "pst", "pdt", "cet",
+        "cest", "gbp", "usd", "eur", "jpy", "chf", "cad", "aud",
         // everyday abbreviations, plans and products
-        "faq", "asap", "rsvp", "eta", "diy", "aka", "fyi", "tbd", "tbc", "ps", "pps", "nb", "am", "pm", "vat", "atm",
-        "iban", "bic", "dob", "paye", "isa", "isas", "apr", "aer", "mot", "ceo", "cfo", "coo", "cto", "vip", "hsa",
-        "fsa", "hmo", "ppo", "epo", "ira", "iras", "ssn", "ein", "icu", "gps", "sms", "mms", "tv", "dvd", "cd",
-        "usa", "uk", "eu", "isp", "isps",
+        "asap", "rsvp", "eta", "diy", "aka", "fyi", "tbd", "tbc", "pps", "vat", "atm", "iban", "bic", "dob", "paye",
+        "isa", "isas", "apr", "aer", "mot", "ceo", "cfo", "coo", "cto", "vip", "hsa", "fsa", "hmo", "ppo", "epo",
+        "ira", "iras", "ssn", "ein", "icu", "gps", "sms", "mms", "usa", "isp", "isps",
     });
     return set;
 }
@@ -399,11 +398,11 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
     // A lone name that no rule above placed, read as an organisation's from the words around it: a
     // word the lexicon does not know ("Barclays") after "account with", "letter from", "wrote to",
     // "works at" and the like or before "bank", "account", "helpline"; a word in capitals of three
-    // to six letters ("HMRC") with those cues, after "rang" and the like or before "says", "wrote". The capitals
-    // must not be a format, unit or common abbreviation ("PDF", "GBP", "ISP"), nor a standard's
-    // number ("PEP 8"). A bare "from", "with" or a possessive is no cue: in manuals they stand before
-    // protocols and programs ("from NTP", "GCC's"). A name already read as a person's never comes
-    // here, so nothing a masker would hide is given away.
+    // to six letters ("HMRC") with those cues, after "rang" and the like or before "says", "wrote".
+    // The capitals must not be a format, unit or common abbreviation ("PDF", "GBP", "ISP"), nor a
+    // standard's number ("PEP 8"). A bare "from", "with" or a possessive is no cue: in manuals they
+    // stand before protocols and programs ("from NTP", "GCC's"). A name already read as a person's
+    // never comes here, so nothing a masker would hide is given away.
     auto spaceBefore = [&](qsizetype k) { return k > 0 && gapBefore(k) == Gap::space; };
     auto organisationByCue = [&](qsizetype at) {
         const Unit &u = units[at];
