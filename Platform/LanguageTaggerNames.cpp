@@ -36,7 +36,7 @@ const QSet<QString> &organisationEnds()
         "museum", "press", "systems", "technologies", "solutions", "services", "consulting", "laboratories", "labs",
         "industries", "enterprises", "ventures", "capital", "airlines", "airways", "motors", "insurance",
         "academy", "bureau", "church", "water", "surgery", "infirmary", "pharmacy", "energy", "telecom",
-        "railway", "railways", "media",
+        "railway", "railways", "media", "logistics", "pharmaceuticals", "healthcare", "elementary",
     });
     return set;
 }
@@ -88,6 +88,90 @@ const QSet<QString> &nameParticles()
 {
     static const QSet<QString> set =
         TaggerWords::wordSet({"of", "van", "von", "de", "der", "den", "da", "di", "du", "del", "della", "la", "le", "bin", "al"});
+    return set;
+}
+
+// What, written just before "with", "from", "to", "at" or "by", makes the name after it an
+// organisation's: one keeps an account with a bank, gets a letter from a tax office, writes to a
+// council, works at an employer. Each entry is the word and the preposition after it.
+const QSet<QString> &organisationCuePairs()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> pairs;
+        auto add = [&pairs](const char *preposition, std::initializer_list<const char *> words) {
+            for (const char *w : words)
+                pairs.insert(QString::fromLatin1(w) + QLatin1Char(' ') + QLatin1String(preposition));
+        };
+        add("with", {"account", "accounts", "bank", "banks", "banked", "banking", "insured", "insurance", "policy",
+                     "mortgage", "loan", "savings", "registered", "contract", "pension", "membership", "complaint",
+                     "customer", "internet", "broadband", "electricity", "gas", "energy"});
+        add("from", {"letter", "letters", "bill", "bills", "statement", "statements", "email", "call", "invoice",
+                     "invoices", "refund", "refunds", "renewal", "quote", "quotes", "notice", "reminder", "reminders",
+                     "reply", "offer", "loan", "payslip", "payslips", "cheque", "leaflet"});
+        add("to", {"wrote", "write", "writes", "written", "writing", "complained", "complain", "complaint", "paid",
+                   "pay", "pays", "owe", "owed", "owes", "donation", "donations", "donated", "donate", "escalate",
+                   "escalated", "letter", "letters"});
+        add("at", {"works", "worked", "work", "working", "job", "employed", "started", "account", "accounts",
+                   "customer", "staff", "internship", "position"});
+        add("by", {"employed", "insured", "regulated", "issued", "authorised", "authorized"});
+        return pairs;
+    }();
+    return set;
+}
+
+// Verbs whose object in capitals, written right after them, is an organisation one deals with
+// ("rang HMRC").
+const QSet<QString> &organisationCueVerbs()
+{
+    static const QSet<QString> set = TaggerWords::wordSet(
+        {"rang", "rung", "ring", "phoned", "phone", "emailed", "contacted", "contact", "joined"});
+    return set;
+}
+
+// Words after a name that make it an organisation's ("Barclays bank", "the DVLA letter").
+const QSet<QString> &organisationCueFollowers()
+{
+    static const QSet<QString> set = TaggerWords::wordSet(
+        {"bank", "account", "accounts", "helpline", "hotline", "statement", "bill", "customer", "customers",
+         "mortgage", "pension", "refund", "letter", "letters"});
+    return set;
+}
+
+// Verbs after a name in capitals that make it an organisation's ("HMRC say", "DVLA wrote"): people
+// are not written in capitals.
+const QSet<QString> &organisationCueSpeech()
+{
+    static const QSet<QString> set = TaggerWords::wordSet(
+        {"say", "says", "said", "wrote", "writes", "sent", "sends", "charged", "charges", "replied", "confirmed",
+         "confirms", "refused", "agreed", "quoted", "paid", "pays", "asked", "asks", "told", "tells", "offered",
+         "approved", "rejected", "cancelled", "canceled", "want", "wants", "wanted"});
+    return set;
+}
+
+// Words in capitals (three letters or more) that name a thing, a unit, a format or a time rather
+// than an organisation: "from PDF", "to JSON", "with SSL", "at GMT", "by ASAP".
+const QSet<QString> &commonCapitals()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        // computing
+        "cpu", "gpu", "pdf", "usb", "html", "xml", "json", "yaml", "toml", "csv", "tsv", "sql", "api", "apis", "url",
+        "urls", "uri", "urn", "http", "https", "ftp", "sftp", "ssh", "ssl", "tls", "dns", "tcp", "udp", "lan", "wan",
+        "vpn", "ram", "rom", "ssd", "hdd", "dvd", "bios", "uefi", "gui", "cli", "ide", "sdk", "jvm", "eof", "eol",
+        "null", "nan", "inf", "true", "false", "none", "todo", "fixme", "xxx", "ascii", "utf", "ansi", "ebcdic",
+        "posix", "unix", "linux", "mime", "smtp", "imap", "pop", "rss", "png", "jpeg", "jpg", "gif", "svg", "tiff",
+        "wav", "zip", "tar", "gzip", "rpm", "deb", "gpl", "lgpl", "agpl", "bsd", "gnu", "cgi", "css", "dom", "ast",
+        "abi", "gil", "repl", "stdin", "stdout", "stderr", "errno", "uid", "gid", "pid", "tty", "ipc", "rpc", "crc",
+        "sha", "aes", "rsa", "dsa", "pem", "der", "iso", "ieee", "rfc", "pep", "faq", "readme", "wiki", "ids", "pin",
+        "sim", "wifi", "lcd", "led", "ups", "pci", "sata", "scsi", "raid", "lvm", "nfs", "smb", "ldap", "acl", "sudo",
+        "root", "init", "kde", "gnome", "xfce", "tex", "latex", "pdftex",
+        // units, times and currencies
+        "kib", "mib", "gib", "mhz", "ghz", "mph", "kph", "utc", "gmt", "bst", "est", "edt", "pst", "pdt", "cet",
+        "cest", "gbp", "usd", "eur", "jpy", "chf", "cad", "aud",
+        // everyday abbreviations, plans and products
+        "asap", "rsvp", "eta", "diy", "aka", "fyi", "tbd", "tbc", "pps", "vat", "atm", "iban", "bic", "dob", "paye",
+        "isa", "isas", "apr", "aer", "mot", "ceo", "cfo", "coo", "cto", "vip", "hsa", "fsa", "hmo", "ppo", "epo",
+        "ira", "iras", "ssn", "ein", "icu", "gps", "sms", "mms", "usa", "isp", "isps",
+    });
     return set;
 }
 
@@ -311,6 +395,65 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         return end - from > 1 || (!dictionary(units[from].lower) && !m_lexicon->inIndex(units[from].lower, adjPos));
     };
 
+    // A lone name that no rule above placed, read as an organisation's from the words around it: a
+    // word the lexicon does not know ("Barclays") after "account with", "letter from", "wrote to",
+    // "works at" and the like or before "bank", "account", "helpline"; a word in capitals of three
+    // to six letters ("HMRC") with those cues, after "rang" and the like or before "says", "wrote".
+    // The capitals must not be a format, unit or common abbreviation ("PDF", "GBP", "ISP"), nor a
+    // standard's number ("PEP 8"). A bare "from", "with" or a possessive is no cue: in manuals they
+    // stand before protocols and programs ("from NTP", "GCC's"). A name already read as a person's
+    // never comes here, so nothing a masker would hide is given away.
+    auto spaceBefore = [&](qsizetype k) { return k > 0 && gapBefore(k) == Gap::space; };
+    auto organisationByCue = [&](qsizetype at) {
+        const Unit &u = units[at];
+        if (!u.isWord || u.code || u.text.size() < 3)
+            return false;
+        const Proper known = properKind(u.lower);
+        if (known == Proper::other || known == Proper::person || known == Proper::place)
+            return false;
+        bool letters = true;
+        for (QChar c : u.text)
+            letters = letters && c.isLetter();
+        const bool capitals = u.allCaps && letters && u.text.size() <= 6;
+        if (u.allCaps && !capitals)
+            return false;
+        if (capitals) {
+            if (commonCapitals().contains(u.lower) || dictionary(u.lower) || FirstNames::contains(u.lower))
+                return false; // "ANN replied" is a person written in capitals
+            if (std::all_of(u.text.begin(), u.text.end(), [](QChar c) { return c >= u'A' && c <= u'F'; }))
+                return false; // a hexadecimal number: "0000 to FFFF"
+            if (at + 1 < units.size() && !units[at + 1].isWord && spaceBefore(at + 1))
+                return false; // "PEP 8", "ISO 8601"
+            if (at > 0 && !units[at - 1].isWord && spaceBefore(at))
+                return false; // "40 GBP"
+        } else {
+            if (u.sentenceInitial || dictionary(u.lower) || FirstNames::contains(u.lower)
+                || m_lexicon->inIndex(u.lower, adjPos) || placeLikeWord(u.lower))
+                return false;
+            for (QChar c : u.text.sliced(1))
+                if (!c.isLower() && c != u'-' && c != u'\'' && c != u'\u2019')
+                    return false;
+        }
+        // The words before it, on its line: a "the" between a cue and the name is passed over.
+        qsizetype k = at;
+        if (spaceBefore(k) && units[k - 1].lower == u"the")
+            --k;
+        const QString before = spaceBefore(k) ? units[k - 1].lower : QString();
+        const QString beforeThat = spaceBefore(k) && spaceBefore(k - 1) ? units[k - 2].lower : QString();
+        if (!before.isEmpty() && !beforeThat.isEmpty()
+            && organisationCuePairs().contains(beforeThat + QLatin1Char(' ') + before))
+            return true;
+        if (capitals && k == at && organisationCueVerbs().contains(before))
+            return true; // "rang HMRC"; a word in small letters after "rang" is as often a surname
+        const QString after = at + 1 < units.size() && spaceBefore(at + 1) ? units[at + 1].lower : QString();
+        // A system's accounts and statements are written in capitals as well ("SASL account", "SQL
+        // statement").
+        if (organisationCueFollowers().contains(after)
+            && !(capitals && (after.startsWith(u"account") || after == u"statement")))
+            return true;
+        return capitals && organisationCueSpeech().contains(after);
+    };
+
     QList<NameTagger::Token> tokens;
     auto emitPlain = [&](qsizetype from, qsizetype to) {
         for (qsizetype k = from; k < to; ++k)
@@ -358,6 +501,19 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                 }
             }
             break;
+        }
+        // A possessive inside an organisation's name: "St Mary's Primary School", "King's College".
+        if (!personCue && end + 1 < units.size() && units[end].start == units[end - 1].end
+            && (units[end].lower == u"'s" || units[end].lower == u"\u2019s") && gapBefore(end + 1) == Gap::space
+            && nameWord(units[end + 1])) {
+            qsizetype last = end + 1;
+            while (last + 1 < units.size() && gapBefore(last + 1) == Gap::space && nameWord(units[last + 1]))
+                ++last;
+            // Words in capitals there are code ("SQL's GROUP BY").
+            const bool capitals = std::any_of(units.begin() + end + 1, units.begin() + last + 1,
+                                              [](const Unit &u) { return u.allCaps; });
+            if (!capitals && organisationEnds().contains(units[last].lower))
+                end = last + 1;
         }
 
         qsizetype from = i;
@@ -411,6 +567,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         // A state's postal code that is also an ordinary word ("OK", "ID") is the word: "click OK".
         if (kind == NameType::placeName && end - from == 1 && units[from].allCaps && dictionary(units[from].lower))
             kind.reset();
+        if (!kind && !personCue && !ampersand && end - from == 1 && organisationByCue(from))
+            kind = NameType::organizationName;
         emitPlain(i, from);
         if (kind && from < end) {
             // Two people side by side ("Frank Mittelbach Rainer Schöpf", "Alan Jeffrey Frank

@@ -6,14 +6,16 @@
 // does not run it): the reStructuredText sources of Python's documentation (python3-doc,
 // /usr/share/doc/python3.11/html/_sources), the HTML pages of the Debian Administrator's Handbook
 // (debian-handbook) and the PDF manuals and newsletters of LaTeX (texlive-latex-base-doc), the
-// last two read as a pond reads them. Each labelled sample is a fixed set of paragraphs with every
+// last two read as a pond reads them; a fourth sample, personal notes and letters, is written out
+// below and needs nothing installed. Each labelled sample is a fixed set of paragraphs with every
 // person, organisation and place name a reader finds in them, written out below; a found name
 // counts as right when its folded words equal those of one of the accepted forms of a labelled name
 // of the same kind.
 //
 // Run: build/release/bench/GraphNamesBench (it lists a fixed sample of 30 proposals and 50 topics
 // of each pond on standard error, for a reader to judge; set GRAPH_BENCH_SHOW=1 to list the names
-// found and the top things as well).
+// found and the top things as well, and GRAPH_BENCH_LIST=<kind> to list every thing of that kind
+// in each pond).
 
 #include "VeskGraph/Chunker.h"
 #include "VeskGraph/EntityName.h"
@@ -313,6 +315,189 @@ const Labels &latexLabels()
     return all;
 }
 
+// Personal notes: the letters and notes a person keeps about a bank, a tax office, a utility, a
+// school, an employer, a doctor, an insurer and a council, in British and American English. They
+// are written here rather than installed, each note one passage as a pond reads a short file.
+QStringList notesSample()
+{
+    static const char *const notes[] = {
+        "Letter from HMRC dated 3 March 2024 about my Self Assessment for 2022-23. They say I owe "
+        "£412.60 and must pay by 31 July. Rang the helpline and spoke to a man called Gareth, who said the "
+        "figure includes a late filing penalty. Need to check with Priya Shah, my accountant at Shah & Co "
+        "in Bradford, whether the Gift Aid donations to Oxfam were claimed.",
+
+        "Opened a savings account with Barclays at the Headingley branch on Otley Road. The adviser, Tom "
+        "Briggs, said the rate is fixed for a year. Moved £2,000 across from my Nationwide current account. "
+        "Remember to cancel the old standing order to Leeds Building Society.",
+
+        "Yorkshire Water bill came today: £38.20 a month from April. Meter reading 04512. If the direct "
+        "debit fails again, call them before the 15th. Mum says Severn Trent were cheaper when she lived "
+        "in Worcester.",
+
+        "Dear Dr Okafor,\n\nThank you for seeing me at Riverside Surgery last Tuesday. As agreed, I have "
+        "booked the blood test at Leeds General Infirmary for 12 June. Could the practice send the results "
+        "to my new address, 14 Alder Close, Horsforth, LS18 5PQ?\n\nYours sincerely,\nHelen Marsh",
+
+        "Council tax: Leeds City Council have put us in band C from 1 April, £1,732 for the year. The "
+        "deadline to appeal is six weeks. The Valuation Office Agency handles the banding, not the council. "
+        "Sandra at number 12 says hers went down after she appealed.",
+
+        "Car insurance renewal from Aviva: £486, up from £392 last year. Direct Line quoted £410 on the "
+        "phone. The claim for the bump in Harrogate in October is still open, reference AV-2291-K. Ask "
+        "Mark whether the no-claims discount is protected.",
+
+        "Parents' evening at St Mary's Primary School on Thursday at 6pm. Mrs Hughes (Year 4) wants to "
+        "talk about Ellie's reading. Also need to pay £8 for the class trip to York through ParentPay by "
+        "Friday. Dad can collect Jack from the after-school club.",
+
+        "Started at Harlow & Finch Ltd on Monday. HR is run by Deborah Quinn; payroll goes through ADP, so "
+        "payslips come from them on the 28th. My manager, Oliver Grant, works from the Manchester office on "
+        "Wednesdays. The pension is with Aviva again, so check it isn't a duplicate of the NEST pot from my "
+        "last job.",
+
+        "Called Chase about the duplicate charge on my Visa card. The rep, Marcus, opened a dispute and "
+        "said the $89.99 should be credited in 7-10 business days. If not, escalate to the CFPB. Also moved "
+        "the emergency fund to Ally, which pays 4.2%.",
+
+        "IRS letter CP14 arrived: balance due $1,264 for tax year 2022. Jennifer Alvarez at H&R Block in "
+        "Columbus thinks the 1099 from Fidelity was entered twice. She will file an amended return; I need "
+        "to send her the corrected form from Vanguard by April 15.",
+
+        "Moving to 418 Maple Avenue, Ann Arbor on June 1. To do: transfer the electricity to DTE Energy, "
+        "set up internet with Comcast, and stop the water at the old place with the Ypsilanti Community "
+        "Utilities Authority. The landlord is Karen Whitfield; security deposit $1,850.",
+
+        "Lincoln Elementary sent home the vaccination form; Dr. Patel's office at Kaiser Permanente needs "
+        "it signed before August. Sophie starts second grade with Ms. Romero. Carpool with the Nguyens "
+        "from Oak Street on Tuesdays.",
+
+        "Open enrollment at Brightwater Logistics closes Nov 15. Options: Aetna PPO or the Kaiser HMO. Ask "
+        "Dave in benefits whether the HSA stays with Optum if I switch. My 401(k) is still at Fidelity "
+        "from when I worked in Denver.",
+
+        "To: Octopus Energy, Customer Services\nRe: account A-5F3C2D91\n\nI am writing to dispute the "
+        "estimated bill of £264.18 for the period to 30 September. The meter was read by your engineer, "
+        "Mr Khan, on 2 September and the reading (18734) was sent to you the same day. Please correct the "
+        "bill and refund the difference to my account with Santander.\n\nRegards,\nPeter Lowe\n22 Church "
+        "Lane, Otley",
+
+        "Notes from the call with the Citizens Advice adviser (Rachel): she thinks the DVLA letter is a "
+        "mistake because the car was sold to a dealer in Wakefield in May. Keep the V5C slip. The BBC "
+        "licence fee refund and the TV Licensing letter are separate things. Next step: write to DVLA in "
+        "Swansea with copies.",
+
+        "Got a bill from Mercy Hospital for the ER visit in March: $2,340 before insurance. Blue Cross says "
+        "they paid $1,900 and the rest is my deductible. Called the billing office in St. Louis and asked "
+        "Linda for an itemized statement.",
+    };
+    QStringList out;
+    for (const char *note : notes)
+        out.append(QString::fromUtf8(note));
+    return out;
+}
+
+const Labels &notesLabels()
+{
+    static const Labels all = {
+        {"Person",
+         {
+             {"Gareth"},
+             {"Priya Shah", "Shah"},
+             {"Tom Briggs", "Briggs"},
+             {"Okafor", "Dr Okafor"},
+             {"Helen Marsh", "Marsh"},
+             {"Sandra"},
+             {"Mark"},
+             {"Hughes", "Mrs Hughes"},
+             {"Ellie"},
+             {"Jack"},
+             {"Deborah Quinn", "Quinn"},
+             {"Oliver Grant", "Grant"},
+             {"Marcus"},
+             {"Jennifer Alvarez", "Alvarez"},
+             {"Karen Whitfield", "Whitfield"},
+             {"Patel", "Dr. Patel"},
+             {"Sophie"},
+             {"Romero", "Ms. Romero"},
+             {"Nguyens", "Nguyen"},
+             {"Dave"},
+             {"Khan", "Mr Khan"},
+             {"Peter Lowe", "Lowe"},
+             {"Rachel"},
+             {"Linda"},
+         }},
+        {"Organization",
+         {
+             {"HMRC"},
+             {"Shah & Co", "Shah and Co"},
+             {"Oxfam"},
+             {"Barclays"},
+             {"Nationwide"},
+             {"Leeds Building Society"},
+             {"Yorkshire Water"},
+             {"Severn Trent"},
+             {"Riverside Surgery"},
+             {"Leeds General Infirmary"},
+             {"Leeds City Council"},
+             {"Valuation Office Agency"},
+             {"Aviva"},
+             {"Direct Line"},
+             {"St Mary's Primary School", "St Mary's Primary", "St Mary's"},
+             {"ParentPay"},
+             {"Harlow & Finch Ltd", "Harlow & Finch"},
+             {"ADP"},
+             {"NEST"},
+             {"Chase"},
+             {"Visa"},
+             {"CFPB"},
+             {"Ally"},
+             {"IRS"},
+             {"H&R Block"},
+             {"Fidelity"},
+             {"Vanguard"},
+             {"DTE Energy", "DTE"},
+             {"Comcast"},
+             {"Ypsilanti Community Utilities Authority"},
+             {"Lincoln Elementary"},
+             {"Kaiser Permanente", "Kaiser"},
+             {"Brightwater Logistics"},
+             {"Aetna"},
+             {"Optum"},
+             {"Octopus Energy"},
+             {"Santander"},
+             {"Citizens Advice"},
+             {"DVLA"},
+             {"BBC"},
+             {"TV Licensing"},
+             {"Mercy Hospital"},
+             {"Blue Cross"},
+         }},
+        {"Place",
+         {
+             {"Bradford"},
+             {"Headingley"},
+             {"Otley Road"},
+             {"Worcester"},
+             {"Alder Close", "14 Alder Close"},
+             {"Horsforth"},
+             {"Harrogate"},
+             {"York"},
+             {"Manchester"},
+             {"Columbus"},
+             {"Maple Avenue", "418 Maple Avenue"},
+             {"Ann Arbor"},
+             {"Oak Street"},
+             {"Denver"},
+             {"Church Lane", "22 Church Lane"},
+             {"Otley"},
+             {"Wakefield"},
+             {"Swansea"},
+             {"St. Louis", "St Louis"},
+         }},
+    };
+    return all;
+}
+
 QString folded(const QString &name) { return EntityName::normalize(name, QString()); }
 
 const Ontology &general() { return Ontology::templateNamed(QStringLiteral("general")); }
@@ -389,6 +574,8 @@ BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, python, pythonSample, pythonLabels,
 BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, handbook, handbookSample, handbookLabels, "debian-handbook")
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, latex, latexSample, latexLabels, "texlive-latex-base-doc")
+    ->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, notes, notesSample, notesLabels, "the notes")
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // The whatsnew, howto, tutorial and library pages of Python's documentation, in passages.
@@ -488,6 +675,11 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state, QStringList (*pond)(),
                 if (proposal.a.type != QLatin1String("Topic"))
                     std::fprintf(stderr, "named proposal: %s = %s (%s)\n", qPrintable(proposal.a.name),
                                  qPrintable(proposal.b.name), qPrintable(proposal.a.type));
+        // Every thing of one kind, to compare two versions of the rules.
+        if (const QString kind = qEnvironmentVariable("GRAPH_BENCH_LIST"); !kind.isEmpty())
+            for (const GraphEntity &thing : store->entities(kind, QString(), 1000000))
+                std::fprintf(stderr, "%s %s: %s (%d)\n", package, qPrintable(kind), qPrintable(thing.name),
+                             thing.mentionCount);
         // A fixed sample of the open proposals, for a reader to judge.
         std::mt19937 random(29);
         std::vector<Proposal> sample = open;

@@ -143,6 +143,44 @@ TEST(LanguageTaggerTest, ReadsNamesOfRealDocumentsAsAReaderWould)
             << c.fault << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
 }
 
+// Organisations of personal papers, known by the words around them rather than by a list of names,
+// and look-alikes that must stay what they are.
+TEST(LanguageTaggerTest, FindsOrganisationsByTheWordsAroundThem)
+{
+    struct Case {
+        const char *rule;
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"an account with an unknown word", "Opened a savings account with Barclays last week.",
+         {"organisation:Barclays"}},
+        {"a letter from a name in capitals", "Got a letter from HMRC about the tax return.", {"organisation:HMRC"}},
+        {"written to, past a \"the\"", "I wrote to the DVLA in March.", {"organisation:DVLA"}},
+        {"a donation to", "The donations to Oxfam were claimed.", {"organisation:Oxfam"}},
+        {"an organisation's word after it", "Her Santander account was closed.", {"organisation:Santander"}},
+        {"capitals that speak", "HMRC say I owe nothing, and I rang DVLA twice.",
+         {"organisation:HMRC", "organisation:DVLA"}},
+        {"a head word: logistics", "She works at Brightwater Logistics now.", {"organisation:Brightwater Logistics"}},
+        {"a head word: elementary", "Sophie goes to Lincoln Elementary in the fall.",
+         {"person:Sophie", "organisation:Lincoln Elementary"}},
+        {"a possessive inside the name", "Parents' evening at St Mary's Primary School on Thursday.",
+         {"organisation:St Mary's Primary School"}},
+        {"a person stays a person", "I opened an account with Jane Smith at the bank.", {"person:Jane Smith"}},
+        {"a surname after a verb is not an organisation", "Rang Okafor about the claim.", {}},
+        {"formats, protocols and units", "It came from PDF, went to JSON with SSL and cost 40 GBP.", {}},
+        {"a bare from and a possessive in a manual", "Times from NTP and GCC's output are logged.", {}},
+        {"a standard's number", "Quote the notice from DIN 5008 in the reply.", {}},
+        {"a hexadecimal number", "Values run from 0000 to FFFF.", {}},
+        {"a system's accounts and statements", "Keep the LDAP account and the DDL statement.", {}},
+        {"an ordinary word", "A letter from Python arrived with the bill from Sphinx.", {}},
+        {"a word in small letters that speaks", "Okafor says the results are fine.", {}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected)
+            << c.rule << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
+}
+
 TEST(LanguageTaggerTest, CodeAndProperNamesInLexicalTokens)
 {
     const QString text = QStringLiteral("The \\expandafter macro and getItem() thank Roland Mas for Release Notes.");

@@ -47,7 +47,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v3"); // new name rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v4"); // new name rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -165,6 +165,8 @@ TEST(DeviceExtractorTest, TopicsAreNeitherCodeNorNames)
         {"an organisation's head word", "We pay Yorkshire Water and Riverside Surgery before Leeds General Infirmary calls.",
          {}, {{"Yorkshire Water", "Organization"}, {"Riverside Surgery", "Organization"},
               {"Leeds General Infirmary", "Organization"}}},
+        {"organisations known by the words around them", "Letter from HMRC: my account with Barclays is closed.",
+         {"HMRC", "Barclays"}, {{"HMRC", "Organization"}, {"Barclays", "Organization"}}},
     };
     const Ontology ontology = kinds({"Person", "Organization", "Place", "Topic"});
     for (const Case &c : cases) {
