@@ -147,6 +147,26 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
             table->clearSelection();
         }
 
+        // The same pond with its personal data masked: one more chip in the header, which must still
+        // fit a small window.
+        {
+            PondInfo masked = pond;
+            masked.masking = PondInfo::Masking::detailsAndNames;
+            model->ponds()->library()->update(masked);
+            RootView maskedRoot(*model);
+            maskedRoot.setPondScreenFactory([this](const PondInfo &shown, QWidget *parent) -> QWidget * {
+                return Screens::pondScreen(*model, shown, parent);
+            });
+            maskedRoot.show();
+            maskedRoot.setDestination(RootView::Destination::lake(pond.id));
+            for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+                maskedRoot.resize(size);
+                QTest::qWait(200);
+                save(maskedRoot, folder, QStringLiteral("pond-masked") + (size.width() == 1024 ? "" : "-1280") + suffix);
+            }
+            model->ponds()->library()->update(pond);
+        }
+
         // The lock card and the unlock dialog.
         PondInfo locked = model->ponds()->library()->add(PondInfo::make("Medical Records of the Family", {}, PondInfo::Mode::local, "general"));
         locked.locked = true;
