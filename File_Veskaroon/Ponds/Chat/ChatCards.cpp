@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Chat/ChatCards.h"
 
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Kit.h"
@@ -117,8 +118,7 @@ void ChatWelcome::showSuggestions(const QStringList &names)
     flow->setObjectName(QStringLiteral("suggestions"));
     // The questions flow onto as many rows as they need; a name too long for one row is cut in the
     // middle on the button (the question asked keeps it whole).
-    auto *rows = new GraphFlowLayout(flow, 8);
-    rows->setContentsMargins(0, 0, 0, 0);
+    auto *rows = new WrapLayout(flow, 8);
     for (const QString &name : names) {
         const QString text = question(name);
         auto *button = chatCardButton(text, Brand::water50, flow);

@@ -4,6 +4,7 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Results/WrapLayout.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QHBoxLayout>
@@ -118,7 +119,7 @@ void EntityDetailView::reload()
         layout->addWidget(heading);
         auto *chips = new QWidget(column);
         chips->setObjectName(QStringLiteral("connected"));
-        auto *flow = new GraphFlowLayout(chips, 6);
+        auto *flow = new WrapLayout(chips, 6);
         for (const Neighbour &neighbour : neighbours) {
             QWidget *chip = neighbourChip(neighbour, chips);
             flow->addWidget(chip);

@@ -76,66 +76,6 @@ EntityBadge::EntityBadge(const QString &type, QWidget *parent) : QLabel(parent),
     Kit::setPanel(this, PanelStyle::badge, kindColour(type));
 }
 
-// ---- GraphFlowLayout -----------------------------------------------------------------------------
-
-GraphFlowLayout::GraphFlowLayout(QWidget *parent, int spacing) : QLayout(parent), m_gap(spacing)
-{
-    setContentsMargins(0, 0, 0, 0);
-}
-
-GraphFlowLayout::~GraphFlowLayout()
-{
-    while (QLayoutItem *item = takeAt(0))
-        delete item;
-}
-
-void GraphFlowLayout::addItem(QLayoutItem *item) { m_items.append(item); }
-int GraphFlowLayout::count() const { return int(m_items.size()); }
-QLayoutItem *GraphFlowLayout::itemAt(int index) const { return m_items.value(index); }
-QLayoutItem *GraphFlowLayout::takeAt(int index)
-{
-    return index >= 0 && index < m_items.size() ? m_items.takeAt(index) : nullptr;
-}
-Qt::Orientations GraphFlowLayout::expandingDirections() const { return {}; }
-bool GraphFlowLayout::hasHeightForWidth() const { return true; }
-int GraphFlowLayout::heightForWidth(int width) const { return arrange(QRect(0, 0, width, 0), false); }
-
-void GraphFlowLayout::setGeometry(const QRect &rect)
-{
-    QLayout::setGeometry(rect);
-    arrange(rect, true);
-}
-
-QSize GraphFlowLayout::sizeHint() const { return minimumSize(); }
-
-QSize GraphFlowLayout::minimumSize() const
-{
-    QSize size;
-    for (const QLayoutItem *item : m_items)
-        size = size.expandedTo(item->minimumSize());
-    return size;
-}
-
-int GraphFlowLayout::arrange(const QRect &rect, bool place) const
-{
-    int x = rect.x();
-    int y = rect.y();
-    int rowHeight = 0;
-    for (QLayoutItem *item : m_items) {
-        const QSize hint = item->sizeHint();
-        if (x > rect.x() && x + hint.width() > rect.right() + 1) {
-            x = rect.x();
-            y += rowHeight + m_gap;
-            rowHeight = 0;
-        }
-        if (place)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + m_gap;
-        rowHeight = std::max(rowHeight, hint.height());
-    }
-    return y + rowHeight - rect.y();
-}
-
 // ---- GraphCardButton ---------------------------------------------------------------------------
 
 GraphCardButton::GraphCardButton(QWidget *parent) : QAbstractButton(parent)

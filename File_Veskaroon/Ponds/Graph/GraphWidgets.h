@@ -35,32 +35,7 @@ private:
     QString m_type;
 };
 
-// ---- layout and widgets ------------------------------------------------------------------------
-
-// Lays its items out left to right at their preferred sizes and starts a new row when the next
-// item would pass the available width.
-class GraphFlowLayout : public QLayout {
-public:
-    GraphFlowLayout(QWidget *parent, int spacing);
-    ~GraphFlowLayout() override;
-
-    void addItem(QLayoutItem *item) override;
-    int count() const override;
-    QLayoutItem *itemAt(int index) const override;
-    QLayoutItem *takeAt(int index) override;
-    Qt::Orientations expandingDirections() const override;
-    bool hasHeightForWidth() const override;
-    int heightForWidth(int width) const override;
-    void setGeometry(const QRect &rect) override;
-    QSize sizeHint() const override;
-    QSize minimumSize() const override;
-
-private:
-    int arrange(const QRect &rect, bool place) const;
-
-    QList<QLayoutItem *> m_items;
-    int m_gap;
-};
+// ---- widgets -----------------------------------------------------------------------------------
 
 // A button whose face is whatever widgets its layout holds; styled through its style sheet.
 class GraphCardButton : public QAbstractButton {
