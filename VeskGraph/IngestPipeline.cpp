@@ -23,13 +23,13 @@ namespace {
 // Documents per write: enough that a write's own cost is spread, few enough that a write never
 // holds the database long.
 constexpr std::size_t pipelinePerWrite = 32;
-// Files read but not yet stored, per reader: room for a slow file at the head of the queue while
-// the others keep reading.
-constexpr std::size_t pipelineWindowPerReader = 4;
+// Files read but not yet stored, per reader: room for a slow file at the head of the queue, and
+// for the files read while the writer fills the full-text index, while the others keep reading.
+constexpr std::size_t pipelineWindowPerReader = 16;
 // Passages stored for the full-text index before it takes them in: large enough that the
 // index's cost per passage is near that of one fill at the end, small enough that the last span
 // (filled after the reading, while nothing else runs) stays short.
-constexpr std::size_t pipelineFillPassages = 4096;
+constexpr std::size_t pipelineFillPassages = 2048;
 
 } // namespace
 

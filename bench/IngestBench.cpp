@@ -185,6 +185,8 @@ Pass ingestOnce(const QString &folder, double *cpu = nullptr)
     auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
     PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, DeviceEmbedder::create(), nullptr, nullptr,
                           Chunker{});
+    if (const int readers = qEnvironmentVariableIntValue("INGEST_READERS"); readers > 0)
+        ingestor.setReaders(readers);
     Pass pass;
     store->db->read([&pass](Db::Connection &db) {
         sqlite3_trace_v2(db.handle(), SQLITE_TRACE_PROFILE, ingestBenchProfile, &pass.storeSeconds);
@@ -377,16 +379,17 @@ void BM_IngestRealHtml(benchmark::State &state)
         state.SkipWithError("python3-doc and debian-handbook are not installed");
         return;
     }
-    std::vector<double> ingest, ratio, busy, parserTimes, storeShare;
+    std::vector<double> ingest, ratio, busy, parserTimes, storeShare, cpu;
     for (auto _ : state) {
         for (int run = 0; run < realRuns(); ++run) {
-            double cpu = 0;
-            const Pass pass = ingestOnce(corpus.folder, &cpu);
+            double seconds = 0;
+            const Pass pass = ingestOnce(corpus.folder, &seconds);
             const double parser = parserAlone(corpus.files);
             ingest.push_back(pass.seconds);
+            cpu.push_back(seconds);
             parserTimes.push_back(parser);
             ratio.push_back(pass.seconds / parser);
-            busy.push_back(cpu / pass.seconds);
+            busy.push_back(seconds / pass.seconds);
             storeShare.push_back(pass.storeSeconds / pass.seconds);
         }
     }
@@ -396,6 +399,7 @@ void BM_IngestRealHtml(benchmark::State &state)
     report(state, "ingest/parser", ratio);
     report(state, "cores_busy", busy);
     report(state, "store_share", storeShare);
+    report(state, "cpu_s", cpu);
 }
 BENCHMARK(BM_IngestRealHtml)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
