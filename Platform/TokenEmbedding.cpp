@@ -64,14 +64,51 @@ void TokenEmbedding::addFeature(std::vector<double> &vector, std::string_view fe
     }
 }
 
+namespace {
+
+struct TokenShareKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+};
+
+using TokenShareMap = std::unordered_map<std::u16string, std::shared_ptr<const TokenShare>, TokenShareKeyHash, std::equal_to<>>;
+
+} // namespace
+
 // One cache per instance, split in shards by the token's hash so that threads embedding at once
-// seldom wait for each other. Shares are held by shared pointers, so a shard that is full can
-// simply be emptied while threads still use shares they took from it.
+// seldom wait for each other. Shares are held by shared pointers, so a shard can drop shares
+// while threads still use shares they took from it.
 struct TokenEmbedding::ShareCache {
     static constexpr std::size_t shardCount = 64;
+    // Two generations per shard, each of half the shard's room: when the recent one is full it
+    // becomes the older one (whose shares are dropped), and a share found in the older one moves
+    // back to the recent one. Words in use stay; words of a passing text go.
     struct Shard {
+        static constexpr std::size_t room = cachedTokens / shardCount / 2;
         std::mutex lock;
-        std::unordered_map<std::u16string, std::shared_ptr<const TokenShare>> shares;
+        TokenShareMap recent;
+        TokenShareMap older;
+
+        // Under the lock.
+        std::shared_ptr<const TokenShare> find(std::u16string_view key)
+        {
+            if (const auto found = recent.find(key); found != recent.end())
+                return found->second;
+            const auto found = older.find(key);
+            if (found == older.end())
+                return nullptr;
+            std::shared_ptr<const TokenShare> share = found->second;
+            keep(key, share);
+            return share;
+        }
+        void keep(std::u16string_view key, std::shared_ptr<const TokenShare> share)
+        {
+            if (recent.size() >= room) {
+                older = std::move(recent);
+                recent = TokenShareMap();
+            }
+            recent.emplace(std::u16string(key), std::move(share));
+        }
     };
     std::array<Shard, shardCount> shards;
     // Tells this instance's shares from another's in a thread's own cache; never reused, unlike
@@ -87,18 +124,13 @@ struct TokenEmbedding::ShareCache {
 
 namespace {
 
-struct TokenShareKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
-};
-
 // Each thread's own cache of the shares it used last, in front of the shared one: the common
 // words of a text come from it without a lock, an allocation or a cache line another core is
 // writing. It holds the shares of one instance at a time.
 struct TokenShareThreadCache {
     static constexpr std::size_t capacity = 2048;
     std::uint64_t instance = 0;
-    std::unordered_map<std::u16string, std::shared_ptr<const TokenShare>, TokenShareKeyHash, std::equal_to<>> shares;
+    TokenShareMap shares;
 };
 
 } // namespace
@@ -230,16 +262,12 @@ void TokenEmbedding::forEachTokenShare(QStringView text,
         std::shared_ptr<const TokenShare> share;
         {
             std::lock_guard lock(shard.lock);
-            const auto found = shard.shares.find(std::u16string(key));
-            if (found != shard.shares.end())
-                share = found->second;
+            share = shard.find(key);
         }
         if (!share) {
             share = std::make_shared<const TokenShare>(make(token, tokenVector(token.toString())));
             std::lock_guard lock(shard.lock);
-            if (shard.shares.size() >= cachedTokens / ShareCache::shardCount)
-                shard.shares.clear();
-            shard.shares.emplace(std::u16string(key), share);
+            shard.keep(key, share);
         }
         visit(*share);
         if (useOwn) {
