@@ -26,6 +26,10 @@ constexpr std::size_t pipelinePerWrite = 32;
 // Files read but not yet stored, per reader: room for a slow file at the head of the queue, and
 // for the files read while the writer fills the full-text index, while the others keep reading.
 constexpr std::size_t pipelineWindowPerReader = 16;
+// Passages read but not yet stored beyond which no further read starts (about 70 MB with their
+// vectors), so that a window of long documents does not take the memory a window of short ones
+// takes.
+constexpr std::size_t pipelineWaitingPassages = 16384;
 // Passages stored for the full-text index before it takes them in: large enough that the
 // index's cost per passage is near that of one fill at the end, small enough that the last span
 // (filled after the reading, while nothing else runs) stays short.
@@ -50,6 +54,7 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
     auto [sender, receiver] = Async::makeChannel<Event>();
 
     std::map<std::size_t, FileOutcome> waiting; // read, not yet handed to the writer
+    std::size_t waitingPassages = 0;           // their passages
     std::size_t started = 0;                   // files whose reading started
     std::size_t handed = 0;                    // files handed to the writer, in queue order
     std::size_t inFlight = 0;
@@ -83,7 +88,8 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
     };
 
     const auto startReads = [&] {
-        while (!gone && inFlight < readers && started < queue.size() && started - handed < window) {
+        while (!gone && inFlight < readers && started < queue.size() && started - handed < window
+               && (waiting.empty() || waitingPassages < pipelineWaitingPassages)) {
             const QUrl &file = queue[started];
             const QString path = file.path();
             const QUrl folder = QUrl::fromLocalFile(PondFolders::folderOf(path, folders));
@@ -102,6 +108,7 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         std::vector<FileOutcome> batch;
         while (batch.size() < pipelinePerWrite && !waiting.empty() && waiting.begin()->first == handed) {
             unindexed += waiting.begin()->second.chunks.size();
+            waitingPassages -= waiting.begin()->second.chunks.size();
             batch.push_back(std::move(waiting.begin()->second));
             waiting.erase(waiting.begin());
             ++handed;
@@ -131,8 +138,10 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
             gone = true; // the reads under way end at their next step; nothing more is stored
         if (event->read) {
             --inFlight;
-            if (!gone)
+            if (!gone) {
+                waitingPassages += event->read->chunks.size();
                 waiting.emplace(event->index, std::move(*event->read));
+            }
         } else {
             writing = false;
             if (!gone)

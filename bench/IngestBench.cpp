@@ -41,8 +41,9 @@
 // - BM_IngestRealHtml: 1,591 HTML pages (python3-doc, then debian-handbook's languages in turn).
 //   "ingest/parser": the pass against our parser alone reading the same files on as many
 //   threads as the machine has cores, measured in the same run; "cores_busy": the process's CPU
-//   time during the pass divided by its wall time; "store_share": the time the pond's database
-//   connection spent running statements (the single writer, mostly) divided by the pass's wall time.
+//   time during the pass divided by its wall time ("cpu_s": that CPU time); "store_share": the
+//   time the pond's database connection spent running statements (the single writer, mostly)
+//   divided by the pass's wall time. `INGEST_READERS` sets how many files a pass reads at once.
 // - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
 //   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
 //   `pdftotext` at a time.
