@@ -96,10 +96,55 @@ QString trimmed(QStringView text, Keep isTrimmed)
 
 } // namespace
 
+namespace {
+
+// A character of the Basic Multilingual Plane whose grapheme break class is Other, Control, CR
+// or LF never joins its neighbours into one user-perceived character, except CR followed by LF
+// (marks, joiners, Hangul jamo, regional indicators and the like do): text of such characters
+// only is segmented without ICU's iterator, with the same result, at a small part of the cost.
+// Below U+0300, where the combining marks begin, every character is of that kind.
+bool textSimpleCharacter(char16_t c)
+{
+    if (c < 0x300)
+        return true;
+    if (QChar::isSurrogate(c))
+        return false;
+    switch (u_getIntPropertyValue(UChar32(c), UCHAR_GRAPHEME_CLUSTER_BREAK)) {
+    case U_GCB_OTHER:
+    case U_GCB_CONTROL:
+    case U_GCB_CR:
+    case U_GCB_LF:
+        return true;
+    default:
+        return false;
+    }
+}
+
+bool textSimpleCharacters(QStringView text)
+{
+    return std::all_of(text.begin(), text.end(), [](QChar c) { return textSimpleCharacter(c.unicode()); });
+}
+
+template <typename Visit>
+void forEachSimpleCharacter(QStringView text, Visit visit)
+{
+    for (qsizetype i = 0; i < text.size();) {
+        const qsizetype length = text[i] == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n' ? 2 : 1;
+        visit(i, i + length);
+        i += length;
+    }
+}
+
+} // namespace
+
 qsizetype characterCount(QStringView text)
 {
     qsizetype count = 0;
-    forEachSegment(text, Breaks::character, [&](qsizetype, qsizetype) { ++count; });
+    const auto counting = [&](qsizetype, qsizetype) { ++count; };
+    if (textSimpleCharacters(text))
+        forEachSimpleCharacter(text, counting);
+    else
+        forEachSegment(text, Breaks::character, counting);
     return count;
 }
 
@@ -107,7 +152,11 @@ QList<qsizetype> characterBoundaries(QStringView text)
 {
     QList<qsizetype> boundaries;
     boundaries.reserve(text.size() + 1);
-    forEachSegment(text, Breaks::character, [&](qsizetype start, qsizetype) { boundaries.append(start); });
+    const auto starts = [&](qsizetype start, qsizetype) { boundaries.append(start); };
+    if (textSimpleCharacters(text))
+        forEachSimpleCharacter(text, starts);
+    else
+        forEachSegment(text, Breaks::character, starts);
     boundaries.append(text.size());
     return boundaries;
 }

@@ -3,10 +3,12 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 namespace {
@@ -62,17 +64,76 @@ void TokenEmbedding::addFeature(std::vector<double> &vector, std::string_view fe
     }
 }
 
+namespace {
+
+struct TokenShareKeyHash {
+    using is_transparent = void;
+    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
+};
+
+using TokenShareMap = std::unordered_map<std::u16string, std::shared_ptr<const TokenShare>, TokenShareKeyHash, std::equal_to<>>;
+
+} // namespace
+
 // One cache per instance, split in shards by the token's hash so that threads embedding at once
-// seldom wait for each other. A share is added to the sum under its shard's lock, so a shard
-// that is full can simply be emptied.
+// seldom wait for each other. Shares are held by shared pointers, so a shard can drop shares
+// while threads still use shares they took from it.
 struct TokenEmbedding::ShareCache {
     static constexpr std::size_t shardCount = 64;
+    // Two generations per shard, each of half the shard's room: when the recent one is full it
+    // becomes the older one (whose shares are dropped), and a share found in the older one moves
+    // back to the recent one. Words in use stay; words of a passing text go.
     struct Shard {
+        static constexpr std::size_t room = cachedTokens / shardCount / 2;
         std::mutex lock;
-        std::unordered_map<std::u16string, TokenShare> shares;
+        TokenShareMap recent;
+        TokenShareMap older;
+
+        // Under the lock.
+        std::shared_ptr<const TokenShare> find(std::u16string_view key)
+        {
+            if (const auto found = recent.find(key); found != recent.end())
+                return found->second;
+            const auto found = older.find(key);
+            if (found == older.end())
+                return nullptr;
+            std::shared_ptr<const TokenShare> share = found->second;
+            keep(key, share);
+            return share;
+        }
+        void keep(std::u16string_view key, std::shared_ptr<const TokenShare> share)
+        {
+            if (recent.size() >= room) {
+                older = std::move(recent);
+                recent = TokenShareMap();
+            }
+            recent.emplace(std::u16string(key), std::move(share));
+        }
     };
     std::array<Shard, shardCount> shards;
+    // Tells this instance's shares from another's in a thread's own cache; never reused, unlike
+    // an address.
+    const std::uint64_t instance = nextInstance();
+
+    static std::uint64_t nextInstance()
+    {
+        static std::atomic<std::uint64_t> counter = 0;
+        return ++counter;
+    }
 };
+
+namespace {
+
+// Each thread's own cache of the shares it used last, in front of the shared one: the common
+// words of a text come from it without a lock, an allocation or a cache line another core is
+// writing. It holds the shares of one instance at a time.
+struct TokenShareThreadCache {
+    static constexpr std::size_t capacity = 2048;
+    std::uint64_t instance = 0;
+    TokenShareMap shares;
+};
+
+} // namespace
 
 TokenEmbedding::TokenEmbedding() : m_shares(std::make_unique<ShareCache>()) {}
 
@@ -168,23 +229,51 @@ void TokenEmbedding::forEachTokenShare(QStringView text,
                                        const std::function<TokenShare(QStringView token, const std::vector<double> &)> &make,
                                        const std::function<void(const TokenShare &)> &visit) const
 {
-    tokenEmbeddingWords(text, [&](QStringView token) {
-        std::u16string key(reinterpret_cast<const char16_t *>(token.utf16()), std::size_t(token.size()));
-        const std::size_t hash = std::hash<std::u16string>()(key);
-        ShareCache::Shard &shard = m_shares->shards[(hash >> 7) % ShareCache::shardCount];
+    thread_local TokenShareThreadCache own;
+    thread_local bool ownInUse = false;
+    // A call from inside `make` or `visit` leaves the thread's cache to the outer call, whose
+    // shares it holds by reference meanwhile.
+    const bool useOwn = !ownInUse;
+    struct Release {
+        bool used;
+        ~Release()
         {
-            std::lock_guard lock(shard.lock);
-            const auto found = shard.shares.find(key);
-            if (found != shard.shares.end()) {
-                visit(found->second);
+            if (used)
+                ownInUse = false;
+        }
+    } release{useOwn};
+    if (useOwn) {
+        ownInUse = true;
+        if (own.instance != m_shares->instance) {
+            own.shares.clear();
+            own.instance = m_shares->instance;
+        }
+    }
+    tokenEmbeddingWords(text, [&](QStringView token) {
+        const std::u16string_view key(reinterpret_cast<const char16_t *>(token.utf16()), std::size_t(token.size()));
+        if (useOwn) {
+            if (const auto mine = own.shares.find(key); mine != own.shares.end()) {
+                visit(*mine->second);
                 return;
             }
         }
-        TokenShare share = make(token, tokenVector(token.toString()));
-        visit(share);
-        std::lock_guard lock(shard.lock);
-        if (shard.shares.size() >= cachedTokens / ShareCache::shardCount)
-            shard.shares.clear();
-        shard.shares.emplace(std::move(key), std::move(share));
+        const std::size_t hash = std::hash<std::u16string_view>()(key);
+        ShareCache::Shard &shard = m_shares->shards[(hash >> 7) % ShareCache::shardCount];
+        std::shared_ptr<const TokenShare> share;
+        {
+            std::lock_guard lock(shard.lock);
+            share = shard.find(key);
+        }
+        if (!share) {
+            share = std::make_shared<const TokenShare>(make(token, tokenVector(token.toString())));
+            std::lock_guard lock(shard.lock);
+            shard.keep(key, share);
+        }
+        visit(*share);
+        if (useOwn) {
+            if (own.shares.size() >= TokenShareThreadCache::capacity)
+                own.shares.clear();
+            own.shares.emplace(std::u16string(key), std::move(share));
+        }
     });
 }

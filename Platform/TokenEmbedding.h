@@ -33,7 +33,7 @@ struct TokenShare {
 class TokenEmbedding {
 public:
     static constexpr int dimension = 384;
-    // How many different tokens the share cache keeps (beyond that it forgets and starts again).
+    // How many different tokens the share cache keeps (beyond that it forgets words not used lately).
     static constexpr std::size_t cachedTokens = 1 << 15;
 
     TokenEmbedding();

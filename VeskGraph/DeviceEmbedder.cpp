@@ -87,8 +87,13 @@ const WordSenses *DeviceEmbedder::senses() const
 
 std::vector<float> DeviceEmbedder::embedOne(const QString &text) const
 {
-    const QList<qsizetype> boundaries = Text::characterBoundaries(text);
-    const qsizetype cut = boundaries.size() > maxCharacters ? boundaries[maxCharacters] : text.size();
+    // A text of no more code units than the limit has no more characters either: nothing to cut.
+    qsizetype cut = text.size();
+    if (text.size() > maxCharacters) {
+        const QList<qsizetype> boundaries = Text::characterBoundaries(text);
+        if (boundaries.size() > maxCharacters)
+            cut = boundaries[maxCharacters];
+    }
     const QStringView head = QStringView(text).left(cut);
 
     const WordSenses *meanings = senses();

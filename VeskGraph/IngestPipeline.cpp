@@ -14,16 +14,26 @@
 // chunk and embed run off the main thread, a long file's passages in slices). Files that finish
 // early wait in a bounded window until the files before them are stored, so the documents are
 // written in the order of the queue; one write runs at a time, taking every document ready in
-// order (up to a batch), while the reading goes on.
+// order (up to a batch), while the reading goes on. The passages reach the full-text index in
+// spans of several writes, each put in by one statement, and whatever waits when the reading
+// ends is put in before the pass goes on: searches during the pass miss only the latest span.
 
 namespace {
 
 // Documents per write: enough that a write's own cost is spread, few enough that a write never
 // holds the database long.
 constexpr std::size_t pipelinePerWrite = 32;
-// Files read but not yet stored, per reader: room for a slow file at the head of the queue while
-// the others keep reading.
-constexpr std::size_t pipelineWindowPerReader = 4;
+// Files read but not yet stored, per reader: room for a slow file at the head of the queue, and
+// for the files read while the writer fills the full-text index, while the others keep reading.
+constexpr std::size_t pipelineWindowPerReader = 16;
+// Passages read but not yet stored beyond which no further read starts (about 70 MB with their
+// vectors), so that a window of long documents does not take the memory a window of short ones
+// takes.
+constexpr std::size_t pipelineWaitingPassages = 16384;
+// Passages stored for the full-text index before it takes them in: large enough that the
+// index's cost per passage is near that of one fill at the end, small enough that the last span
+// (filled after the reading, while nothing else runs) stays short.
+constexpr std::size_t pipelineFillPassages = 2048;
 
 } // namespace
 
@@ -44,9 +54,11 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
     auto [sender, receiver] = Async::makeChannel<Event>();
 
     std::map<std::size_t, FileOutcome> waiting; // read, not yet handed to the writer
+    std::size_t waitingPassages = 0;           // their passages
     std::size_t started = 0;                   // files whose reading started
     std::size_t handed = 0;                    // files handed to the writer, in queue order
     std::size_t inFlight = 0;
+    std::size_t unindexed = 0;                 // passages handed to the writer since its last fill
     bool writing = false;
     bool gone = false;
 
@@ -57,16 +69,27 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         event.read = co_await owner->readFile(std::move(file), std::move(folder), std::move(stored));
         events.send(std::move(event));
     };
-    const auto writeSome = [](std::shared_ptr<PondStore> target, std::vector<FileOutcome> batch,
+    const auto writeSome = [](std::shared_ptr<PondStore> target, std::vector<FileOutcome> batch, bool fill,
                               Async::Sender<Event> events) -> QCoro::Task<void> {
-        auto write = [target, batch = std::move(batch)]() mutable { return writeOutcomes(*target, std::move(batch)); };
+        auto write = [target, batch = std::move(batch), fill]() mutable {
+            std::vector<FileOutcome> stored = writeOutcomes(*target, std::move(batch), PondStore::FullText::later);
+            if (fill) {
+                try {
+                    target->fillFullText();
+                } catch (const std::exception &) {
+                    // The passages keep waiting: the next fill, or the next opening, takes them.
+                }
+            }
+            return stored;
+        };
         Event event;
         event.stored = co_await Async::run(std::move(write));
         events.send(std::move(event));
     };
 
     const auto startReads = [&] {
-        while (!gone && inFlight < readers && started < queue.size() && started - handed < window) {
+        while (!gone && inFlight < readers && started < queue.size() && started - handed < window
+               && (waiting.empty() || waitingPassages < pipelineWaitingPassages)) {
             const QUrl &file = queue[started];
             const QString path = file.path();
             const QUrl folder = QUrl::fromLocalFile(PondFolders::folderOf(path, folders));
@@ -84,6 +107,8 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
             return;
         std::vector<FileOutcome> batch;
         while (batch.size() < pipelinePerWrite && !waiting.empty() && waiting.begin()->first == handed) {
+            unindexed += waiting.begin()->second.chunks.size();
+            waitingPassages -= waiting.begin()->second.chunks.size();
             batch.push_back(std::move(waiting.begin()->second));
             waiting.erase(waiting.begin());
             ++handed;
@@ -91,7 +116,10 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         if (batch.empty())
             return;
         writing = true;
-        Async::detach(writeSome(store, std::move(batch), sender));
+        const bool fill = unindexed >= pipelineFillPassages;
+        if (fill)
+            unindexed = 0;
+        Async::detach(writeSome(store, std::move(batch), fill, sender));
     };
     const auto showCurrent = [&] {
         IngestProgress current = m_progress;
@@ -110,8 +138,10 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
             gone = true; // the reads under way end at their next step; nothing more is stored
         if (event->read) {
             --inFlight;
-            if (!gone)
+            if (!gone) {
+                waitingPassages += event->read->chunks.size();
                 waiting.emplace(event->index, std::move(*event->read));
+            }
         } else {
             writing = false;
             if (!gone)
@@ -123,4 +153,13 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         startReads();
         showCurrent();
     }
+    // Even when the ingestor has gone: the store may stay open for searches.
+    auto fillRest = [store]() {
+        try {
+            store->fillFullText();
+        } catch (const std::exception &) {
+            // Taken by the next pass's fill or the next opening.
+        }
+    };
+    co_await Async::run(std::move(fillRest));
 }

@@ -25,20 +25,21 @@ bool writerSaved(PondStore &store, const PondDocument &record)
 
 // Stores the failed document for a file that could not be read or stored: no passages, the
 // reason in its error.
-void writerStoreFailed(PondStore &store, const PondDocument &record, const QString &reason)
+void writerStoreFailed(PondStore &store, const PondDocument &record, const QString &reason, PondStore::FullText fullText)
 {
     PondDocument failed = record;
     failed.status = IngestSteps::failedStatus;
     failed.error = reason;
     try {
-        store.saveDocument(failed, {});
+        store.saveDocuments({{failed, {}}}, fullText);
     } catch (const std::exception &) {
     }
 }
 
 } // namespace
 
-std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes)
+std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes,
+                                                                   PondStore::FullText fullText)
 {
     // Everything read well goes in one write; when that fails, each document is stored on its
     // own so that a failure stays with its file.
@@ -58,7 +59,7 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
     bool together = documents.size() > 1;
     if (together) {
         try {
-            store.saveDocuments(documents);
+            store.saveDocuments(documents, fullText);
         } catch (const std::exception &) {
             together = false;
         }
@@ -68,19 +69,19 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
         if (outcome.dropped || outcome.touchedOnly)
             continue;
         if (outcome.failure) {
-            writerStoreFailed(store, outcome.record, *outcome.failure);
+            writerStoreFailed(store, outcome.record, *outcome.failure, fullText);
             continue;
         }
         const auto &[document, chunks] = documents[next++];
         if (together)
             continue;
         try {
-            store.saveDocument(document, chunks);
+            store.saveDocuments({{document, chunks}}, fullText);
         } catch (...) {
             // A save whose write committed but whose call failed afterwards stays saved.
             if (!writerSaved(store, document)) {
                 outcome.failure = IngestSteps::describe(std::current_exception());
-                writerStoreFailed(store, document, *outcome.failure);
+                writerStoreFailed(store, document, *outcome.failure, fullText);
             }
         }
     }
@@ -94,7 +95,9 @@ QCoro::Task<void> PondIngestor::storeFiles(std::vector<FileOutcome> outcomes, bo
 {
     QPointer<PondIngestor> self(this);
     const std::shared_ptr<PondStore> store = m_store;
-    auto write = [store, outcomes = std::move(outcomes)]() mutable { return writeOutcomes(*store, std::move(outcomes)); };
+    auto write = [store, outcomes = std::move(outcomes)]() mutable {
+        return writeOutcomes(*store, std::move(outcomes), PondStore::FullText::now);
+    };
     const std::vector<FileOutcome> stored = co_await Async::run(std::move(write));
     if (!self)
         co_return;

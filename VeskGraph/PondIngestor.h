@@ -13,6 +13,7 @@
 #include "VeskGraph/Masker.h"
 #include "VeskGraph/PondDocument.h"
 #include "VeskGraph/PondListing.h"
+#include "VeskGraph/PondStore.h"
 #include "VeskGraph/SearchHit.h"
 
 #include <QCoroTask>
@@ -29,7 +30,6 @@
 class DocumentParser;
 class Embedder;
 class GraphExtractor;
-class PondStore;
 class Summariser;
 
 // The progress of an ingest pass (files) or of a graph pass (documents).
@@ -133,8 +133,10 @@ private:
     // a call fails or answers with the wrong count.
     QCoro::Task<std::optional<std::vector<std::vector<float>>>> embedPassages(std::vector<QString> texts);
     // Stores what reading gave, in order, in one write where that works; on a worker thread.
-    // Gives the outcomes with the failures of storing added.
-    static std::vector<FileOutcome> writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes);
+    // Gives the outcomes with the failures of storing added. `fullText`: when the passages reach
+    // the full-text index (see PondStore).
+    static std::vector<FileOutcome> writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes,
+                                                  PondStore::FullText fullText);
     // Stores what reading gave off the main thread and records the failures in the progress.
     QCoro::Task<void> storeFiles(std::vector<FileOutcome> outcomes, bool count);
     void recordStored(const std::vector<FileOutcome> &stored, bool count);

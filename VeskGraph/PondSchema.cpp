@@ -97,6 +97,32 @@ CREATE TABLE proposals (
 ALTER TABLE documents ADD COLUMN graph_at REAL;
 )sql";
 
+// The passages with an id above the mark "fulltext_indexed_to" in `meta` are not in the
+// full-text index yet: a writer storing many passages leaves them to one fill of the index
+// afterwards, which costs a fraction of filling it row by row. Without the mark every passage is
+// indexed as before. Plain SQL, so that any SQLite reading or writing the file keeps the index right.
+const char *const v3 = R"sql(
+DROP TRIGGER chunks_ai;
+DROP TRIGGER chunks_ad;
+DROP TRIGGER chunks_au;
+CREATE TRIGGER chunks_ai AFTER INSERT ON chunks
+WHEN new.id <= coalesce((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'fulltext_indexed_to'), new.id)
+BEGIN
+    INSERT INTO chunks_fts(rowid, text) VALUES (new.id, new.text);
+END;
+CREATE TRIGGER chunks_ad AFTER DELETE ON chunks
+WHEN old.id <= coalesce((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'fulltext_indexed_to'), old.id)
+BEGIN
+    INSERT INTO chunks_fts(chunks_fts, rowid, text) VALUES ('delete', old.id, old.text);
+END;
+CREATE TRIGGER chunks_au AFTER UPDATE OF text ON chunks BEGIN
+    INSERT INTO chunks_fts(chunks_fts, rowid, text) SELECT 'delete', old.id, old.text
+    WHERE old.id <= coalesce((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'fulltext_indexed_to'), old.id);
+    INSERT INTO chunks_fts(rowid, text) SELECT new.id, new.text
+    WHERE new.id <= coalesce((SELECT CAST(value AS INTEGER) FROM meta WHERE key = 'fulltext_indexed_to'), new.id);
+END;
+)sql";
+
 const char *const lookupIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS relations_chunk ON relations(chunk_id);
 CREATE INDEX IF NOT EXISTS proposals_a ON proposals(a_id);

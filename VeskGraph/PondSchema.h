@@ -1,12 +1,17 @@
 #pragma once
 
-// The two migration scripts of a pond database: "v1" (documents, passages, full-text index and
-// settings) and "v2" (the knowledge graph).
+// The migration scripts of a pond database: "v1" (documents, passages, full-text index and
+// settings), "v2" (the knowledge graph) and "v3" (full-text triggers that leave the passages past
+// a mark to a later fill of the index in one statement).
 
 namespace PondSchema {
 
 extern const char *const v1;
 extern const char *const v2;
+extern const char *const v3;
+
+// The meta key of that mark: passages with a greater id are not in the full-text index yet.
+inline constexpr const char *fullTextMarkKey = "fulltext_indexed_to";
 
 // Indexes on the columns through which deleting a passage or a thing reaches the rows that refer
 // to it; without them every deleted passage scans all relations and every deleted thing all

@@ -112,8 +112,13 @@ std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
     store->db->migrate({
         {QStringLiteral("v1"), [](Connection &db) { db.executeScript(PondSchema::v1); }},
         {QStringLiteral("v2"), [](Connection &db) { db.executeScript(PondSchema::v2); }},
+        {QStringLiteral("v3"), [](Connection &db) { db.executeScript(PondSchema::v3); }},
     });
-    store->db->write([](Connection &db) { db.executeScript(PondSchema::lookupIndexes); });
+    store->db->write([](Connection &db) {
+        db.executeScript(PondSchema::lookupIndexes);
+        // Passages a writer stored for a later fill it never made (it was killed) become searchable.
+        fillFullTextIn(db);
+    });
     store->reloadVectors();
     return store;
 }
@@ -169,36 +174,62 @@ std::optional<PondDocument> PondStore::document(const QString &path)
     });
 }
 
-PondDocument PondStore::writeDocument(Connection &db, const PondDocument &document, const std::vector<PondChunk> &chunks,
-                                      VectorChange &change)
+// The statements of one write of documents, prepared once for all its documents.
+struct PondStore::WriteStatements {
+    explicit WriteStatements(Connection &connection)
+        : db(connection), existing(db.prepare("SELECT id FROM documents WHERE path = ?")),
+          old(db.prepare("SELECT id FROM chunks WHERE document_id = ?")),
+          removePassages(db.prepare("DELETE FROM chunks WHERE document_id = ?")),
+          update(db.prepare("UPDATE documents SET path = ?, folder = ?, title = ?, content_hash = ?, size = ?, "
+                            "modified_at = ?, pages = ?, ingested_at = ?, summary = ?, status = ?, error = ?, "
+                            "graph_at = ? WHERE id = ?")),
+          insertDocument(db.prepare("INSERT INTO documents(path, folder, title, content_hash, size, modified_at, pages, "
+                                    "ingested_at, summary, status, error, graph_at) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+          insertPassage(db.prepare("INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) "
+                                   "VALUES (?, ?, ?, ?, ?, ?)"))
+    {
+    }
+    Connection &db;
+    Statement existing;
+    Statement old;
+    Statement removePassages;
+    Statement update;
+    Statement insertDocument;
+    Statement insertPassage;
+};
+
+PondDocument PondStore::writeDocument(WriteStatements &statements, const PondDocument &document,
+                                      const std::vector<PondChunk> &chunks, VectorChange &change)
 {
+    Connection &db = statements.db;
     PondDocument result = document;
-    Statement existing = db.prepare("SELECT id FROM documents WHERE path = ?");
+    Statement &existing = statements.existing;
     existing.bindAll(document.path);
-    if (existing.step()) {
+    const bool stored = existing.step();
+    if (stored)
         result.id = existing.value<qint64>(0);
-        Statement old = db.prepare("SELECT id FROM chunks WHERE document_id = ?");
+    existing.reset();
+    if (stored) {
+        Statement &old = statements.old;
         old.bindAll(*result.id);
         while (old.step())
             change.removed.push_back(old.value<qint64>(0));
-        db.execute("DELETE FROM chunks WHERE document_id = ?", *result.id);
-        db.execute("UPDATE documents SET path = ?, folder = ?, title = ?, content_hash = ?, size = ?, "
-                   "modified_at = ?, pages = ?, ingested_at = ?, summary = ?, status = ?, error = ?, "
-                   "graph_at = ? WHERE id = ?",
-                   result.path, result.folder, result.title, result.contentHash, result.size,
-                   result.modifiedAt, result.pages, result.ingestedAt, result.summary, result.status,
-                   result.error, result.graphAt, *result.id);
+        old.reset();
+        statements.removePassages.bindAll(*result.id).run();
+        statements.update
+            .bindAll(result.path, result.folder, result.title, result.contentHash, result.size, result.modifiedAt,
+                     result.pages, result.ingestedAt, result.summary, result.status, result.error, result.graphAt,
+                     *result.id)
+            .run();
     } else {
-        db.execute("INSERT INTO documents(path, folder, title, content_hash, size, modified_at, pages, "
-                   "ingested_at, summary, status, error, graph_at) "
-                   "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)",
-                   result.path, result.folder, result.title, result.contentHash, result.size,
-                   result.modifiedAt, result.pages, result.ingestedAt, result.summary, result.status,
-                   result.error, result.graphAt);
+        statements.insertDocument
+            .bindAll(result.path, result.folder, result.title, result.contentHash, result.size, result.modifiedAt,
+                     result.pages, result.ingestedAt, result.summary, result.status, result.error, result.graphAt)
+            .run();
         result.id = db.lastInsertRowId();
     }
-    Statement insert = db.prepare("INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) "
-                                  "VALUES (?, ?, ?, ?, ?, ?)");
+    Statement &insert = statements.insertPassage;
     for (const PondChunk &chunk : chunks) {
         insert.bindAll(*result.id, chunk.ord, chunk.page, chunk.text, chunk.tokenCount, embeddingBlob(chunk.embedding));
         insert.run();
@@ -209,12 +240,32 @@ PondDocument PondStore::writeDocument(Connection &db, const PondDocument &docume
     return result;
 }
 
+void PondStore::fillFullTextIn(Connection &db)
+{
+    Statement mark = db.prepare("SELECT CAST(value AS INTEGER) FROM meta WHERE key = ?");
+    mark.bindAll(QString::fromLatin1(PondSchema::fullTextMarkKey));
+    if (!mark.step())
+        return;
+    const qint64 indexedTo = mark.value<qint64>(0);
+    mark.reset();
+    // One statement for the whole span: the index takes the passages in a few large pieces
+    // instead of one small piece per passage, which is where the time of a row-by-row fill goes.
+    db.execute("INSERT INTO chunks_fts(rowid, text) SELECT id, text FROM chunks WHERE id > ? ORDER BY id", indexedTo);
+    db.execute("DELETE FROM meta WHERE key = ?", QString::fromLatin1(PondSchema::fullTextMarkKey));
+}
+
+void PondStore::fillFullText()
+{
+    db->write([](Connection &db) { fillFullTextIn(db); });
+}
+
 PondDocument PondStore::saveDocument(const PondDocument &document, const std::vector<PondChunk> &chunks)
 {
     return saveDocuments({{document, chunks}}).front();
 }
 
-std::vector<PondDocument> PondStore::saveDocuments(const std::vector<std::pair<PondDocument, std::vector<PondChunk>>> &documents)
+std::vector<PondDocument> PondStore::saveDocuments(const std::vector<std::pair<PondDocument, std::vector<PondChunk>>> &documents,
+                                                  FullText fullText)
 {
     if (documents.empty())
         return {};
@@ -222,12 +273,22 @@ std::vector<PondDocument> PondStore::saveDocuments(const std::vector<std::pair<P
     std::vector<PondDocument> stored;
     try {
         stored = db->write([&](Connection &db) {
+            const QString markKey = QString::fromLatin1(PondSchema::fullTextMarkKey);
+            Statement mark = db.prepare("SELECT 1 FROM meta WHERE key = ?");
+            mark.bindAll(markKey);
+            const bool waiting = mark.step();
+            mark.reset();
+            if (fullText == FullText::later && !waiting) {
+                // Every passage stored so far is indexed; the new ones get greater ids and wait.
+                db.execute("INSERT INTO meta(key, value) SELECT ?, CAST(coalesce(max(id), 0) AS TEXT) FROM chunks", markKey);
+            }
+            WriteStatements statements(db);
             std::vector<PondDocument> results;
             results.reserve(documents.size());
             VectorChange change;
             for (const auto &[document, chunks] : documents) {
                 VectorChange one;
-                results.push_back(writeDocument(db, document, chunks, one));
+                results.push_back(writeDocument(statements, document, chunks, one));
                 // Removals of a later document may hit ids put by an earlier one: each document's
                 // change keeps its own place in the order.
                 if (!one.removed.empty()) {
@@ -238,6 +299,8 @@ std::vector<PondDocument> PondStore::saveDocuments(const std::vector<std::pair<P
                 for (auto &row : one.put)
                     change.put.push_back(std::move(row));
             }
+            if (fullText == FullText::now && waiting)
+                fillFullTextIn(db);
             if (!change.removed.empty() || !change.put.empty())
                 noteVectorChange(std::move(change), noted);
             return results;

@@ -45,11 +45,21 @@ public:
     int documentCount();                          // 0 on any failure
     std::optional<PondDocument> document(qint64 id);
     std::optional<PondDocument> document(const QString &path);
+    // When the passages of a write reach the full-text index: with the write (`now`), or at the
+    // next `fillFullText` (`later`), which indexes the passages of many writes at a fraction of the
+    // cost. Until then full-text search does not find them; everything else sees them.
+    enum class FullText { now, later };
     // Stores the document and its passages, replacing the passages of a document already stored
     // for the same path (which keeps its id). Returns the stored document with its id.
     PondDocument saveDocument(const PondDocument &document, const std::vector<PondChunk> &chunks);
-    // Stores several documents as `saveDocument` does, in order, in one write: all or none.
-    std::vector<PondDocument> saveDocuments(const std::vector<std::pair<PondDocument, std::vector<PondChunk>>> &documents);
+    // Stores several documents as `saveDocument` does, in order, in one write: all or none. With
+    // `now` the passages still waiting from earlier `later` writes are indexed in it as well.
+    std::vector<PondDocument> saveDocuments(const std::vector<std::pair<PondDocument, std::vector<PondChunk>>> &documents,
+                                            FullText fullText = FullText::now);
+    // Puts every passage waiting for the full-text index into it, in one write; nothing when none
+    // waits. Opening a store for writing does it too, so passages left waiting by a process that
+    // died are found again. Throws the database's error (the passages then keep waiting).
+    void fillFullText();
     void updateModified(const QString &path, const QDateTime &modifiedAt, qint64 size);
     void setSummary(qint64 documentId, const std::optional<QString> &summary);
     void removeDocuments(const std::vector<QString> &paths);
@@ -152,8 +162,11 @@ private:
         std::vector<qint64> removed;                            // passages gone or re-embedded
         std::vector<std::pair<qint64, std::vector<float>>> put; // passages with a new vector
     };
-    static PondDocument writeDocument(Db::Connection &db, const PondDocument &document,
+    struct WriteStatements;
+    static PondDocument writeDocument(WriteStatements &statements, const PondDocument &document,
                                       const std::vector<PondChunk> &chunks, VectorChange &change);
+    // Inside a write: indexes the passages waiting past the mark and clears it.
+    static void fillFullTextIn(Db::Connection &db);
     // The two ways of `reloadVectors`, inside its read: a new index replacing the old one, or
     // the open one brought up to date row by row.
     void readVectorsWhole(Db::Connection &db);

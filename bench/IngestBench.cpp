@@ -20,6 +20,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
+#include <sqlite3.h>
 #include <sys/resource.h>
 
 #include <algorithm>
@@ -40,7 +41,9 @@
 // - BM_IngestRealHtml: 1,591 HTML pages (python3-doc, then debian-handbook's languages in turn).
 //   "ingest/parser": the pass against our parser alone reading the same files on as many
 //   threads as the machine has cores, measured in the same run; "cores_busy": the process's CPU
-//   time during the pass divided by its wall time.
+//   time during the pass divided by its wall time ("cpu_s": that CPU time); "store_share": the
+//   time the pond's database connection spent running statements (the single writer, mostly)
+//   divided by the pass's wall time. `INGEST_READERS` sets how many files a pass reads at once.
 // - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
 //   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
 //   `pdftotext` at a time.
@@ -157,7 +160,17 @@ struct Pass {
     double seconds = 0;
     double longestBlockMs = 0;
     int documents = 0;
+    double storeSeconds = 0; // time the pond's connection spent running statements
 };
+
+// Adds up the run time of every statement the pond's connection finishes: the writer's share of
+// the pass, reads of the pass included.
+int ingestBenchProfile(unsigned type, void *total, void *, void *nanoseconds)
+{
+    if (type == SQLITE_TRACE_PROFILE)
+        *static_cast<double *>(total) += double(*static_cast<sqlite3_int64 *>(nanoseconds)) / 1e9;
+    return 0;
+}
 
 double cpuSeconds()
 {
@@ -173,7 +186,12 @@ Pass ingestOnce(const QString &folder, double *cpu = nullptr)
     auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
     PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, DeviceEmbedder::create(), nullptr, nullptr,
                           Chunker{});
+    if (const int readers = qEnvironmentVariableIntValue("INGEST_READERS"); readers > 0)
+        ingestor.setReaders(readers);
     Pass pass;
+    store->db->read([&pass](Db::Connection &db) {
+        sqlite3_trace_v2(db.handle(), SQLITE_TRACE_PROFILE, ingestBenchProfile, &pass.storeSeconds);
+    });
     QElapsedTimer sinceTick;
     QTimer ticker;
     ticker.setInterval(5);
@@ -191,6 +209,7 @@ Pass ingestOnce(const QString &folder, double *cpu = nullptr)
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (cpu)
         *cpu = cpuSeconds() - cpuBefore;
+    store->db->read([](Db::Connection &db) { sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr); });
     pass.documents = store->documentCount();
     return pass;
 }
@@ -361,21 +380,27 @@ void BM_IngestRealHtml(benchmark::State &state)
         state.SkipWithError("python3-doc and debian-handbook are not installed");
         return;
     }
-    std::vector<double> ingest, ratio, busy;
+    std::vector<double> ingest, ratio, busy, parserTimes, storeShare, cpu;
     for (auto _ : state) {
         for (int run = 0; run < realRuns(); ++run) {
-            double cpu = 0;
-            const Pass pass = ingestOnce(corpus.folder, &cpu);
+            double seconds = 0;
+            const Pass pass = ingestOnce(corpus.folder, &seconds);
             const double parser = parserAlone(corpus.files);
             ingest.push_back(pass.seconds);
+            cpu.push_back(seconds);
+            parserTimes.push_back(parser);
             ratio.push_back(pass.seconds / parser);
-            busy.push_back(cpu / pass.seconds);
+            busy.push_back(seconds / pass.seconds);
+            storeShare.push_back(pass.storeSeconds / pass.seconds);
         }
     }
     state.counters["files"] = double(corpus.files.size());
     report(state, "ingest_s", ingest);
+    report(state, "parser_s", parserTimes);
     report(state, "ingest/parser", ratio);
     report(state, "cores_busy", busy);
+    report(state, "store_share", storeShare);
+    report(state, "cpu_s", cpu);
 }
 BENCHMARK(BM_IngestRealHtml)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

@@ -49,6 +49,29 @@ TEST(Text, CountsCharactersAsTheUserSeesThem)
     EXPECT_EQ(Text::characterBoundaries(u"ae\u0301b"), QList<qsizetype>({0, 1, 3, 4}));
 }
 
+// Text of characters that join nothing is counted without ICU's iterator: every character of
+// the Basic Multilingual Plane, next to itself, to a letter and to CR and LF, gives what the
+// iterator gives (a line feed and an emoji at the end, which join nothing before them, send the
+// same text to it).
+TEST(Text, TextOfSimpleCharactersCountsAsIcuCountsIt)
+{
+    const QString tail = QStringLiteral("\n\U0001F600");
+    int differing = 0;
+    for (char32_t c = 0; c < 0x10000; ++c) {
+        if (QChar::isSurrogate(c))
+            continue;
+        const QString one = QChar(char16_t(c));
+        const QString text = one + one + QStringLiteral("a") + one + QStringLiteral("\r\n") + one + QStringLiteral("\n\r") + one + QStringLiteral("a");
+        QList<qsizetype> viaIcu = Text::characterBoundaries(text + tail);
+        viaIcu.resize(viaIcu.size() - 2); // the emoji's start and end; the line feed's start is the text's end
+        if (Text::characterBoundaries(text) != viaIcu || Text::characterCount(text) != Text::characterCount(text + tail) - 2) {
+            ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+            if (++differing == 10)
+                break;
+        }
+    }
+}
+
 TEST(Text, SentencesCarryTheirTrailingSpaces)
 {
     const QString text = QStringLiteral("First one. Second one?  Third\nFourth");

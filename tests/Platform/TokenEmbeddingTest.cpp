@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
+#include <mutex>
+
 #include <atomic>
 #include <cmath>
 #include <cstring>
@@ -112,6 +115,37 @@ TEST(TokenEmbedding, EachTokenTextIsWorkedOutOnceAndServesEveryThread)
         thread.join();
     EXPECT_EQ(wrong.load(), 0);
     EXPECT_EQ(made.load(), 4);
+}
+
+// More words than the cache holds, with one word in every text: the word in use stays and is
+// never worked out again (each thread's own cache empties far more often than that), while a
+// word met once at the start is forgotten and worked out anew, with the same share.
+TEST(TokenEmbedding, AFullCacheForgetsWordsNotUsedLately)
+{
+    const TokenEmbedding model;
+    std::map<QString, int> made;
+    std::mutex madeLock;
+    const auto make = [&](QStringView token, const std::vector<double> &spelling) {
+        std::lock_guard lock(madeLock);
+        ++made[token.toString()];
+        return TokenShare::fromDense(1.0, spelling, {});
+    };
+    // On a thread of its own, whose own cache goes with it.
+    std::vector<double> first;
+    std::thread([&] { first = sharesSum(model, QStringLiteral("heron onceword"), make); }).join();
+    const auto word = [](std::size_t n) { return QStringLiteral("w%1x").arg(n); };
+    std::vector<std::thread> threads;
+    for (std::size_t t = 0; t < 4; ++t)
+        threads.emplace_back([&, t] {
+            for (std::size_t n = t; n < 3 * TokenEmbedding::cachedTokens; n += 4)
+                sharesSum(model, QStringLiteral("heron ") + word(n), make);
+        });
+    for (std::thread &thread : threads)
+        thread.join();
+    EXPECT_EQ(made[QStringLiteral("heron")], 1);
+    EXPECT_TRUE(sameBits(sharesSum(model, QStringLiteral("heron onceword"), make), first));
+    EXPECT_EQ(made[QStringLiteral("onceword")], 2);
+    EXPECT_EQ(made[word(5)], 1);
 }
 
 } // namespace

@@ -43,6 +43,18 @@ QStringList contents(PondStore &store)
     });
 }
 
+// Every passage is in the full-text index, with its text, once a pass has ended.
+void expectFullTextComplete(PondStore &store)
+{
+    store.db->write([](Db::Connection &db) {
+        Db::Statement counts = db.prepare("SELECT (SELECT COUNT(*) FROM chunks_fts_docsize), (SELECT COUNT(*) FROM chunks)");
+        ASSERT_TRUE(counts.step());
+        EXPECT_EQ(counts.value<qint64>(0), counts.value<qint64>(1));
+        counts.reset();
+        EXPECT_NO_THROW(db.executeScript("INSERT INTO chunks_fts(chunks_fts, rank) VALUES ('integrity-check', 1)"));
+    });
+}
+
 class ParallelIngestTest : public IngestFixture {
 protected:
     std::shared_ptr<PondStore> second = PondStore::open(dir.filePath(QStringLiteral("second.vesk")));
@@ -89,6 +101,8 @@ TEST_F(ParallelIngestTest, StoresTheSameDocumentsAndPassagesAsOneReader)
     EXPECT_EQ(many->progress().done, 60);
     EXPECT_EQ(many->progress().failed.size(), 5u);
     EXPECT_EQ(second->vectorCount(), store->vectorCount());
+    expectFullTextComplete(*store);
+    expectFullTextComplete(*second);
 
     // Changed, new and vanished files on a second pass.
     writeFiles(45, QStringLiteral("second"));
@@ -99,6 +113,8 @@ TEST_F(ParallelIngestTest, StoresTheSameDocumentsAndPassagesAsOneReader)
     ingest(*many, {folderUrl()});
     EXPECT_EQ(contents(*second), contents(*store));
     EXPECT_EQ(many->progress(), one->progress());
+    expectFullTextComplete(*store);
+    expectFullTextComplete(*second);
 
     // The vector searches agree too.
     const std::vector<float> query = embedder->embedOne(QStringLiteral("weather of the rivers"));

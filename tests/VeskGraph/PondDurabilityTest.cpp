@@ -56,8 +56,9 @@ std::set<int> committedIn(const QByteArray &output)
 
 } // namespace
 
-// The writing process: stores one document after another with its passages and vectors, maps it
-// (one write for the findings of its passages, then the mark), and says so; it runs until killed.
+// The writing process: stores one document after another with its passages and vectors (their
+// full-text entries filled every fourth document), maps it (one write for the findings of its
+// passages, then the mark), and says so; it runs until killed.
 TEST(PondDurabilityChild, WritesUntilKilled)
 {
     const QString pond = qEnvironmentVariable(pondVariable);
@@ -72,7 +73,11 @@ TEST(PondDurabilityChild, WritesUntilKilled)
             chunks.push_back({i, std::nullopt, QStringLiteral("Keeper %1 wrote passage %2 of the harbour log").arg(durabilityWord(n)).arg(i),
                               12, std::move(vector)});
         }
-        const PondDocument stored = store->saveDocument(durabilityDocument(n), chunks);
+        // As the ingest writes: the passages wait for the full-text index, filled every few
+        // documents, so a kill often falls between the rows and the fill.
+        const PondDocument stored = store->saveDocuments({{durabilityDocument(n), chunks}}, PondStore::FullText::later).front();
+        if (n % 4 == 3)
+            store->fillFullText();
         std::vector<std::pair<qint64, Findings>> found;
         for (const auto &[id, text] : store->chunkTexts(*stored.id))
             found.emplace_back(id, Findings{{{QStringLiteral("Keeper ") + durabilityWord(n), QStringLiteral("Person")},
@@ -128,7 +133,8 @@ TEST(PondDurabilityTest, KillingTheWriterMidPassLosesNothingCommitted)
             EXPECT_FALSE(keys.step());
         });
         store->db->write([](Db::Connection &db) {
-            db.executeScript("INSERT INTO chunks_fts(chunks_fts) VALUES ('integrity-check')");
+            // With rank 1 the index is also checked against the passages' texts.
+            db.executeScript("INSERT INTO chunks_fts(chunks_fts, rank) VALUES ('integrity-check', 1)");
         });
         std::set<qint64> pending;
         for (const PondDocument &document : store->pendingGraphDocuments())
