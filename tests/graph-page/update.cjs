@@ -20,6 +20,7 @@ const posted = [];
 console.warn = () => {}; // cytoscape's advice on the page's wheel sensitivity
 const sandbox = {
   document: { getElementById: () => ({ textContent: "", hidden: true }), addEventListener: () => {} },
+  window: { addEventListener: () => {} },
   cytoscape: Object.assign((options) => cytoscape(Object.assign({}, options, { container: undefined, headless: true })),
                            { use: cytoscape.use }),
   cytoscapeFcose: fcose,
