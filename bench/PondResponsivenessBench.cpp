@@ -45,7 +45,7 @@
 // BM_TabsWhileReadingRealDocuments: a pond of real documents (the HTML pages of python3-doc and the
 // PDFs of texlive-doc, the first ones in path order, 330 pages and 110 PDFs at most) is read and
 // mapped through the application's own pond model, with the pond screen as the application builds
-// it (all seven tabs) at 1024×700. The screen moves to the next tab every 1.5 s, round and round,
+// it (all seven tabs) at 1024×700. The screen moves to the next tab every 0.7 s, round and round,
 // and a 5 ms watchdog beat measures how long the main thread kept its event loop from running.
 // Counters "<tab>_ingest_ms" and "<tab>_mapping_ms": the longest wait while that tab was shown
 // (its opening included) while documents are read and while the graph is mapped (mapping may go on
@@ -68,7 +68,8 @@ using namespace std::chrono_literals;
 
 constexpr int realPages = 330;
 constexpr int realPdfs = 110;
-constexpr auto tabDwell = 1500ms;
+// Short enough that reading alone (a few seconds now) sees every tab.
+constexpr auto tabDwell = 700ms;
 
 // ---- the real corpus ---------------------------------------------------------------------------
 
