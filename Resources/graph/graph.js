@@ -69,10 +69,13 @@ function makeGraph() {
           "border-color": "#0a2a40", "border-width": 2,
           "label": "data(label)",
           "font-family": "Fredoka, Nunito, DejaVu Sans, sans-serif",
-          "font-size": 11, "font-weight": 500, "color": "#0a2a40",
+          // Heavier things get larger names, so that with the whole graph in view the names of
+          // its hubs stay readable while the small ones wait for a closer look.
+          "font-size": "mapData(weight, 1, 30, 11, 34)", "font-weight": 500, "color": "#0a2a40",
+          "z-index": "mapData(weight, 1, 30, 1, 30)",
           "text-valign": "bottom", "text-margin-y": 4,
-          "text-wrap": "ellipsis", "text-max-width": "140px",
-          "text-outline-color": "#eefbff", "text-outline-width": 2, "min-zoomed-font-size": 7,
+          "text-wrap": "ellipsis", "text-max-width": "mapData(weight, 1, 30, 140, 320)",
+          "text-outline-color": "#eefbff", "text-outline-width": 2, "min-zoomed-font-size": 9,
           "width": "mapData(weight, 1, 30, 18, 52)", "height": "mapData(weight, 1, 30, 18, 52)" } },
       { selector: "node[kind = 'document']", style: {
           "shape": "round-rectangle", "width": 22, "height": 16, "font-size": 10 } },
@@ -85,7 +88,7 @@ function makeGraph() {
           "target-arrow-shape": "triangle", "target-arrow-color": "#0e5e8b", "opacity": 0.7 } },
       { selector: "edge[kind = 'document']", style: { "line-style": "dotted", "line-color": "#ffd23f", "opacity": 0.8 } },
       { selector: ".faded", style: { "opacity": 0.15 } },
-      { selector: "node.hit", style: { "border-color": "#0d76ac", "border-width": 5, "z-index": 10 } },
+      { selector: "node.hit", style: { "border-color": "#0d76ac", "border-width": 5, "z-index": 40 } },
     ],
   });
   cy.on("scrollzoom pinchzoom dragpan", function () { userMoved = true; });
@@ -238,8 +241,9 @@ function relayout() {
   }
 }
 
+// A hidden view may be told a size of nothing: fitting into that would shrink the drawing to a dot.
 window.addEventListener("resize", function () {
-  if (cy && !userMoved && cy.nodes().length > 0)
+  if (cy && !userMoved && cy.nodes().length > 0 && window.innerWidth > 0 && window.innerHeight > 0)
     fitAll();
 });
 

@@ -4,8 +4,6 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QQuickWindow>
-#include <QSGRendererInterface>
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineSettings>
@@ -86,13 +84,7 @@ QWebEnginePage *GraphWebPage::createWindow(WebWindowType)
 
 void GraphPage::prepareProcess()
 {
-    // A web view composed through OpenGL turns the whole window into one: on a software OpenGL
-    // (virtual machines, remote desktops) making the contexts held the window for 90-150 ms when the
-    // tab first opened, and every later repaint copied the whole window into a texture. Drawn in
-    // software, the page is one image painted into the raster window, at a third of the main
-    // thread's time for a moving page.
-    QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
-    // The engine still wants the application's contexts shared wherever it does use OpenGL.
+    // The web engine shares its OpenGL contexts with the widgets around it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 

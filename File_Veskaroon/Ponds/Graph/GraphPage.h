@@ -63,10 +63,7 @@ public:
     // Evaluates one script in the page; results and errors are ignored.
     using Evaluate = std::function<void(const QString &script)>;
 
-    // Sets up how web views draw; call once, before the application object is made. The web view
-    // draws through Qt Quick's software renderer, so the window around it stays a plain raster
-    // window: no OpenGL context is made when the Graph tab first opens, and a repaint elsewhere in
-    // the window never composes the whole window through OpenGL.
+    // Sets up the process for the web engine; call once, before the application object is made.
     static void prepareProcess();
 
     // The one page of the process, made with its web view on first use. Main thread, after the
