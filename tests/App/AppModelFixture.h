@@ -3,7 +3,10 @@
 // A root model on a temporary folder, a memory key store and the real client talking to a fake
 // service on loopback; notifications, the browser and the application's activity are recorded.
 
+#include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "VeskCore/HotFolders.h"
+#include "VeskGraph/PondLibrary.h"
 
 #include "Base/Async.h"
 
@@ -168,6 +171,14 @@ protected:
     }
 
     bool signedIn() const { return model->session() == AppModel::Session::signedIn(); }
+
+    // Adds a pond named `name` over a folder of that name in the temporary folder (made if missing).
+    PondInfo addFolderPond(const QString &name, PondInfo::Mode mode = PondInfo::Mode::local)
+    {
+        QDir(dir.path()).mkpath(name);
+        return model->ponds()->library()->add(
+            PondInfo::make(name, {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath(name)))}, mode, {}));
+    }
     bool signedOut() const { return model->session() == AppModel::Session::signedOut(); }
 
     QNetworkAccessManager manager;

@@ -76,9 +76,7 @@ TEST_F(BrandKit, EveryScreenDrawsItsTextsInTheBrandFace)
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
     ASSERT_TRUE(signedIn());
-    QDir(dir.path()).mkpath("Contracts");
-    const PondInfo contracts = model->ponds()->library()->add(PondInfo::make(
-        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    const PondInfo contracts = addFolderPond(QStringLiteral("Contracts"));
 
     MainWindow window(*model);
     window.resize(1024, 700);
@@ -119,9 +117,7 @@ TEST_F(BrandKit, ThePondsChatFieldAndGraphBarKeepTheBrandFaceThroughALiveSwitch)
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
     ASSERT_TRUE(signedIn());
-    QDir(dir.path()).mkpath("Contracts");
-    const PondInfo contracts = model->ponds()->library()->add(PondInfo::make(
-        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    const PondInfo contracts = addFolderPond(QStringLiteral("Contracts"));
     Brand::showAppearance(Brand::Appearance::light);
     MainWindow window(*model);
     window.resize(1024, 700);

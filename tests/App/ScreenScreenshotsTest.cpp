@@ -62,14 +62,8 @@ TEST_F(ScreenScreenshots, EveryScreenAndSheetInBothAppearancesAndSizes)
     ASSERT_TRUE(signedIn());
 
     // Content: two ponds, files in the drop screen.
-    QDir(dir.path()).mkpath("Contracts");
-    QDir(dir.path()).mkpath("Research");
-    PondLibrary *library = model->ponds()->library();
-    const PondInfo contracts = library->add(PondInfo::make(
-        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
-    PondInfo research = PondInfo::make(
-        "Research notes", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Research")))}, PondInfo::Mode::cloud, {});
-    research = library->add(research);
+    const PondInfo contracts = addFolderPond(QStringLiteral("Contracts"));
+    PondInfo research = addFolderPond(QStringLiteral("Research notes"), PondInfo::Mode::cloud);
     QList<QUrl> files;
     for (const char *name : {"Quarterly report 2025.pdf", "Board minutes (March).docx", "Interview notes.txt"}) {
         QFile f(dir.filePath(name));
@@ -258,9 +252,7 @@ TEST_F(ScreenScreenshots, EveryScreenAndSheetAfterALiveSwitch)
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
     ASSERT_TRUE(signedIn());
-    QDir(dir.path()).mkpath("Contracts");
-    const PondInfo contracts = model->ponds()->library()->add(PondInfo::make(
-        "Contracts", {HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("Contracts")))}, PondInfo::Mode::local, {}));
+    const PondInfo contracts = addFolderPond(QStringLiteral("Contracts"));
     QFile f(dir.filePath("Quarterly report 2025.pdf"));
     EXPECT_TRUE(f.open(QIODevice::WriteOnly));
     f.write("Some text about the quarter.");

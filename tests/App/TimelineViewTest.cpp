@@ -10,7 +10,19 @@
 
 namespace {
 
-using TimelineViewTest = GraphTabsFixture;
+struct TimelineViewTest : GraphTabsFixture {
+    // A diary of 130 passages, each naming one date of 2023, mapped.
+    void addDiaryOf130Dates()
+    {
+        QStringList passages;
+        for (int i = 0; i < 130; ++i)
+            passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+        const auto ids = addDocument("Diary", passages);
+        for (std::size_t i = 0; i < ids.size(); ++i)
+            found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
+        mapAll();
+    }
+};
 
 QStringList monthHeaders(TimelineView &view)
 {
@@ -184,13 +196,7 @@ namespace {
 TEST_F(TimelineViewTest, LongTimelinesOpenAPageAtATimeAndFollowTheGraphInPlace)
 {
     constexpr int timelinePatience = 20000;
-    QStringList passages;
-    for (int i = 0; i < 130; ++i)
-        passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
-    const auto ids = addDocument("Diary", passages);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
-    mapAll();
+    addDiaryOf130Dates();
 
     TimelineView view(store);
     view.resize(800, 600);
@@ -214,13 +220,7 @@ TEST_F(TimelineViewTest, LongTimelinesOpenAPageAtATimeAndFollowTheGraphInPlace)
 // A view taller than a page of rows builds pages until it can scroll, so the user can reach them.
 TEST_F(TimelineViewTest, AViewTallerThanAPageFillsItself)
 {
-    QStringList passages;
-    for (int i = 0; i < 130; ++i)
-        passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
-    const auto ids = addDocument("Diary", passages);
-    for (std::size_t i = 0; i < ids.size(); ++i)
-        found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
-    mapAll();
+    addDiaryOf130Dates();
 
     TimelineView view(store);
     view.resize(800, 600);
