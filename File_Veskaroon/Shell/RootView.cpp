@@ -235,7 +235,7 @@ void RootView::rebuildSidebar()
     auto *newPond = new QListWidgetItem(QStringLiteral("New Pond…"));
     newPond->setFlags(Qt::ItemIsEnabled);
     newPond->setData(actionRole, newPondAction);
-    newPond->setForeground(palette().brush(QPalette::PlaceholderText));
+    newPond->setForeground(Brand::softInk());
     m_sidebar->addItem(newPond);
 
     drawSidebarSymbols(m_sidebar, ponds);

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
@@ -37,14 +38,15 @@ EmptyPondCard::EmptyPondCard(PondsModel &ponds, PondInfo pond, std::function<voi
     Kit::setInk(m_text, Brand::outline);
     column->addWidget(m_text);
     auto *buttons = new QHBoxLayout;
-    m_add = new QPushButton(QStringLiteral("Add Documents…"), this);
+    // Fixed fills: the card stays pale in both appearances, and so do its buttons.
+    m_add = new CartoonButton(QStringLiteral("Add Documents…"), {Brand::yellow50, false}, this);
     m_add->setObjectName(QStringLiteral("addDocumentsButton"));
     connect(m_add, &QPushButton::clicked, this, [this] {
         if (m_addAction)
             m_addAction();
     });
     buttons->addWidget(m_add);
-    m_show = new QPushButton(QStringLiteral("Show Folder"), this);
+    m_show = new CartoonButton(QStringLiteral("Show Folder"), {Brand::water50, false}, this);
     m_show->setObjectName(QStringLiteral("showFolderButton"));
     connect(m_show, &QPushButton::clicked, this, [this] {
         const std::vector<QUrl> folders = m_ponds.library()->folders(m_ponds.currentPond(m_pond));
