@@ -230,12 +230,13 @@ int main(int argc, char **argv)
         });
     });
 
+    // The graph page loads from the start and waits in the window, so the Graph tab finds it
+    // ready and the window composed for it.
+    GraphPage::shared().parkIn(&window);
     window.show();
     // The hang monitor starts once the window is up: a slow start is not a hang.
     QTimer::singleShot(0, crashes, [crashes] { crashes->startWatchdog(); });
     commands.take(launchArguments);
-    // The graph page loads once launching is over, so the Graph tab usually finds it ready.
-    QTimer::singleShot(0, &app, [] { GraphPage::shared(); });
     if (const auto endpoint = CrashReporter::endpointFor(model.baseURL()))
         crashes->postPendingReports(*endpoint, CrashReporter::askUser(&window));
     return QApplication::exec();

@@ -175,6 +175,8 @@ struct Application {
         auto screen = std::unique_ptr<PondDetailView>(
             qobject_cast<PondDetailView *>(Screens::pondScreen(*model, pond, nullptr)));
         screen->resize(1024, 700);
+        // As the main window does: the graph's web view waits in the window from its first show.
+        GraphPage::shared().parkIn(screen.get());
         screen->show();
         return screen;
     }
@@ -487,6 +489,44 @@ void BM_SmallRepaint(benchmark::State &state)
     responsivenessRun(100ms);
 }
 BENCHMARK(BM_SmallRepaint)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// ---- the first time the graph tab opens -----------------------------------------------------------
+
+// Longest wait of the main thread while the graph tab opens for the first time in the process (run
+// this case alone: a graph opened by an earlier case makes it a second opening).
+void BM_FirstGraphOpen(benchmark::State &state)
+{
+    Application app;
+    const PondInfo pond = app.model->ponds()->library()->add(
+        PondInfo::make(QStringLiteral("Small"), {}, PondInfo::Mode::local, QStringLiteral("general")));
+    auto screen = app.screen(pond);
+    screen->setTab(PondTab::documents);
+    responsivenessRun(1500ms);
+    double longest = 0;
+    double call = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 last = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            const qint64 t = clock.elapsed();
+            longest = std::max(longest, double(t - last));
+            last = t;
+        });
+        beat.start(5);
+        clock.start();
+        screen->setTab(PondTab::graph);
+        call = double(clock.elapsed());
+        responsivenessRun(3s);
+        beat.stop();
+    }
+    state.counters["longest_wait_ms"] = longest;
+    state.counters["set_tab_ms"] = call;
+    state.counters["opengl_window"] = screen->windowHandle() && screen->windowHandle()->surfaceType() != QSurface::RasterSurface;
+    screen.reset();
+    responsivenessRun(100ms);
+}
+BENCHMARK(BM_FirstGraphOpen)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -361,6 +361,64 @@ TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
     EXPECT_TRUE(again.webArea()->holdsWebView());
 }
 
+TEST_F(GraphCanvasTest, TheWebViewWaitsInItsWindowBetweenGraphViewsOutOfReach)
+{
+    fill();
+    GraphPage &page = GraphPage::shared();
+    QWebEngineView *view = page.webView();
+    ASSERT_NE(view, nullptr);
+    {
+        QWidget window;
+        window.resize(900, 600);
+        auto *layout = new QVBoxLayout(&window);
+        auto *field = new QLineEdit(&window);
+        layout->addWidget(field);
+        page.parkIn(&window);
+        window.show();
+        window.activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+        const auto waitsOutOfReach = [&] {
+            EXPECT_EQ(view->window(), &window);
+            EXPECT_TRUE(view->isVisible());
+            EXPECT_LE(view->width() * view->height(), 1);
+            // Neither the pointer nor the keyboard reaches it: Tab goes round without it.
+            QWidget *atCorner = window.childAt(0, 0);
+            EXPECT_TRUE(!atCorner || (atCorner != view && !view->isAncestorOf(atCorner)));
+            EXPECT_FALSE(view->isEnabled());
+            field->setFocus();
+            for (int i = 0; i < 4; ++i) {
+                QTest::keyClick(window.focusWidget(), Qt::Key_Tab);
+                QWidget *focused = window.focusWidget();
+                EXPECT_TRUE(focused && focused != view && !view->isAncestorOf(focused));
+            }
+        };
+        waitsOutOfReach();
+
+        // A graph view takes it from there and draws the whole pond across its own size.
+        auto *canvas = new GraphCanvasView(store, open, &window);
+        layout->addWidget(canvas, 1);
+        ASSERT_TRUE(canvas->webArea()->holdsWebView());
+        EXPECT_TRUE(view->isEnabled());
+        ASSERT_TRUE(QTest::qWaitFor([&] { return page.ready() && page.rendered(); }, 60000));
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                const StandingOut drawn = standingOut(canvas->webArea()->grab().toImage());
+                return drawn.count > 400 && drawn.box.width() > canvas->webArea()->width() / 3;
+            },
+            30000));
+
+        // It goes back to wait when the graph view goes.
+        delete canvas;
+        waitsOutOfReach();
+    }
+    // The window has gone; the view has not, and the next graph view takes it.
+    ASSERT_EQ(page.webView(), view);
+    EXPECT_EQ(view->parentWidget(), nullptr);
+    EXPECT_FALSE(view->isVisible());
+    GraphCanvasView again(store, open);
+    EXPECT_TRUE(again.webArea()->holdsWebView());
+}
+
 TEST_F(GraphCanvasTest, ARendererThatGoesAwayIsRestartedOnceThenTheCanvasSaysItFailed)
 {
     fill();

@@ -117,6 +117,8 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
         root.setPondScreenFactory([this](const PondInfo &shown, QWidget *parent) -> QWidget * {
             return Screens::pondScreen(*model, shown, parent);
         });
+        // As the application's window: the graph's web view waits in it from its first show.
+        GraphPage::shared().parkIn(&root);
         root.show();
         root.setDestination(RootView::Destination::lake(pond.id));
         auto *screen = qobject_cast<PondDetailView *>(root.currentScreen());

@@ -29,6 +29,27 @@ public:
     }
 };
 
+// Where the web view waits inside a window. It lets the view go (hidden, without parent) before
+// the window deletes its children, so the view is only ever deleted by its page.
+class GraphParking : public QWidget {
+public:
+    explicit GraphParking(QWidget *window) : QWidget(window)
+    {
+        setObjectName(QStringLiteral("graphParking"));
+        setEnabled(false);
+        setAttribute(Qt::WA_TransparentForMouseEvents);
+        setFocusPolicy(Qt::NoFocus);
+        setGeometry(0, 0, 1, 1);
+    }
+    ~GraphParking() override
+    {
+        for (QWebEngineView *view : findChildren<QWebEngineView *>(Qt::FindDirectChildrenOnly)) {
+            view->hide();
+            view->setParent(nullptr);
+        }
+    }
+};
+
 // Runs before the web engine tears itself down at exit (post routines run newest first), so the
 // web view never outlives it.
 void destroySharedPage()
@@ -121,6 +142,34 @@ GraphPage::GraphPage()
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int) { rendererEnded(); });
     m_page->load(GraphWebPage::pageUrl);
+}
+
+void GraphPage::parkIn(QWidget *window)
+{
+    if (!m_webView || !window)
+        return;
+    delete m_parking.data();
+    auto *parking = new GraphParking(window);
+    m_parking = parking;
+    parking->lower();
+    parking->show();
+    park();
+}
+
+void GraphPage::park()
+{
+    if (!m_webView)
+        return;
+    if (!m_parking) {
+        m_webView->hide();
+        m_webView->setParent(nullptr);
+        return;
+    }
+    if (m_webView->parentWidget() == m_parking)
+        return;
+    m_webView->setParent(m_parking);
+    m_webView->setGeometry(0, 0, 1, 1);
+    m_webView->show();
 }
 
 void GraphPage::rendererEnded()

@@ -79,6 +79,15 @@ public:
     // The web view showing the page; null for a page made without one.
     QWebEngineView *webView() const { return m_webView; }
 
+    // Keeps the web view in `window` while no graph view holds it: shown, one pixel in size, below
+    // every other child and disabled (no pointer, no keyboard focus). The window is then composed
+    // with the view from its first show and the view's renderer is ready before a graph first
+    // opens; made at that moment instead, on a software OpenGL, the two stall the window for a
+    // tenth of a second or more. Call before the window is first shown. Main thread.
+    void parkIn(QWidget *window);
+    // Takes the web view back to where it waits: the parking window, else hidden without parent.
+    void park();
+
     bool ready() const { return m_ready; }
     const QStringList &pending() const { return m_pending; }
     // The page has drawn the latest render.
@@ -122,6 +131,7 @@ private:
     void evaluate(const QString &script);
 
     QPointer<QWebEngineView> m_webView;
+    QPointer<QWidget> m_parking; // where the web view waits, inside the window given to `parkIn`
     GraphWebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     GraphMessages *m_messages = nullptr;

@@ -21,8 +21,7 @@ GraphWebView::~GraphWebView()
     QWebEngineView *view = m_page->webView();
     if (view && view->parentWidget() == this) {
         m_layout->removeWidget(view);
-        view->hide();
-        view->setParent(nullptr);
+        m_page->park();
     }
 }
 

@@ -2,8 +2,8 @@
 
 // The place where a graph view shows the one graph web view: a plain container that takes the
 // shared web view in when it is made and whenever `adopt` finds it elsewhere, and installs its
-// tap handler on the page. When the container goes away while it holds the web view, it lets the
-// web view go (hidden, without parent) so that the next graph view can take it.
+// tap handler on the page. When the container goes away while it holds the web view, the web view
+// goes back to where it waits (`GraphPage::park`) so that the next graph view can take it.
 
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 
