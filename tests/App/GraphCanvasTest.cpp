@@ -358,6 +358,7 @@ TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
     ASSERT_NE(page.webView(), nullptr);
     EXPECT_EQ(page.webView()->parentWidget(), nullptr);
     GraphCanvasView again(store, open);
+    again.show();
     EXPECT_TRUE(again.webArea()->holdsWebView());
 }
 
@@ -394,9 +395,12 @@ TEST_F(GraphCanvasTest, TheWebViewWaitsInItsWindowBetweenGraphViewsOutOfReach)
         };
         waitsOutOfReach();
 
-        // A graph view takes it from there and draws the whole pond across its own size.
-        auto *canvas = new GraphCanvasView(store, open, &window);
+        // A graph view takes it from there once it shows in the window (not while it is built
+        // outside it), and draws the whole pond across its own size.
+        auto *canvas = new GraphCanvasView(store, open);
+        EXPECT_EQ(view->window(), &window);
         layout->addWidget(canvas, 1);
+        canvas->show();
         ASSERT_TRUE(canvas->webArea()->holdsWebView());
         EXPECT_TRUE(view->isEnabled());
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.ready() && page.rendered(); }, 60000));
@@ -416,6 +420,7 @@ TEST_F(GraphCanvasTest, TheWebViewWaitsInItsWindowBetweenGraphViewsOutOfReach)
     EXPECT_EQ(view->parentWidget(), nullptr);
     EXPECT_FALSE(view->isVisible());
     GraphCanvasView again(store, open);
+    again.show();
     EXPECT_TRUE(again.webArea()->holdsWebView());
 }
 

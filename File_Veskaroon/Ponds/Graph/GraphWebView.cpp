@@ -11,7 +11,10 @@ GraphWebView::GraphWebView(GraphPage &page, GraphPage::Tapped tapped, QWidget *p
     m_layout = new QVBoxLayout(this);
     m_layout->setContentsMargins(0, 0, 0, 0);
     m_layout->setSpacing(0);
-    adopt();
+    // The view comes in when the container shows, inside its window: taken now, while the
+    // container may have no window yet, the view would build drawing for a window of its own (an
+    // OpenGL context, a tenth of a second on a software OpenGL) only to move on at once.
+    m_page->setTapped(m_tapped);
 }
 
 GraphWebView::~GraphWebView()
