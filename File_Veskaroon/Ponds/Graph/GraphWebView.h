@@ -2,8 +2,8 @@
 
 // The place where a graph view shows the one graph web view: a plain container that installs its
 // tap handler on the page when it is made, and takes the shared web view in whenever it shows (or
-// `adopt` finds the view elsewhere). When the container goes away while it holds the web view, the web view
-// goes back to where it waits (`GraphPage::park`) so that the next graph view can take it.
+// `adopt` finds the view elsewhere). When the container goes away while it holds the web view,
+// the view goes back to where it waits (`GraphPage::park`) for the next graph view.
 
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 
