@@ -269,6 +269,18 @@ bool codeLike(const QString &text, qsizetype start, qsizetype end)
         return true;
     if (innerCapital && !innerCapitalName(word))
         return true;
+    // Capitals run into a word in lower case: a field or class name ("VSize", "HTTPServer"). A
+    // plural of capitals ("URLs") and a unit ("MHz") are words.
+    if (word.size() >= 4 && word[0].isUpper() && word[1].isUpper() && !innerCapitalName(word)) {
+        qsizetype k = 0;
+        while (k < word.size() && word[k].isUpper())
+            ++k;
+        qsizetype lower = 0;
+        while (k + lower < word.size() && word[k + lower].isLower())
+            ++lower;
+        if (k + lower == word.size() && lower >= 2)
+            return true;
+    }
     if (word.size() == 1)
         return false; // an initial: "A.M. Kuchling"
     static const QString glue = QStringLiteral("._()[]{}<>/\\=:#@$`~");

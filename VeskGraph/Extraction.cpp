@@ -299,6 +299,33 @@ QStringList Extraction::capitalisedRuns(const QString &line)
     return runs;
 }
 
+namespace {
+
+// A line after "#" in a listing that is made of code rather than words: an identifier or a file
+// name ("See ldap.conf(5) for details", "Attr VSize VFree"), a word in lower case that English does
+// not have, or capitals that are mostly no English words ("MYSQL PGSQL ORACLE"): a configuration
+// file's comment or a command's output, not a heading.
+bool codeHeading(const QString &heading, const LanguageTagger &tagger)
+{
+    int words = 0, foreignCapitals = 0;
+    for (const LanguageTagger::Token &token : tagger.lexicalTokens(heading)) {
+        if (token.start < 0 || token.length <= 0 || token.start + token.length > heading.size())
+            continue;
+        const QString word = heading.sliced(token.start, token.length);
+        if (!std::any_of(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }))
+            continue;
+        ++words;
+        const QString lower = word.toLower();
+        if (token.code || (word == lower && !tagger.isDictionaryWord(word)))
+            return true;
+        if (word.size() >= 2 && word == word.toUpper() && !tagger.isDictionaryWord(lower))
+            ++foreignCapitals;
+    }
+    return words >= 2 && 2 * foreignCapitals > words;
+}
+
+} // namespace
+
 QStringList Extraction::topPhrases(const QString &text, int limit, const LanguageTagger &tagger)
 {
     PhraseTable table;
@@ -316,7 +343,7 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
         const QString heading = line.sliced(from);
         static const Text::Regex option(QStringLiteral(R"((?:^|\s)--?[A-Za-z])"), false);
         if (std::any_of(heading.begin(), heading.end(), [](QChar c) { return codePunctuation.contains(c); })
-            || !option.matches(heading).empty())
+            || !option.matches(heading).empty() || codeHeading(heading, tagger))
             continue;
         table.note(heading, 3);
     }

@@ -47,7 +47,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v4"); // new name rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v5"); // new topic rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -157,6 +157,9 @@ TEST(DeviceExtractorTest, TopicsAreNeitherCodeNorNames)
         {"a shell prompt and a listing's comment", "# nmap -A localhost\n# Completed on Wed Mar 16 22:06:32 2022\n"
                                                    "# virsh -c qemu:///system start testkvm\nthe scan ends.",
          {"nmap -A localhost", "Completed on Wed Mar 16 22:06:32 2022", "virsh -c qemu:///system start testkvm"}, {}},
+        {"a configuration file's comments and a command's output",
+         "# See ldap.conf(5) for details\n# MYSQL PGSQL ORACLE\n# Attr VSize VFree\n# Server Settings\nthe server starts.",
+         {"See ldap.conf(5) for details", "MYSQL PGSQL ORACLE", "Attr VSize VFree"}, {}},
         {"a configuration name", "Enable the default-le-ssl site and the default-le-ssl module.", {"default-le-ssl"}, {}},
         {"a title line of code", "UUID=JgFWU Setup Guide\n\nthe disk holds data.", {"UUID JgFWU", "UUID JgFWU Setup Guide"}, {}},
         // (A topic that is also a name found is kept as both here; the store keeps the name.)
