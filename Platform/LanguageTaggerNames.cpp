@@ -321,6 +321,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             return NameType::placeName;
         switch (properKind(ws.join(QLatin1Char(' ')))) {
         case Proper::person:
+            // A lone word the lexicon knows first as a person's, spelt like a place and after "in"
+            // and the like, is the place: "in Bradford", "in Worcester".
+            if (n == 1 && placePrepositions().contains(previousLower) && placeLikeWord(first))
+                return NameType::placeName;
             return NameType::personalName;
         case Proper::place:
             return NameType::placeName;

@@ -49,6 +49,9 @@ TEST(LanguageTaggerTest, FindsNames)
         {"The office overlooks Lake Geneva.", {"place:Lake Geneva"}},
         {"Deliveries go to 221 Baker Street every Monday.", {"place:Baker Street"}},
         {"They opened a branch in Smallbridge last spring.", {"place:Smallbridge"}},
+        // Known first as people, spelt as places, after "in": the places.
+        {"The survey was in Worcester and the funeral in Bradford.", {"place:Worcester", "place:Bradford"}},
+        {"Bradford wrote the letter.", {"person:Bradford"}},
         {"Contracts were signed.", {}},
         {"Signed by the Tenant and the Board.", {}},
         {"In March the rent rose.", {}},
