@@ -230,13 +230,14 @@ int main(int argc, char **argv)
         });
     });
 
-    // The graph page loads from the start and waits in the window, so the Graph tab finds it
-    // ready and the window composed for it.
-    GraphPage::shared().parkIn(&window);
+    // The window is composed for the graph's web view from its first show; the page loads once
+    // launching is over and waits in the window, so the Graph tab finds both ready.
+    GraphPage::prepareWindow(&window);
     window.show();
     // The hang monitor starts once the window is up: a slow start is not a hang.
     QTimer::singleShot(0, crashes, [crashes] { crashes->startWatchdog(); });
     commands.take(launchArguments);
+    QTimer::singleShot(0, &window, [&window] { GraphPage::shared().parkIn(&window); });
     if (const auto endpoint = CrashReporter::endpointFor(model.baseURL()))
         crashes->postPendingReports(*endpoint, CrashReporter::askUser(&window));
     return QApplication::exec();

@@ -175,9 +175,11 @@ struct Application {
         auto screen = std::unique_ptr<PondDetailView>(
             qobject_cast<PondDetailView *>(Screens::pondScreen(*model, pond, nullptr)));
         screen->resize(1024, 700);
-        // As the main window does: the graph's web view waits in the window from its first show.
-        GraphPage::shared().parkIn(screen.get());
+        // As the main window does: composed for the graph's web view from its first show, with
+        // the view waiting in it from the start.
+        GraphPage::prepareWindow(screen.get());
         screen->show();
+        GraphPage::shared().parkIn(screen.get());
         return screen;
     }
 };

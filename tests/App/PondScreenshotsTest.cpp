@@ -117,9 +117,11 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
         root.setPondScreenFactory([this](const PondInfo &shown, QWidget *parent) -> QWidget * {
             return Screens::pondScreen(*model, shown, parent);
         });
-        // As the application's window: the graph's web view waits in it from its first show.
-        GraphPage::shared().parkIn(&root);
+        // As the application's window: composed for the graph's web view from its first show, the
+        // view waiting in it.
+        GraphPage::prepareWindow(&root);
         root.show();
+        GraphPage::shared().parkIn(&root);
         root.setDestination(RootView::Destination::lake(pond.id));
         auto *screen = qobject_cast<PondDetailView *>(root.currentScreen());
         ASSERT_TRUE(screen);

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOpenGLWidget>
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineSettings>
@@ -142,6 +143,15 @@ GraphPage::GraphPage()
     connect(m_page, &QWebEnginePage::renderProcessTerminated, this,
             [this](QWebEnginePage::RenderProcessTerminationStatus, int) { rendererEnded(); });
     m_page->load(GraphWebPage::pageUrl);
+}
+
+void GraphPage::prepareWindow(QWidget *window)
+{
+    // Hidden, it still marks the window for composition through OpenGL when the native window is
+    // made, and never starts drawing of its own.
+    auto *composed = new QOpenGLWidget(window);
+    composed->setObjectName(QStringLiteral("graphComposition"));
+    composed->hide();
 }
 
 void GraphPage::parkIn(QWidget *window)

@@ -79,11 +79,16 @@ public:
     // The web view showing the page; null for a page made without one.
     QWebEngineView *webView() const { return m_webView; }
 
+    // Makes `window` composed through OpenGL from its first show, as it is once the web view is
+    // in it: a shown window switched over later is made again, a tenth of a second or more on a
+    // software OpenGL. Cheap (no web engine); call before the window is first shown. Main thread.
+    static void prepareWindow(QWidget *window);
     // Keeps the web view in `window` while no graph view holds it: shown, one pixel in size, below
     // every other child and disabled (no pointer, no keyboard focus). The window is then composed
     // with the view from its first show and the view's renderer is ready before a graph first
     // opens; made at that moment instead, on a software OpenGL, the two stall the window for a
-    // tenth of a second or more. Call before the window is first shown. Main thread.
+    // tenth of a second or more. Call before the window is first shown, or after `prepareWindow`.
+    // Main thread.
     void parkIn(QWidget *window);
     // Takes the web view back to where it waits: the parking window, else hidden without parent.
     void park();
