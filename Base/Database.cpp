@@ -8,11 +8,11 @@
 #include <unicode/ucol.h>
 
 #include <algorithm>
-#include <condition_variable>
-#include <thread>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 
 namespace Db {
@@ -504,6 +504,8 @@ Database::Database(sqlite3 *db, bool readOnly) : m_db(db), m_readOnly(readOnly) 
 
 Database::~Database()
 {
+    if (m_copier)
+        sqlite3_wal_hook(m_db, nullptr, nullptr);
     m_copier.reset();
     sqlite3_close_v2(m_db);
 }
