@@ -10,7 +10,9 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <condition_variable>
 #include <cstring>
+#include <thread>
 #include <sys/stat.h>
 
 namespace Db {
@@ -313,6 +315,108 @@ int Connection::changes() const
 
 // ---- database ---------------------------------------------------------------------------------
 
+// Copies committed transactions from the log back into the database file at the size where
+// SQLite would (a thousand pages), but on a thread and connection of its own, in the mode that
+// never waits for readers or the writer: the writer's commits no longer wait for the copying
+// and for the disk syncs that go with it. The syncs are the same as SQLite's own, so a power cut
+// loses no more than before. The thread and its connection are made when first needed.
+class Database::LogCopier {
+public:
+    explicit LogCopier(QByteArray fileName) : m_fileName(std::move(fileName)) {}
+    LogCopier(const LogCopier &) = delete;
+    LogCopier &operator=(const LogCopier &) = delete;
+    ~LogCopier()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_stop = true;
+        }
+        m_wake.notify_one();
+        if (m_thread.joinable())
+            m_thread.join();
+        // Before the writer's connection closes, so that the writer's is the last one and
+        // copies the rest and removes the log as before.
+        sqlite3_close_v2(m_db);
+    }
+
+    // SQLite's hook after each commit on the writer's connection (in the writer's thread).
+    static int committed(void *copier, sqlite3 *db, const char *name, int pages)
+    {
+        if (pages < copyAtPages)
+            return SQLITE_OK;
+        auto *self = static_cast<LogCopier *>(copier);
+        // Without a connection of its own the writer copies, as SQLite does by itself; and so it
+        // does when the log keeps growing, which happens when commits come so fast that the log
+        // is never copied whole between two of them (only then can the next one start it afresh).
+        if (self->m_broken.load(std::memory_order_relaxed) || pages >= writerCopiesAtPages) {
+            // After the copier's copy, if one runs: two copies at once would fail.
+            std::lock_guard copying(self->m_copying);
+            sqlite3_wal_checkpoint(db, name);
+        } else {
+            self->request();
+        }
+        return SQLITE_OK;
+    }
+
+    // Held while the log is copied on the copier's thread; whoever copies it otherwise takes it.
+    std::mutex &copying() { return m_copying; }
+
+private:
+    static constexpr int copyAtPages = 1000;
+    static constexpr int writerCopiesAtPages = 4 * copyAtPages;
+
+    void request()
+    {
+        {
+            std::lock_guard lock(m_lock);
+            m_requested = true;
+            if (!m_thread.joinable())
+                m_thread = std::thread([this] { run(); });
+        }
+        m_wake.notify_one();
+    }
+    void run()
+    {
+        std::unique_lock lock(m_lock);
+        for (;;) {
+            m_wake.wait(lock, [this] { return m_stop || m_requested; });
+            if (m_stop)
+                return;
+            m_requested = false;
+            lock.unlock();
+            copy();
+            lock.lock();
+        }
+    }
+    void copy()
+    {
+        std::lock_guard copying(m_copying);
+        if (!m_db) {
+            const int rc = sqlite3_open_v2(m_fileName.constData(), &m_db,
+                                           SQLITE_OPEN_READWRITE | SQLITE_OPEN_NOMUTEX | SQLITE_OPEN_PRIVATECACHE, nullptr);
+            if (rc != SQLITE_OK) {
+                sqlite3_close_v2(m_db);
+                m_db = nullptr;
+                m_broken = true;
+                return;
+            }
+            sqlite3_exec(m_db, "PRAGMA synchronous = NORMAL", nullptr, nullptr, nullptr);
+        }
+        // A copy that meets a reader of an older state copies what it can; the next one goes on.
+        sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_PASSIVE, nullptr, nullptr);
+    }
+
+    const QByteArray m_fileName;
+    sqlite3 *m_db = nullptr; // only on the copying thread, then in the destructor
+    std::mutex m_lock;
+    std::mutex m_copying;
+    std::condition_variable m_wake;
+    bool m_requested = false;
+    bool m_stop = false;
+    std::atomic<bool> m_broken = false;
+    std::thread m_thread;
+};
+
 std::shared_ptr<Database> Database::open(const QString &path, const Options &options)
 {
     if (path.isEmpty())
@@ -372,6 +476,8 @@ std::shared_ptr<Database> Database::openConnection(const QByteArray &fileName, b
             connection.executeScript("PRAGMA synchronous = NORMAL");
             // The log is reused after each checkpoint; a long pass must not leave it at its peak.
             connection.executeScript("PRAGMA journal_size_limit = 67108864");
+            database->m_copier = std::make_unique<LogCopier>(name);
+            sqlite3_wal_hook(db, &LogCopier::committed, database->m_copier.get());
         }
     } else if (!memory) {
         Statement mode = connection.prepare("PRAGMA journal_mode");
@@ -385,14 +491,22 @@ void Database::checkpoint()
     if (!m_writeAheadLog || m_readOnly)
         return;
     Entry entry(*this);
+    std::unique_lock<std::mutex> copying;
+    if (m_copier)
+        copying = std::unique_lock(m_copier->copying());
     int logFrames = 0, copiedFrames = 0;
     const int rc = sqlite3_wal_checkpoint_v2(m_db, nullptr, SQLITE_CHECKPOINT_TRUNCATE, &logFrames, &copiedFrames);
     if (rc != SQLITE_OK)
         fail(m_db, rc);
 }
 
+Database::Database(sqlite3 *db, bool readOnly) : m_db(db), m_readOnly(readOnly) {}
+
 Database::~Database()
 {
+    if (m_copier)
+        sqlite3_wal_hook(m_db, nullptr, nullptr);
+    m_copier.reset();
     sqlite3_close_v2(m_db);
 }
 

@@ -241,7 +241,7 @@ public:
     std::vector<QString> appliedMigrations();
 
 private:
-    Database(sqlite3 *db, bool readOnly) : m_db(db), m_readOnly(readOnly) {}
+    Database(sqlite3 *db, bool readOnly);
     static std::shared_ptr<Database> openConnection(const QByteArray &fileName, bool memory, const Options &options);
 
     class Entry {
@@ -281,6 +281,9 @@ private:
     sqlite3 *m_db;
     bool m_readOnly;
     bool m_writeAheadLog = false;
+    // Copies the log back into the file on a thread of its own (see openConnection).
+    class LogCopier;
+    std::unique_ptr<LogCopier> m_copier;
     std::mutex m_mutex;
     std::atomic<std::thread::id> m_owner{}; // the thread inside a transaction, to refuse nested entry
 };

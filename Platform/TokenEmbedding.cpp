@@ -3,13 +3,15 @@
 #include <unicode/brkiter.h>
 #include <unicode/unistr.h>
 
+#include <algorithm>
 #include <atomic>
+#include <bit>
+#include <cstring>
 #include <cmath>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 
 namespace {
 
@@ -37,10 +39,73 @@ void addFeature(std::vector<double> &vector, const QString &feature, double weig
     TokenEmbedding::addFeature(vector, std::string_view(bytes.constData(), std::size_t(bytes.size())), weight);
 }
 
-std::vector<double> tokenVector(const QString &token)
+// Adds one feature whose hash is already known (the same two signed slots as `addFeature`).
+void tokenEmbeddingAddHashed(std::vector<double> &vector, std::uint64_t h, double weight)
 {
-    std::vector<double> vector(TokenEmbedding::dimension, 0.0);
-    const QString folded = token.normalized(QString::NormalizationForm_C).toCaseFolded();
+    for (std::uint64_t k = 0; k < 2; ++k) {
+        const std::uint64_t slot = mix(h + k);
+        const double sign = (slot >> 63) ? -1.0 : 1.0;
+        vector[slot % std::uint64_t(vector.size())] += sign * weight;
+    }
+}
+
+std::uint64_t tokenEmbeddingFnvStep(std::uint64_t h, unsigned char c)
+{
+    return (h ^ c) * 1099511628211ull;
+}
+
+// The vector of a token of ASCII characters only, which normalising leaves alone and case folding
+// only lowers: the same features, hashed from the same bytes, added in the same order, without
+// building their texts.
+void tokenVectorAscii(QStringView token, std::vector<double> &vector)
+{
+    constexpr std::size_t inPlace = 64;
+    unsigned char buffer[inPlace + 2];
+    std::unique_ptr<unsigned char[]> large;
+    const std::size_t length = std::size_t(token.size());
+    unsigned char *padded = buffer;
+    if (length > inPlace) {
+        large.reset(new unsigned char[length + 2]);
+        padded = large.get();
+    }
+    padded[0] = '<';
+    for (std::size_t i = 0; i < length; ++i) {
+        const char16_t c = token[qsizetype(i)].unicode();
+        padded[i + 1] = (c >= 'A' && c <= 'Z') ? (unsigned char)(c + ('a' - 'A')) : (unsigned char)c;
+    }
+    padded[length + 1] = '>';
+
+    std::uint64_t word = fnv1a("w:");
+    for (std::size_t i = 0; i < length; ++i)
+        word = tokenEmbeddingFnvStep(word, padded[i + 1]);
+    tokenEmbeddingAddHashed(vector, word, 1.0);
+    // A token is never empty, so there are as many trigrams as characters.
+    if (length > 0) {
+        const double weight = 1.0 / std::sqrt(double(length));
+        const std::uint64_t prefix = fnv1a("t:");
+        for (std::size_t i = 0; i < length; ++i) {
+            std::uint64_t h = tokenEmbeddingFnvStep(prefix, padded[i]);
+            h = tokenEmbeddingFnvStep(h, padded[i + 1]);
+            h = tokenEmbeddingFnvStep(h, padded[i + 2]);
+            tokenEmbeddingAddHashed(vector, h, weight);
+        }
+    }
+}
+
+bool tokenEmbeddingAscii(QStringView token)
+{
+    return std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() < 0x80; });
+}
+
+// The token's vector into `vector`, which is resized to `dimension` slots and cleared first.
+void tokenVectorInto(QStringView token, std::vector<double> &vector)
+{
+    vector.assign(TokenEmbedding::dimension, 0.0);
+    if (tokenEmbeddingAscii(token)) {
+        tokenVectorAscii(token, vector);
+        return;
+    }
+    const QString folded = token.toString().normalized(QString::NormalizationForm_C).toCaseFolded();
     addFeature(vector, QStringLiteral("w:") + folded, 1.0);
     const QString padded = QLatin1Char('<') + folded + QLatin1Char('>');
     const qsizetype trigrams = std::max<qsizetype>(0, padded.size() - 2);
@@ -49,29 +114,96 @@ std::vector<double> tokenVector(const QString &token)
         for (qsizetype i = 0; i < trigrams; ++i)
             addFeature(vector, QStringLiteral("t:") + padded.mid(i, 3), weight);
     }
-    return vector;
 }
 
 } // namespace
 
 void TokenEmbedding::addFeature(std::vector<double> &vector, std::string_view feature, double weight)
 {
-    const std::uint64_t h = fnv1a(feature);
-    for (std::uint64_t k = 0; k < 2; ++k) {
-        const std::uint64_t slot = mix(h + k);
-        const double sign = (slot >> 63) ? -1.0 : 1.0;
-        vector[slot % std::uint64_t(vector.size())] += sign * weight;
-    }
+    tokenEmbeddingAddHashed(vector, fnv1a(feature), weight);
 }
 
 namespace {
 
-struct TokenShareKeyHash {
-    using is_transparent = void;
-    std::size_t operator()(std::u16string_view key) const { return std::hash<std::u16string_view>()(key); }
-};
+// A hash of a token's code units, computed once per token and used for every table it meets.
+std::uint64_t tokenShareHash(std::u16string_view key)
+{
+    std::uint64_t h = 0x9e3779b97f4a7c15ull ^ (std::uint64_t(key.size()) * 0xff51afd7ed558ccdull);
+    const char16_t *at = key.data();
+    std::size_t left = key.size();
+    while (left >= 4) {
+        std::uint64_t word;
+        std::memcpy(&word, at, sizeof word);
+        h = (h ^ word) * 0xbf58476d1ce4e5b9ull;
+        h ^= h >> 31;
+        at += 4;
+        left -= 4;
+    }
+    std::uint64_t tail = 0;
+    std::memcpy(&tail, at, left * sizeof(char16_t));
+    h = (h ^ tail) * 0x94d049bb133111ebull;
+    return h ^ (h >> 29);
+}
 
-using TokenShareMap = std::unordered_map<std::u16string, std::shared_ptr<const TokenShare>, TokenShareKeyHash, std::equal_to<>>;
+// Token texts with their shares in one flat table (open addressing, at most half full), the
+// texts side by side in one buffer: a look-up costs one hash and mostly one cache line, and
+// filling it allocates nothing once it has grown. Holds at most `room` shares.
+class TokenShareTable {
+public:
+    explicit TokenShareTable(std::size_t room) : m_room(room), m_slots(std::bit_ceil(std::max<std::size_t>(room, 8) * 2)) {}
+
+    bool full() const { return m_used >= m_room; }
+    std::size_t size() const { return m_used; }
+
+    const std::shared_ptr<const TokenShare> *find(std::u16string_view key, std::uint64_t hash) const
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        for (std::size_t at = std::size_t(hash) & mask;; at = (at + 1) & mask) {
+            const Slot &slot = m_slots[at];
+            if (!slot.share)
+                return nullptr;
+            if (slot.hash == hash && slot.keyLength == key.size()
+                && std::u16string_view(m_keys.data() + slot.keyAt, slot.keyLength) == key)
+                return &slot.share;
+        }
+    }
+    // `key` must not be in the table, and the table must not be full.
+    void put(std::u16string_view key, std::uint64_t hash, std::shared_ptr<const TokenShare> share)
+    {
+        const std::size_t mask = m_slots.size() - 1;
+        std::size_t at = std::size_t(hash) & mask;
+        while (m_slots[at].share)
+            at = (at + 1) & mask;
+        Slot &slot = m_slots[at];
+        slot.hash = hash;
+        slot.keyAt = std::uint32_t(m_keys.size());
+        slot.keyLength = std::uint32_t(key.size());
+        slot.share = std::move(share);
+        m_keys.append(key);
+        ++m_used;
+    }
+    void clear()
+    {
+        if (m_used == 0)
+            return;
+        for (Slot &slot : m_slots)
+            slot.share.reset();
+        m_keys.clear();
+        m_used = 0;
+    }
+
+private:
+    struct Slot {
+        std::uint64_t hash = 0;
+        std::uint32_t keyAt = 0;
+        std::uint32_t keyLength = 0;
+        std::shared_ptr<const TokenShare> share; // empty slot without one
+    };
+    std::size_t m_room;
+    std::vector<Slot> m_slots;
+    std::u16string m_keys;
+    std::size_t m_used = 0;
+};
 
 } // namespace
 
@@ -86,28 +218,29 @@ struct TokenEmbedding::ShareCache {
     struct Shard {
         static constexpr std::size_t room = cachedTokens / shardCount / 2;
         std::mutex lock;
-        TokenShareMap recent;
-        TokenShareMap older;
+        TokenShareTable recent{room};
+        TokenShareTable older{room};
 
         // Under the lock.
-        std::shared_ptr<const TokenShare> find(std::u16string_view key)
+        std::shared_ptr<const TokenShare> find(std::u16string_view key, std::uint64_t hash)
         {
-            if (const auto found = recent.find(key); found != recent.end())
-                return found->second;
-            const auto found = older.find(key);
-            if (found == older.end())
+            if (const auto *found = recent.find(key, hash))
+                return *found;
+            const auto *found = older.find(key, hash);
+            if (!found)
                 return nullptr;
-            std::shared_ptr<const TokenShare> share = found->second;
-            keep(key, share);
+            std::shared_ptr<const TokenShare> share = *found;
+            keep(key, hash, share);
             return share;
         }
-        void keep(std::u16string_view key, std::shared_ptr<const TokenShare> share)
+        // Under the lock; `key` is not in the recent generation.
+        void keep(std::u16string_view key, std::uint64_t hash, std::shared_ptr<const TokenShare> share)
         {
-            if (recent.size() >= room) {
-                older = std::move(recent);
-                recent = TokenShareMap();
+            if (recent.full()) {
+                std::swap(recent, older);
+                recent.clear();
             }
-            recent.emplace(std::u16string(key), std::move(share));
+            recent.put(key, hash, std::move(share));
         }
     };
     std::array<Shard, shardCount> shards;
@@ -126,11 +259,11 @@ namespace {
 
 // Each thread's own cache of the shares it used last, in front of the shared one: the common
 // words of a text come from it without a lock, an allocation or a cache line another core is
-// writing. It holds the shares of one instance at a time.
+// writing. It holds the shares of one instance at a time, and empties when full.
 struct TokenShareThreadCache {
-    static constexpr std::size_t capacity = 2048;
+    static constexpr std::size_t capacity = 4096;
     std::uint64_t instance = 0;
-    TokenShareMap shares;
+    TokenShareTable shares{capacity};
 };
 
 } // namespace
@@ -144,6 +277,7 @@ TokenShare TokenShare::fromDense(double weight, const std::vector<double> &spell
     // Only filled that are not zero: adding a zero never changes a sum that starts at +0.
     const auto sparse = [](const std::vector<double> &dense) {
         std::vector<std::pair<std::uint32_t, double>> filled;
+        filled.reserve(std::size_t(std::count_if(dense.begin(), dense.end(), [](double x) { return x != 0.0; })));
         for (std::size_t i = 0; i < dense.size(); ++i) {
             if (dense[i] != 0.0)
                 filled.emplace_back(std::uint32_t(i), dense[i]);
@@ -222,7 +356,11 @@ void TokenEmbedding::forEachTokenVector(QStringView text, const std::function<vo
 void TokenEmbedding::forEachToken(QStringView text,
                                   const std::function<void(QStringView token, const std::vector<double> &)> &visit) const
 {
-    tokenEmbeddingWords(text, [&visit](QStringView token) { visit(token, tokenVector(token.toString())); });
+    std::vector<double> vector;
+    tokenEmbeddingWords(text, [&](QStringView token) {
+        tokenVectorInto(token, vector);
+        visit(token, vector);
+    });
 }
 
 void TokenEmbedding::forEachTokenShare(QStringView text,
@@ -249,31 +387,39 @@ void TokenEmbedding::forEachTokenShare(QStringView text,
             own.instance = m_shares->instance;
         }
     }
+    std::vector<double> spelling; // one buffer for the call's new tokens
     tokenEmbeddingWords(text, [&](QStringView token) {
         const std::u16string_view key(reinterpret_cast<const char16_t *>(token.utf16()), std::size_t(token.size()));
+        const std::uint64_t hash = tokenShareHash(key);
         if (useOwn) {
-            if (const auto mine = own.shares.find(key); mine != own.shares.end()) {
-                visit(*mine->second);
+            if (const auto *mine = own.shares.find(key, hash)) {
+                visit(**mine);
                 return;
             }
         }
-        const std::size_t hash = std::hash<std::u16string_view>()(key);
-        ShareCache::Shard &shard = m_shares->shards[(hash >> 7) % ShareCache::shardCount];
+        ShareCache::Shard &shard = m_shares->shards[std::size_t(hash >> 58) % ShareCache::shardCount];
         std::shared_ptr<const TokenShare> share;
         {
             std::lock_guard lock(shard.lock);
-            share = shard.find(key);
+            share = shard.find(key, hash);
         }
         if (!share) {
-            share = std::make_shared<const TokenShare>(make(token, tokenVector(token.toString())));
+            tokenVectorInto(token, spelling);
+            auto made = std::make_shared<const TokenShare>(make(token, spelling));
             std::lock_guard lock(shard.lock);
-            shard.keep(key, share);
+            // Another thread may have worked out the same token meanwhile: its share is the same.
+            if (const auto *found = shard.recent.find(key, hash)) {
+                share = *found;
+            } else {
+                share = std::move(made);
+                shard.keep(key, hash, share);
+            }
         }
         visit(*share);
         if (useOwn) {
-            if (own.shares.size() >= TokenShareThreadCache::capacity)
+            if (own.shares.full())
                 own.shares.clear();
-            own.shares.emplace(std::u16string(key), std::move(share));
+            own.shares.put(key, hash, std::move(share));
         }
     });
 }

@@ -29,6 +29,21 @@ bool isFunctionWord(const std::string &word)
     return words.count(word) > 0;
 }
 
+// The case-folded UTF-8 of a token; ASCII, by far the commonest, is only lowered.
+void deviceEmbedderFold(QStringView token, std::string &out)
+{
+    out.clear();
+    if (std::all_of(token.begin(), token.end(), [](QChar c) { return c.unicode() < 0x80; })) {
+        out.reserve(std::size_t(token.size()));
+        for (const QChar c : token) {
+            const char16_t u = c.unicode();
+            out.push_back(char(u >= 'A' && u <= 'Z' ? u + ('a' - 'A') : u));
+        }
+        return;
+    }
+    out = token.toString().toCaseFolded().toStdString();
+}
+
 double norm(const std::vector<double> &vector)
 {
     double squares = 0;
@@ -101,16 +116,19 @@ std::vector<float> DeviceEmbedder::embedOne(const QString &text) const
     double total = 0;
     // A token's share depends on its text alone: worked out once, then taken from the cache.
     const auto share = [meanings](QStringView token, const std::vector<double> &spelling) {
-        const std::string word = token.toString().toCaseFolded().toStdString();
+        // Buffers of the thread's new tokens, kept from one token to the next.
+        thread_local std::string word;
+        thread_local std::vector<WordSenses::Feature> features;
+        thread_local std::vector<double> meaning;
+        deviceEmbedderFold(token, word);
         const bool function = isFunctionWord(word);
         const double weight = function ? functionWordWeight : 1.0;
-        std::vector<double> meaning;
         if (function || !meanings)
-            return TokenShare::fromDense(weight, spelling, meaning);
-        std::vector<WordSenses::Feature> features;
+            return TokenShare::fromDense(weight, spelling, {});
+        features.clear();
         meanings->features(word, features);
         if (features.empty())
-            return TokenShare::fromDense(weight, spelling, meaning);
+            return TokenShare::fromDense(weight, spelling, {});
         meaning.assign(TokenEmbedding::dimension, 0.0);
         for (const WordSenses::Feature &feature : features)
             TokenEmbedding::addFeature(meaning, feature.key, feature.weight);

@@ -115,6 +115,11 @@ std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
         {QStringLiteral("v3"), [](Connection &db) { db.executeScript(PondSchema::v3); }},
     });
     store->db->write([](Connection &db) {
+        // The full-text index merges its segments as passages come in, reading back pages of the
+        // earlier ones: with room for 16 MB of pages instead of SQLite's 2 MB, most of those
+        // reads are served from memory, which takes about a seventh off the index's part of an
+        // ingest (the writer's largest). The room is only taken as pages are read.
+        db.executeScript("PRAGMA cache_size = -16384");
         db.executeScript(PondSchema::lookupIndexes);
         // Passages a writer stored for a later fill it never made (it was killed) become searchable.
         fillFullTextIn(db);

@@ -306,3 +306,43 @@ TEST_F(DatabaseTest, WriteAheadLogKeepsCommitsVisibleToReadersAndACheckpointPuts
     EXPECT_EQ(count(*again, "SELECT COUNT(*) FROM t"), 3);
     EXPECT_EQ(text(*again, "PRAGMA journal_mode"), "wal");
 }
+
+// The log is copied back into the file beside the writer, not by it: a long run of commits still
+// reaches the file while the writer stays open, the log is reused instead of growing with every
+// commit, readers see every row meanwhile, and closing leaves the file alone with all of it.
+TEST_F(DatabaseTest, ALongRunOfCommitsReachesTheFileWhileTheWriterGoesOn)
+{
+    Database::Options options;
+    options.writeAheadLog = true;
+    auto writer = Database::open(path(), options);
+    writer->write([](Connection &c) { c.executeScript("CREATE TABLE t (n INTEGER, body BLOB)"); });
+    auto reader = openFile(path(), true);
+    const QByteArray body(32 * 1024, 'x');
+    constexpr int commits = 1500; // about 48 MB, many times the size at which the log is copied
+    qint64 largestLog = 0;
+    for (int n = 0; n < commits; ++n) {
+        writer->write([&](Connection &c) { c.execute("INSERT INTO t VALUES (?, ?)", n, body); });
+        largestLog = std::max(largestLog, QFileInfo(path() + "-wal").size());
+        if (n % 300 == 299)
+            EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM t"), n + 1);
+    }
+    // Copied while the writer is still open, without a checkpoint of ours.
+    for (int wait = 0; wait < 500 && QFileInfo(path()).size() < qint64(commits / 2) * body.size(); ++wait)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    EXPECT_GE(QFileInfo(path()).size(), qint64(commits / 2) * body.size());
+    EXPECT_LT(largestLog, qint64(commits) * body.size() / 2);
+
+    writer->checkpoint(); // the copier in the middle of a copy makes it wait, not fail
+    EXPECT_EQ(QFileInfo(path() + "-wal").size(), 0);
+    reader.reset();
+    writer.reset();
+    EXPECT_FALSE(QFile::exists(path() + "-wal"));
+    auto again = openFile(path(), true);
+    EXPECT_EQ(count(*again, "SELECT COUNT(*) FROM t"), commits);
+    EXPECT_EQ(count(*again, "SELECT SUM(n) FROM t"), commits * (commits - 1) / 2);
+    EXPECT_EQ(again->read([](Connection &c) {
+        Statement s = c.prepare("PRAGMA integrity_check");
+        return s.step() ? s.value<QString>(0) : QString();
+    }),
+              "ok");
+}

@@ -1,5 +1,7 @@
 #include "Platform/TokenEmbedding.h"
 
+#include <QStringList>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -62,6 +64,30 @@ std::vector<double> sharesSum(const TokenEmbedding &model, const QString &text,
 bool sameBits(const std::vector<double> &a, const std::vector<double> &b)
 {
     return a.size() == b.size() && std::memcmp(a.data(), b.data(), a.size() * sizeof(double)) == 0;
+}
+
+// A token's vector is its case-folded word and the word's trigrams (between '<' and '>'), each
+// hashed from its UTF-8 bytes, the trigrams weighing one over the root of their number: worked
+// out here from that rule, it is the model's vector bit for bit, whatever the word's letters.
+TEST(TokenEmbedding, ATokensVectorIsItsWordAndTrigramsHashed)
+{
+    const QStringList words{QStringLiteral("a"),     QStringLiteral("Otter"),  QStringLiteral("HTTPServer"),
+                            QStringLiteral("x86_64"), QStringLiteral("don't"),  QStringLiteral("3.14"),
+                            QStringLiteral("Straße"), QStringLiteral("naïve"),  QStringLiteral("ÉCOLE"),
+                            QStringLiteral("Ω")};
+    for (const QString &word : words) {
+        const QString folded = word.normalized(QString::NormalizationForm_C).toCaseFolded();
+        std::vector<double> expected(TokenEmbedding::dimension, 0.0);
+        TokenEmbedding::addFeature(expected, (QStringLiteral("w:") + folded).toUtf8().toStdString(), 1.0);
+        const QString padded = QLatin1Char('<') + folded + QLatin1Char('>');
+        const qsizetype trigrams = padded.size() - 2;
+        for (qsizetype i = 0; i < trigrams; ++i)
+            TokenEmbedding::addFeature(expected, (QStringLiteral("t:") + padded.mid(i, 3)).toUtf8().toStdString(),
+                                       1.0 / std::sqrt(double(trigrams)));
+        const auto tokens = vectors(word);
+        ASSERT_EQ(tokens.size(), 1u) << word.toStdString();
+        EXPECT_TRUE(sameBits(tokens[0], expected)) << word.toStdString();
+    }
 }
 
 TEST(TokenEmbedding, CachedSharesAddUpBitForBitLikeTheDenseVectors)
