@@ -1,9 +1,11 @@
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QThread>
 #include <QWebChannel>
@@ -147,6 +149,13 @@ GraphPage::GraphPage()
 
 void GraphPage::prepareWindow(QWidget *window)
 {
+    // Only on a desktop's own display and with OpenGL (the shared context `prepareProcess` asks
+    // for): elsewhere (the offscreen platform of the tests, a display without OpenGL) a window
+    // can not be composed so, and the web view draws in software.
+    const QString platform = QGuiApplication::platformName();
+    if (!QOpenGLContext::globalShareContext()
+        || !(platform == QLatin1String("xcb") || platform.startsWith(QLatin1String("wayland"))))
+        return;
     // Hidden, it still marks the window for composition through OpenGL when the native window is
     // made, and never starts drawing of its own.
     auto *composed = new QOpenGLWidget(window);

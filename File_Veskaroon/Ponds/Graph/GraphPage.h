@@ -81,7 +81,8 @@ public:
 
     // Makes `window` composed through OpenGL from its first show, as it is once the web view is
     // in it: a shown window switched over later is made again, a tenth of a second or more on a
-    // software OpenGL. Cheap (no web engine); call before the window is first shown. Main thread.
+    // software OpenGL. Cheap (no web engine); does nothing where there is no OpenGL. Call before
+    // the window is first shown. Main thread.
     static void prepareWindow(QWidget *window);
     // Keeps the web view in `window` while no graph view holds it: shown, one pixel in size, below
     // every other child and disabled (no pointer, no keyboard focus). The window is then composed
