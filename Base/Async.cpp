@@ -6,12 +6,22 @@
 
 #include <algorithm>
 #include <mutex>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 namespace Async {
 namespace detail {
 
 void enterWorker()
 {
+    // Work on the pool yields to the threads that draw the window: under a full load (an ingest
+    // on every core) the window's composition waited on starved drawing threads.
+    thread_local bool yielding = false;
+    if (!yielding) {
+        yielding = true;
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 4);
+    }
     static std::once_flag once;
     std::call_once(once, [] {
         QThreadPool *pool = QThreadPool::globalInstance();
