@@ -302,6 +302,9 @@ void BM_TabsWhileReadingRealDocuments(benchmark::State &state)
         });
         switching.start(tabDwell);
         loop.exec();
+        // Neither timer may fire in the waits below, once the screen is gone.
+        switching.stop();
+        poll.stop();
         account();
         seconds = double(timer.nsecsElapsed()) / 1e9;
         watchdog.stopWatchdog();
