@@ -204,10 +204,13 @@ TEST_F(SearchModelTest, AFetchCutShortResumesWhereItStopped)
 
     Async::syncWait(searchModel->prepare());
     EXPECT_TRUE(searchModel->isReady()) << searchModel->error().toStdString();
+    // Qt may send a GET again by itself when the server closes under it (seen on a loaded machine):
+    // every ask of the first fetch starts at the beginning, and the fetch that ends it resumes.
     const auto asked = requestsFor("model.safetensors");
-    ASSERT_EQ(asked.size(), 2u);
-    EXPECT_FALSE(asked[0]->hasHeader("range"));
-    EXPECT_EQ(asked[1]->header("range"), "bytes=" + QByteArray::number(half) + "-");
+    ASSERT_GE(asked.size(), 2u);
+    for (std::size_t i = 0; i + 1 < asked.size(); ++i)
+        EXPECT_FALSE(asked[i]->hasHeader("range")) << "ask " << i << ": " << asked[i]->header("range").toStdString();
+    EXPECT_EQ(asked.back()->header("range"), "bytes=" + QByteArray::number(half) + "-");
     QFile file(fetched("model.safetensors"));
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_EQ(file.readAll(), weights);
