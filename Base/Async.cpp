@@ -16,11 +16,14 @@ namespace detail {
 void enterWorker()
 {
     // Work on the pool yields to the threads that draw the window: under a full load (an ingest
-    // on every core) the window's composition waited on starved drawing threads.
+    // on every core) the window's composition waited on starved drawing threads. At nice 4 one
+    // pass in four still had a wait over 45 ms; at 10 none over 40, and a pass on an idle machine
+    // takes as long (the pool still has every core nobody else wants). Threads the work starts
+    // inherit the level.
     thread_local bool yielding = false;
     if (!yielding) {
         yielding = true;
-        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 4);
+        setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
     }
     static std::once_flag once;
     std::call_once(once, [] {
