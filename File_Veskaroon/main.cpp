@@ -9,6 +9,7 @@
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Motion.h"
+#include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
@@ -237,7 +238,10 @@ int main(int argc, char **argv)
     // The hang monitor starts once the window is up: a slow start is not a hang.
     QTimer::singleShot(0, crashes, [crashes] { crashes->startWatchdog(); });
     commands.take(launchArguments);
-    QTimer::singleShot(0, &window, [&window] { GraphPage::shared().parkIn(&window); });
+    QTimer::singleShot(0, &window, [&window] {
+        GraphPage::shared().parkIn(&window);
+        GraphCanvasView::preload();
+    });
     if (const auto endpoint = CrashReporter::endpointFor(model.baseURL()))
         crashes->postPendingReports(*endpoint, CrashReporter::askUser(&window));
     return QApplication::exec();

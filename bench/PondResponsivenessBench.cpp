@@ -1,3 +1,4 @@
+#include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/Graph/ThingsView.h"
 #include "File_Veskaroon/Ponds/Graph/TimelineView.h"
@@ -180,6 +181,7 @@ struct Application {
         GraphPage::prepareWindow(screen.get());
         screen->show();
         GraphPage::shared().parkIn(screen.get());
+        GraphCanvasView::preload();
         return screen;
     }
 };
@@ -498,7 +500,8 @@ BENCHMARK(BM_SmallRepaint)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmar
 // ---- the first time the graph tab opens -----------------------------------------------------------
 
 // Longest wait of the main thread while the graph tab opens for the first time in the process (run
-// this case alone: a graph opened by an earlier case makes it a second opening).
+// this case alone: a graph opened by an earlier case makes it a second opening), and the main
+// thread's processor time within that wait (well below the wait: it waited on other threads).
 void BM_FirstGraphOpen(benchmark::State &state)
 {
     Application app;
@@ -508,15 +511,22 @@ void BM_FirstGraphOpen(benchmark::State &state)
     screen->setTab(PondTab::documents);
     responsivenessRun(1500ms);
     double longest = 0;
+    double longestCpu = 0;
     double call = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 last = 0;
+        double lastCpu = responsivenessThreadCpuMs();
         QTimer beat;
         QObject::connect(&beat, &QTimer::timeout, [&] {
             const qint64 t = clock.elapsed();
-            longest = std::max(longest, double(t - last));
+            const double cpu = responsivenessThreadCpuMs();
+            if (double(t - last) > longest) {
+                longest = double(t - last);
+                longestCpu = cpu - lastCpu;
+            }
             last = t;
+            lastCpu = cpu;
         });
         beat.start(5);
         clock.start();
@@ -526,6 +536,7 @@ void BM_FirstGraphOpen(benchmark::State &state)
         beat.stop();
     }
     state.counters["longest_wait_ms"] = longest;
+    state.counters["longest_wait_cpu_ms"] = longestCpu;
     state.counters["set_tab_ms"] = call;
     state.counters["opengl_window"] = screen->windowHandle() && screen->windowHandle()->surfaceType() != QSurface::RasterSurface;
     screen.reset();

@@ -11,6 +11,7 @@
 #include "VeskGraph/GraphPayload.h"
 #include "VeskGraph/PondStore.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
@@ -18,7 +19,13 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QStyle>
 #include <QVBoxLayout>
+
+void GraphCanvasView::preload()
+{
+    QApplication::style()->standardIcon(QStyle::SP_LineEditClearButton);
+}
 
 GraphCanvasView::GraphCanvasView(std::shared_ptr<PondStore> store, OpenDocument openDocument, QWidget *parent,
                                  std::function<bool()> busy)

@@ -37,6 +37,10 @@ class GraphCanvasView : public QWidget, public GraphFollower {
 public:
     // At most this many things per drawing, the most mentioned first.
     static constexpr int nodeLimit = 120;
+    // Loads ahead what building the first canvas would otherwise load on the spot: the find
+    // field's clear icon comes from the icon theme and an image plugin the first time (8 ms, a
+    // tenth of the first Graph tab's opening). Main thread, after the application object exists.
+    static void preload();
     static inline const QString waitingText = QStringLiteral("Mapping the pond…");
     static inline const QString failedText =
         QStringLiteral("The graph could not be drawn. Open the Graph tab again to try once more.");
