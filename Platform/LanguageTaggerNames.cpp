@@ -56,9 +56,16 @@ const QSet<QString> &organisationOfHeads()
 const QSet<QString> &placeFirstWords()
 {
     static const QSet<QString> set = TaggerWords::wordSet({
-        "lake", "loch", "mount", "mt", "cape", "isle", "isles", "river", "gulf", "bay", "port", "fort", "glen",
+        "lake", "loch", "mount", "mt", "st", "cape", "isle", "isles", "river", "gulf", "bay", "port", "fort", "glen",
         "city", "county", "state", "republic", "kingdom", "province", "strait", "sea",
     });
+    return set;
+}
+
+// Abbreviated first words of places, written with a full stop ("St. Louis", "Mt. Hood").
+const QSet<QString> &abbreviatedPlaceHeads()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"st", "mt"});
     return set;
 }
 
@@ -486,7 +493,11 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         bool ampersand = false;
         while (end < units.size()) {
             const Gap gap = gapBefore(end);
-            const bool stopAllowed = gap == Gap::stop && units[end - 1].text.size() == 1;
+            // An initial's full stop, or that of a place's abbreviated head word ("St. Louis", "Mt.
+            // Hood"; a street's "St." at the end of a name ends it).
+            const bool stopAllowed = gap == Gap::stop
+                                     && (units[end - 1].text.size() == 1
+                                         || (end - 1 == i && abbreviatedPlaceHeads().contains(units[i].lower)));
             // A line break ends a name: the next line is another entry, a heading or a cell.
             if ((gap == Gap::space || stopAllowed || gap == Gap::ampersand) && nameWord(units[end])) {
                 ampersand = ampersand || gap == Gap::ampersand;

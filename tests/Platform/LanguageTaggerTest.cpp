@@ -52,6 +52,9 @@ TEST(LanguageTaggerTest, FindsNames)
         // Known first as people, spelt as places, after "in": the places.
         {"The survey was in Worcester and the funeral in Bradford.", {"place:Worcester", "place:Bradford"}},
         {"Bradford wrote the letter.", {"person:Bradford"}},
+        // An abbreviated head word with its full stop opens the place's name; a street's does not.
+        {"Flights to St. Louis and a week at Mt. Hood.", {"place:St. Louis", "place:Mt. Hood"}},
+        {"We moved to St Albans, off Main St. Louis wrote.", {"place:St Albans", "place:Main St", "person:Louis"}},
         {"Contracts were signed.", {}},
         {"Signed by the Tenant and the Board.", {}},
         {"In March the rent rose.", {}},
