@@ -1,0 +1,51 @@
+// The on-device graph extractor over any passage text: the tagger's names, dates, amounts and
+// topics. Name tokens come in order inside the text; no name the tagger tags and no thing the
+// extractor finds spans a line break (the next line is another entry, a heading or a cell) or is
+// empty.
+
+#include "FuzzSupport.h"
+
+#include "Platform/LanguageTagger.h"
+#include "VeskGraph/Extraction.h"
+
+namespace {
+
+bool breaksLine(QStringView text)
+{
+    for (QChar c : text) {
+        const char16_t u = c.unicode();
+        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***)
+{
+    Fuzz::ensureApplication();
+    return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size)
+{
+    static const std::shared_ptr<const LanguageTagger> tagger = LanguageTagger::shared();
+    static const DeviceExtractor extractor(tagger);
+    static const Ontology ontology = Ontology::templateNamed(QStringLiteral("general"));
+    const QString text = QString::fromUtf8(Fuzz::bytes(data, size));
+
+    qsizetype at = 0;
+    for (const NameTagger::Token &token : tagger->nameTokens(text)) {
+        if (token.start < at || token.length <= 0 || token.start + token.length > text.size())
+            __builtin_trap();
+        if (token.tag && breaksLine(QStringView(text).sliced(token.start, token.length)))
+            __builtin_trap();
+        at = token.start + token.length;
+    }
+    for (const Findings::Entity &entity : extractor.findings(text, ontology).entities) {
+        if (entity.name.trimmed().isEmpty() || breaksLine(entity.name.trimmed()))
+            __builtin_trap();
+    }
+    return 0;
+}
