@@ -88,11 +88,12 @@ const QStringList topicCandidates{QStringLiteral("Topic"), QStringLiteral("Conce
 
 // Longer words come first among the alternatives: the first alternative that matches wins, so
 // "$3 million" would otherwise end at "$3 m" and "450 euros" at "450 eur". Before a currency word
-// the number is bounded, so that a long run of digits is not scanned again from each digit.
+// the number is bounded, so that a long run of digits is not scanned again from each digit. Only
+// a space or a tab parts a currency from its number: across a line break they are two cells.
 const Text::Regex &moneyPattern()
 {
     static const Text::Regex pattern(
-        QStringLiteral(R"((?:[£$€¥]\s?\d[\d,]*(?:\.\d+)?(?:\s?(?:million|billion|bn|k|m))?|\d[\d,]{0,40}(?:\.\d{1,10})?\s?(?:pounds|dollars|euros|GBP|USD|EUR)))"),
+        QStringLiteral(R"((?:[£$€¥]\h?\d[\d,]*(?:\.\d+)?(?:\h?(?:million|billion|bn|k|m))?|\d[\d,]{0,40}(?:\.\d{1,10})?\h?(?:pounds|dollars|euros|GBP|USD|EUR)))"),
         true);
     return pattern;
 }
@@ -340,7 +341,11 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
         qsizetype from = 0;
         while (from < line.size() && (line[from] == u'#' || line[from] == u' '))
             ++from;
-        const QString heading = line.sliced(from);
+        // The heading ends at the line's first break of another kind (a carriage return, a form
+        // feed, a line separator): what follows it is no part of the heading's name.
+        QString heading = line.sliced(from);
+        heading.truncate(std::find_if(heading.cbegin(), heading.cend(), [](QChar c) { return isLineBreak(c.unicode()); })
+                         - heading.cbegin());
         static const Text::Regex option(QStringLiteral(R"((?:^|\s)--?[A-Za-z])"), false);
         if (std::any_of(heading.begin(), heading.end(), [](QChar c) { return codePunctuation.contains(c); })
             || !option.matches(heading).empty() || codeHeading(heading, tagger))

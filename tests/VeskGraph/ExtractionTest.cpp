@@ -96,6 +96,11 @@ TEST(DeviceExtractorTest, AmountsCarryACurrency)
     EXPECT_EQ(namesOfKind(entitiesOf(text, kinds({"Money"})), "Money"),
               (std::vector<QString>{"€2.5bn", "$3 million", "£1,200.50", "450 euros", "10 gbp"}));
     EXPECT_TRUE(entitiesOf(QStringLiteral("Growth reached 2.5bn."), kinds({"Amount"})).empty());
+    // A currency at the end of a line and a number on the next (a table's columns) are no amount.
+    EXPECT_EQ(namesOfKind(entitiesOf(QString::fromUtf8("Rent £\n24 Mar 2024\nDeposit 300\nmillion people\n5\neuros"),
+                                     kinds({"Money"})),
+                          "Money"),
+              std::vector<QString>{});
 }
 
 TEST(DeviceExtractorTest, ReadsNamesWithInitialsAndParticlesWhole)
@@ -118,6 +123,15 @@ TEST(DeviceExtractorTest, TopicsAreHeadingsPhrasesAndTitleRuns)
     const Ontology topics = kinds({"Topic"});
     EXPECT_EQ(namesOfKind(entitiesOf(QStringLiteral("## Scope of works\nthe work starts soon."), topics), "Topic"),
               std::vector<QString>{"Scope of works"});
+    // A heading ends at any line break: a Windows line end, a form feed, a line separator.
+    for (const char *end : {"\r\n", "\f", "\u2028"})
+        EXPECT_EQ(namesOfKind(entitiesOf(QStringLiteral("## Scope of works") + QString::fromUtf8(end)
+                                             + QStringLiteral("the work starts soon."),
+                                         topics),
+                              "Topic")
+                      .front(),
+                  "Scope of works")
+            << end;
 
     // At most six phrases, even with more headings, plus the runs of the first line.
     QString many = QStringLiteral("# quarterly plan\n");
