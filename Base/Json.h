@@ -507,7 +507,9 @@ concept WritesItself = requires(const T &v, Writer &w) { v.toJson(w); };
 template <FieldListed T>
 T readFields(const Reader &r)
 {
-    static_assert(std::is_default_constructible_v<T>, "a field-listed record starts from its default value");
+    // A record starts from its default value. No trait asserts that: for a record nested in another,
+    // clang answers it before the outer record's end (where it reads the member defaults) and keeps
+    // that wrong answer.
     T out{};
     std::apply([&](const auto &...fields) { (fields.read(r, out), ...); }, T::jsonFields);
     return out;

@@ -51,7 +51,11 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         std::optional<FileOutcome> read;                 // a file has been read
         std::optional<std::vector<FileOutcome>> stored;  // a write has ended
     };
-    auto [sender, receiver] = Async::makeChannel<Event>();
+    // Named parts, not a structured binding: the lambdas below use them, which clang 14 (the fuzz
+    // builds' compiler) refuses for a binding.
+    auto channel = Async::makeChannel<Event>();
+    Async::Sender<Event> &sender = channel.first;
+    Async::Receiver<Event> &receiver = channel.second;
 
     std::map<std::size_t, FileOutcome> waiting; // read, not yet handed to the writer
     std::size_t waitingPassages = 0;           // their passages

@@ -8,7 +8,15 @@
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Extraction.h"
 
+#include <cstdio>
+
 namespace {
+
+[[noreturn]] void fail(const char *what, const QString &text)
+{
+    std::fprintf(stderr, "%s: \"%s\"\n", what, text.toUtf8().constData());
+    __builtin_trap();
+}
 
 bool breaksLine(QStringView text)
 {
@@ -38,14 +46,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *data, std::size_t size
     qsizetype at = 0;
     for (const NameTagger::Token &token : tagger->nameTokens(text)) {
         if (token.start < at || token.length <= 0 || token.start + token.length > text.size())
-            __builtin_trap();
+            fail("a name token out of order or outside the text", QString::number(token.start));
         if (token.tag && breaksLine(QStringView(text).sliced(token.start, token.length)))
-            __builtin_trap();
+            fail("a tagged name across a line break", text.sliced(token.start, token.length));
         at = token.start + token.length;
     }
     for (const Findings::Entity &entity : extractor.findings(text, ontology).entities) {
         if (entity.name.trimmed().isEmpty() || breaksLine(entity.name.trimmed()))
-            __builtin_trap();
+            fail("an empty thing or one across a line break", entity.name);
     }
     return 0;
 }
