@@ -467,7 +467,16 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
         for (const DataDetector::Match &m : DataDetector(DataDetector::Date).matches(text)) {
             if (m.start < 0 || m.start + m.length > text.size())
                 continue;
-            const QString date = stripLeadingWords(m.text, leadingDateWords());
+            // A date wrapped over two lines of a paragraph is still one ("4\nMarch 2024" from a
+            // PDF): its name has one space there. Over an empty line it is two cells, no date.
+            const QString text = m.text.trimmed();
+            qsizetype breaks = 0;
+            for (qsizetype i = 0; i < text.size(); ++i)
+                if (isLineBreak(text[i].unicode()) && !(text[i] == u'\n' && i > 0 && text[i - 1] == u'\r'))
+                    ++breaks;
+            if (breaks > 1)
+                continue;
+            const QString date = stripLeadingWords(text.simplified(), leadingDateWords());
             const bool digit = std::any_of(date.begin(), date.end(), [](QChar c) { return c.isDigit(); });
             if (digit && Text::characterCount(date) >= 6)
                 found.push_back({date, *kind});

@@ -16,6 +16,11 @@
 
 // Texts in failure messages as text.
 
+void PrintTo(const Findings::Entity &e, std::ostream *os)
+{
+    *os << '"' << e.name.toStdString() << "\" (" << e.type.toStdString() << ')';
+}
+
 namespace {
 
 using Entity = Findings::Entity;
@@ -83,6 +88,10 @@ TEST(DeviceExtractorTest, DatesNeedADigitAndSixCharacters)
         {"Nothing has moved since yesterday.", {}},
         {"Signed 2024-05-03, renewed from the 4th of June 2025.", {{"2024-05-03", "Date"}, {"4th of June 2025", "Date"}}},
         {"Due May 3.", {}}, // five characters
+        // A date wrapped in a paragraph is named on one line; over an empty line it is no date.
+        {"The lease starts on 3\nMay 2024, ends on 4\r\nJune 2025, renewed on 5\u2028July 2026.",
+         {{"3 May 2024", "Date"}, {"4 June 2025", "Date"}, {"5 July 2026", "Date"}}},
+        {"Rent due 4\n\nMarch rent paid", {}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(entitiesOf(QString::fromUtf8(c.text), dates), c.expected) << c.text;
