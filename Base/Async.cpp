@@ -15,11 +15,13 @@ namespace detail {
 
 void enterWorker()
 {
-    // Work on the pool yields to the threads that draw the window: under a full load (an ingest
-    // on every core) the window's composition waited on starved drawing threads. At nice 4 one
-    // pass in four still had a wait over 45 ms; at 10 none over 40, and a pass on an idle machine
-    // takes as long (the pool still has every core nobody else wants). Threads the work starts
-    // inherit the level.
+    // Work on the pool yields to the main thread and the threads that compose the window: under
+    // a full load (an ingest on every core) the window's composition waited on starved drawing
+    // threads. At nice 4 one pass in four still had a wait over 45 ms; at 10 none over 40, and a
+    // pass on an idle machine takes as long (the pool still has every core nobody else wants).
+    // Threads the work starts inherit the level. The level stays with the pool thread (an
+    // unprivileged thread may not raise its priority again), so Qt's own painting work on these
+    // threads runs at it too: it competes with our work as before, no longer with the main thread.
     thread_local bool yielding = false;
     if (!yielding) {
         yielding = true;

@@ -46,7 +46,7 @@ QObject *threadContext();
 // which Qt's painting uses too: the raster engine splits a large fill over the pool while the
 // main thread waits for it. The first call makes the pool twice the machine's cores, so that
 // work of ours that keeps every core busy (an ingest pass) never leaves a paint of the window
-// waiting for a free thread.
+// waiting for a free thread. Each pool thread that runs our work moves to nice 10 for good.
 void enterWorker();
 void post(QObject *context, std::function<void()> fn);
 

@@ -469,14 +469,13 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
                 continue;
             // A date wrapped over two lines of a paragraph is still one ("4\nMarch 2024" from a
             // PDF): its name has one space there. Over an empty line it is two cells, no date.
-            const QString text = m.text.trimmed();
-            qsizetype breaks = 0;
-            for (qsizetype i = 0; i < text.size(); ++i)
-                if (isLineBreak(text[i].unicode()) && !(text[i] == u'\n' && i > 0 && text[i - 1] == u'\r'))
-                    ++breaks;
+            const QString written = m.text.trimmed();
+            qsizetype breaks = 0; // a CR LF counts once
+            for (qsizetype i = 0; i < written.size(); ++i)
+                breaks += isLineBreak(written[i].unicode()) && !(i > 0 && written[i] == u'\n' && written[i - 1] == u'\r');
             if (breaks > 1)
                 continue;
-            const QString date = stripLeadingWords(text.simplified(), leadingDateWords());
+            const QString date = stripLeadingWords(written.simplified(), leadingDateWords());
             const bool digit = std::any_of(date.begin(), date.end(), [](QChar c) { return c.isDigit(); });
             if (digit && Text::characterCount(date) >= 6)
                 found.push_back({date, *kind});

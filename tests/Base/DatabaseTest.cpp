@@ -323,8 +323,9 @@ TEST_F(DatabaseTest, ALongRunOfCommitsReachesTheFileWhileTheWriterGoesOn)
     for (int n = 0; n < commits; ++n) {
         writer->write([&](Connection &c) { c.execute("INSERT INTO t VALUES (?, ?)", n, body); });
         largestLog = std::max(largestLog, QFileInfo(path() + "-wal").size());
-        if (n % 300 == 299)
+        if (n % 300 == 299) {
             EXPECT_EQ(count(*reader, "SELECT COUNT(*) FROM t"), n + 1);
+        }
     }
     // Copied while the writer is still open, without a checkpoint of ours.
     for (int wait = 0; wait < 500 && QFileInfo(path()).size() < qint64(commits / 2) * body.size(); ++wait)

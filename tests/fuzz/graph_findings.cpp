@@ -18,6 +18,7 @@ namespace {
     __builtin_trap();
 }
 
+// The check's own reading of a line break, apart from the tagger's and the extractor's.
 bool breaksLine(QStringView text)
 {
     for (QChar c : text) {
