@@ -77,8 +77,11 @@ function makeGraph() {
           "text-wrap": "ellipsis", "text-max-width": "mapData(weight, 1, 30, 140, 320)",
           "text-outline-color": "#eefbff", "text-outline-width": 2, "min-zoomed-font-size": 9,
           "width": "mapData(weight, 1, 30, 18, 52)", "height": "mapData(weight, 1, 30, 18, 52)" } },
+      // The names of things seen once or twice and of documents show from a zoom of 1.1, not in
+      // a whole graph fitted to a large window, where hundreds of them overlap.
+      { selector: "node[weight <= 2]", style: { "font-size": 8 } },
       { selector: "node[kind = 'document']", style: {
-          "shape": "round-rectangle", "width": 22, "height": 16, "font-size": 10 } },
+          "shape": "round-rectangle", "width": 22, "height": 16, "font-size": 8 } },
       { selector: "edge", style: {
           "width": "mapData(weight, 1, 10, 1, 5)", "line-color": "#0e5e8b", "opacity": 0.45,
           "curve-style": "bezier" } },
