@@ -204,7 +204,8 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
     const QString weightsPath = encoderFile(folder, "model.safetensors");
     const QString unreadable = QStringLiteral("The search model's model.safetensors can't be read.");
     const QString damaged = QStringLiteral("The search model's model.safetensors is damaged (%1).");
-    const QString changed = QStringLiteral("The search model's model.safetensors changed while it was read; try again once it is complete.");
+    const QString changed =
+        QStringLiteral("The search model's model.safetensors changed while it was read; try again once it is complete.");
     EncoderWeightsFile file;
     // Not blocking: a pipe planted under the name must not hold the load.
     file.descriptor = ::open(QFile::encodeName(weightsPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);

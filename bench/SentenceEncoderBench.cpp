@@ -159,9 +159,12 @@ int main(int argc, char **argv)
 {
     // The encoder and the yardstick each run their products on the calling thread.
     openblas_set_num_threads(1);
-    benchmark::RegisterBenchmark("BM_EncodePassages", BM_EncodePassages)->Arg(128)->Arg(256)->Apply(encoderBenchThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_OpenBlasSgemm", BM_OpenBlasSgemm)->Apply(encoderBenchThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark("BM_EigenSgemm", BM_EigenSgemm)->Apply(encoderBenchThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+    auto onTheCores = [](benchmark::internal::Benchmark *b) {
+        b->Apply(encoderBenchThreads)->UseRealTime()->Unit(benchmark::kMillisecond);
+    };
+    onTheCores(benchmark::RegisterBenchmark("BM_EncodePassages", BM_EncodePassages)->Arg(128)->Arg(256));
+    onTheCores(benchmark::RegisterBenchmark("BM_OpenBlasSgemm", BM_OpenBlasSgemm));
+    onTheCores(benchmark::RegisterBenchmark("BM_EigenSgemm", BM_EigenSgemm));
 
     benchmark::Initialize(&argc, argv);
     if (benchmark::ReportUnrecognizedArguments(argc, argv))
@@ -171,7 +174,8 @@ int main(int argc, char **argv)
     benchmark::Shutdown();
 
     const auto yardstick = reporter.rates.find({"BM_OpenBlasSgemm", ""});
-    std::printf("\nOpenBLAS config: %s; core type: %s; cores: %d\n", openblas_get_config(), openblas_get_corename(), encoderBenchCores());
+    std::printf("\nOpenBLAS config: %s; core type: %s; cores: %d\n", openblas_get_config(), openblas_get_corename(),
+                encoderBenchCores());
     for (const auto &[name, byThreads] : reporter.rates) {
         if (name.first != "BM_EncodePassages" || yardstick == reporter.rates.end())
             continue;

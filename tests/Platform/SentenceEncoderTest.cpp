@@ -10,6 +10,8 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
 #include <random>
@@ -259,6 +261,12 @@ TEST(SentenceEncoder, BadModelFilesGiveASentenceNamingTheFile)
          [](const QDir &dir) {
              QFile::remove(dir.filePath("model.safetensors"));
              ASSERT_TRUE(dir.mkdir("model.safetensors"));
+         },
+         "model.safetensors can't be read"},
+        {"weights that are a pipe",
+         [](const QDir &dir) {
+             QFile::remove(dir.filePath("model.safetensors"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("model.safetensors")).constData(), 0600), 0);
          },
          "model.safetensors can't be read"},
         {"another architecture",
