@@ -5,6 +5,7 @@
 
 #include <QByteArrayList>
 #include <QByteArrayView>
+#include <QList>
 #include <QStringDecoder>
 
 #include <libxml/HTMLparser.h>

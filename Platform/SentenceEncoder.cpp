@@ -1,21 +1,27 @@
 #include "Platform/SentenceEncoder.h"
 
-#include <Eigen/Core>
+#include "Platform/EncoderKernels.h"
+
+#include <cblas.h>
 #include <nlohmann/json.hpp>
 
 #include <QDir>
 #include <QFile>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <optional>
 
 namespace {
-
-using EncoderMatrix = Eigen::Matrix<float, Eigen::Dynamic, Eigen::Dynamic, Eigen::RowMajor>;
-using EncoderWeight = Eigen::Map<const EncoderMatrix>;
-using EncoderRow = Eigen::Map<const Eigen::RowVectorXf>;
 
 QString encoderFile(const QString &folder, const char *name)
 {
@@ -50,35 +56,64 @@ int encoderInt(const nlohmann::json &config, const char *key, const QString &pat
     return int(found->get<long long>());
 }
 
-void encoderLayerNorm(EncoderMatrix &x, const float *gain, const float *bias, double epsilon)
-{
-    const Eigen::Index width = x.cols();
-    const EncoderRow g(gain, width);
-    const EncoderRow b(bias, width);
-    for (Eigen::Index r = 0; r < x.rows(); ++r) {
-        auto row = x.row(r);
-        const float mean = row.mean();
-        row.array() -= mean;
-        const float variance = row.squaredNorm() / float(width);
-        row *= float(1.0 / std::sqrt(double(variance) + epsilon));
-        row.array() = row.array() * g.array() + b.array();
+// The open weights file, closed on every way out.
+struct EncoderWeightsFile {
+    int descriptor = -1;
+    ~EncoderWeightsFile()
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
     }
+};
+
+// Reads exactly `size` bytes at `offset`; false when the file ends first or cannot be read.
+bool encoderReadAt(int descriptor, void *to, std::uint64_t size, std::uint64_t offset)
+{
+    char *out = static_cast<char *>(to);
+    while (size > 0) {
+        const ssize_t got = ::pread(descriptor, out, std::size_t(std::min<std::uint64_t>(size, 1u << 30)), off_t(offset));
+        if (got < 0 && errno == EINTR)
+            continue;
+        if (got <= 0)
+            return false;
+        out += got;
+        size -= std::uint64_t(got);
+        offset += std::uint64_t(got);
+    }
+    return true;
 }
 
-// out = in · Wᵀ + b, W being the stored [out, in] matrix.
-void encoderLinear(const EncoderMatrix &in, const float *weight, const float *bias, int outWidth, EncoderMatrix &out)
+bool encoderSameFile(const struct stat &a, const struct stat &b)
 {
-    const EncoderWeight w(weight, outWidth, in.cols());
-    out.resize(in.rows(), outWidth);
-    out.noalias() = in * w.transpose();
-    out.rowwise() += EncoderRow(bias, outWidth);
+    return a.st_dev == b.st_dev && a.st_ino == b.st_ino && a.st_size == b.st_size && a.st_mtim.tv_sec == b.st_mtim.tv_sec
+        && a.st_mtim.tv_nsec == b.st_mtim.tv_nsec && a.st_ctim.tv_sec == b.st_ctim.tv_sec && a.st_ctim.tv_nsec == b.st_ctim.tv_nsec;
+}
+
+// Rows of the feed-forward layer's wide middle computed at a time: 256 rows of 1536 floats stay
+// in the core's own cache between the two products.
+constexpr long encoderFeedForwardRows = 256;
+
+struct EncoderFree {
+    void operator()(float *block) const { std::free(block); }
+};
+using EncoderBlock = std::unique_ptr<float[], EncoderFree>;
+
+// Room for `count` floats on a cache line's boundary, not cleared.
+EncoderBlock encoderAllocate(std::size_t count)
+{
+    const std::size_t bytes = (std::max<std::size_t>(count, 1) * sizeof(float) + 63) / 64 * 64;
+    float *block = static_cast<float *>(std::aligned_alloc(64, bytes));
+    if (!block)
+        throw std::bad_alloc();
+    return EncoderBlock(block);
 }
 
 } // namespace
 
 struct SentenceEncoder::Weights {
     struct Layer {
-        const float *query, *queryBias, *key, *keyBias, *value, *valueBias;
+        // The query, key and value projections stacked: [3 · width, width] and [3 · width].
+        const float *attentionIn, *attentionInBias;
         const float *attentionOut, *attentionOutBias, *attentionNorm, *attentionNormBias;
         const float *up, *upBias, *down, *downBias, *outputNorm, *outputNormBias;
     };
@@ -88,8 +123,8 @@ struct SentenceEncoder::Weights {
     const float *embeddingNorm = nullptr;
     const float *embeddingNormBias = nullptr;
     std::vector<Layer> layers;
-    // Copies of tensors the file stores at an address floats cannot be read from.
-    std::vector<std::vector<float>> realigned;
+    // Every tensor above, read from the file into one block.
+    EncoderBlock block;
 };
 
 SentenceEncoder::~SentenceEncoder() = default;
@@ -125,7 +160,9 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
 
     // The tokeniser: lower-casing and accents as the model was trained.
     WordPiece::Options options;
-    int folderMaxTokens = shape.positions;
+    // The folder's own length: its sentence-transformers setting (the length the model was tuned
+    // for) where it has one, else its tokeniser's; never past the position embeddings.
+    long long folderMaxTokens = 0;
     if (const auto tokenizer = encoderReadJson(encoderFile(folder, "tokenizer_config.json"), false)) {
         if (tokenizer->contains("do_lower_case") && (*tokenizer)["do_lower_case"].is_boolean())
             options.lowerCase = (*tokenizer)["do_lower_case"].get<bool>();
@@ -134,21 +171,17 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
             options.stripAccents = (*tokenizer)["strip_accents"].get<bool>();
         if (tokenizer->contains("tokenize_chinese_chars") && (*tokenizer)["tokenize_chinese_chars"].is_boolean())
             options.splitCjk = (*tokenizer)["tokenize_chinese_chars"].get<bool>();
-        if (tokenizer->contains("model_max_length") && (*tokenizer)["model_max_length"].is_number_integer()) {
-            const long long length = (*tokenizer)["model_max_length"].get<long long>();
-            if (length > 2 && length < folderMaxTokens)
-                folderMaxTokens = int(length);
-        }
+        if (tokenizer->contains("model_max_length") && (*tokenizer)["model_max_length"].is_number_integer())
+            folderMaxTokens = (*tokenizer)["model_max_length"].get<long long>();
     }
-    // The sentence-transformers setting: the length the model was tuned for.
     if (const auto sentence = encoderReadJson(encoderFile(folder, "sentence_bert_config.json"), false)) {
-        if (sentence->contains("max_seq_length") && (*sentence)["max_seq_length"].is_number_integer()) {
-            const long long length = (*sentence)["max_seq_length"].get<long long>();
-            if (length > 2 && length < folderMaxTokens)
-                folderMaxTokens = int(length);
-        }
+        if (sentence->contains("max_seq_length") && (*sentence)["max_seq_length"].is_number_integer()
+            && (*sentence)["max_seq_length"].get<long long>() > 2)
+            folderMaxTokens = (*sentence)["max_seq_length"].get<long long>();
     }
-    encoder->m_maxTokens = std::min(maxTokens > 2 ? maxTokens : folderMaxTokens, shape.positions);
+    if (folderMaxTokens <= 2 || folderMaxTokens > shape.positions)
+        folderMaxTokens = shape.positions;
+    encoder->m_maxTokens = std::min(maxTokens > 2 ? maxTokens : int(folderMaxTokens), shape.positions);
 
     QFile vocabulary(encoderFile(folder, "vocab.txt"));
     if (!vocabulary.open(QIODevice::ReadOnly))
@@ -166,32 +199,47 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
                         .arg(encoder->m_tokenizer->size())
                         .arg(shape.vocabulary));
 
-    // The weights stay in the file: a memory map, read in place.
+    // The weights are read into memory, not mapped: a map of the file would kill the process at
+    // the first touch of a page that a change to the file on disk has taken away.
     const QString weightsPath = encoderFile(folder, "model.safetensors");
-    encoder->m_file = std::make_unique<QFile>(weightsPath);
-    QFile &file = *encoder->m_file;
-    if (!file.open(QIODevice::ReadOnly))
-        encoderFail(QStringLiteral("The search model's model.safetensors can't be read."));
-    const qint64 size = file.size();
-    const uchar *base = size >= 8 ? file.map(0, size) : nullptr;
+    const QString unreadable = QStringLiteral("The search model's model.safetensors can't be read.");
     const QString damaged = QStringLiteral("The search model's model.safetensors is damaged (%1).");
-    if (!base)
+    const QString changed =
+        QStringLiteral("The search model's model.safetensors changed while it was read; try again once it is complete.");
+    EncoderWeightsFile file;
+    // Not blocking: a pipe planted under the name must not hold the load.
+    file.descriptor = ::open(QFile::encodeName(weightsPath).constData(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    struct stat before {};
+    if (file.descriptor < 0 || ::fstat(file.descriptor, &before) != 0 || !S_ISREG(before.st_mode))
+        encoderFail(unreadable);
+    const std::uint64_t size = std::uint64_t(std::max<off_t>(before.st_size, 0));
+    unsigned char prefix[8];
+    if (size < 8 || !encoderReadAt(file.descriptor, prefix, 8, 0))
         encoderFail(damaged.arg(QStringLiteral("too short")));
     std::uint64_t headerSize = 0;
     for (int i = 7; i >= 0; --i)
-        headerSize = (headerSize << 8) | base[i];
-    if (headerSize > std::uint64_t(size - 8) || headerSize > (100u << 20))
+        headerSize = (headerSize << 8) | prefix[i];
+    if (headerSize > size - 8 || headerSize > (100u << 20))
         encoderFail(damaged.arg(QStringLiteral("its header runs past the end")));
-    const char *headerText = reinterpret_cast<const char *>(base + 8);
-    const nlohmann::json header = nlohmann::json::parse(headerText, headerText + headerSize, nullptr, false);
+    std::string headerText(std::size_t(headerSize), '\0');
+    if (!encoderReadAt(file.descriptor, headerText.data(), headerSize, 8))
+        encoderFail(changed);
+    const nlohmann::json header = nlohmann::json::parse(headerText, nullptr, false);
     if (header.is_discarded() || !header.is_object())
         encoderFail(damaged.arg(QStringLiteral("its header is not JSON")));
-    const uchar *data = base + 8 + headerSize;
-    const std::uint64_t dataSize = std::uint64_t(size) - 8 - headerSize;
+    const std::uint64_t dataStart = 8 + headerSize;
+    const std::uint64_t dataSize = size - dataStart;
 
-    auto &weights = encoder->m_weights;
-    weights = std::make_unique<Weights>();
-    auto tensor = [&](const std::string &name, std::vector<std::int64_t> expected) -> const float * {
+    // Where each tensor goes in the one block: on a cache line's boundary, or right after the
+    // tensor before it (the stacked attention projections).
+    struct Placed {
+        std::uint64_t from;
+        std::uint64_t count;
+        std::size_t at;
+    };
+    std::vector<Placed> placed;
+    std::size_t cursor = 0;
+    auto tensor = [&](const std::string &name, std::vector<std::int64_t> expected, bool follows = false) -> std::size_t {
         auto found = header.find(name);
         if (found == header.end())
             found = header.find("bert." + name);
@@ -218,29 +266,34 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
         const std::uint64_t end = (*offsets)[1].get<std::uint64_t>();
         if (begin > end || end > dataSize || end - begin != count * sizeof(float))
             encoderFail(damaged.arg(QStringLiteral("the tensor %1 runs past the end").arg(qname)));
-        const uchar *at = data + begin;
-        if (reinterpret_cast<std::uintptr_t>(at) % alignof(float) == 0)
-            return reinterpret_cast<const float *>(at);
-        std::vector<float> &copy = weights->realigned.emplace_back(count);
-        std::memcpy(copy.data(), at, count * sizeof(float));
-        return copy.data();
+        if (!follows)
+            cursor = (cursor + 15) / 16 * 16;
+        const std::size_t at = cursor;
+        cursor += std::size_t(count);
+        placed.push_back({dataStart + begin, count, at});
+        return at;
+    };
+    struct LayerPlaces {
+        std::size_t attentionIn, attentionInBias, attentionOut, attentionOutBias, attentionNorm, attentionNormBias;
+        std::size_t up, upBias, down, downBias, outputNorm, outputNormBias;
     };
     const std::int64_t h = shape.hidden;
     const std::int64_t f = shape.feedForward;
-    weights->words = tensor("embeddings.word_embeddings.weight", {shape.vocabulary, h});
-    weights->positions = tensor("embeddings.position_embeddings.weight", {shape.positions, h});
-    weights->tokenTypes = tensor("embeddings.token_type_embeddings.weight", {shape.tokenTypes, h});
-    weights->embeddingNorm = tensor("embeddings.LayerNorm.weight", {h});
-    weights->embeddingNormBias = tensor("embeddings.LayerNorm.bias", {h});
+    const std::size_t words = tensor("embeddings.word_embeddings.weight", {shape.vocabulary, h});
+    const std::size_t positions = tensor("embeddings.position_embeddings.weight", {shape.positions, h});
+    const std::size_t tokenTypes = tensor("embeddings.token_type_embeddings.weight", {shape.tokenTypes, h});
+    const std::size_t embeddingNorm = tensor("embeddings.LayerNorm.weight", {h});
+    const std::size_t embeddingNormBias = tensor("embeddings.LayerNorm.bias", {h});
+    std::vector<LayerPlaces> layers;
     for (int i = 0; i < shape.layers; ++i) {
         const std::string p = "encoder.layer." + std::to_string(i) + ".";
-        Weights::Layer layer{};
-        layer.query = tensor(p + "attention.self.query.weight", {h, h});
-        layer.queryBias = tensor(p + "attention.self.query.bias", {h});
-        layer.key = tensor(p + "attention.self.key.weight", {h, h});
-        layer.keyBias = tensor(p + "attention.self.key.bias", {h});
-        layer.value = tensor(p + "attention.self.value.weight", {h, h});
-        layer.valueBias = tensor(p + "attention.self.value.bias", {h});
+        LayerPlaces layer{};
+        layer.attentionIn = tensor(p + "attention.self.query.weight", {h, h});
+        tensor(p + "attention.self.key.weight", {h, h}, true);
+        tensor(p + "attention.self.value.weight", {h, h}, true);
+        layer.attentionInBias = tensor(p + "attention.self.query.bias", {h});
+        tensor(p + "attention.self.key.bias", {h}, true);
+        tensor(p + "attention.self.value.bias", {h}, true);
         layer.attentionOut = tensor(p + "attention.output.dense.weight", {h, h});
         layer.attentionOutBias = tensor(p + "attention.output.dense.bias", {h});
         layer.attentionNorm = tensor(p + "attention.output.LayerNorm.weight", {h});
@@ -251,8 +304,39 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
         layer.downBias = tensor(p + "output.dense.bias", {h});
         layer.outputNorm = tensor(p + "output.LayerNorm.weight", {h});
         layer.outputNormBias = tensor(p + "output.LayerNorm.bias", {h});
-        weights->layers.push_back(layer);
+        layers.push_back(layer);
     }
+
+    auto &weights = encoder->m_weights;
+    weights = std::make_unique<Weights>();
+    weights->block = encoderAllocate(cursor);
+    float *block = weights->block.get();
+    // In the file's order, so that a cold file is read front to back.
+    std::sort(placed.begin(), placed.end(), [](const Placed &a, const Placed &b) { return a.from < b.from; });
+    for (const Placed &piece : placed)
+        if (!encoderReadAt(file.descriptor, block + piece.at, piece.count * sizeof(float), piece.from))
+            encoderFail(changed);
+    struct stat after {};
+    if (::fstat(file.descriptor, &after) != 0 || !encoderSameFile(before, after))
+        encoderFail(changed);
+    // The weights now live in the block: the kernel need not keep the file's pages as well.
+    ::posix_fadvise(file.descriptor, 0, 0, POSIX_FADV_DONTNEED);
+
+    weights->words = block + words;
+    weights->positions = block + positions;
+    weights->tokenTypes = block + tokenTypes;
+    weights->embeddingNorm = block + embeddingNorm;
+    weights->embeddingNormBias = block + embeddingNormBias;
+    for (const LayerPlaces &at : layers) {
+        weights->layers.push_back({block + at.attentionIn, block + at.attentionInBias, block + at.attentionOut,
+                                   block + at.attentionOutBias, block + at.attentionNorm, block + at.attentionNormBias,
+                                   block + at.up, block + at.upBias, block + at.down, block + at.downBias,
+                                   block + at.outputNorm, block + at.outputNormBias});
+    }
+    // Batches are spread over threads by the callers; OpenBLAS's own threads on top of them would
+    // fight over the same cores.
+    static std::once_flag oneThread;
+    std::call_once(oneThread, [] { openblas_set_num_threads(1); });
     return encoder;
 }
 
@@ -267,75 +351,117 @@ std::vector<int> SentenceEncoder::tokens(QStringView text) const
     return ids;
 }
 
-std::vector<std::vector<float>> SentenceEncoder::hiddenStates(const std::vector<std::vector<int>> &sequences) const
+namespace {
+
+// The final hidden states of packed sequences: row `starts[s] + p` is token p of sequence s.
+struct EncoderPass {
+    EncoderBlock states;
+    std::vector<std::size_t> starts;
+    std::size_t total = 0;
+    std::size_t length(std::size_t s) const { return (s + 1 < starts.size() ? starts[s + 1] : total) - starts[s]; }
+};
+
+} // namespace
+
+// The sequences are packed one after the other instead of padded to one length: attention runs
+// within each sequence only, which is what a padding mask achieves, without the cost. Passes over
+// memory are few: each product adds into rows that already hold its bias or the residual, and the
+// bias, activation and normalisation that follow a product are one pass each.
+static EncoderPass encoderForward(const SentenceEncoder::Shape &shape, const SentenceEncoder::Weights &weights,
+                                  int unknownId, const std::vector<std::vector<int>> &sequences)
 {
-    // The sequences are packed one after the other instead of padded to one length: attention
-    // runs within each sequence only, which is what a padding mask achieves, without the cost.
-    const Eigen::Index width = m_shape.hidden;
-    std::vector<Eigen::Index> starts;
-    Eigen::Index total = 0;
+    const EncoderKernels &kernels = encoderKernels();
+    EncoderPass pass;
+    std::size_t longest = 0;
     for (const std::vector<int> &sequence : sequences) {
-        starts.push_back(total);
-        total += Eigen::Index(std::min<std::size_t>(sequence.size(), std::size_t(m_shape.positions)));
+        pass.starts.push_back(pass.total);
+        const std::size_t length = std::min<std::size_t>(sequence.size(), std::size_t(shape.positions));
+        pass.total += length;
+        longest = std::max(longest, length);
     }
-    EncoderMatrix x(total, width);
+    const long width = shape.hidden;
+    const long total = long(pass.total);
+    pass.states = encoderAllocate(pass.total * std::size_t(width));
+    float *x = pass.states.get();
+    if (total == 0)
+        return pass;
     for (std::size_t s = 0; s < sequences.size(); ++s) {
-        const Eigen::Index length = (s + 1 < starts.size() ? starts[s + 1] : total) - starts[s];
-        for (Eigen::Index p = 0; p < length; ++p) {
-            int id = sequences[s][std::size_t(p)];
-            if (id < 0 || id >= m_shape.vocabulary)
-                id = m_tokenizer->unknownId();
-            x.row(starts[s] + p) = EncoderRow(m_weights->words + std::size_t(id) * width, width)
-                + EncoderRow(m_weights->positions + std::size_t(p) * width, width)
-                + EncoderRow(m_weights->tokenTypes, width);
+        const std::size_t length = pass.length(s);
+        for (std::size_t p = 0; p < length; ++p) {
+            int id = sequences[s][p];
+            if (id < 0 || id >= shape.vocabulary)
+                id = unknownId;
+            float *row = x + (pass.starts[s] + p) * std::size_t(width);
+            const float *word = weights.words + std::size_t(id) * std::size_t(width);
+            const float *position = weights.positions + p * std::size_t(width);
+            for (long i = 0; i < width; ++i)
+                row[i] = word[i] + position[i] + weights.tokenTypes[i];
         }
     }
-    encoderLayerNorm(x, m_weights->embeddingNorm, m_weights->embeddingNormBias, m_shape.layerNormEpsilon);
+    kernels.addBiasNormalise(x, nullptr, weights.embeddingNorm, weights.embeddingNormBias, total, width, shape.layerNormEpsilon);
 
-    const Eigen::Index headWidth = width / m_shape.heads;
+    const long wide = shape.feedForward;
+    const long headWidth = width / shape.heads;
     const float scale = float(1.0 / std::sqrt(double(headWidth)));
-    EncoderMatrix q, k, v, context(total, width), projected, up, down, scores;
-    for (const Weights::Layer &layer : m_weights->layers) {
-        encoderLinear(x, layer.query, layer.queryBias, int(width), q);
-        encoderLinear(x, layer.key, layer.keyBias, int(width), k);
-        encoderLinear(x, layer.value, layer.valueBias, int(width), v);
+    const long middleRows = std::min(total, encoderFeedForwardRows);
+    EncoderBlock attentionIn = encoderAllocate(pass.total * std::size_t(3 * width));
+    EncoderBlock context = encoderAllocate(pass.total * std::size_t(width));
+    EncoderBlock scores = encoderAllocate(longest * longest);
+    EncoderBlock middle = encoderAllocate(std::size_t(middleRows * wide));
+    float *qkv = attentionIn.get();
+    for (const SentenceEncoder::Weights::Layer &layer : weights.layers) {
+        // Queries, keys and values in one product: [total, 3 · width].
+        kernels.fillRows(qkv, layer.attentionInBias, total, 3 * width);
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(total), int(3 * width), int(width), 1.0f, x, int(width),
+                    layer.attentionIn, int(width), 1.0f, qkv, int(3 * width));
+        // Each head of each sequence: its scores stay in the cache from product to softmax to
+        // product.
         for (std::size_t s = 0; s < sequences.size(); ++s) {
-            const Eigen::Index start = starts[s];
-            const Eigen::Index length = (s + 1 < starts.size() ? starts[s + 1] : total) - start;
+            const int length = int(pass.length(s));
             if (length == 0)
                 continue;
-            for (Eigen::Index head = 0; head < m_shape.heads; ++head) {
-                const Eigen::Index column = head * headWidth;
-                scores.resize(length, length);
-                scores.noalias() = q.block(start, column, length, headWidth) * k.block(start, column, length, headWidth).transpose();
-                scores *= scale;
-                for (Eigen::Index r = 0; r < length; ++r) {
-                    auto row = scores.row(r);
-                    const float top = row.maxCoeff();
-                    row = (row.array() - top).exp();
-                    row /= row.sum();
-                }
-                context.block(start, column, length, headWidth).noalias() = scores * v.block(start, column, length, headWidth);
+            for (long head = 0; head < shape.heads; ++head) {
+                const float *query = qkv + pass.starts[s] * std::size_t(3 * width) + std::size_t(head * headWidth);
+                const float *key = query + width;
+                const float *value = query + 2 * width;
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, length, length, int(headWidth), scale, query,
+                            int(3 * width), key, int(3 * width), 0.0f, scores.get(), length);
+                kernels.softmaxRows(scores.get(), length, length, length);
+                cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasNoTrans, length, int(headWidth), length, 1.0f, scores.get(),
+                            length, value, int(3 * width), 0.0f,
+                            context.get() + pass.starts[s] * std::size_t(width) + std::size_t(head * headWidth), int(width));
             }
         }
-        encoderLinear(context, layer.attentionOut, layer.attentionOutBias, int(width), projected);
-        x += projected;
-        encoderLayerNorm(x, layer.attentionNorm, layer.attentionNormBias, m_shape.layerNormEpsilon);
-        encoderLinear(x, layer.up, layer.upBias, m_shape.feedForward, up);
-        // The exact GELU, with the error function, as the model was trained.
-        up = up.unaryExpr([](float value) { return 0.5f * value * (1.0f + std::erf(value * 0.70710678118654752f)); });
-        encoderLinear(up, layer.down, layer.downBias, int(width), down);
-        x += down;
-        encoderLayerNorm(x, layer.outputNorm, layer.outputNormBias, m_shape.layerNormEpsilon);
+        // x += context · Wᵀ, then bias and normalisation in one pass.
+        cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(total), int(width), int(width), 1.0f, context.get(),
+                    int(width), layer.attentionOut, int(width), 1.0f, x, int(width));
+        kernels.addBiasNormalise(x, layer.attentionOutBias, layer.attentionNorm, layer.attentionNormBias, total, width,
+                                 shape.layerNormEpsilon);
+        // The feed-forward layer a block of rows at a time, its wide middle kept in the cache.
+        for (long first = 0; first < total; first += middleRows) {
+            const long rows = std::min(middleRows, total - first);
+            float *block = x + first * width;
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(wide), int(width), 1.0f, block, int(width),
+                        layer.up, int(width), 0.0f, middle.get(), int(wide));
+            // The exact GELU, with the error function, as the model was trained.
+            kernels.addBiasGelu(middle.get(), layer.upBias, rows, wide);
+            cblas_sgemm(CblasRowMajor, CblasNoTrans, CblasTrans, int(rows), int(width), int(wide), 1.0f, middle.get(),
+                        int(wide), layer.down, int(wide), 1.0f, block, int(width));
+        }
+        kernels.addBiasNormalise(x, layer.downBias, layer.outputNorm, layer.outputNormBias, total, width, shape.layerNormEpsilon);
     }
+    return pass;
+}
 
+std::vector<std::vector<float>> SentenceEncoder::hiddenStates(const std::vector<std::vector<int>> &sequences) const
+{
+    const EncoderPass pass = encoderForward(m_shape, *m_weights, m_tokenizer->unknownId(), sequences);
+    const std::size_t width = std::size_t(m_shape.hidden);
     std::vector<std::vector<float>> states;
     states.reserve(sequences.size());
     for (std::size_t s = 0; s < sequences.size(); ++s) {
-        const Eigen::Index length = (s + 1 < starts.size() ? starts[s + 1] : total) - starts[s];
-        std::vector<float> rows(std::size_t(length * width));
-        Eigen::Map<EncoderMatrix>(rows.data(), length, width) = x.block(starts[s], 0, length, width);
-        states.push_back(std::move(rows));
+        const float *first = pass.states.get() + pass.starts[s] * width;
+        states.emplace_back(first, first + pass.length(s) * width);
     }
     return states;
 }
@@ -351,12 +477,13 @@ std::vector<std::vector<float>> SentenceEncoder::encode(const std::vector<QStrin
 
 std::vector<std::vector<float>> SentenceEncoder::meanVectors(const std::vector<std::vector<int>> &sequences) const
 {
-    const std::vector<std::vector<float>> states = hiddenStates(sequences);
+    const EncoderPass pass = encoderForward(m_shape, *m_weights, m_tokenizer->unknownId(), sequences);
     const std::size_t width = std::size_t(m_shape.hidden);
     std::vector<std::vector<float>> means;
-    means.reserve(states.size());
-    for (const std::vector<float> &rows : states) {
-        const std::size_t count = rows.size() / width;
+    means.reserve(sequences.size());
+    for (std::size_t s = 0; s < sequences.size(); ++s) {
+        const std::size_t count = pass.length(s);
+        const float *rows = pass.states.get() + pass.starts[s] * width;
         std::vector<double> sum(width, 0.0);
         for (std::size_t t = 0; t < count; ++t)
             for (std::size_t i = 0; i < width; ++i)

@@ -3,7 +3,6 @@
 #include "Base/Error.h"
 #include "Platform/WordPiece.h"
 
-#include <QFile>
 #include <QString>
 
 #include <memory>
@@ -11,9 +10,11 @@
 
 // A BERT-family sentence encoder on the CPU: the model folder's "config.json" gives its shape,
 // "vocab.txt" (with "tokenizer_config.json" when present) its tokeniser and "model.safetensors"
-// its 32-bit weights, which are read in place through a memory map. `encode` gives the mean of
-// each text's token vectors over all its tokens ("[CLS]" and "[SEP]" included). Immutable once
-// loaded: any number of threads may encode at once.
+// its 32-bit weights, which are read into memory at load (the file may change or go afterwards).
+// `encode` gives the mean of each text's token vectors over all its tokens ("[CLS]" and "[SEP]"
+// included). Immutable once loaded: any number of threads may encode at once. Each call runs its
+// matrix products on the calling thread (loading sets OpenBLAS to one thread for the process):
+// callers spread batches over threads.
 class SentenceEncoder {
 public:
     // Why a model folder cannot be used; the sentence names the file at fault.
@@ -38,7 +39,9 @@ public:
     };
 
     // Reads and checks the folder; `maxTokens` (0: the folder's own setting) bounds a text's
-    // pieces, "[CLS]" and "[SEP]" included. Throws Failure.
+    // pieces, "[CLS]" and "[SEP]" included. The folder's own setting is "max_seq_length" of
+    // "sentence_bert_config.json", else "model_max_length" of "tokenizer_config.json", never more
+    // than the position embeddings. Throws Failure, also when the weights change while read.
     static std::unique_ptr<SentenceEncoder> load(const QString &folder, int maxTokens = 0);
     ~SentenceEncoder();
 
@@ -68,6 +71,5 @@ private:
     Shape m_shape;
     int m_maxTokens = 0;
     std::unique_ptr<WordPiece> m_tokenizer;
-    std::unique_ptr<QFile> m_file;
     std::unique_ptr<Weights> m_weights;
 };

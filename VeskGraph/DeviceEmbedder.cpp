@@ -9,6 +9,7 @@
 #include <QThreadPool>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 #include <string_view>
@@ -16,6 +17,9 @@
 #include <unordered_set>
 
 namespace {
+
+// The threads encoding with the contextual model at this moment, over all calls.
+std::atomic<int> contextualBusy{0};
 
 bool isFunctionWord(const std::string &word)
 {
@@ -196,7 +200,24 @@ std::vector<std::vector<float>> DeviceEmbedder::embedContextual(const SentenceEn
                 vectors[i] = VectorMath::normalise(means[i - begin]);
         }
     };
-    const std::size_t workers = std::min<std::size_t>(batches, std::size_t(std::max(1, threads)));
+    // The calling thread works, and takes helpers only while fewer than `threads` threads encode
+    // in the whole process: the slices of a long file, or several files, embedded at once then
+    // share the cores instead of each starting a thread per core (each thread runs its products
+    // on itself; OpenBLAS starts none of its own).
+    const int limit = std::max(1, threads);
+    contextualBusy.fetch_add(1);
+    std::size_t workers = 1;
+    while (workers < batches) {
+        int busy = contextualBusy.load();
+        if (busy >= limit)
+            break;
+        if (contextualBusy.compare_exchange_weak(busy, busy + 1))
+            ++workers;
+    }
+    struct Release {
+        std::size_t count;
+        ~Release() { contextualBusy.fetch_sub(int(count)); }
+    } release{workers};
     if (workers <= 1) {
         work(0, 1);
         return vectors;

@@ -31,7 +31,8 @@ public:
     // on. Any thread.
     void useContextual(std::shared_ptr<const SentenceEncoder> encoder, QString identifier);
     // The contextual vectors of `texts` (their first 2000 characters, mean of the token vectors,
-    // unit length), in batches spread over up to `threads` threads; on the calling thread.
+    // unit length), in batches on the calling thread and on helpers while fewer than `threads`
+    // threads encode in the whole process (other calls' included).
     static std::vector<std::vector<float>> embedContextual(const SentenceEncoder &encoder, const std::vector<QString> &texts,
                                                            int threads);
     // Reads WordNet on a worker thread (once per process).

@@ -1,6 +1,7 @@
 #include "Platform/SentenceEncoder.h"
 
 #include "EncoderModelFiles.h"
+#include "Platform/EncoderKernels.h"
 #include "TinyEncoderReference.h"
 
 #include <gtest/gtest.h>
@@ -9,8 +10,11 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <sys/stat.h>
+
 #include <cmath>
 #include <functional>
+#include <random>
 
 namespace {
 
@@ -78,6 +82,41 @@ TEST(SentenceEncoder, TextsAreCutAtTheModelsLength)
     EXPECT_EQ(model.load()->tokens(QStringLiteral("the ").repeated(100)).size(), 40u);
 }
 
+TEST(SentenceEncoder, TheFolderSaysHowFarItsModelReads)
+{
+    // The tiny model has 40 positions.
+    const struct {
+        const char *name;
+        const char *tokenizerLength; // "model_max_length" of tokenizer_config.json, if any
+        const char *sentenceLength;  // "max_seq_length" of sentence_bert_config.json, if any
+        int expected;
+    } cases[] = {
+        {"neither", nullptr, nullptr, 40},
+        {"the tokeniser's", "20", nullptr, 20},
+        {"the tokeniser's, past the positions", "512", nullptr, 40},
+        {"the tokeniser's, a huge placeholder", "1000000000000000019884624838656", nullptr, 40},
+        {"the sentence setting below the tokeniser's", "20", "12", 12},
+        {"the sentence setting above the tokeniser's", "20", "30", 30},
+        {"the sentence setting past the positions", "20", "256", 40},
+        {"a sentence setting that makes no sense", "20", "0", 20},
+    };
+    for (const auto &c : cases) {
+        TinyModel model;
+        const QDir dir(model.dir.path());
+        if (c.tokenizerLength) {
+            ASSERT_TRUE(EncoderModelFiles::writeFile(dir.filePath("tokenizer_config.json"),
+                                                     QByteArray(R"({"do_lower_case": true, "model_max_length": )") + c.tokenizerLength + "}"));
+        }
+        if (c.sentenceLength) {
+            ASSERT_TRUE(EncoderModelFiles::writeFile(dir.filePath("sentence_bert_config.json"),
+                                                     QByteArray(R"({"max_seq_length": )") + c.sentenceLength + R"(, "do_lower_case": false})"));
+        }
+        EXPECT_EQ(model.load()->maxTokens(), c.expected) << c.name;
+        // A length asked for by the caller (the pinned model's own) wins.
+        EXPECT_EQ(model.load(8)->maxTokens(), 8) << c.name;
+    }
+}
+
 TEST(SentenceEncoder, VectorsMatchAnIndependentComputation)
 {
     TinyModel model;
@@ -115,6 +154,91 @@ TEST(SentenceEncoder, NeighboursInABatchChangeNoVector)
     EXPECT_LT(largestDifference(shortAlone, shortNextToLong), 1e-6);
 }
 
+TEST(SentenceEncoder, TheWeightsFileMayChangeOnDiskOnceLoaded)
+{
+    // The weights live in memory: the file cut short, emptied or overwritten in place (as a
+    // download or a copy over it would) changes nothing for the loaded model.
+    const std::vector<std::function<void(QFile &)>> changes = {
+        [](QFile &file) { ASSERT_TRUE(file.resize(file.size() / 3)); },
+        [](QFile &file) { ASSERT_TRUE(file.resize(0)); },
+        [](QFile &file) {
+            const qint64 size = file.size();
+            ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+            ASSERT_EQ(file.write(QByteArray(size, '\x7f')), size);
+            file.close();
+        },
+    };
+    for (std::size_t i = 0; i < changes.size(); ++i) {
+        TinyModel model;
+        const auto encoder = model.load();
+        const std::vector<QString> texts = {QStringLiteral("the big river of money"), QStringLiteral("hello world")};
+        const auto before = encoder->encode(texts);
+        QFile file(QDir(model.dir.path()).filePath("model.safetensors"));
+        changes[i](file);
+        const auto after = encoder->encode(texts);
+        ASSERT_EQ(after.size(), before.size()) << i;
+        for (std::size_t t = 0; t < texts.size(); ++t)
+            EXPECT_EQ(after[t], before[t]) << i;
+        EXPECT_THROW(model.load(), SentenceEncoder::Failure) << i;
+    }
+}
+
+TEST(SentenceEncoder, ElementWiseKernelsMatchDoublePrecision)
+{
+    // Every build of the kernels this processor runs, on rows whose width is no multiple of a
+    // register's, against the formulas in double precision.
+    std::vector<const EncoderKernels *> builds = {&encoderKernelsPlain()};
+    if (encoderKernelsAvx2())
+        builds.push_back(encoderKernelsAvx2());
+    EXPECT_TRUE(encoderKernelsAvx2() ? &encoderKernels() == encoderKernelsAvx2() : &encoderKernels() == &encoderKernelsPlain());
+    std::mt19937 random(7);
+    std::normal_distribution<float> normal(0.0f, 3.0f);
+    constexpr long rows = 40;
+    for (const long width : {1L, 7L, 37L, 64L}) {
+        const std::size_t size = std::size_t(width);
+        std::vector<float> x(size * rows), bias(size), gain(size), shift(size);
+        for (float &v : x)
+            v = normal(random);
+        for (long c = 0; c < width; ++c) {
+            bias[std::size_t(c)] = 0.1f * normal(random);
+            gain[std::size_t(c)] = 1.0f + 0.1f * normal(random);
+            shift[std::size_t(c)] = 0.1f * normal(random);
+        }
+        auto at = [&](const std::vector<float> &m, long r, long c) { return double(m[std::size_t(r * width + c)]); };
+        for (const EncoderKernels *kernels : builds) {
+            const std::string where = std::string(kernels->name) + ", width " + std::to_string(width);
+            std::vector<float> gelu = x;
+            kernels->addBiasGelu(gelu.data(), bias.data(), rows, width);
+            std::vector<float> softmax = x;
+            kernels->softmaxRows(softmax.data(), rows, width, width);
+            std::vector<float> normalised = x;
+            kernels->addBiasNormalise(normalised.data(), bias.data(), gain.data(), shift.data(), rows, width, 1e-12);
+            for (long r = 0; r < rows; ++r) {
+                double top = -INFINITY, sum = 0, mean = 0, variance = 0;
+                for (long c = 0; c < width; ++c)
+                    top = std::max(top, at(x, r, c));
+                for (long c = 0; c < width; ++c) {
+                    sum += std::exp(at(x, r, c) - top);
+                    mean += at(x, r, c) + bias[std::size_t(c)];
+                }
+                mean /= double(width);
+                for (long c = 0; c < width; ++c)
+                    variance += std::pow(at(x, r, c) + bias[std::size_t(c)] - mean, 2);
+                variance /= double(width);
+                for (long c = 0; c < width; ++c) {
+                    const double v = at(x, r, c) + bias[std::size_t(c)];
+                    EXPECT_NEAR(at(gelu, r, c), 0.5 * v * (1.0 + std::erf(v / std::sqrt(2.0))), 2e-6 * std::max(1.0, std::abs(v)))
+                        << where;
+                    EXPECT_NEAR(at(softmax, r, c), std::exp(at(x, r, c) - top) / sum, 1e-6) << where;
+                    const double expected = width == 1 ? shift[std::size_t(c)]
+                                                       : (v - mean) / std::sqrt(variance + 1e-12) * gain[std::size_t(c)] + shift[std::size_t(c)];
+                    EXPECT_NEAR(at(normalised, r, c), expected, 2e-5) << where;
+                }
+            }
+        }
+    }
+}
+
 TEST(SentenceEncoder, BadModelFilesGiveASentenceNamingTheFile)
 {
     const struct {
@@ -132,6 +256,18 @@ TEST(SentenceEncoder, BadModelFilesGiveASentenceNamingTheFile)
          [](const QDir &dir) { EncoderModelFiles::writeFile(dir.filePath("model.safetensors"), QByteArray(4000, 'x')); },
          "model.safetensors is damaged"},
         {"no weights", [](const QDir &dir) { QFile::remove(dir.filePath("model.safetensors")); },
+         "model.safetensors can't be read"},
+        {"weights that are a folder",
+         [](const QDir &dir) {
+             QFile::remove(dir.filePath("model.safetensors"));
+             ASSERT_TRUE(dir.mkdir("model.safetensors"));
+         },
+         "model.safetensors can't be read"},
+        {"weights that are a pipe",
+         [](const QDir &dir) {
+             QFile::remove(dir.filePath("model.safetensors"));
+             ASSERT_EQ(::mkfifo(QFile::encodeName(dir.filePath("model.safetensors")).constData(), 0600), 0);
+         },
          "model.safetensors can't be read"},
         {"another architecture",
          [](const QDir &dir) {

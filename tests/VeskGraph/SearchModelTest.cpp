@@ -310,6 +310,21 @@ TEST_F(SearchModelTest, ABadModelFolderSaysWhyAndTheWordNetModelKeepsServing)
     EXPECT_EQ(embedder->identifier(), wordNet);
 }
 
+TEST_F(SearchModelTest, ThePinnedModelReadsAtItsOwnLengthAndAFolderOfItsOwnAtItsFolders)
+{
+    // The pinned model's length is kept beside its hashes: the real one was tuned on 256 pieces.
+    EXPECT_EQ(SearchModel::pinned().maxTokens, 256);
+    SearchModel::Source pinned = source();
+    pinned.maxTokens = 9;
+    EXPECT_EQ(SearchModel::load(modelDir.path(), pinned).encoder->maxTokens(), 9);
+    EXPECT_EQ(SearchModel::load(modelDir.path(), pinned, true).encoder->maxTokens(), 9);
+    // Another model (a file differs from the pinned ones) reads as far as its folder says.
+    ASSERT_TRUE(EncoderModelFiles::writeFile(QDir(modelDir.path()).filePath("sentence_bert_config.json"), R"({"max_seq_length": 24})"));
+    ASSERT_TRUE(EncoderModelFiles::writeFile(QDir(modelDir.path()).filePath("tokenizer_config.json"),
+                                             R"({"do_lower_case": true, "model_max_length": 512})"));
+    EXPECT_EQ(SearchModel::load(modelDir.path(), pinned).encoder->maxTokens(), 24);
+}
+
 TEST_F(SearchModelTest, ContextualVectorsCutTextsAndAgreeInAndOutOfBatches)
 {
     const SearchModel::Loaded loaded = SearchModel::load(modelDir.path());
