@@ -85,7 +85,8 @@ TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
 
 // A page in the shape of a handbook section: paragraphs of sentences, one line each and no blank
 // line between them, so the page is one paragraph to the chunker and its passages are two sentence
-// groups long, the first repeated from the passage before. "pppconfig" stands in the second group.
+// groups long, the first repeated from the passage before. Taller than the window; "pppconfig"
+// stands in its middle, the firmware paragraph a few groups above it.
 QByteArray handbookSection()
 {
     QString html = "<html><head><title>Configuring the Network</title></head><body><h1>Configuring the Network</h1>";
@@ -95,12 +96,15 @@ QByteArray handbookSection()
             html += QString("Step %1 about %2 takes a sentence of about eighty characters. ").arg(i).arg(topic);
         html += closing + "</p>";
     };
+    for (const QString topic : {"network interfaces", "routing tables", "name resolution"})
+        paragraph(topic, 10);
     paragraph("the firmware-* packages", 8);
     paragraph("the kernel modules of network cards", 10);
     paragraph("wireless networks", 10);
     paragraph("telephone modems", 9, "Such a connection is configured using the pppconfig tool of the same name.");
     paragraph("ADSL modems", 10);
-    paragraph("PPPOE connections", 10);
+    for (const QString topic : {"PPPOE connections", "roaming laptops", "host names", "IPv6 addresses"})
+        paragraph(topic, 10);
     html += "</body></html>";
     return html.toUtf8();
 }
@@ -159,9 +163,10 @@ TEST_F(PondSearchViewTest, AnOpenedHtmlHitMarksThePassageTheRowShows)
             QTextCursor word(text->document());
             word.setPosition(int(text->toPlainText().indexOf("pppconfig")));
             EXPECT_TRUE(text->viewport()->rect().contains(text->cursorRect(word))) << "the marked words are in view";
-            if (!folder.isEmpty())
+            if (!folder.isEmpty()) {
                 EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
                     QString("document-html-hit-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+            }
             window.close();
         }
     }
