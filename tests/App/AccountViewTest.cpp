@@ -1,7 +1,9 @@
 #include "File_Veskaroon/Screens/AccountView.h"
+#include "File_Veskaroon/Brand/Brand.h"
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/VeskError.h"
 
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
 
@@ -121,6 +123,19 @@ TEST_F(AccountOverAppModel, ASignOutTheKeyringRefusesSaysWhyAndThatTheComputerSt
     EXPECT_EQ(view->page(), AccountView::Page::account);
     EXPECT_TRUE(view->signOutProblemLabel()->isVisibleTo(view.get()));
     EXPECT_EQ(view->signOutProblemLabel()->text(), told);
+    if (const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS"); !folder.isEmpty()) {
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            for (const bool dark : {false, true}) {
+                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+                view->resize(size);
+                view->show();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(view->grab().save(QDir(folder).filePath(
+                    QString("account-sign-out-refused-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+            }
+        }
+        Brand::showAppearance(Brand::Appearance::light);
+    }
 
     refusing->refusing = false;
     view->signOutButton()->click();
