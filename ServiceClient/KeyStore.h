@@ -19,7 +19,8 @@ public:
     virtual std::optional<QString> load() const = 0;
     // Replaces the stored key; throws when the store refuses it.
     virtual void save(const QString &key) = 0;
-    // Removes the key; never fails, also when there is none.
+    // Removes the key; nothing to remove is no failure. Throws when the store refuses and the
+    // key stays.
     virtual void deleteKey() = 0;
 };
 

@@ -99,4 +99,10 @@ void KeyringKeyStore::deleteKey()
     Query query(m_service, m_account, m_accessGroup);
     ErrorHolder failure;
     secret_password_clearv_sync(schema(), query.table.get(), nullptr, &failure.error);
+    // Without a keyring there is no key to remove; a keyring that answers and keeps the key
+    // (locked, or the user said no) must not pass for a signed-out computer.
+    if (failure.error && load()) {
+        const QString reason = QString::fromUtf8(failure.error->message);
+        throw VeskError::badResponse(QStringLiteral("The keyring wouldn't remove the key (%1)").arg(reason));
+    }
 }

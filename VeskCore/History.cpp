@@ -147,6 +147,17 @@ History::History(QString file, QObject *parent) : QObject(parent), m_file(std::m
     }
 }
 
+bool History::wholeRead() const
+{
+    if (m_keepAsideBeforeSave)
+        return false;
+    // A file set aside in this run or an earlier one holds entries that may name copies too.
+    const QFileInfo info(m_file);
+    return info.absoluteDir()
+        .entryList({info.fileName() + QStringLiteral(".unreadable*")}, QDir::Files | QDir::Hidden | QDir::System)
+        .isEmpty();
+}
+
 void History::record(const std::vector<BatchItem> &items, const QDateTime &date)
 {
     std::vector<HistoryEntry> added;

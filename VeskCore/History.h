@@ -106,6 +106,10 @@ public:
     explicit History(QString file, QObject *parent = nullptr);
 
     const std::vector<HistoryEntry> &entries() const { return m_entries; }
+    // Whether `entries` is all the history there is: false while the file could not be read, and
+    // while a history file set aside as unreadable lies beside it (its entries may name files
+    // too). Only a history read whole can tell that a file is named by no entry.
+    bool wholeRead() const;
     const QString &file() const { return m_file; }
 
     // Puts the entries of `items` (those that yield one), all dated `date`, in the items' order at

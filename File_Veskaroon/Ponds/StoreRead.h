@@ -28,7 +28,8 @@
 template <typename T>
 class StoreRead {
 public:
-    // Runs on any thread; it must not touch the screen. A read that throws shows nothing.
+    // Runs on any thread; it must not touch the screen. A read that throws applies nothing, so
+    // a screen that must show something for a failed read (its empty state) catches in its read.
     using Read = std::function<T()>;
     // Runs on the main thread with the value read.
     using Apply = std::function<void(T)>;

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Screens/AccountView.h"
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 
 #include <QFormLayout>
@@ -70,12 +71,23 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
         });
         row->addWidget(m_signOut, 0, Qt::AlignVCenter);
         column->addWidget(actions);
+        m_problem = Kit::label(QString(), TextStyle::body, m_account, true);
+        m_problem->setObjectName(QStringLiteral("signOutProblem"));
+        m_problem->setTextFormat(Qt::PlainText);
+        m_problem->hide();
+        column->addWidget(m_problem);
     }
 
     m_stack->addWidget(m_checking);
     m_stack->addWidget(m_signedOut);
     m_stack->addWidget(m_account);
     setState(std::nullopt, false);
+}
+
+void AccountView::setSignOutProblem(const std::optional<QString> &problem)
+{
+    m_problem->setText(problem.value_or(QString()));
+    m_problem->setVisible(problem.has_value());
 }
 
 void AccountView::setState(std::optional<Account> account, bool signedIn)
@@ -121,6 +133,11 @@ AccountView *AccountView::over(AppModel &model, QWidget *parent)
     };
     connect(&model, &AppModel::accountChanged, view, follow);
     connect(&model, &AppModel::sessionChanged, view, follow);
+    connect(&model, &AppModel::signOutErrorChanged, view, [view, source] {
+        if (source)
+            view->setSignOutProblem(source->signOutError());
+    });
     follow();
+    view->setSignOutProblem(model.signOutError());
     return view;
 }

@@ -31,6 +31,11 @@ public:
     // is signed in. Call it with the model's values at once and after every change of either.
     void setState(std::optional<Account> account, bool signedIn);
 
+    // Why the last sign-out did not finish (the model's sign-out error), shown under the button;
+    // none hides it.
+    void setSignOutProblem(const std::optional<QString> &problem);
+    QLabel *signOutProblemLabel() const { return m_problem; }
+
     enum class Page { checking, signedOut, account };
     Page page() const;
     QLabel *emailLabel() const { return m_email; }
@@ -48,4 +53,5 @@ private:
     QWidget *m_account = nullptr;
     QLabel *m_email = nullptr;
     QPushButton *m_signOut = nullptr;
+    QLabel *m_problem = nullptr;
 };

@@ -155,9 +155,12 @@ AppModel::AppModel(Parts parts, QObject *parent)
             history->record(items, QDateTime::currentDateTimeUtc());
     });
     // Private copies no entry refers to (left when entries were removed while the application was
-    // not running) go now; later ones go as their entries are removed.
+    // not running) go now; later ones go as their entries are removed. A history that could not
+    // be read whole (a cut-off file, an entry this version cannot decode, an unreadable file kept
+    // aside) cannot tell which copies no entry names: then nothing goes.
     m_referencedOutputs = referencedOutputs();
-    OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs));
+    if (m_history->wholeRead())
+        OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs));
     connect(m_history, &History::entriesChanged, this, &AppModel::forgetOutputs);
     m_hotFolders->setOnRun([self](const HotFolderRule &rule, const QuickResult &result) {
         // Failures of a hot folder are told whether or not the application is active.
@@ -208,6 +211,24 @@ void AppModel::setSignInError(std::optional<QString> error)
         return;
     m_signInError = std::move(error);
     emit signInErrorChanged();
+}
+
+void AppModel::setSignOutError(std::optional<QString> error)
+{
+    if (m_signOutError == error)
+        return;
+    m_signOutError = std::move(error);
+    emit signOutErrorChanged();
+}
+
+QString AppModel::signOutFailure(const QString &reason)
+{
+    QString because = reason.trimmed();
+    if (because.endsWith(QLatin1Char('.')))
+        because.chop(1);
+    return because
+           + QStringLiteral(". This computer is still signed in: its device key stays in the keyring. "
+                            "Try Sign Out again once the keyring is unlocked.");
 }
 
 void AppModel::setVideoJobs(std::vector<VideoJob> jobs)
@@ -370,6 +391,7 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     if (!self || self->m_signingOut)
         co_return;
     self->m_signingOut = true;
+    self->setSignOutError(std::nullopt);
     const std::shared_ptr<const VeskClient> client = self->m_client;
     const std::shared_ptr<KeyStore> store = self->m_keyStore;
     const std::stop_token lifetime = self->m_lifetime.get_token();
@@ -378,15 +400,26 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     } catch (...) {
         // The service may be out of reach: this computer forgets its key all the same.
     }
+    std::optional<QString> refused;
     try {
         co_await KeyStores::deleteKey(store);
+    } catch (const Error &error) {
+        refused = error.description();
+    } catch (const std::exception &error) {
+        refused = QString::fromLocal8Bit(error.what());
     } catch (...) {
-        if (self)
-            self->m_signingOut = false; // a later press may try again
-        throw;
+        refused = QStringLiteral("the keyring refused");
     }
     if (!self)
         co_return;
+    if (refused) {
+        // Requests still carry the key the store kept: this computer is signed in as before, and
+        // the user is told so rather than left with a button that seems to do nothing. A later
+        // press may try again.
+        self->m_signingOut = false;
+        self->setSignOutError(signOutFailure(*refused));
+        co_return;
+    }
     self->m_signingOut = false;
     self->setAccount(std::nullopt);
     self->setVideoJobs({});
@@ -426,7 +459,11 @@ QCoro::Task<void> AppModel::refreshAccountIn(QPointer<AppModel> self)
     if (!refused)
         co_return;
 
-    co_await KeyStores::deleteKey(store);
+    try {
+        co_await KeyStores::deleteKey(store);
+    } catch (...) {
+        // The service refused the key already; a key the store keeps is refused again next time.
+    }
     if (!self)
         co_return;
     self->setAccount(std::nullopt);

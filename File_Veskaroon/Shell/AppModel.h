@@ -117,6 +117,9 @@ public:
     const std::optional<Account> &account() const { return m_account; }
     // The sentence of the last failed sign-in or of a refused key.
     const std::optional<QString> &signInError() const { return m_signInError; }
+    // Why the last sign-out did not finish and what stays as it was (the key store kept the
+    // device key: this computer is still signed in); none once a sign-out starts again.
+    const std::optional<QString> &signOutError() const { return m_signOutError; }
     // The service's video-redaction jobs, in the service's order.
     const std::vector<VideoJob> &videoJobs() const { return m_videoJobs; }
     // The status line and the last result of work started outside the main window.
@@ -157,8 +160,12 @@ public:
     void signIn();
     // Cancels the sign-in under way and goes back to signed out, without an error.
     void cancelSignIn();
-    // Forgets this computer on the service and locally, and stops the background work.
+    // Forgets this computer on the service and locally, and stops the background work. When the
+    // key store will not give up the key, nothing else changes and `signOutError` says so.
     QCoro::Task<void> signOut();
+    // The store's reason, then what stays: "… This computer is still signed in: its device key
+    // stays in the keyring. Try Sign Out again once the keyring is unlocked."
+    static QString signOutFailure(const QString &reason);
     // Reloads the account; a refused key signs this computer out.
     QCoro::Task<void> refreshAccount();
     // Reloads the video-redaction jobs.
@@ -189,6 +196,7 @@ signals:
     void sessionChanged();
     void accountChanged();
     void signInErrorChanged();
+    void signOutErrorChanged();
     void videoJobsChanged();
     void activityChanged();
     void lastQuickResultChanged();
@@ -198,6 +206,7 @@ private:
     void setSession(Session session);
     void setAccount(std::optional<Account> account);
     void setSignInError(std::optional<QString> error);
+    void setSignOutError(std::optional<QString> error);
     void setVideoJobs(std::vector<VideoJob> jobs);
     void setSignInRunning(bool running);
     void postDetached(QString title, QString body);
@@ -244,6 +253,7 @@ private:
     Session m_session;
     std::optional<Account> m_account;
     std::optional<QString> m_signInError;
+    std::optional<QString> m_signOutError;
     std::vector<VideoJob> m_videoJobs;
     std::optional<QString> m_activity;
     std::optional<QuickResult> m_lastQuickResult;

@@ -17,6 +17,8 @@
 #include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
+#include <QSocketNotifier>
+#include <QTimer>
 
 #include <algorithm>
 #include <condition_variable>
@@ -92,6 +94,32 @@ void onFatalSignal(int signal)
     ::raise(signal);
 }
 
+// ---- Quitting on a termination signal ---------------------------------------------------------
+//
+// A logout, `kill` or Ctrl+C is an ordinary end of the run, not a crash. The handler only writes a
+// byte into a pipe (async-signal-safe); the main thread reads it through a socket notifier and
+// quits the event loop there, so the state is written and the marker removed as on any quit.
+
+int g_quitPipe[2] = {-1, -1};
+
+void onQuitSignal(int)
+{
+    const int savedErrno = errno;
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
+    errno = savedErrno;
+}
+
+void quitNow()
+{
+    // Windows may be asked first; a loop that did not end (one running before the application's
+    // own, a window that kept itself open) is ended again until the application's loop returns.
+    QCoreApplication::quit();
+    QCoreApplication::exit(0);
+    if (auto *app = QCoreApplication::instance())
+        QTimer::singleShot(50, app, &quitNow);
+}
+
 void copyPath(char *target, const QString &path)
 {
     const QByteArray bytes = QFile::encodeName(path);
@@ -143,6 +171,7 @@ CrashReporter *CrashReporter::start(const QString &folder, QObject *parent)
     auto *reporter = new CrashReporter(folder, parent ? parent : QCoreApplication::instance());
     reporter->begin();
     reporter->installSignalHandlers();
+    quitOnTerminationSignals();
     if (auto *app = QCoreApplication::instance())
         QObject::connect(app, &QCoreApplication::aboutToQuit, reporter, &CrashReporter::finish);
     return reporter;
@@ -227,6 +256,31 @@ void CrashReporter::installSignalHandlers()
     sigemptyset(&action.sa_mask);
     action.sa_flags = SA_RESETHAND;
     for (const int signal : fatalSignals)
+        ::sigaction(signal, &action, nullptr);
+}
+
+void CrashReporter::quitOnTerminationSignals()
+{
+    auto *app = QCoreApplication::instance();
+    if (!app || g_quitPipe[0] >= 0)
+        return;
+    if (::pipe2(g_quitPipe, O_CLOEXEC | O_NONBLOCK) != 0) {
+        g_quitPipe[0] = g_quitPipe[1] = -1;
+        return;
+    }
+    auto *notifier = new QSocketNotifier(g_quitPipe[0], QSocketNotifier::Read, app);
+    QObject::connect(notifier, &QSocketNotifier::activated, notifier, [notifier] {
+        char bytes[16];
+        while (::read(g_quitPipe[0], bytes, sizeof bytes) > 0) {
+        }
+        notifier->setEnabled(false);
+        quitNow();
+    });
+    struct sigaction action {};
+    action.sa_handler = onQuitSignal;
+    sigemptyset(&action.sa_mask);
+    action.sa_flags = SA_RESTART;
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP})
         ::sigaction(signal, &action, nullptr);
 }
 

@@ -46,8 +46,9 @@ public:
     static QString defaultFolder();
 
     // The whole start for the application: begins a run in `folder` (finishing it when the
-    // application quits cleanly) and installs the fatal-signal record. The hang monitor is started
-    // by the application once its window is shown, so a slow start is not taken for a hang.
+    // application quits cleanly), installs the fatal-signal record and quits cleanly on a
+    // termination signal. The hang monitor is started by the application once its window is
+    // shown, so a slow start is not taken for a hang.
     static CrashReporter *start(const QString &folder, QObject *parent = nullptr);
 
     explicit CrashReporter(QString folder, QObject *parent = nullptr);
@@ -66,6 +67,10 @@ public:
     // Records fatal signals (SIGSEGV, SIGBUS, SIGILL, SIGFPE, SIGABRT) of the whole process into
     // this folder. Once per process; later calls only move the record to this folder.
     void installSignalHandlers();
+    // SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C) quit the application's event loop on
+    // the main thread, so the run ends as cleanly as a Quit: exit status 0, marker removed, no
+    // report. Needs the application object; once per process. start() calls it.
+    static void quitOnTerminationSignals();
 
     // Watches the main thread: a monitor thread posts a beat every quarter of `limit` (or `every`
     // when given); a beat that comes more than `limit` late is a hang, recorded with its length.

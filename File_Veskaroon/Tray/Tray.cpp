@@ -104,7 +104,7 @@ void TrayController::install()
     if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
         return;
     m_tray = new QSystemTrayIcon(this);
-    m_tray->setToolTip(QStringLiteral("File Veskaroon"));
+    m_tray->setToolTip(toolTip());
     m_tray->setContextMenu(m_menu.get());
     // A plain click opens or closes the panel; the right click keeps the menu.
     connect(m_tray, &QSystemTrayIcon::activated, this, [this](QSystemTrayIcon::ActivationReason reason) {
@@ -252,6 +252,14 @@ void TrayController::setPanelHotKeyText(const QString &text)
     m_panelHotKey = text;
     if (m_panel)
         m_panel->setHotKeyText(text);
+    if (m_tray)
+        m_tray->setToolTip(toolTip());
+}
+
+QString TrayController::toolTipText(const QString &hotKey)
+{
+    const QString name = QStringLiteral("File Veskaroon");
+    return hotKey.isEmpty() ? name : name + QStringLiteral(" (") + hotKey + QLatin1Char(')');
 }
 
 // ---- actions ------------------------------------------------------------------------------------------

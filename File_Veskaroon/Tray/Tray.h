@@ -66,8 +66,13 @@ public:
     // What the panel does with dropped files: runs the tray's operations on them; false (refused)
     // when there are no files or no operations.
     bool dropFiles(const QList<QUrl> &files);
-    // The footer's hot key ("Ctrl+Alt+Super+C"), empty when the key is not registered.
+    // The footer's hot key ("Ctrl+Alt+Super+C"), empty when the key is not registered; the
+    // icon's tool tip names it too.
     void setPanelHotKeyText(const QString &text);
+    // "File Veskaroon (Ctrl+Alt+Super+C)" while the panel's hot key is registered on this
+    // desktop, else "File Veskaroon": the tip never promises a key that does nothing.
+    static QString toolTipText(const QString &hotKey);
+    QString toolTip() const { return toolTipText(m_panelHotKey); }
     // Where the panel goes for a tray icon at `icon` (empty when unknown) or a click at `anchor`,
     // kept inside `screen`.
     static QPoint panelPosition(const QRect &icon, const QPoint &anchor, const QSize &size, const QRect &screen);

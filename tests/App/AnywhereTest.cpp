@@ -2,6 +2,7 @@
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Anywhere/CommandLine.h"
+#include "File_Veskaroon/Anywhere/HotKeys.h"
 #include "File_Veskaroon/Tray/Tray.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
 #include "File_Veskaroon/Anywhere/OutsideCommands.h"
@@ -877,6 +878,18 @@ TEST_F(TrayMenuTest, SignedOutOffersSignInOnly)
     ASSERT_TRUE(QTest::qWaitFor([&] { return !notifier->posts.empty(); }, appmodel_test::patience));
     EXPECT_EQ(notifier->posts[0].first, "Sign in first");
     EXPECT_EQ(windowOpened, 3);
+}
+
+// The tip names the panel's hot key only while the desktop has it registered, in the words of the
+// settings page's switch.
+TEST_F(TrayMenuTest, TheToolTipNamesTheHotKeyOnlyWhileItIsRegistered)
+{
+    build(QStringLiteral("key"));
+    EXPECT_EQ(tray->toolTip(), "File Veskaroon") << "no key registered yet";
+    tray->setPanelHotKeyText(HotKeys::keyText(HotKeys::Slot::panel));
+    EXPECT_EQ(tray->toolTip(), "File Veskaroon (Ctrl+Alt+Super+C)");
+    tray->setPanelHotKeyText(QString());
+    EXPECT_EQ(tray->toolTip(), "File Veskaroon") << "the desktop took the key away";
 }
 
 TEST_F(TrayMenuTest, SignedInTogglesOperationsAndRuns)

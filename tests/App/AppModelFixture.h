@@ -144,7 +144,7 @@ protected:
         keyStore = std::make_shared<MemoryKeyStore>(std::move(key));
         AppModel::Parts parts;
         parts.baseURL = server.url();
-        parts.keyStore = keyStore;
+        parts.keyStore = wrapKeyStore ? wrapKeyStore(keyStore) : keyStore;
         parts.settings = std::make_shared<Settings>(dir.filePath("config"));
         parts.supportFolder = support();
         parts.http = http;
@@ -195,6 +195,8 @@ protected:
     std::vector<QUrl> opened;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<MemoryKeyStore> keyStore;
+    // When set, the model gets this store in front of `keyStore` (a store that refuses, say).
+    std::function<std::shared_ptr<KeyStore>(std::shared_ptr<MemoryKeyStore>)> wrapKeyStore;
     std::unique_ptr<AppModel> model;
 };
 

@@ -169,6 +169,53 @@ TEST_F(AppModelTest, SigningOutForgetsTheDeviceAndStopsTheBackgroundWork)
     }
 }
 
+// The private copies in Outputs that no history entry names go at the start, but only when the
+// history was read whole: a cut-off file or one entry this version cannot decode (its file is set
+// aside whole, and its entries may name any copy) leaves every copy where it is.
+TEST_F(AppModelTest, AHistoryNotReadWholeDeletesNoPrivateCopies)
+{
+    const auto copy = [this](const QString &folder, const QString &name) {
+        const QString path = support() + "/Outputs/" + folder + "/" + name;
+        Files::writeAtomically(path, "copy");
+        return path;
+    };
+    const auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toEncoded(); };
+    struct Case {
+        const char *what;
+        bool whole;
+        bool keptAside = false;
+    };
+    for (const Case &c : {Case{"a whole history", true}, Case{"a cut-off file", false},
+                          Case{"an entry with an operation this version does not know", false},
+                          Case{"a whole history beside an unreadable one kept aside", false, true}}) {
+        SCOPED_TRACE(c.what);
+        ASSERT_TRUE(QDir(support()).removeRecursively());
+        ASSERT_TRUE(QDir().mkpath(support()));
+        const QString named = copy("A", "named_redacted.pdf");
+        const QString other = copy("B", "other_redacted.pdf");
+        const QString stray = copy("C", "stray_redacted.pdf");
+        const QByteArray good = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z",)"
+                                R"("filename":"a.pdf","source":"file:///docs/a.pdf","operations":["pii-redact"],"failed":[],)"
+                                R"("outputs":[")" + url(named) + R"("]})";
+        QByteArray newer = QByteArray(good).replace("0F8FAD5B", "1F8FAD5B").replace(url(named), url(other));
+        QByteArray file = "[" + good + "]";
+        if (std::string(c.what) == "a cut-off file")
+            file = ("[" + good + "," + newer + "]").left(good.size() + 40);
+        if (std::string(c.what).starts_with("an entry"))
+            file = "[" + good + "," + newer.replace("pii-redact", "translate") + "]";
+        Files::writeAtomically(support() + "/history.json", file);
+        if (c.keptAside)
+            Files::writeAtomically(support() + "/history.json.unreadable-20240305T102030Z", "[" + newer + "]");
+
+        makeModel(std::nullopt);
+        EXPECT_TRUE(QFile::exists(named));
+        EXPECT_EQ(QFile::exists(other), !c.whole);
+        EXPECT_EQ(QFile::exists(stray), !c.whole);
+        EXPECT_EQ(Files::readAll(support() + "/history.json"), file) << "the start leaves the history file alone";
+        model.reset();
+    }
+}
+
 TEST_F(AppModelTest, TheBatchFinishRecordsTheRunAndNotifiesOnlyWhenSomethingIsReadyInTheBackground)
 {
     struct Case {

@@ -8,12 +8,14 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QNetworkRequest>
+#include <QProcess>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
 #include <csignal>
+#include <cstdio>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -79,6 +81,55 @@ TEST_F(CrashReporterTest, AFatalSignalLeavesItsNumberAndStackForTheNextStart)
     EXPECT_FALSE(reports[0].stack.isEmpty());
     EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/signal.txt")));
     next.finish();
+}
+
+// A logout, `kill` or Ctrl+C ends the run as a Quit does: exit status 0, no marker, nothing to
+// report at the next start. The run is this test program started again as a child that starts
+// the reporter as the application does and runs the event loop; it says "ready" on its output.
+TEST(CrashReporterQuit, ATerminationSignalQuitsCleanlyAndIsNoCrash)
+{
+    if (const QString folder = qEnvironmentVariable("VESK_QUIT_CHILD"); !folder.isEmpty()) {
+        CrashReporter::start(folder);
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/running")));
+        return;
+    }
+    for (const int signal : {SIGTERM, SIGINT, SIGHUP}) {
+        SCOPED_TRACE(signal);
+        QTemporaryDir dir;
+        const QString folder = dir.filePath(QStringLiteral("Reports"));
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_QUIT_CHILD"), folder);
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=CrashReporterQuit.ATerminationSignalQuitsCleanlyAndIsNoCrash")});
+        ASSERT_TRUE(child.waitForStarted(120000));
+        QByteArray output;
+        while (!output.contains("ready\n") && child.waitForReadyRead(120000))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("ready\n")) << output.toStdString();
+        EXPECT_TRUE(QFile::exists(folder + QStringLiteral("/running"))) << "the run is under way";
+        ASSERT_EQ(::kill(pid_t(child.processId()), signal), 0);
+        ASSERT_TRUE(child.waitForFinished(120000));
+        output += child.readAllStandardOutput();
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit) << output.toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output.toStdString() << child.readAllStandardError().toStdString();
+        EXPECT_TRUE(output.contains("[  PASSED  ] 1 test")) << output.toStdString();
+        EXPECT_FALSE(QFile::exists(folder + QStringLiteral("/running")));
+
+        CrashReporter next(folder);
+        next.begin();
+        EXPECT_FALSE(next.lastRunEndedAbnormally());
+        EXPECT_TRUE(next.pendingReports().empty());
+        next.finish();
+    }
 }
 
 TEST_F(CrashReporterTest, AStalledMainThreadIsReportedAsAHang)

@@ -314,6 +314,72 @@ TEST_F(DocumentWindowTest, OneWindowPerReference)
 
 namespace passage_marking {
 
+// A reference codes "path" and "title" always and "page" and "passage" only when present; read
+// back, the two optional keys may be missing (or null), the two others may not.
+TEST(DocumentRefCoding, WritesTheFourKeysAndRequiresPathAndTitle)
+{
+    const DocumentRef full{"/docs/a \"b\".pdf", "A b", 3, "the passage"};
+    const QByteArray fullJson = Json::encode(full, Json::KeyStyle::asIs);
+    EXPECT_EQ(fullJson, R"({"path":"/docs/a \"b\".pdf","title":"A b","page":3,"passage":"the passage"})");
+    EXPECT_EQ(Json::decode<DocumentRef>(fullJson, Json::KeyStyle::asIs), full);
+    const DocumentRef bare{"/docs/notes.txt", "Notes", std::nullopt, std::nullopt};
+    EXPECT_EQ(Json::encode(bare, Json::KeyStyle::asIs), R"({"path":"/docs/notes.txt","title":"Notes"})");
+
+    EXPECT_EQ(Json::decode<DocumentRef>(R"({"title":"Notes","path":"/docs/notes.txt"})", Json::KeyStyle::asIs), bare);
+    EXPECT_EQ(Json::decode<DocumentRef>(R"({"path":"/docs/notes.txt","title":"Notes","page":null,"passage":null})",
+                                        Json::KeyStyle::asIs),
+              bare);
+
+    struct Refused {
+        const char *json;
+        const char *message;
+        const char *path;
+    };
+    for (const Refused &c : {Refused{R"([{"path":"/a","title":"A"},{"path":"/b","page":2}])", "No value for key \"title\"", "[1]"},
+                             Refused{R"([{"title":"A"}])", "No value for key \"path\"", "[0]"},
+                             Refused{R"([{"path":"/a","title":"A","page":"2"}])", "", "[0].page"},
+                             Refused{R"([{"path":"/a","title":7}])", "", "[0].title"}}) {
+        SCOPED_TRACE(c.json);
+        try {
+            Json::decode<std::vector<DocumentRef>>(QByteArray(c.json), Json::KeyStyle::asIs);
+            ADD_FAILURE() << "decoded";
+        } catch (const Json::DecodeError &error) {
+            if (*c.message) {
+                EXPECT_EQ(error.message(), c.message);
+            }
+            EXPECT_EQ(error.path(), c.path);
+        }
+    }
+}
+
+// Only web and mail links leave a text document, and the page stays where it is.
+TEST(TextDocumentLinks, OnlyHttpHttpsAndMailtoOpen)
+{
+    QTemporaryDir dir;
+    const QString file = dir.filePath("links.md");
+    QFile out(file);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write("[a](https://example.org/a)\n");
+    out.close();
+    std::vector<QUrl> opened;
+    TextDocumentView view(DocumentRef{file, "Links", std::nullopt, std::nullopt}, true,
+                          [&](const QUrl &url) { opened.push_back(url); });
+    const QString before = view.toPlainText();
+    const std::vector<std::pair<const char *, bool>> cases = {
+        {"https://example.org/a", true},  {"HTTP://example.org/b", true}, {"mailto:otter@pond.test", true},
+        {"file:///etc/passwd", false},     {"ftp://example.org/c", false}, {"javascript:alert(1)", false},
+        {"data:text/html,<b>x</b>", false}, {"smb://server/share", false}, {"relative/page.md", false},
+    };
+    for (const auto &[link, opens] : cases) {
+        SCOPED_TRACE(link);
+        opened.clear();
+        EXPECT_EQ(isOpenableLink(QUrl(link)), opens);
+        view.followLink(QUrl(link));
+        EXPECT_EQ(opened.size(), opens ? 1u : 0u);
+        EXPECT_EQ(view.toPlainText(), before);
+    }
+}
+
 TEST(PassageFinder, FindsTheWholePassageHoweverTheDocumentBreaksAndStylesIt)
 {
     struct Case {

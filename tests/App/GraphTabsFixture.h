@@ -51,6 +51,10 @@ protected:
             store->markGraphed(*document.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
     }
 
+    // Makes every read of the graph fail (its tables are renamed away), and brings them back.
+    void breakGraph() { renameGraph("", "_gone"); }
+    void mendGraph() { renameGraph("_gone", ""); }
+
     qint64 idOf(const QString &name)
     {
         const auto found = store->entities(std::nullopt, QString(), 500);
@@ -58,6 +62,14 @@ protected:
             if (entity.name == name)
                 return entity.id;
         return -1;
+    }
+
+    void renameGraph(const std::string &from, const std::string &to)
+    {
+        store->db->write([&](Db::Connection &db) {
+            for (const std::string table : {"mentions", "entities"})
+                db.executeScript(("ALTER TABLE " + table + from + " RENAME TO " + table + to).c_str());
+        });
     }
 
     // The text of the visible empty-state panel inside `widget`, or nothing.

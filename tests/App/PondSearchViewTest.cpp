@@ -1,6 +1,8 @@
 #include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/DocViewer/DocumentViewer.h"
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
 
 #include "Contrast.h"
 #include "PondPagesFixture.h"
@@ -12,6 +14,8 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QTest>
+#include <QTextEdit>
+#include <QDir>
 
 namespace {
 
@@ -53,6 +57,7 @@ TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
     EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 3 ponds.") << "locked ponds count";
 
     search(view, "otter");
+    EXPECT_FALSE(view.searchWaiting()) << "a search still waiting would overtake the next one and drop its hits";
     QStringList ponds = pondsOf(view);
     ponds.sort();
     EXPECT_EQ(ponds, (QStringList{"Lake", "River"}));
@@ -66,11 +71,106 @@ TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
     const SearchHit &first = view.hits().front().hit;
     EXPECT_EQ(opened[0], (DocumentRef{first.path, first.title, first.page, first.text}));
 
-    // Once opened in this run, the locked pond is searched too.
+    // Once opened in this run, the locked pond is searched too: the search started after the
+    // unlock is the one whose hits the view shows (no search still waiting from the typing
+    // overtakes it).
     model->setUnlocked({vault.id});
-    search(view, "otter");
+    QSignalSpy searched(&view, &PondSearchView::searched);
+    Async::detach(view.searchAll());
+    ASSERT_TRUE(searched.count() > 0 || searched.wait(patience));
+    EXPECT_EQ(searched.count(), 1);
     EXPECT_TRUE(pondsOf(view).contains("Vault"));
     EXPECT_EQ(view.hits().size(), 3u);
+}
+
+// A page in the shape of a handbook section: paragraphs of sentences, one line each and no blank
+// line between them, so the page is one paragraph to the chunker and its passages are two sentence
+// groups long, the first repeated from the passage before. Taller than the window; "pppconfig"
+// stands in its middle, the firmware paragraph a few groups above it.
+QByteArray handbookSection()
+{
+    QString html = "<html><head><title>Configuring the Network</title></head><body><h1>Configuring the Network</h1>";
+    const auto paragraph = [&html](const QString &topic, int count, const QString &closing = {}) {
+        html += "<p>";
+        for (int i = 1; i <= count; ++i)
+            html += QString("Step %1 about %2 takes a sentence of about eighty characters. ").arg(i).arg(topic);
+        html += closing + "</p>";
+    };
+    for (const QString topic : {"network interfaces", "routing tables", "name resolution"})
+        paragraph(topic, 10);
+    paragraph("the firmware-* packages", 8);
+    paragraph("the kernel modules of network cards", 10);
+    paragraph("wireless networks", 10);
+    paragraph("telephone modems", 9, "Such a connection is configured using the pppconfig tool of the same name.");
+    paragraph("ADSL modems", 10);
+    for (const QString topic : {"PPPOE connections", "roaming laptops", "host names", "IPv6 addresses"})
+        paragraph(topic, 10);
+    html += "</body></html>";
+    return html.toUtf8();
+}
+
+// The window opened from a hit marks the part of the passage that the hit's row shows, whatever
+// the kind of file: in an HTML page, the sentences around "pppconfig", not the firmware
+// paragraphs the passage repeats from the one before; the marked words are in view.
+TEST_F(PondSearchViewTest, AnOpenedHtmlHitMarksThePassageTheRowShows)
+{
+    pondWith("Handbook", "sect.network-config.html", handbookSection());
+    std::vector<DocumentRef> opened;
+    PondSearchView view(*model, [&](const DocumentRef &ref) { opened.push_back(ref); });
+    search(view, "pppconfig");
+    int holding = 0;
+    for (int row = 0; row < int(view.hits().size()); ++row) {
+        const SearchHit &hit = view.hits()[size_t(row)].hit;
+        if (!hit.text.contains("pppconfig"))
+            continue; // found by meaning alone
+        ++holding;
+        SCOPED_TRACE(hit.text.toStdString());
+        ASSERT_TRUE(hit.snippet && hit.snippet->contains("«pppconfig»"));
+        EXPECT_TRUE(hit.text.contains("\n\n")) << "the fixture makes passages of two pieces";
+        opened.clear();
+        view.openRow(row);
+        ASSERT_EQ(opened.size(), 1u);
+        ASSERT_TRUE(opened.back().passage);
+        const QString passage = *opened.back().passage;
+        EXPECT_TRUE(passage.contains("pppconfig"));
+        EXPECT_FALSE(passage.contains("firmware")) << "the piece repeated from the passage before";
+        EXPECT_FALSE(passage.contains("\n\n")) << "the one piece holding the words the row shows";
+        EXPECT_TRUE(hit.text.contains(passage));
+    }
+    ASSERT_GT(holding, 0);
+    ASSERT_TRUE(view.hits()[0].hit.text.contains("pppconfig")) << "the best hit holds the word";
+    opened.clear();
+    view.openRow(0);
+    ASSERT_EQ(opened.size(), 1u);
+
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (const bool dark : {false, true}) {
+            SCOPED_TRACE(QString("%1x%2 %3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light").toStdString());
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            DocumentWindow window(opened.back());
+            window.resize(size);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            QCoreApplication::processEvents();
+            auto *text = window.viewer()->findChild<QTextEdit *>();
+            ASSERT_NE(text, nullptr);
+            ASSERT_EQ(text->extraSelections().size(), 1);
+            const QTextCursor marked = text->extraSelections()[0].cursor;
+            const QString words = marked.selectedText();
+            EXPECT_TRUE(words.contains("pppconfig"));
+            EXPECT_FALSE(words.contains("firmware"));
+            QTextCursor word(text->document());
+            word.setPosition(int(text->toPlainText().indexOf("pppconfig")));
+            EXPECT_TRUE(text->viewport()->rect().contains(text->cursorRect(word))) << "the marked words are in view";
+            if (!folder.isEmpty()) {
+                EXPECT_TRUE(window.grab().save(QDir(folder).filePath(
+                    QString("document-html-hit-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+            }
+            window.close();
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 TEST_F(PondSearchViewTest, ABlankQueryShowsTheStartAndFindsNothing)

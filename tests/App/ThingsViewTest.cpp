@@ -36,6 +36,16 @@ protected:
         ASSERT_GT(acme, 0);
     }
 
+    // The titles of the visible empty-state panels.
+    static QStringList emptyTitles(ThingsView &view)
+    {
+        QStringList titles;
+        for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("emptyTitle")))
+            if (label->isVisibleTo(&view))
+                titles << label->text();
+        return titles;
+    }
+
     static QStringList names(ThingsView &view, PondStore &store)
     {
         QStringList out;
@@ -252,6 +262,27 @@ TEST(GraphTextTest, ListsAndHighlights)
     EXPECT_EQ(highlightedText("Bob & bobby", {"", "bob"}),
               "<span style=\"white-space: pre-wrap\"><b>Bob</b> &amp; <b>bob</b>by</span>");
     EXPECT_EQ(EntityDetailView::mentionsHeading(0), "Mentioned in 0 documents");
+}
+
+// A list read the store fails (its graph tables gone) shows the empty state: never old rows, never
+// an empty list without it; on the main thread and from the worker pool alike.
+TEST_F(ThingsViewTest, AFailedReadShowsTheEmptyStateInsteadOfOldRows)
+{
+    fill();
+    const auto listEmpty = [](ThingsView &view) {
+        return view.listedIds().isEmpty() && emptyTitles(view).contains("No entities yet");
+    };
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "read on the worker pool" : "read at once");
+        ThingsView shown(store, std::nullopt, nullptr, [busy] { return busy; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.listedIds().size() == 3; }, 20000));
+        breakGraph();
+        ThingsView fresh(store, std::nullopt, nullptr, [busy] { return busy; });
+        shown.reload();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listEmpty(fresh); }, 20000)) << emptyTitles(fresh).join(", ").toStdString();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return listEmpty(shown); }, 20000)) << names(shown, *store).join(", ").toStdString();
+        mendGraph();
+    }
 }
 
 } // namespace

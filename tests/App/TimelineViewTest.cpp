@@ -234,4 +234,23 @@ TEST_F(TimelineViewTest, AViewTallerThanAPageFillsItself)
     EXPECT_TRUE(QTest::qWaitFor([&] { return scroll->verticalScrollBar()->maximum() > 0 || view.shownCount() == 130; }, 20000));
 }
 
+// A read the store fails (here: its graph tables gone) shows "No dates yet", on the main thread and
+// from the worker pool alike, also where rows were shown before.
+TEST_F(TimelineViewTest, AFailedReadShowsNoDatesYetInsteadOfABlankOrOldRows)
+{
+    addDiaryOf130Dates();
+    for (const bool busy : {false, true}) {
+        SCOPED_TRACE(busy ? "read on the worker pool" : "read at once");
+        TimelineView shown(store, nullptr, [busy] { return busy; });
+        ASSERT_TRUE(QTest::qWaitFor([&] { return shown.eventCount() == 130; }, 20000));
+        breakGraph();
+        TimelineView fresh(store, nullptr, [busy] { return busy; });
+        shown.reload();
+        EXPECT_TRUE(QTest::qWaitFor([&] { return emptyTitle(&fresh) == "No dates yet"; }, 20000)) << "a blank tab";
+        EXPECT_TRUE(QTest::qWaitFor([&] { return emptyTitle(&shown) == "No dates yet"; }, 20000)) << "old rows kept";
+        EXPECT_TRUE(shown.findChildren<TimelineRow *>().isEmpty());
+        mendGraph();
+    }
+}
+
 } // namespace

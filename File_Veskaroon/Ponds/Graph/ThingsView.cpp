@@ -260,8 +260,14 @@ void ThingsView::reloadList()
     const std::shared_ptr<PondStore> store = m_store;
     const std::optional<QString> kind = m_kind;
     const QString filter = m_filter->text();
-    m_listRead.request(m_busy && m_busy(), [store, kind, filter] { return store->entities(kind, filter, listLimit); },
-                       [this](std::vector<GraphEntity> entities) { fillList(entities); });
+    m_listRead.request(m_busy && m_busy(), [store, kind, filter] {
+        // A read that fails empties the list into its empty state rather than keeping old rows.
+        try {
+            return store->entities(kind, filter, listLimit);
+        } catch (...) {
+            return std::vector<GraphEntity>();
+        }
+    }, [this](std::vector<GraphEntity> entities) { fillList(entities); });
 }
 
 void ThingsView::followGraph()

@@ -149,6 +149,21 @@ QString TimelineView::monthLabel(const QString &key)
     return QLocale().standaloneMonthName(month, QLocale::LongFormat) + QLatin1Char(' ') + QString::number(year);
 }
 
+namespace {
+
+// A read that fails shows the empty timeline: left unanswered, the tab would stay blank or keep
+// dates the store no longer gives.
+std::vector<TimelineEvent> readTimeline(PondStore &store)
+{
+    try {
+        return store.timeline(TimelineView::eventLimit);
+    } catch (...) {
+        return {};
+    }
+}
+
+} // namespace
+
 void TimelineView::reload()
 {
     if (!m_store) {
@@ -156,7 +171,7 @@ void TimelineView::reload()
         return;
     }
     const std::shared_ptr<PondStore> store = m_store;
-    m_read.request(m_busy && m_busy(), [store] { return store->timeline(eventLimit); },
+    m_read.request(m_busy && m_busy(), [store] { return readTimeline(*store); },
                    [this](std::vector<TimelineEvent> events) { present(std::move(events), 0, 0); });
 }
 
@@ -165,7 +180,7 @@ void TimelineView::followGraph()
     if (!m_store)
         return;
     const std::shared_ptr<PondStore> store = m_store;
-    m_read.request(m_busy && m_busy(), [store] { return store->timeline(eventLimit); },
+    m_read.request(m_busy && m_busy(), [store] { return readTimeline(*store); },
                    [this](std::vector<TimelineEvent> events) {
                        const int scroll = m_scroll ? m_scroll->verticalScrollBar()->value() : 0;
                        present(std::move(events), m_shown, scroll);

@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Text.h"
+#include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
 #include <QFileIconProvider>
@@ -249,8 +250,16 @@ void PondSearchView::setQuery(const QString &query)
     refresh();
 }
 
+bool PondSearchView::searchWaiting() const
+{
+    return m_wait->isActive();
+}
+
 QCoro::Task<void> PondSearchView::searchAll()
 {
+    // This search is the one the pending wait was for: left running, the wait would start a
+    // second search that overtakes this one and drops its findings.
+    m_wait->stop();
     return searchIn(QPointer<PondSearchView>(this), m_ponds, m_query, ++m_generation);
 }
 
@@ -258,12 +267,15 @@ QCoro::Task<void> PondSearchView::searchIn(QPointer<PondSearchView> self, QPoint
                                            quint64 generation)
 {
     std::vector<Found> found;
+    // The ponds and the opened locked ones as the search starts: a pond opened while earlier
+    // ponds are searched waits for the next search.
     const std::vector<PondInfo> all = ponds ? ponds->library()->ponds() : std::vector<PondInfo>();
+    const std::set<QUuid> unlocked = ponds ? ponds->unlocked() : std::set<QUuid>();
     for (const PondInfo &pond : all) {
         if (!ponds)
             co_return;
         // A locked pond is searched only once it was opened in this run.
-        if (pond.locked.value_or(false) && !ponds->unlocked().contains(pond.id))
+        if (pond.locked.value_or(false) && !unlocked.contains(pond.id))
             continue;
         PondIngestor *ingestor = nullptr;
         try {
@@ -334,5 +346,40 @@ void PondSearchView::openRow(int row)
     if (row < 0 || size_t(row) >= m_hits.size() || !m_openDocument)
         return;
     const SearchHit &hit = m_hits[size_t(row)].hit;
-    m_openDocument(DocumentRef{hit.path, hit.title, hit.page, hit.text});
+    m_openDocument(DocumentRef{hit.path, hit.title, hit.page, namedPassage(hit)});
+}
+
+QString PondSearchView::namedPassage(const SearchHit &hit)
+{
+    // A page read as one paragraph (an HTML page, a Word document: a line per paragraph, no blank
+    // lines) is cut into pieces of a whole passage's size, so its passages run to twice that, the
+    // first half repeated from the passage before. Marked whole, such a passage opens the window
+    // at the repeated half, pages above the words the row shows.
+    const QString separator = QStringLiteral("\n\n");
+    const QStringList pieces = hit.text.split(separator);
+    if (!hit.snippet || pieces.size() < 2)
+        return hit.text;
+    static const QRegularExpression marks(QStringLiteral("[«»]"));
+    QString shown = *hit.snippet;
+    shown.remove(marks);
+    const auto found = DocumentPassage::findIn(hit.text, shown);
+    if (!found)
+        return hit.text;
+    const qsizetype start = found->first;
+    const qsizetype end = found->first + found->second;
+    qsizetype at = 0;
+    qsizetype first = -1;
+    qsizetype last = -1;
+    for (qsizetype i = 0; i < pieces.size(); ++i) {
+        const qsizetype pieceEnd = at + pieces[i].size();
+        if (pieceEnd > start && at < end) {
+            if (first < 0)
+                first = i;
+            last = i;
+        }
+        at = pieceEnd + separator.size();
+    }
+    if (first < 0)
+        return hit.text;
+    return pieces.mid(first, last - first + 1).join(separator);
 }

@@ -77,8 +77,12 @@ public:
     const std::vector<Found> &hits() const { return m_hits; }
 
     // Searches every pond that may be opened with the current query and replaces the hits. A
-    // search that a newer one overtook keeps its findings to itself.
+    // search that a newer one overtook keeps its findings to itself. The ponds searched are those
+    // listed, and the locked ones opened, when it starts; a search still waiting for the query to
+    // rest is dropped, as this one searches the same query.
     QCoro::Task<void> searchAll();
+    // Whether a search waits for the query to rest (0.3 s after the last change).
+    bool searchWaiting() const;
 
     // "By words or meaning, across 3 ponds."
     static QString startingDescription(qsizetype ponds);
@@ -91,8 +95,13 @@ public:
     QWidget *noResultsView() const { return m_noResults; }
     QLabel *noResultsText() const { return m_noResultsTitle; }
     QListWidget *list() const { return m_list; }
-    // Calls the open action for the row, as a double click does.
+    // Calls the open action for the row, as a double click does, with the hit's named passage.
     void openRow(int row);
+    // The passage a hit opens its document at: the part of the hit's passage that its row shows.
+    // A long passage holds several pieces (blank-line apart), the first of them repeated from the
+    // passage before it; when the hit shows the words it matched (its snippet), only the pieces
+    // those words stand in; otherwise the whole passage, whose beginning the row shows.
+    static QString namedPassage(const SearchHit &hit);
     // The tooltip of a row: how the desktop opens items (a click or a double click).
     static QString openHint(const QWidget *list);
 
