@@ -699,6 +699,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             kind.reset(); // a line in capitals ("LATIN SMALL LETTER") names nothing
         if (kind && from < end && end - from == 1 && units[from].text.size() == 1)
             kind.reset(); // a single letter is never a name
+        // A system's or a language's name alone is neither a person nor a place: "on Windows", "in Java".
+        if ((kind == NameType::personalName || kind == NameType::placeName) && end - from == 1
+            && systemNames().contains(units[from].lower))
+            kind.reset();
         // A lone word in capitals after "in" or "into" is a format or an abbreviation ("in XML",
         // "into PEM"), a place only when the lexicon knows it as one ("in the USA").
         if (kind == NameType::placeName && end - from == 1 && units[from].allCaps

@@ -246,6 +246,9 @@ TEST(DeviceExtractorTest, HeadingsReleasesAndSchemesAreNoNames)
          {{"HM Revenue and Customs", "Organization"}, {"Helen Marsh", "Person"}},
          {{"National Insurance", "Organization"}, {"hm revenue", "Topic"}, {"HM Revenue", "Organization"}}},
         {"Yours sincerely,\nHelen Marsh", {{"Helen Marsh", "Person"}}, {}},
+        {"It runs on Windows, and Victor Stinner ported it from a library written in Java.",
+         {{"Victor Stinner", "Person"}},
+         {{"Windows", "Person"}, {"Java", "Place"}}},
     };
     for (const Case &c : cases) {
         const std::vector<Entity> found = entitiesOf(c.text, ontology);
