@@ -4,6 +4,7 @@
 
 #include <QLocale>
 #include <QRegularExpression>
+#include <QSet>
 
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
@@ -30,7 +31,12 @@ const QString datePattern = [] {
     const QString day = QStringLiteral("\\d{1,2}(?:st|nd|rd|th)?");
     const QString year = QStringLiteral("(?:,?\\s+\\d{4}\\b)?");
     return QStringLiteral("\\b\\d{4}-\\d{2}-\\d{2}(?:[T ]\\d{2}:\\d{2}(?::\\d{2})?)?\\b")
-        + QStringLiteral("|\\b\\d{1,2}[/.]\\d{1,2}[/.](?:\\d{4}|\\d{2})\\b")
+        // Numeric days keep one separator throughout and stand alone: a run of more dotted numbers
+        // ("1.4.2.13", "10.11.12.13") is a version or an address, "0.0/16" a netmask. With dots
+        // and a year of two digits the day and month are written with two digits ("04.02.13"):
+        // "4.2.13" is how versions are written.
+        + QStringLiteral("|\\b(?<!\\d[./])(?:\\d{1,2}/\\d{1,2}/(?:\\d{4}|\\d{2})|\\d{1,2}\\.\\d{1,2}\\.\\d{4}"
+                         "|\\d{2}\\.\\d{2}\\.\\d{2})\\b(?![./]\\d)")
         + "|\\b" + weekday + day + "\\b(?:\\s+of)?\\s+" + month + year
         + "|\\b" + weekday + month + "\\s+" + day + "\\b" + year
         + "|\\b" + month + "\\s+\\d{4}\\b"
@@ -170,9 +176,29 @@ void findPhoneNumbers(const QString &text, const QString &region, QList<DataDete
     }
 }
 
+// Whether the word just before `at` (on the same line, after spaces) says that the number there is
+// a version: "version 10.11.12", "kernel 04.02.13".
+bool afterVersionWord(const QString &text, qsizetype at)
+{
+    static const QSet<QString> words{QStringLiteral("version"), QStringLiteral("versions"), QStringLiteral("v"),
+                                     QStringLiteral("ver"), QStringLiteral("release"), QStringLiteral("kernel"),
+                                     QStringLiteral("build"), QStringLiteral("patch"), QStringLiteral("revision"),
+                                     QStringLiteral("rev")};
+    qsizetype end = at;
+    while (end > 0 && (text[end - 1] == u' ' || text[end - 1] == u'\t'))
+        --end;
+    qsizetype start = end;
+    while (start > 0 && text[start - 1].isLetter())
+        --start;
+    return start < end && words.contains(text.sliced(start, end - start).toLower());
+}
+
 void findByPattern(const QString &text, const Text::Regex &regex, DataDetector::Type type, QList<DataDetector::Match> &out)
 {
     for (const Text::Regex::Match &m : regex.matches(text)) {
+        if (type == DataDetector::Date && text[m.start].isDigit() && m.end - m.start >= 8
+            && (text[m.start + 2] == u'.' || text[m.start + 1] == u'.') && afterVersionWord(text, m.start))
+            continue;
         qsizetype end = m.end;
         if (type == DataDetector::Link) {
             static const QString trailing = QStringLiteral(".,;:!?'\")]}");

@@ -41,6 +41,45 @@ const QSet<QString> &organisationEnds()
     return set;
 }
 
+// Last words of organisations' names that are as often the head of a plain noun phrase: after
+// adjectives alone they name a scheme, a kind of product or a department, not a firm ("National
+// Insurance", "Selected Services", "Digital Media").
+const QSet<QString> &weakOrganisationEnds()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "insurance", "services", "systems", "solutions", "technologies", "energy", "media", "consulting",
+        "industries", "healthcare", "logistics", "labs", "laboratories", "capital", "telecom",
+    });
+    return set;
+}
+
+// Last words of organisations' names that are also surnames: after a known given name they end a
+// person's name ("Jonathan Bank", "Sarah Church").
+const QSet<QString> &surnameOrganisationEnds()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"bank", "church", "press", "trust", "union"});
+    return set;
+}
+
+// Names of operating systems, programs and languages: a run they start names a release, a version
+// or a part of them ("Debian Bullseye", "Debian Stable", "Python Software"), never a person or a
+// place.
+const QSet<QString> &systemNames()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({
+        "debian", "ubuntu", "linux", "gnu", "python", "perl", "ruby", "java", "javascript", "windows", "unix",
+        "apache", "mozilla", "firefox", "thunderbird", "latex", "tex", "gnome", "kde", "xfce", "android",
+        "freebsd", "openbsd", "netbsd", "fedora", "centos", "suse", "opensuse", "gentoo", "samba", "postfix",
+        "exim", "openssh", "openssl", "openldap", "nginx", "mysql", "postgresql", "sqlite", "docker", "git",
+        "emacs", "vim", "libreoffice", "openoffice", "xorg", "systemd", "grub", "kerberos", "nagios", "munin",
+        "squid", "bind", "lvm", "raid", "apt", "dpkg", "aptitude", "synaptic", "tkinter", "idle", "cpython",
+        "jython", "pypy", "numpy", "django", "flask", "qt", "gtk", "x11", "wayland", "xen", "kvm", "qemu",
+        "virtualbox", "lxc", "openstack", "puppet", "ansible", "cups", "bacula", "amanda", "rsync", "ssh",
+        "mac", "macos", "ios", "pdftex", "xetex", "luatex", "context", "bibtex", "metafont", "babel", "tikz",
+    });
+    return set;
+}
+
 // The first word of "<word> of <name>" organisations.
 const QSet<QString> &organisationOfHeads()
 {
@@ -312,20 +351,58 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         return e && e->proper == Proper::person && e->properFirst;
     };
 
-    auto classify = [&](const QStringList &ws, const QString &previousLower) -> std::optional<NameType> {
+    // Whether the word is an adjective first ("national", "selected", "other") or a function word.
+    auto modifier = [&](const QString &lower) {
+        return closedWords().contains(lower)
+               || (m_lexicon->inIndex(lower, adjPos) && m_lexicon->count(lower, adjPos) >= m_lexicon->count(lower, nounPos));
+    };
+
+    // `heading`: the run stands in a line written in title case (a heading, a title), where every
+    // word is written with a capital: there the capitals say nothing, and only the words themselves
+    // make a name.
+    auto classify = [&](const QStringList &ws, const QString &previousLower, bool heading) -> std::optional<NameType> {
         const qsizetype n = ws.size();
         const QString &first = ws.front();
         const QString &last = ws.back();
-        if (n >= 2 && organisationEnds().contains(last))
+        const auto head = ws.begin() + (n - 1);
+        // Every word before the last is an ordinary word: "Other Packaging Systems".
+        const bool ordinaryBeforeLast = n >= 2 && std::all_of(ws.begin(), head, [&](const QString &w) {
+            return dictionary(w) || closedWords().contains(w);
+        });
+        // "HM Revenue and Customs", "HM Land Registry": the Crown's offices.
+        if (n >= 2 && first == u"hm")
             return NameType::organizationName;
+        if (n == 2 && surnameOrganisationEnds().contains(last) && FirstNames::contains(first)
+            && !m_lexicon->inIndex(first, adjPos))
+            return NameType::personalName;
+        if (n >= 2 && organisationEnds().contains(last)) {
+            if (heading && ordinaryBeforeLast)
+                return std::nullopt;
+            // "National Insurance", "Selected Services"; "Unix Services", but "Linux New Media".
+            if (weakOrganisationEnds().contains(last)
+                && (std::all_of(ws.begin(), head, modifier) || (n == 2 && systemNames().contains(first))))
+                return std::nullopt;
+            return NameType::organizationName;
+        }
+        // A system's name first: its release or part, not a person or a place.
+        if (n >= 2 && systemNames().contains(first))
+            return std::nullopt;
         if (n >= 3 && (ws[1] == u"of" || ws[1] == u"for")) {
             if (organisationOfHeads().contains(first))
                 return NameType::organizationName;
             if (placeFirstWords().contains(first))
                 return NameType::placeName;
         }
-        if (n >= 2 && (placeLastWords().contains(last) || placeFirstWords().contains(first)))
+        if (n >= 2 && (placeLastWords().contains(last) || placeFirstWords().contains(first))) {
+            // In a heading the head word must stand beside a word that is not an ordinary one:
+            // "Lake Geneva", "Baker Street", not "Mount Points", "Port Forwarding", "Network Bridge".
+            const bool ordinaryAfterFirst = std::all_of(ws.begin() + 1, ws.end(), [&](const QString &w) {
+                return dictionary(w) || closedWords().contains(w);
+            });
+            if (heading && (placeLastWords().contains(last) ? ordinaryBeforeLast : ordinaryAfterFirst))
+                return std::nullopt;
             return NameType::placeName;
+        }
         switch (properKind(ws.join(QLatin1Char(' ')))) {
         case Proper::person:
             // A lone word the lexicon knows first as a person's, spelt like a place and after "in"
@@ -374,12 +451,51 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         // a word is a function word of another language ("Ein Beispiel") or the first word names a
         // thing elsewhere in the text, written before a common noun ("Debian packages", so not
         // "Debian Bullseye").
-        if (n <= 4 && std::none_of(ws.begin(), ws.end(), [&](const QString &w) {
+        if (!heading && n <= 4 && std::none_of(ws.begin(), ws.end(), [&](const QString &w) {
                 return (dictionary(w) && !nameParticles().contains(w)) || foreignFunctionWords().contains(w);
             })
             && !attributive.contains(first))
             return NameType::personalName;
         return std::nullopt;
+    };
+
+    // Whether the run at units [from, end) stands in a line written in title case: a heading, a
+    // title, an entry of a table of contents ("5.5. Coexistence with Other Packaging Systems",
+    // "9. Unix Services"). Every word of the line but function words starts with a capital, and no
+    // comma, semicolon or colon makes it a field or a list ("To: Octopus Energy, Customer Services").
+    auto titleLine = [&](qsizetype from, qsizetype end) {
+        qsizetype lineStart = units[from].start;
+        while (lineStart > 0 && !containsLineBreak(QStringView(text).sliced(lineStart - 1, 1)))
+            --lineStart;
+        qsizetype lineEnd = units[end - 1].end;
+        while (lineEnd < text.size() && !containsLineBreak(QStringView(text).sliced(lineEnd, 1)))
+            ++lineEnd;
+        QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
+        // A title cited in quotes is read the same way: "see “Creating Encrypted Tunnels with Port
+        // Forwarding”".
+        const qsizetype runStart = units[from].start - lineStart, runEnd = units[end - 1].end - lineStart;
+        const qsizetype open = line.first(runStart).lastIndexOf(u'\u201C');
+        const qsizetype close = line.indexOf(u'\u201D', runEnd);
+        if (open >= 0 && close >= 0 && line.sliced(open, runStart - open).indexOf(u'\u201D') < 0)
+            line = line.sliced(open + 1, close - open - 1);
+        else if (line.size() > 120 || line.contains(u',') || line.contains(u';') || line.contains(u':'))
+            return false;
+        int words = 0;
+        for (qsizetype k = 0; k < line.size();) {
+            if (!line[k].isLetter()) {
+                ++k;
+                continue;
+            }
+            qsizetype e = k;
+            while (e < line.size() && (line[e].isLetter() || line[e] == u'-' || line[e] == u'\''))
+                ++e;
+            const QStringView word = line.sliced(k, e - k);
+            if (!word[0].isUpper() && !closedWords().contains(word.toString().toLower()))
+                return false;
+            ++words;
+            k = e;
+        }
+        return words >= 2;
     };
 
     // Whether the units of a run can be a person's name: no word in capitals only, every single
@@ -517,6 +633,14 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             }
             break;
         }
+        // The Crown's offices keep their "and": "HM Revenue and Customs", "HM Courts and Tribunals Service".
+        if (units[i].text == u"HM")
+            while (end + 1 < units.size() && gapBefore(end) == Gap::space && units[end].text == u"and"
+                   && gapBefore(end + 1) == Gap::space && nameWord(units[end + 1])) {
+                end += 2;
+                while (end < units.size() && gapBefore(end) == Gap::space && nameWord(units[end]))
+                    ++end;
+            }
         // A possessive inside an organisation's name: "St Mary's Primary School", "King's College".
         if (!personCue && end + 1 < units.size() && units[end].start == units[end - 1].end
             && (units[end].lower == u"'s" || units[end].lower == u"\u2019s") && gapBefore(end + 1) == Gap::space
@@ -550,7 +674,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                 for (qsizetype k = from; k < end; ++k)
                     ws.append(units[k].lower);
                 const bool marked = ws.size() >= 2
-                                    && (organisationEnds().contains(ws.back()) || placeLastWords().contains(ws.back()));
+                                    && (organisationEnds().contains(ws.back()) || placeLastWords().contains(ws.back())
+                                        || ws.front() == u"hm");
                 const bool initial = units[from].text.size() == 1 && from + 1 < end && gapBefore(from + 1) == Gap::stop;
                 if (units[from].sentenceInitial && from == i && !marked && !initial && dictionary(ws.front())) {
                     if (ws.size() == 1)
@@ -563,7 +688,7 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                     }
                 }
                 // Particles and ampersands never start or end a name.
-                kind = classify(ws, previousLower);
+                kind = classify(ws, previousLower, titleLine(from, end));
                 break;
             }
         }
@@ -574,6 +699,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             kind.reset(); // a line in capitals ("LATIN SMALL LETTER") names nothing
         if (kind && from < end && end - from == 1 && units[from].text.size() == 1)
             kind.reset(); // a single letter is never a name
+        // A system's or a language's name alone is neither a person nor a place: "on Windows", "in Java".
+        if ((kind == NameType::personalName || kind == NameType::placeName) && end - from == 1
+            && systemNames().contains(units[from].lower))
+            kind.reset();
         // A lone word in capitals after "in" or "into" is a format or an abbreviation ("in XML",
         // "into PEM"), a place only when the lexicon knows it as one ("in the USA").
         if (kind == NameType::placeName && end - from == 1 && units[from].allCaps

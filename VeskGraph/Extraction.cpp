@@ -491,8 +491,20 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
     // Topics, then the capitalised runs of the first line (a passage's title line). A topic that is
     // also a name found here is kept as both: the graph store keeps one thing, the proper name.
     if (const std::optional<QString> kind = Ontology::matchKind(topicCandidates, kinds)) {
-        for (const QString &phrase : topPhrases(text, 6, tagger()))
+        // A phrase of two or more words that is only a part of a name found here ("hm revenue" of
+        // "HM Revenue and Customs") is that name cut short, not a topic of its own.
+        QStringList names;
+        for (const Findings::Entity &e : found)
+            names.append(QLatin1Char(' ') + Text::splitWords(e.name.toLower()).join(QLatin1Char(' ')) + QLatin1Char(' '));
+        for (const QString &phrase : topPhrases(text, 6, tagger())) {
+            const QStringList words = Text::splitWords(phrase.toLower());
+            const QString inner = QLatin1Char(' ') + words.join(QLatin1Char(' ')) + QLatin1Char(' ');
+            if (words.size() >= 2 && std::any_of(names.begin(), names.end(), [&inner](const QString &name) {
+                    return name.size() > inner.size() && name.contains(inner);
+                }))
+                continue;
             found.push_back({phrase, *kind});
+        }
         const QStringList lines = splitLines(text);
         if (!lines.isEmpty() && Text::characterCount(lines.first()) <= 120) {
             QSet<QString> named;

@@ -38,7 +38,7 @@ public:
     // Without a tagger, the process's shared tagger is used (loaded on first use, off the caller's thread).
     explicit DeviceExtractor(std::shared_ptr<const LanguageTagger> tagger = {});
 
-    QString version() const override { return QStringLiteral("tagger-v5"); }
+    QString version() const override { return QStringLiteral("tagger-v6"); }
     int chunksPerCall() const override { return 16; }
     QCoro::Task<std::vector<Findings>> extract(std::vector<QString> texts, Ontology ontology) override;
 

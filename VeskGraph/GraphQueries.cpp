@@ -65,6 +65,16 @@ std::vector<Mention> PondStore::mentions(qint64 entityId, int limit)
     });
 }
 
+int PondStore::mentioningDocumentCount(qint64 entityId)
+{
+    return db->read([entityId](Connection &db) {
+        Statement count = db.prepare("SELECT COUNT(DISTINCT c.document_id)\n"
+                                     "FROM mentions m JOIN chunks c ON c.id = m.chunk_id WHERE m.entity_id = ?");
+        count.bindAll(entityId);
+        return count.step() ? count.value<int>(0) : 0;
+    });
+}
+
 std::vector<Neighbour> PondStore::neighbourhood(qint64 entityId, int limit)
 {
     const int count = std::max(limit, 0);
@@ -179,9 +189,10 @@ std::vector<DocumentLink> PondStore::documentLinks(const std::vector<qint64> &en
     });
 }
 
-std::vector<TimelineEvent> PondStore::timeline(int limit)
+std::vector<TimelineEvent> PondStore::timeline(int limit, const std::optional<QString> &from,
+                                              const std::optional<QString> &to)
 {
-    return db->read([limit](Connection &db) {
+    return db->read([limit, &from, &to](Connection &db) {
         // The other names travel as a JSON array, so that a name holding any separator stays whole.
         Statement rows = db.prepare(
             "SELECT e.normalized AS day, e.name AS label, c.id AS chunk_id, d.title, d.path,\n"
@@ -190,8 +201,9 @@ std::vector<TimelineEvent> PondStore::timeline(int limit)
             "FROM entities e JOIN mentions m ON m.entity_id = e.id\n"
             "JOIN chunks c ON c.id = m.chunk_id JOIN documents d ON d.id = c.document_id\n"
             "WHERE e.type = 'Date' AND e.normalized GLOB '[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]'\n"
-            "ORDER BY e.normalized, d.title LIMIT ?");
-        rows.bindAll(std::max(limit, 0));
+            "  AND (?1 IS NULL OR e.normalized >= ?1) AND (?2 IS NULL OR e.normalized <= ?2)\n"
+            "ORDER BY e.normalized, d.title LIMIT ?3");
+        rows.bindAll(from, to, std::max(limit, 0));
         std::vector<TimelineEvent> events;
         while (rows.step()) {
             QStringList others = GraphEntity::decodeAliases(rows.value<std::optional<QString>>("others").value_or(QString()));

@@ -1,6 +1,7 @@
 #include "VeskGraph/GraphRows.h"
 
 #include "Base/Text.h"
+#include "VeskGraph/EntityName.h"
 
 #include <QSet>
 
@@ -65,6 +66,72 @@ void recount(Connection &db)
 {
     db.execute("UPDATE entities SET mention_count = (SELECT COUNT(*) FROM mentions WHERE entity_id = entities.id)");
     db.execute("DELETE FROM entities WHERE mention_count = 0");
+}
+
+bool mergeInto(Connection &db, qint64 keep, qint64 merged)
+{
+    const auto kept = fetchEntity(db, keep);
+    const auto gone = fetchEntity(db, merged);
+    if (keep == merged || !kept || !gone)
+        return false;
+    db.execute("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions WHERE entity_id = ?",
+               keep, merged);
+    db.execute("UPDATE OR IGNORE relations SET source_id = ? WHERE source_id = ?", keep, merged);
+    db.execute("UPDATE OR IGNORE relations SET target_id = ? WHERE target_id = ?", keep, merged);
+    db.execute("DELETE FROM relations WHERE source_id = target_id");
+
+    QStringList names = kept->aliases + gone->aliases;
+    names.push_back(gone->name);
+    const QString keptName = canonical(kept->name);
+    names.removeIf([&keptName](const QString &name) { return canonical(name) == keptName; });
+    db.execute("UPDATE entities SET aliases = ? WHERE id = ?", GraphEntity::encodeAliases(uniqueSorted(names)), keep);
+
+    db.execute("UPDATE proposals SET status = 'accepted' WHERE status = 'open' AND "
+               "((a_id = ? AND b_id = ?) OR (a_id = ? AND b_id = ?))",
+               merged, keep, keep, merged);
+    db.execute("DELETE FROM entities WHERE id = ?", merged);
+    return true;
+}
+
+void renormalise(Connection &db)
+{
+    struct Stored {
+        qint64 id;
+        QString type;
+        QString name;
+        QString key;
+    };
+    std::vector<Stored> stored;
+    Statement rows = db.prepare("SELECT id, type, name, normalized FROM entities ORDER BY id");
+    while (rows.step())
+        stored.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2), rows.value<QString>(3)});
+    if (stored.empty())
+        return;
+    Statement holder = db.prepare("SELECT id FROM entities WHERE type = ? AND normalized = ?");
+    Statement exists = db.prepare("SELECT 1 FROM entities WHERE id = ?");
+    bool merged = false;
+    for (const Stored &entity : stored) {
+        const QString key = EntityName::normalize(entity.name, entity.type);
+        if (key.isEmpty() || key == entity.key)
+            continue;
+        exists.bindAll(entity.id);
+        if (!exists.step())
+            continue; // merged into an earlier one already
+        holder.bindAll(entity.type, key);
+        const std::optional<qint64> other = holder.step() ? std::optional<qint64>(holder.value<qint64>(0)) : std::nullopt;
+        holder.reset();
+        exists.reset();
+        // The key is unique per kind: the later of the two is merged away before the earlier takes it.
+        qint64 keep = entity.id;
+        if (other) {
+            keep = std::min(entity.id, *other);
+            mergeInto(db, keep, std::max(entity.id, *other));
+            merged = true;
+        }
+        db.execute("UPDATE entities SET normalized = ? WHERE id = ?", key, keep);
+    }
+    if (merged)
+        recount(db);
 }
 
 PondDocument document(const Statement &row)

@@ -22,6 +22,13 @@ std::vector<GraphEntity> fetchEntities(Db::Connection &db, const std::optional<Q
                                        const QString &matching, int limit);
 // Sets every entity's mention count from its mentions and deletes those no passage mentions.
 void recount(Db::Connection &db);
+// Moves the mentions, relations and written forms of `merged` to `keep`, settles the proposals
+// between the two and deletes `merged`; counts are left to a recount. False when either is missing.
+bool mergeInto(Db::Connection &db, qint64 keep, qint64 merged);
+// Stores every entity under the key the current naming rules give its name, so that names stored
+// before a rule changed meet the names found after it; entities whose keys then meet become one (the
+// one stored first stays). A name whose key would be empty keeps its stored key.
+void renormalise(Db::Connection &db);
 
 // A whole `documents` row.
 PondDocument document(const Db::Statement &row);

@@ -2,8 +2,10 @@
 
 #include "Base/Text.h"
 #include "Platform/DataDetector.h"
+#include "Platform/FirstNames.h"
 #include "Platform/NameTagger.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 
@@ -16,11 +18,67 @@
 
 namespace {
 
+template <typename Test>
+bool anyCodePoint(QStringView text, Test test)
+{
+    for (const char32_t c : text.toUcs4())
+        if (test(UChar32(c)))
+            return true;
+    return false;
+}
+
+qsizetype numberCharacters(QStringView text)
+{
+    qsizetype count = 0;
+    for (const char32_t c : text.toUcs4())
+        if (u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE)
+            ++count;
+    return count;
+}
+
+// Whether the match text[start, end) counts.
+using MatchTest = bool (*)(const QString &text, qsizetype start, qsizetype end);
+
 struct MaskPattern {
     QString label;
     std::unique_ptr<Text::Regex> regex;
     bool capitalsOnly = false; // counts only when written without lower-case letters
+    MatchTest accept = nullptr;
 };
+
+// A German plate's shape ("B-MW 1234") is also that of standards and products written with a dash:
+// "DIN-EN 1090", "HP-UX 11", "ISO-IEC 27001", "DIN-EN 1090-2". Many standards bodies share their
+// letters with a district ("DIN" is Dinslaken's), so the pair decides; a body that is no district,
+// or a number that goes on with a part or a year, is no plate either.
+bool notAStandardOrProduct(const QString &text, qsizetype start, qsizetype end)
+{
+    static const QSet<QString> pairs = [] {
+        QSet<QString> set;
+        for (const char *pair : {"DIN-EN", "DIN-ISO", "DIN-IEC", "EN-ISO", "EN-IEC", "BS-EN", "BS-ISO", "NF-EN",
+                                 "SN-EN", "UNE-EN", "UNI-EN", "CSN-EN", "PN-EN", "SS-EN", "NEN-EN", "OVE-EN", "IS-EN",
+                                 "HP-UX", "MS-DOS", "DR-DOS", "PC-DOS"})
+            set.insert(QString::fromLatin1(pair));
+        return set;
+    }();
+    static const QSet<QString> noDistricts = [] {
+        QSet<QString> set;
+        for (const char *body : {"ISO", "IEC", "CEN", "ITU", "JIS", "RFC", "IBM", "SAP", "USB", "PCI", "TCP", "UDP",
+                                 "CVE", "CWE", "PEP", "SQL", "UTF", "VDI", "VDE", "DVB", "GSM", "DOS", "ECE"})
+            set.insert(QString::fromLatin1(body));
+        return set;
+    }();
+    const QStringView matched = QStringView(text).sliced(start, end - start);
+    const qsizetype dash = matched.indexOf(u'-');
+    qsizetype letters = dash + 1;
+    while (letters < matched.size() && matched[letters].isLetter())
+        ++letters;
+    const QString first = matched.first(dash).toString().toUpper();
+    const QString pair = matched.first(letters).toString().toUpper();
+    if (noDistricts.contains(first) || pairs.contains(pair))
+        return false;
+    return !(end + 1 < text.size() && (text[end] == u'-' || text[end] == u':' || text[end] == u'.')
+             && text[end + 1].isDigit());
+}
 
 // Built once per process on first use; every row ignores case. Every row runs in time linear in
 // the text's length: runs are consumed possessively or are bounded.
@@ -64,52 +122,108 @@ const std::vector<MaskPattern> &maskPatterns()
         rows.push_back({QStringLiteral("VehicleRegistration"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true), true});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true});
+                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
+                        notAStandardOrProduct});
         rows.push_back({QStringLiteral("VehicleRegistration"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
                                                           + joining + QStringLiteral(R"()(?-i:(?=[A-Z0-9 -]{0,7}\d)(?=[0-9 -]{0,7}[A-Z])[A-Z0-9]{1,4}(?:[ -][A-Z0-9]{1,4}){0,3})\b)"), true), true});
+        // Numbers after the word that names them: their shapes alone meet too many other numbers
+        // (an eight-digit UK account number, an NHS number read as a telephone's). Standing right
+        // after the word, with "number", "no." or a colon between, they are what it says.
+        auto afterWords = [&joining](const char *words, const char *number) {
+            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:)") + QString::fromUtf8(words) + u')'
+                                                     + joining + u')' + QString::fromUtf8(number),
+                                                 true);
+        };
+        rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)")});
+        rows.push_back({QStringLiteral("AccountNumber"),
+                        afterWords("account|acct\\.?|a/c|bank account|kontonummer|konto|rekeningnummer|rekening|compte|cuenta",
+                                   R"(\d{6,12}\b)")});
+        rows.push_back({QStringLiteral("NHSNumber"), afterWords("nhs", R"(\d{3}[ -]?\d{3}[ -]?\d{4}\b)")});
+        rows.push_back({QStringLiteral("BSN"),
+                        afterWords("bsn|burgerservicenummer|sofinummer|sofi-nummer",
+                                   R"((?:\d{9}|\d{4}\.\d{2}\.\d{3}|\d{3}[ .]\d{3}[ .]\d{3})\b)")});
+        rows.push_back({QStringLiteral("TaxID"),
+                        afterWords("steuer-?id|steuer-identifikationsnummer|steueridentifikationsnummer|"
+                                   "identifikationsnummer|steuernummer|idnr|utr|unique taxpayer reference|"
+                                   "tax reference|tax id|tax number|taxpayer id|tin",
+                                   R"(\d{2,11}(?:[ /]\d{2,5}){0,4}\b)"),
+                        false, [](const QString &text, qsizetype start, qsizetype end) {
+                            return numberCharacters(QStringView(text).sliced(start, end - start)) >= 8;
+                        }});
         return rows;
     }();
     return patterns;
 }
 
-// Words that make a capitalised run the name of a product or a company, never of a person, however
-// much its other word looks like a given name ("Skoda Octavia", "Berliner Sparkasse"): the makes of
-// cars, legal forms and the kinds of firm that go into company names. Case folded.
-bool maskerCompanyWord(const QString &folded)
+// What a word of a name tagged as a person's can say about it. Case folded.
+enum class NameWord { ordinary, make, product, legalForm, firm };
+
+NameWord nameWord(const QString &folded)
 {
-    static const QSet<QString> words = [] {
-        static const char *const list[] = {
-            // makes
-            "skoda", "škoda", "volkswagen", "vw", "audi", "bmw", "mercedes", "opel", "vauxhall",
-            "renault", "peugeot", "citroën", "citroen", "fiat", "lancia", "cupra", "dacia", "toyota",
-            "lexus", "nissan", "honda", "mazda", "subaru", "suzuki", "mitsubishi", "hyundai", "kia", "volvo", "saab",
-            "tesla", "jaguar", "jeep", "chevrolet", "chrysler", "lada", "polestar", "iphone", "ipad", "macbook", "samsung", "galaxy", "pixel",
-            "thinkpad", "playstation", "xbox", "nintendo",
-            // legal forms
-            "gmbh", "ag", "kg", "ohg", "ug", "ltd", "limited", "plc", "llc", "llp", "inc", "corp", "corporation",
-            "sas", "sarl", "bv", "nv", "spa", "srl",
-            // kinds of firm
-            "bank", "banken", "sparkasse", "volksbank", "raiffeisenbank", "kasse", "krankenkasse", "versicherung",
-            "insurance", "assurance", "building", "society", "group", "holdings", "holding", "partners", "motors",
-            "airlines", "airways", "telecom", "energie", "energy", "stadtwerke", "university", "universität",
-            "college", "school", "hospital", "klinik", "clinic", "council", "ministry", "finanzamt", "hmrc",
+    static const QHash<QString, NameWord> words = [] {
+        QHash<QString, NameWord> table;
+        auto add = [&table](NameWord role, std::initializer_list<const char *> list) {
+            for (const char *word : list)
+                table.insert(QString::fromUtf8(word), role);
         };
-        QSet<QString> set;
-        for (const char *word : list)
-            set.insert(QString::fromUtf8(word));
-        return set;
+        // Makes of cars: a product when written first ("Skoda Octavia"); written last they are as
+        // often surnames ("Soichiro Honda", "Yuki Suzuki").
+        add(NameWord::make, {"skoda", "škoda", "volkswagen", "vw", "audi", "bmw", "mercedes", "opel", "vauxhall",
+                             "renault", "peugeot", "citroën", "citroen", "fiat", "lancia", "cupra", "dacia", "toyota",
+                             "lexus", "nissan", "honda", "mazda", "subaru", "suzuki", "mitsubishi", "hyundai", "kia",
+                             "volvo", "saab", "tesla", "jaguar", "jeep", "chevrolet", "chrysler", "lada", "polestar"});
+        // Devices and brands that are nobody's name, wherever they stand.
+        add(NameWord::product, {"iphone", "ipad", "macbook", "samsung", "galaxy", "pixel", "thinkpad", "playstation",
+                                "xbox", "nintendo"});
+        add(NameWord::legalForm, {"gmbh", "ag", "kg", "ohg", "ug", "ltd", "limited", "plc", "llc", "llp", "inc",
+                                  "incorporated", "corp", "corporation", "co", "company", "sas", "sarl", "bv", "nv",
+                                  "spa", "srl", "pty"});
+        // Kinds of firm and institution, at the end of their names ("Berliner Sparkasse") or before
+        // "of" ("Bank of Scotland").
+        add(NameWord::firm, {"bank", "banken", "sparkasse", "volksbank", "raiffeisenbank", "kasse", "krankenkasse",
+                             "versicherung", "insurance", "assurance", "building", "society", "group", "holdings",
+                             "holding", "partners", "motors", "airlines", "airways", "telecom", "energie", "energy",
+                             "stadtwerke", "university", "universität", "college", "school", "hospital", "klinik",
+                             "clinic", "council", "ministry", "finanzamt", "hmrc", "trust", "foundation", "agency"});
+        return table;
     }();
-    return words.contains(folded);
+    return words.value(folded, NameWord::ordinary);
 }
 
-bool maskerProductOrCompany(QStringView name)
+// Makes that are also given names: "Mercedes Ruiz", "Kia Johnson" are people.
+bool givenName(const QString &folded)
 {
-    for (const QString &word : Text::splitWords(name)) {
-        if (maskerCompanyWord(word.toCaseFolded()))
+    static const QSet<QString> makes{QStringLiteral("mercedes"), QStringLiteral("kia"), QStringLiteral("lada")};
+    return makes.contains(folded) || FirstNames::contains(folded);
+}
+
+// Whether a span the tagger reads as a person's name reads as a whole as a company's, an
+// institution's or a product's: a legal form or a kind of firm at its end ("Honda Motor Co.",
+// "Berliner Sparkasse"), a kind of firm before "of" ("Bank of Scotland"), a make written first
+// ("Skoda Octavia") or a device. One such word elsewhere does not: "Yuki Suzuki", "Soichiro Honda"
+// and "Jonathan Bank" are people, and their names are masked.
+bool readsAsCompanyOrProduct(QStringView name)
+{
+    QStringList words;
+    for (const QString &word : Text::splitWords(name))
+        words.append(word.toCaseFolded());
+    if (words.isEmpty())
+        return false;
+    for (const QString &word : words)
+        if (nameWord(word) == NameWord::product)
             return true;
-    }
-    return false;
+    const NameWord last = nameWord(words.last());
+    if (words.size() >= 2 && last == NameWord::legalForm)
+        return true;
+    // A given name and one more word is a person's name, whatever the word ("Jonathan Bank").
+    const bool person = words.size() == 2 && givenName(words.first());
+    if (words.size() >= 2 && last == NameWord::firm && !person)
+        return true;
+    if (words.size() >= 3 && nameWord(words.first()) == NameWord::firm
+        && (words[1] == u"of" || words[1] == u"für" || words[1] == u"de"))
+        return true;
+    return words.size() >= 2 && nameWord(words.first()) == NameWord::make && !givenName(words.first());
 }
 
 struct Span {
@@ -117,24 +231,6 @@ struct Span {
     qsizetype end;
     QString label;
 };
-
-template <typename Test>
-bool anyCodePoint(QStringView text, Test test)
-{
-    for (const char32_t c : text.toUcs4())
-        if (test(UChar32(c)))
-            return true;
-    return false;
-}
-
-qsizetype numberCharacters(QStringView text)
-{
-    qsizetype count = 0;
-    for (const char32_t c : text.toUcs4())
-        if (u_getIntPropertyValue(UChar32(c), UCHAR_NUMERIC_TYPE) != U_NT_NONE)
-            ++count;
-    return count;
-}
 
 } // namespace
 
@@ -176,6 +272,8 @@ QString PersonalDataMasker::mask(const QString &text) const
             if ((row.capitalsOnly || row.label == u"Postcode")
                 && anyCodePoint(matched, [](UChar32 c) { return u_isULowercase(c); }))
                 continue;
+            if (row.accept && !row.accept(text, m.start, m.end))
+                continue;
             spans.append({m.start, m.end, row.label});
         }
     }
@@ -194,7 +292,7 @@ QString PersonalDataMasker::mask(const QString &text) const
         for (const NameTagger::Token &token : tagger->nameTokens(text)) {
             if (token.tag == NameTagger::NameType::personalName && token.start >= 0 && token.length > 0
                 && token.start + token.length <= text.size()
-                && !maskerProductOrCompany(QStringView(text).sliced(token.start, token.length)))
+                && !readsAsCompanyOrProduct(QStringView(text).sliced(token.start, token.length)))
                 spans.append({token.start, token.start + token.length, QStringLiteral("Person")});
         }
     }

@@ -1,9 +1,10 @@
 #pragma once
 
 // Replaces contact, account and identity details in a text by bracketed labels ("[Email]",
-// "[Card]", ...), on this computer and without the cloud service: seven fixed expressions, phone
+// "[Card]", "[AccountNumber]", ...), on this computer and without the cloud service: fixed
+// expressions for the details' shapes and for numbers after the word that names them, phone
 // numbers and postal addresses from the data detector, and, when asked, people's names from a
-// name tagger.
+// name tagger (a name that reads as a whole as a company's or a product's stays).
 
 #include <QString>
 

@@ -250,15 +250,13 @@ QString MCPServer::entityDetails(const PondInfo &pond, PondStore &store, const J
 QString MCPServer::timeline(const PondInfo &pond, PondStore &store, const Json::Value &arguments) const
 {
     // Days compare as texts, by code point; a bound need not be a whole day ("2024" keeps every day
-    // of 2024 on). The default upper bound sorts after every real day.
-    const QByteArray from = stringArgument(arguments, "from").value_or(QStringLiteral("0000-00-00")).toUtf8();
-    const QByteArray to = stringArgument(arguments, "to").value_or(QStringLiteral("9999-99-99")).toUtf8();
+    // of 2024 on). The range is applied in the store before the cap of 500, so that a pond with many
+    // earlier dates still answers for a later period.
+    const std::optional<QString> from = stringArgument(arguments, "from");
+    const std::optional<QString> to = stringArgument(arguments, "to");
 
     QStringList lines;
-    for (const TimelineEvent &event : store.timeline(500)) {
-        const QByteArray day = event.day.toUtf8();
-        if (day < from || day > to)
-            continue;
+    for (const TimelineEvent &event : store.timeline(500, from, to)) {
         QString line = QStringLiteral("- ") + event.day + QStringLiteral(" (") + event.label + QStringLiteral("): ") +
                        event.title;
         if (!event.with.isEmpty())

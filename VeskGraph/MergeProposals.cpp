@@ -47,27 +47,7 @@ void PondStore::mergeEntities(qint64 keep, qint64 merged)
     if (keep == merged)
         return;
     db->write([keep, merged](Connection &db) {
-        const auto kept = GraphRows::fetchEntity(db, keep);
-        const auto gone = GraphRows::fetchEntity(db, merged);
-        if (!kept || !gone)
-            return;
-        db.execute("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions WHERE entity_id = ?",
-                   keep, merged);
-        db.execute("UPDATE OR IGNORE relations SET source_id = ? WHERE source_id = ?", keep, merged);
-        db.execute("UPDATE OR IGNORE relations SET target_id = ? WHERE target_id = ?", keep, merged);
-        db.execute("DELETE FROM relations WHERE source_id = target_id");
-
-        QStringList names = kept->aliases + gone->aliases;
-        names.push_back(gone->name);
-        const QString keptName = GraphRows::canonical(kept->name);
-        names.removeIf([&keptName](const QString &name) { return GraphRows::canonical(name) == keptName; });
-        db.execute("UPDATE entities SET aliases = ? WHERE id = ?",
-                   GraphEntity::encodeAliases(GraphRows::uniqueSorted(names)), keep);
-
-        db.execute("UPDATE proposals SET status = 'accepted' WHERE status = 'open' AND "
-                   "((a_id = ? AND b_id = ?) OR (a_id = ? AND b_id = ?))",
-                   merged, keep, keep, merged);
-        db.execute("DELETE FROM entities WHERE id = ?", merged);
-        GraphRows::recount(db);
+        if (GraphRows::mergeInto(db, keep, merged))
+            GraphRows::recount(db);
     });
 }

@@ -113,6 +113,9 @@ std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
         {QStringLiteral("v1"), [](Connection &db) { db.executeScript(PondSchema::v1); }},
         {QStringLiteral("v2"), [](Connection &db) { db.executeScript(PondSchema::v2); }},
         {QStringLiteral("v3"), [](Connection &db) { db.executeScript(PondSchema::v3); }},
+        // Topics in the plural became one with their singular ("sockets" is "socket"): names stored
+        // before are keyed again, so that a name found now meets its stored self.
+        {QStringLiteral("v4"), [](Connection &db) { GraphRows::renormalise(db); }},
     });
     store->db->write([](Connection &db) {
         // The full-text index merges its segments as passages come in, reading back pages of the

@@ -129,11 +129,15 @@ public:
     std::vector<GraphEntity> entities(const std::optional<QString> &type, const QString &matching, int limit);
     std::optional<GraphEntity> entity(qint64 id);
     std::vector<Mention> mentions(qint64 entityId, int limit); // by document title, then passage
+    int mentioningDocumentCount(qint64 entityId); // the documents with a passage that mentions it
     // Relation neighbours first, then co-mentioned entities.
     std::vector<Neighbour> neighbourhood(qint64 entityId, int limit);
     Subgraph subgraph(const std::optional<QString> &type, int limit);
     std::vector<DocumentLink> documentLinks(const std::vector<qint64> &entityIds);
-    std::vector<TimelineEvent> timeline(int limit);
+    // Dated passages by day, then document title; with bounds only the days from `from` to `to`
+    // (compared as texts, so "2024" keeps every day of 2024 on), the limit applied after them.
+    std::vector<TimelineEvent> timeline(int limit, const std::optional<QString> &from = std::nullopt,
+                                        const std::optional<QString> &to = std::nullopt);
     // Entities whose name or an alias of 3 or more characters occurs in the text.
     std::vector<GraphEntity> entitiesMentioned(const QString &text, int limit);
     int entityCount(); // 0 on any failure

@@ -12,6 +12,8 @@
 // counts as right when its folded words equal those of one of the accepted forms of a labelled name
 // of the same kind.
 //
+// Each sample's 30 most-mentioned proper names are judged too (top30_right, out of top30_found).
+//
 // Run: build/release/bench/GraphNamesBench (it lists a fixed sample of 30 proposals and 50 topics
 // of each pond on standard error, for a reader to judge; set GRAPH_BENCH_SHOW=1 to list the names
 // found and the top things as well, and GRAPH_BENCH_LIST=<kind> to list every thing of that kind
@@ -389,6 +391,10 @@ QStringList notesSample()
         "Got a bill from Mercy Hospital for the ER visit in March: $2,340 before insurance. Blue Cross says "
         "they paid $1,900 and the rest is my deductible. Called the billing office in St. Louis and asked "
         "Linda for an itemized statement.",
+
+        "HM Revenue and Customs wrote about gaps in my National Insurance record for 2016-17 and 2019-20. "
+        "Paying voluntary Class 3 National Insurance contributions would fill them. Ask Priya Shah "
+        "whether it is worth it before writing back to HM Revenue and Customs.",
     };
     QStringList out;
     for (const char *note : notes)
@@ -428,7 +434,7 @@ const Labels &notesLabels()
          }},
         {"Organization",
          {
-             {"HMRC"},
+             {"HMRC", "HM Revenue and Customs", "HM Revenue & Customs"},
              {"Shah & Co", "Shah and Co"},
              {"Oxfam"},
              {"Barclays"},
@@ -568,6 +574,35 @@ void BM_NamePrecisionAndRecall(benchmark::State &state, QStringList (*sample)(),
     }
     state.counters["sample_passages"] = double(passages.size());
     state.counters["labelled_names"] = labelled;
+
+    // The 30 proper names mentioned in the most passages (ties by kind and name), judged against
+    // the labels of their kind: what a reader sees first in the pond's list of things.
+    std::map<std::pair<QString, QString>, int> passagesNaming; // (kind, folded name) → passages
+    for (const Findings &f : found) {
+        std::set<std::pair<QString, QString>> here;
+        for (const Findings::Entity &e : f.entities)
+            if (labels().contains(e.type))
+                here.insert({e.type, folded(e.name)});
+        for (const auto &key : here)
+            ++passagesNaming[key];
+    }
+    std::vector<std::pair<std::pair<QString, QString>, int>> ranked(passagesNaming.begin(), passagesNaming.end());
+    std::stable_sort(ranked.begin(), ranked.end(), [](const auto &a, const auto &b) { return a.second > b.second; });
+    int topRight = 0;
+    const std::size_t top = std::min<std::size_t>(ranked.size(), 30);
+    for (std::size_t k = 0; k < top; ++k) {
+        const auto &[kind, name] = ranked[k].first;
+        bool right = false;
+        for (const QStringList &forms : labels().at(kind))
+            for (const QString &form : forms)
+                right = right || folded(form) == name;
+        topRight += right;
+        if (show() && !right)
+            std::fprintf(stderr, "wrong in the top 30 %s: %s (%d passages)\n", qPrintable(kind), qPrintable(name),
+                         ranked[k].second);
+    }
+    state.counters["top30_found"] = double(top);
+    state.counters["top30_right"] = topRight;
 }
 BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, python, pythonSample, pythonLabels, "python3-doc")
     ->Iterations(1)->Unit(benchmark::kMillisecond);

@@ -66,6 +66,34 @@ TEST(DataDetector, FindsEachKindInText)
         EXPECT_EQ(find(c.types, c.text), c.found) << c.text.toStdString();
 }
 
+// Numbers written like numeric days in software texts: versions, addresses and netmasks are no
+// dates; the days beside them still are.
+TEST(DataDetector, VersionsAndNetmasksAreNoDates)
+{
+    struct Case {
+        QString text;
+        QStringList dates;
+    };
+    const Case cases[] = {
+        {"Samba 4.2.13 is in Jessie", {}},
+        {"upgrade dpkg to 1.4.2.13 first", {}},
+        {"the network 192.168.0.0/16 or 10.0.0.0/24", {}},
+        {"mask 0.0/16 and 0.0/24", {}},
+        {"hosts 10.11.12.13 and 255.255.255.0", {}},
+        {"kernel 04.02.13 and version 10.11.2012", {}},
+        {"paths 1/2/3/2024", {}},
+        {"Signed 04.02.13, paid 4.2.2013 and 04/02/13", {"04.02.13", "4.2.2013", "04/02/13"}},
+        {"due 4/2/13, renewed 25.12.2024.", {"4/2/13", "25.12.2024"}},
+        {"mixed 04.02/13 is neither", {}},
+    };
+    for (const Case &c : cases) {
+        QStringList dates;
+        for (const Found &f : find(DataDetector::Date, c.text))
+            dates.append(f.text);
+        EXPECT_EQ(dates, c.dates) << c.text.toStdString();
+    }
+}
+
 TEST(DataDetector, RegionDecidesNationalNumbers)
 {
     const QString text = QStringLiteral("Ring 020 7946 0958");

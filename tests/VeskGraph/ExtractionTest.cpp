@@ -52,7 +52,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v5"); // new topic rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v6"); // new name rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -210,6 +210,55 @@ TEST(DeviceExtractorTest, TopicsAreNeitherCodeNorNames)
                    ontology),
         "Topic");
     EXPECT_NE(std::find(kept.begin(), kept.end(), "network interface"), kept.end());
+}
+
+// What was taken for names on real documents: headings in title case, a system's releases, a
+// scheme named like a firm, and a Crown office's name cut at its "and". The names beside them stay.
+TEST(DeviceExtractorTest, HeadingsReleasesAndSchemesAreNoNames)
+{
+    const Ontology ontology = kinds({"Person", "Organization", "Place", "Topic"});
+    struct Case {
+        QString text;
+        std::vector<Entity> present;
+        std::vector<Entity> absent;
+    };
+    const Case cases[] = {
+        {"5.5. Coexistence with Other Packaging Systems\n\nThe dpkg database knows every installed file.",
+         {},
+         {{"Other Packaging Systems", "Organization"}}},
+        {"3.2.5. Installing and Configuring the Selected Services\n\nFalcot Corp runs them.",
+         {{"Falcot Corp", "Organization"}},
+         {{"Selected Services", "Organization"}}},
+        {"9. Unix Services\n\nThis chapter covers the services.", {}, {{"Unix Services", "Organization"}}},
+        {"10.1.2. Port Forwarding\n\n4.7. Mount Points\n\nA trip to Lake Geneva.",
+         {{"Lake Geneva", "Place"}},
+         {{"Port Forwarding", "Place"}, {"Mount Points", "Place"}}},
+        {"See Section 9.2.1.4, \u201CCreating Encrypted Tunnels with Port Forwarding\u201D, written by Roland Mas.",
+         {{"Roland Mas", "Person"}},
+         {{"Port Forwarding", "Place"}}},
+        {"12.3.2. Preseeding Debian-Installer\n\nAnswers can be given in advance.",
+         {},
+         {{"Preseeding Debian-Installer", "Person"}}},
+        {"Why did Falcot choose Debian Bullseye? Most servers run Debian Stable, as Raphaël Hertzog says.",
+         {{"Raphaël Hertzog", "Person"}},
+         {{"Debian Bullseye", "Person"}, {"Debian Stable", "Place"}}},
+        {"My National Insurance record has gaps, says HM Revenue and Customs in its letter to Helen Marsh.",
+         {{"HM Revenue and Customs", "Organization"}, {"Helen Marsh", "Person"}},
+         {{"National Insurance", "Organization"}, {"hm revenue", "Topic"}, {"HM Revenue", "Organization"}}},
+        {"Yours sincerely,\nHelen Marsh", {{"Helen Marsh", "Person"}}, {}},
+        {"It runs on Windows, and Victor Stinner ported it from a library written in Java.",
+         {{"Victor Stinner", "Person"}},
+         {{"Windows", "Person"}, {"Java", "Place"}}},
+    };
+    for (const Case &c : cases) {
+        const std::vector<Entity> found = entitiesOf(c.text, ontology);
+        for (const Entity &e : c.present)
+            EXPECT_NE(std::find(found.begin(), found.end(), e), found.end()) << c.text.toStdString() << " lacks "
+                                                                             << e.name.toStdString();
+        for (const Entity &e : c.absent)
+            EXPECT_EQ(std::find(found.begin(), found.end(), e), found.end()) << c.text.toStdString() << " has "
+                                                                             << e.name.toStdString();
+    }
 }
 
 TEST(DeviceExtractorTest, ExtractGivesOneFindingsPerTextAndNoRelations)

@@ -64,6 +64,24 @@ TEST_F(GraphQueriesTest, MentionsComeByTitleThenPassage)
     EXPECT_TRUE(store->mentions(ann, 0).empty());
 }
 
+// The count of mentioning documents is the store's, however many mentions one document holds: the
+// first 100 mentions (all in the first document by title) name one document of 102.
+TEST_F(GraphQueriesTest, MentioningDocumentsAreCountedPastTheMentionLimit)
+{
+    std::vector<qint64> passages = addDocument("Doc 000", 120);
+    for (int i = 1; i < 102; ++i)
+        passages.push_back(addDocument(QStringLiteral("Doc %1").arg(i, 3, 10, QLatin1Char('0')), 1).front());
+    const qint64 package = insertEntity("Topic", "package", "package", {}, passages);
+    const qint64 lone = insertEntity("Topic", "mirror", "mirror", {}, {passages[5], passages[7]});
+    const qint64 unmentioned = insertEntity("Topic", "kernel", "kernel", {}, {});
+
+    EXPECT_EQ(store->mentions(package, 100).size(), 100u);
+    EXPECT_EQ(store->mentioningDocumentCount(package), 102);
+    EXPECT_EQ(store->mentioningDocumentCount(lone), 1);
+    EXPECT_EQ(store->mentioningDocumentCount(unmentioned), 0);
+    EXPECT_EQ(store->mentioningDocumentCount(-1), 0);
+}
+
 TEST_F(GraphQueriesTest, NeighbourhoodListsRelationsBeforeCoMentionsUpToTheLimit)
 {
     const auto p = addDocument("Doc", 4);

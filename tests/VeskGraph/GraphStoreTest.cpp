@@ -215,6 +215,47 @@ TEST_F(GraphStoreTest, TwinsInNumberOrCaseAreOneThing)
     EXPECT_TRUE(store->openProposals().empty());
 }
 
+// A pond written before topics were kept in the singular (a cloud pond is not mapped again when the
+// rules change): opening it keys its names again, merging those that now meet, so that a finding
+// of "sockets" meets the stored "sockets" instead of making a second thing and a proposal.
+TEST_F(GraphStoreTest, NamesStoredUnderEarlierRulesMeetTheNamesFoundNow)
+{
+    const auto p = addDocument("Doc", 4);
+    const qint64 sockets = insertEntity("Topic", "sockets", "sockets", {}, {p[0]});
+    const qint64 unixPlural = insertEntity("Topic", "Unix Sockets", "unix sockets", {}, {p[0]});
+    const qint64 unixSingular = insertEntity("Topic", "unix socket", "unix socket", {}, {p[1], p[2]});
+    const qint64 jane = insertEntity("Person", "Dr. Jane Smith", "jane smith", {}, {p[2]});
+    store->db->write([&](Db::Connection &db) {
+        db.execute("INSERT INTO proposals(kind, a_id, b_id, reason) VALUES ('merge', ?, ?, 'Similar topic names')",
+                   unixPlural, unixSingular);
+        db.execute("DELETE FROM applied_migrations WHERE name = 'v4'");
+    });
+    store.reset();
+    store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
+
+    const auto all = allEntities();
+    ASSERT_EQ(all.size(), 3u);
+    EXPECT_EQ(all[0].id, sockets);
+    EXPECT_EQ(all[1].id, unixPlural);
+    EXPECT_EQ(all[1].aliases, QStringList{"unix socket"});
+    EXPECT_EQ(all[1].mentionCount, 3);
+    EXPECT_EQ(all[2].id, jane);
+    const QString keys = store->db->read([](Db::Connection &db) {
+        Db::Statement row = db.prepare("SELECT group_concat(normalized, '|') FROM (SELECT normalized FROM entities ORDER BY id)");
+        return row.step() ? row.value<QString>(0) : QString();
+    });
+    EXPECT_EQ(keys, "socket|unix socket|jane smith");
+    EXPECT_TRUE(store->openProposals().empty());
+
+    store->storeFindings(findings({{"sockets", "Topic"}, {"Unix socket", "Topic"}}), p[3]);
+    markAllGraphed();
+    const auto after = allEntities();
+    ASSERT_EQ(after.size(), 3u);
+    EXPECT_EQ(after[0].mentionCount, 2);
+    EXPECT_EQ(after[1].mentionCount, 4);
+    EXPECT_TRUE(store->openProposals().empty());
+}
+
 // One name is one thing across kinds, an organisation's company suffix notwithstanding, in either order.
 TEST_F(GraphStoreTest, AnOrganisationAndItsTopicAreOneThing)
 {

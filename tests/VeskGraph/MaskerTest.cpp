@@ -120,19 +120,56 @@ TEST_F(Masker, CatchesIdNumbersOfTheCommonFormats)
     });
 }
 
-// Products and companies whose other word looks like a given name are not people.
-TEST_F(Masker, ProductAndCompanyNamesAreNotPeople)
+// A person's name is masked unless the whole name reads as a company's or a product's: a legal form
+// or a kind of firm at its end, a firm before "of", a make written first. A make, a bank or a firm
+// word elsewhere in a person's name does not save it.
+TEST_F(Masker, PeopleAreMaskedUnlessTheWholeNameIsACompanyOrProduct)
 {
-    const auto tagger = std::make_shared<FakeNameTagger>(QList<QPair<QString, NameTagger::NameType>>{
-        {"Skoda Octavia", NameTagger::NameType::personalName},
-        {"Berliner Sparkasse", NameTagger::NameType::personalName},
-        {"Octavia Hill", NameTagger::NameType::personalName},
-        {"Jane Smith", NameTagger::NameType::personalName},
-    });
-    expectMasked(PersonalDataMasker(true, tagger), {
-        {"My Skoda Octavia needs tyres", "My Skoda Octavia needs tyres"},
-        {"Account at Berliner Sparkasse closed", "Account at Berliner Sparkasse closed"},
-        {"Octavia Hill and Jane Smith wrote", "[Person] and [Person] wrote"},
+    const QStringList people{"Yuki Suzuki",  "Mercedes Ruiz", "Kia Johnson",  "Soichiro Honda",
+                             "Jonathan Bank", "Yuki Tanaka",  "Maria Ruiz",   "Octavia Hill",
+                             "Nikola Tesla",  "Jane Smith"};
+    const QStringList companies{"Honda Motor Co", "Bank of Scotland", "Skoda Octavia", "Berliner Sparkasse",
+                                "Toyota Yaris",   "Samsung Galaxy",   "Acme Holdings Ltd", "Yorkshire Building Society",
+                                "Lloyds Bank",    "Siemens AG"};
+    QList<QPair<QString, NameTagger::NameType>> tagged;
+    for (const QString &name : people + companies)
+        tagged.append({name, NameTagger::NameType::personalName});
+    const PersonalDataMasker masker(true, std::make_shared<FakeNameTagger>(tagged));
+    QList<Case> cases;
+    for (const QString &name : people)
+        cases.append({QStringLiteral("Met ") + name + QStringLiteral(" today."), QStringLiteral("Met [Person] today.")});
+    for (const QString &name : companies) {
+        const QString text = QStringLiteral("Met ") + name + QStringLiteral(" today.");
+        cases.append({text, text});
+    }
+    expectMasked(masker, cases);
+}
+
+// Account, health, citizen and tax numbers after the word that names them get their own label (an
+// NHS number is no telephone number); standards and product codes that look like plates stay.
+TEST_F(Masker, NumbersAfterTheirWordAndCodesThatAreNoPlates)
+{
+    expectMasked(PersonalDataMasker(false), {
+        {"Paid from account 31926819 yesterday", "Paid from account [AccountNumber] yesterday"},
+        {"Account number: 31926819.", "Account number: [AccountNumber]."},
+        {"the account is 31926819", "the account is [AccountNumber]"},
+        {"Sort code: 404784, account 31926819", "Sort code: [SortCode], account [AccountNumber]"},
+        {"sort code 40 47 84", "sort code [SortCode]"},
+        {"NHS number 943 476 5919", "NHS number [NHSNumber]"},
+        {"NHS No: 9434765919.", "NHS No: [NHSNumber]."},
+        {"national insurance number qq 12 34 56 c", "national insurance number [NationalInsurance]"},
+        {"BSN 123456782 en burgerservicenummer: 1234.56.782", "BSN [BSN] en burgerservicenummer: [BSN]"},
+        {"Steuer-ID 12 345 678 901", "Steuer-ID [TaxID]"},
+        {"Steuernummer 123/456/78901", "Steuernummer [TaxID]"},
+        {"UTR: 1234567890", "UTR: [TaxID]"},
+        {"Kennzeichen B-MW 1234", "Kennzeichen [VehicleRegistration]"},
+        {"HH-AB 123E parkt", "[VehicleRegistration] parkt"},
+        // Left alone: standards, systems, short numbers, other words before a number.
+        {"Welded to DIN-EN 1090 on HP-UX 11", "Welded to DIN-EN 1090 on HP-UX 11"},
+        {"See DIN-EN 1090-2, EN-ISO 9001 and MS-DOS 6", "See DIN-EN 1090-2, EN-ISO 9001 and MS-DOS 6"},
+        {"account for 2024 and 12 accounts", "account for 2024 and 12 accounts"},
+        {"The account balance 31926819 is odd", "The account balance 31926819 is odd"},
+        {"Steuer-ID 2024 kommt", "Steuer-ID 2024 kommt"},
     });
 }
 

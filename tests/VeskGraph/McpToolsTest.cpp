@@ -493,4 +493,28 @@ TEST_F(McpToolsTest, TimelineStopsAt200Lines)
     EXPECT_EQ(later.size(), 250 - 60);
 }
 
+// With more than 500 dated mentions the range still reaches the later days: it is applied before
+// the cap, not to the first 500 days.
+TEST_F(McpToolsTest, TimelineAppliesItsRangeBeforeTheCap)
+{
+    const PondInfo pond = research();
+    auto store = folder.open(pond);
+    std::vector<Passage> passages(600, Passage{QStringLiteral("dated")});
+    const auto p = Folder::addDocument(*store, QStringLiteral("Ledger"), passages);
+    for (int i = 0; i < 600; ++i) {
+        const QDate day = QDate(2020, 1, 1).addDays(i);
+        Folder::addEntity(*store, QStringLiteral("Date"), day.toString(Qt::ISODate), {p[std::size_t(i)]}, {},
+                          day.toString(Qt::ISODate));
+    }
+    const QStringList july = call(QStringLiteral("timeline"), args({{"from", "2021-07-01"}, {"to", "2021-07-31"}}))
+                                 .text.split(QLatin1Char('\n'));
+    ASSERT_EQ(july.size(), 31);
+    EXPECT_EQ(july.first(), QStringLiteral("- 2021-07-01 (2021-07-01): Ledger"));
+    EXPECT_EQ(july.last(), QStringLiteral("- 2021-07-31 (2021-07-31): Ledger"));
+    // From a day on: every later day up to the last (2021-08-22), 114 of them.
+    const QStringList later = call(QStringLiteral("timeline"), args({{"from", "2021-05-01"}})).text.split(QLatin1Char('\n'));
+    ASSERT_EQ(later.size(), 114);
+    EXPECT_EQ(later.last(), QStringLiteral("- 2021-08-22 (2021-08-22): Ledger"));
+}
+
 } // namespace

@@ -131,10 +131,9 @@ void EntityDetailView::reload()
     }
 
     const auto mentions = readOr<std::vector<Mention>>([&] { return m_store->mentions(m_entityId, mentionLimit); }, {});
-    QSet<qint64> documents;
-    for (const Mention &mention : mentions)
-        documents.insert(mention.documentId);
-    QLabel *mentionsHeadingLabel = Kit::label(mentionsHeading(documents.size()), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
+    // Counted in the store: the list below stops at its limit, the count does not.
+    const int documents = readOr<int>([&] { return m_store->mentioningDocumentCount(m_entityId); }, 0);
+    QLabel *mentionsHeadingLabel = Kit::label(mentionsHeading(documents), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
     mentionsHeadingLabel->setObjectName(QStringLiteral("mentionsHeading"));
     layout->addWidget(mentionsHeadingLabel);
 
