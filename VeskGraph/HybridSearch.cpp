@@ -250,16 +250,19 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
                 // come before one holding only the rarer words; it goes first again. Its snippet
                 // marks every word of the query, read for the candidates alone.
                 std::stable_partition(found.begin(), found.end(), [&](qint64 id) { return holdingEveryTerm.contains(id); });
+                // One match over the candidates' span of ids; the snippet is made for the
+                // candidates alone.
                 QByteArray sql = "SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) FROM chunks_fts "
-                                 "WHERE chunks_fts MATCH ? AND rowid IN (";
+                                 "WHERE chunks_fts MATCH ? AND rowid >= ? AND rowid <= ? AND +rowid IN (";
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     if (i > 0)
                         sql += ',';
                     sql += QByteArray::number(found[i]);
                 }
                 sql += ')';
+                const auto [first, last] = std::minmax_element(found.begin(), found.end());
                 Statement marked = db.prepare(sql.constData());
-                marked.bindAll(terms.join(QLatin1String(" OR ")));
+                marked.bindAll(terms.join(QLatin1String(" OR ")), *first, *last);
                 while (marked.step())
                     snippets[marked.value<qint64>(0)] = marked.value<QString>(1);
             }
