@@ -8,6 +8,7 @@
 #include "VeskGraph/EntityName.h"
 
 #include <QHash>
+#include <QThread>
 
 #include <algorithm>
 
@@ -434,6 +435,8 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
 }
 
 DeviceExtractor::DeviceExtractor(std::shared_ptr<const LanguageTagger> tagger) : m_tagger(std::move(tagger)) {}
+
+int DeviceExtractor::parallelCalls() const { return std::max(1, QThread::idealThreadCount()); }
 
 const LanguageTagger &DeviceExtractor::tagger() const { return m_tagger ? *m_tagger : *LanguageTagger::shared(); }
 

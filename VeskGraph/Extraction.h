@@ -27,6 +27,9 @@ public:
     virtual QString version() const = 0;
     // How many passages the graph pass puts into one call.
     virtual int chunksPerCall() const = 0;
+    // How many calls the graph pass may have under way at once (the findings are stored in the
+    // order of the passages all the same).
+    virtual int parallelCalls() const { return 1; }
     // One Findings per text, in the order of the texts.
     virtual QCoro::Task<std::vector<Findings>> extract(std::vector<QString> texts, Ontology ontology) = 0;
 };
@@ -40,6 +43,8 @@ public:
 
     QString version() const override { return QStringLiteral("tagger-v6"); }
     int chunksPerCall() const override { return 16; }
+    // One call per core: each call's work runs on the worker pool.
+    int parallelCalls() const override;
     QCoro::Task<std::vector<Findings>> extract(std::vector<QString> texts, Ontology ontology) override;
 
     // The findings of one text, on the calling thread.

@@ -82,6 +82,48 @@ QStringList hybridSearchTerms(const QString &text)
     return terms;
 }
 
+// A word as the full-text tokenizer reads it before stemming: case folded, accents and other
+// combining marks removed.
+QString hybridSearchFolded(const QString &word)
+{
+    QString folded = word.normalized(QString::NormalizationForm_KD);
+    folded.removeIf([](QChar c) { return c.category() == QChar::Mark_NonSpacing; });
+    return folded.toCaseFolded();
+}
+
+// A query term as the user wrote it (folded), and whether it stands for the words it begins.
+struct WrittenTerm {
+    QString word;
+    bool prefix = false;
+};
+
+// The words of the full-text terms, as written.
+std::vector<WrittenTerm> hybridSearchWritten(const QStringList &terms)
+{
+    std::vector<WrittenTerm> written;
+    for (const QString &term : terms) {
+        const bool prefix = term.endsWith(QLatin1Char('*'));
+        const QString word = term.mid(1, term.size() - (prefix ? 3 : 2)); // the quotes and the star
+        written.push_back({hybridSearchFolded(word), prefix});
+    }
+    return written;
+}
+
+// Whether the text holds every term as written rather than only through a word of the same stem
+// ("uninitialized" for "uninitiated"); a prefix term holds when a word begins with it.
+bool hybridSearchHoldsAsWritten(const QString &text, const std::vector<WrittenTerm> &terms)
+{
+    const QStringList words = Text::splitWords(hybridSearchFolded(text));
+    for (const WrittenTerm &term : terms) {
+        const bool found = std::any_of(words.cbegin(), words.cend(), [&term](const QString &word) {
+            return term.prefix ? word.startsWith(term.word) : word == term.word;
+        });
+        if (!found)
+            return false;
+    }
+    return true;
+}
+
 // A word found in this many passages or more weighs little in the bm25 ranking (its weight falls
 // with the share of passages holding it), yet the full-text read scores every passage that holds
 // it: in a pond of thousands of documents one such word costs more than all the rest of a search.
@@ -143,6 +185,7 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     std::unordered_map<qint64, double> scores;
     std::unordered_map<qint64, QString> snippets;
     std::unordered_set<qint64> holdingEveryTerm;
+    std::unordered_set<qint64> holdingAsWritten; // of those, the ones holding every term as written
 
     const QStringList terms = hybridSearchTerms(text);
     if (!terms.isEmpty()) {
@@ -187,37 +230,70 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
             if (rankingHoldsEveryTerm) {
                 holdingEveryTerm.insert(found.begin(), found.end());
             } else if (!found.empty()) {
-                // Which of the candidates hold every term: the same terms joined by AND, asked only
-                // of them. The ids come from the database, so they are written into the statement.
-                QByteArray sql = "SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? AND rowid IN (";
-                for (std::size_t i = 0; i < found.size(); ++i) {
-                    if (i > 0)
-                        sql += ',';
-                    sql += QByteArray::number(found[i]);
+                // Which of the candidates hold every term: the terms joined by AND, matched once
+                // over the candidates' span of ids and kept where a candidate is named. Asking
+                // the index for each candidate apart would set up every term (a prefix term's
+                // every word) once per candidate.
+                const std::unordered_set<qint64> candidates(found.begin(), found.end());
+                const auto [first, last] = std::minmax_element(found.begin(), found.end());
+                Statement complete = db.prepare("SELECT rowid FROM chunks_fts WHERE chunks_fts MATCH ? "
+                                                "AND rowid >= ? AND rowid <= ?");
+                complete.bindAll(terms.join(QLatin1String(" AND ")), *first, *last);
+                while (complete.step()) {
+                    const qint64 id = complete.value<qint64>(0);
+                    if (candidates.contains(id))
+                        holdingEveryTerm.insert(id);
                 }
-                sql += ')';
-                Statement complete = db.prepare(sql.constData());
-                complete.bindAll(terms.join(QLatin1String(" AND ")));
-                while (complete.step())
-                    holdingEveryTerm.insert(complete.value<qint64>(0));
             }
             if (rankedBySome && !found.empty()) {
                 // Ranked without the common words, a candidate holding them as well would have
                 // come before one holding only the rarer words; it goes first again. Its snippet
                 // marks every word of the query, read for the candidates alone.
                 std::stable_partition(found.begin(), found.end(), [&](qint64 id) { return holdingEveryTerm.contains(id); });
+                // One match over the candidates' span of ids; the snippet is made for the
+                // candidates alone.
                 QByteArray sql = "SELECT rowid, snippet(chunks_fts, 0, '«', '»', '…', 24) FROM chunks_fts "
-                                 "WHERE chunks_fts MATCH ? AND rowid IN (";
+                                 "WHERE chunks_fts MATCH ? AND rowid >= ? AND rowid <= ? AND +rowid IN (";
                 for (std::size_t i = 0; i < found.size(); ++i) {
                     if (i > 0)
                         sql += ',';
                     sql += QByteArray::number(found[i]);
                 }
                 sql += ')';
+                const auto [first, last] = std::minmax_element(found.begin(), found.end());
                 Statement marked = db.prepare(sql.constData());
-                marked.bindAll(terms.join(QLatin1String(" OR ")));
+                marked.bindAll(terms.join(QLatin1String(" OR ")), *first, *last);
                 while (marked.step())
                     snippets[marked.value<qint64>(0)] = marked.value<QString>(1);
+            }
+            if (!holdingEveryTerm.empty()) {
+                // Of the candidates holding every term, those holding them as written take the
+                // first of their places, those matched only through other forms of the words the
+                // rest; the other candidates keep theirs.
+                QByteArray sql = "SELECT id, text FROM chunks WHERE id IN (";
+                bool firstId = true;
+                for (const qint64 id : holdingEveryTerm) {
+                    if (!firstId)
+                        sql += ',';
+                    firstId = false;
+                    sql += QByteArray::number(id);
+                }
+                sql += ')';
+                const std::vector<WrittenTerm> written = hybridSearchWritten(terms);
+                Statement texts = db.prepare(sql.constData());
+                while (texts.step()) {
+                    if (hybridSearchHoldsAsWritten(texts.value<QString>(1), written))
+                        holdingAsWritten.insert(texts.value<qint64>(0));
+                }
+                std::vector<qint64> complete;
+                for (const qint64 id : found)
+                    if (holdingEveryTerm.contains(id))
+                        complete.push_back(id);
+                std::stable_partition(complete.begin(), complete.end(), [&](qint64 id) { return holdingAsWritten.contains(id); });
+                auto next = complete.begin();
+                for (qint64 &id : found)
+                    if (holdingEveryTerm.contains(id))
+                        id = *next++;
             }
             int position = 0;
             for (const qint64 id : found)
@@ -242,6 +318,19 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     // side likes that one: such passages are capped just below the lowest score of a passage
     // holding every word, keeping their own order. Capping the score rather than moving the hit
     // keeps scores falling in hit order, which the search across ponds merges by.
+    // In the same way a passage matched only through other forms of the words stays below the
+    // passages holding every word as written.
+    double lowestWritten = std::numeric_limits<double>::infinity();
+    for (qint64 id : holdingAsWritten)
+        lowestWritten = std::min(lowestWritten, scores[id]);
+    std::unordered_map<qint64, double> uncapped;
+    for (qint64 id : holdingEveryTerm) {
+        double &score = scores[id];
+        if (!holdingAsWritten.contains(id) && score >= lowestWritten) {
+            uncapped[id] = score;
+            score = std::nextafter(lowestWritten, 0.0);
+        }
+    }
     double lowestComplete = std::numeric_limits<double>::infinity();
     for (qint64 id : holdingEveryTerm)
         lowestComplete = std::min(lowestComplete, scores[id]);
@@ -249,7 +338,9 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     fused.reserve(scores.size());
     for (const auto &[id, score] : scores) {
         const bool capped = score >= lowestComplete && !snippets.contains(id);
-        fused.emplace_back(id, capped ? std::nextafter(lowestComplete, 0.0) : score, score);
+        const auto before = uncapped.find(id);
+        fused.emplace_back(id, capped ? std::nextafter(lowestComplete, 0.0) : score,
+                           before == uncapped.end() ? score : before->second);
     }
     std::stable_sort(fused.begin(), fused.end(), [](const auto &a, const auto &b) {
         return std::tie(std::get<1>(a), std::get<2>(a)) > std::tie(std::get<1>(b), std::get<2>(b));

@@ -17,6 +17,8 @@ namespace IngestSteps {
 inline const QString readyStatus = QStringLiteral("ready");
 inline const QString failedStatus = QStringLiteral("failed");
 inline const QString embedderKey = QStringLiteral("embedder");
+// The model whose vectors a refill is making beside the stored ones.
+inline const QString refillKey = QStringLiteral("embedder_refill");
 inline const QString extractorKey = QStringLiteral("extractor");
 
 // The user's sentence of a caught failure.

@@ -115,6 +115,14 @@ void PondIngestor::setGraphProgress(IngestProgress progress)
     emit graphProgressChanged();
 }
 
+void PondIngestor::setRefillProgress(IngestProgress progress)
+{
+    if (m_refillProgress == progress)
+        return;
+    m_refillProgress = std::move(progress);
+    emit refillProgressChanged();
+}
+
 void PondIngestor::setRunning(bool running)
 {
     if (m_running == running)
@@ -189,18 +197,42 @@ void PondIngestor::updateEmbedderMark()
     if (!m_embedder)
         return;
     std::optional<QString> stored;
+    std::optional<QString> refill;
     try {
         stored = m_store->metaValue(IngestSteps::embedderKey);
+        refill = m_store->metaValue(IngestSteps::refillKey);
     } catch (const std::exception &) {
     }
     const QString identifier = m_embedder->identifier();
-    m_vectorModel = identifier;
-    if (stored == identifier)
+    if (stored == identifier) {
+        m_vectorModel = identifier;
+        m_refillModel.clear();
         return;
+    }
+    if (stored && !stored->isEmpty() && m_embedder->serves(*stored)) {
+        // The stored vectors stay in use until the new model's are all there. The vectors of a
+        // refill toward another model are of no use now.
+        m_vectorModel = *stored;
+        m_refillModel = identifier;
+        if (refill != identifier) {
+            try {
+                m_store->clearRefill();
+                m_store->setMeta(IngestSteps::refillKey, identifier);
+            } catch (const std::exception &) {
+            }
+        }
+        return;
+    }
+    m_vectorModel = identifier;
+    m_refillModel.clear();
     // The store reloads its (now empty) vector index after clearing; the backfill of this pass
     // embeds every passage again.
     try {
         m_store->clearEmbeddings();
+    } catch (const std::exception &) {
+    }
+    try {
+        m_store->clearRefill();
     } catch (const std::exception &) {
     }
     try {

@@ -98,8 +98,19 @@ public:
     int readers() const { return m_readers; }
     void setReaders(int readers);
     // Embeds the passages still without a vector, 64 at a time, until none is left or something
-    // fails; never throws.
+    // fails; then goes on with a refill when one is due. Never throws.
     QCoro::Task<void> backfillEmbeddings();
+    // When the embedder's model has changed and it still serves the model of the stored vectors,
+    // the passages are embedded again with the new model beside the stored vectors, 64 at a time
+    // on the worker pool, while searches and new passages keep using the stored model. Once every
+    // passage has its new vector they take over in one write. A refill stopped by a failure or a
+    // restart goes on from where it stopped. Never throws.
+    QCoro::Task<void> refillEmbeddings();
+    // The refill under way: passages in all and passages with their new vector; `current` names
+    // the new model while it runs.
+    const IngestProgress &refillProgress() const { return m_refillProgress; }
+    // The model of the vectors searches and new passages use (empty before the first pass).
+    const QString &vectorModel() const { return m_vectorModel; }
     // The pond's passages best matching `query`, at most `limit`; full text alone when there is
     // no embedder or embedding fails. Never throws: a failure gives no hits.
     QCoro::Task<std::vector<SearchHit>> search(QString query, int limit);
@@ -116,6 +127,7 @@ signals:
     void graphProgressChanged();
     void graphExtractorChanged();
     void maskerChanged();
+    void refillProgressChanged();
 
 private:
     // What reading one file gave, before anything of it is stored.
@@ -149,6 +161,7 @@ private:
     void updateEmbedderMark();
     void setProgress(IngestProgress progress);
     void setGraphProgress(IngestProgress progress);
+    void setRefillProgress(IngestProgress progress);
     void setRunning(bool running);
     void setReading(bool reading);
 
@@ -158,6 +171,12 @@ private:
     std::shared_ptr<Embedder> m_embedder;
     // The model the store's vectors come from: new vectors and queries use it, never another.
     QString m_vectorModel;
+    // The model a refill is making vectors of (empty when none is due).
+    QString m_refillModel;
+    // The refill's vectors are taking over: searches leave the vectors out meanwhile.
+    bool m_switchingModel = false;
+    IngestProgress m_refillProgress;
+    bool m_refilling = false;
     std::shared_ptr<const Summariser> m_summariser;
     std::shared_ptr<GraphExtractor> m_graphExtractor;
     Chunker m_chunker;

@@ -666,3 +666,102 @@ std::vector<float> PondStore::decodeEmbedding(const QByteArray &blob)
     }
     return vector;
 }
+
+// ---- Refill with a new model ----------------------------------------------------------------
+
+namespace {
+
+// The new vectors of a refill. Made by the first refill write; a pond that never had one has
+// no such table, and older versions of the application ignore it.
+constexpr const char *refillTable = "CREATE TABLE IF NOT EXISTS refill_vectors (\n"
+                                    "    chunk_id INTEGER PRIMARY KEY REFERENCES chunks(id) ON DELETE CASCADE,\n"
+                                    "    embedding BLOB NOT NULL\n"
+                                    ")";
+
+bool hasRefillTable(Connection &db)
+{
+    Statement table = db.prepare("SELECT 1 FROM sqlite_master WHERE type = 'table' AND name = 'refill_vectors'");
+    return table.step();
+}
+
+} // namespace
+
+std::vector<std::pair<qint64, QString>> PondStore::refillPending(qint64 after, int limit)
+{
+    return db->read([after, limit](Connection &db) {
+        if (!hasRefillTable(db)) {
+            Statement rows = db.prepare("SELECT id, text FROM chunks WHERE id > ? ORDER BY id LIMIT ?");
+            rows.bindAll(after, limit);
+            return GraphRows::passageTexts(rows);
+        }
+        Statement rows = db.prepare("SELECT id, text FROM chunks WHERE id > ? "
+                                    "AND id NOT IN (SELECT chunk_id FROM refill_vectors) ORDER BY id LIMIT ?");
+        rows.bindAll(after, limit);
+        return GraphRows::passageTexts(rows);
+    });
+}
+
+int PondStore::refillCount()
+{
+    return db->read([](Connection &db) {
+        if (!hasRefillTable(db))
+            return 0;
+        Statement count = db.prepare("SELECT count(*) FROM refill_vectors");
+        return count.step() ? count.value<int>(0) : 0;
+    });
+}
+
+void PondStore::putRefillVectors(const std::vector<std::pair<qint64, std::vector<float>>> &vectors)
+{
+    db->write([&](Connection &db) {
+        db.execute(refillTable);
+        // A passage deleted since it was read is left out (no row to refer to).
+        Statement put = db.prepare("INSERT OR REPLACE INTO refill_vectors(chunk_id, embedding) "
+                                   "SELECT id, ? FROM chunks WHERE id = ?");
+        for (const auto &[id, vector] : vectors) {
+            put.bindAll(encodeEmbedding(vector), id);
+            put.run();
+        }
+    });
+}
+
+void PondStore::clearRefill()
+{
+    db->write([](Connection &db) {
+        if (hasRefillTable(db))
+            db.execute("DELETE FROM refill_vectors");
+    });
+}
+
+bool PondStore::finishRefill(const QString &markKey, const QString &model)
+{
+    bool noted = false;
+    bool finished = false;
+    try {
+        db->write([&](Connection &db) {
+            if (!hasRefillTable(db)) {
+                Statement any = db.prepare("SELECT 1 FROM chunks LIMIT 1");
+                if (any.step())
+                    return;
+            } else {
+                Statement missing = db.prepare("SELECT 1 FROM chunks WHERE id NOT IN (SELECT chunk_id FROM refill_vectors) LIMIT 1");
+                if (missing.step())
+                    return;
+                db.execute("UPDATE chunks SET embedding = (SELECT embedding FROM refill_vectors WHERE chunk_id = chunks.id)");
+                db.execute("DELETE FROM refill_vectors");
+            }
+            db.execute("INSERT INTO meta(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                       markKey, model);
+            // The index of the new vectors replaces the old one at once: refreshed in place, a
+            // search could meet old and new vectors side by side.
+            readVectorsWhole(db);
+            noted = true;
+            finished = true;
+        });
+    } catch (...) {
+        reloadVectorsAfterFailure(noted);
+        throw;
+    }
+    applyVectorChanges();
+    return finished;
+}

@@ -69,6 +69,18 @@ public:
     void clearEmbeddings();
     std::vector<std::pair<qint64, QString>> unembeddedChunks(int limit);
     void setEmbeddings(const std::vector<std::pair<qint64, std::vector<float>>> &embeddings);
+    // A refill with a model taking over keeps the new vectors beside the passages' own, which
+    // the index and searches go on using, until every passage has one; the new vectors survive a
+    // restart. Passages (by id, above `after`) still without a new vector, at most `limit`.
+    std::vector<std::pair<qint64, QString>> refillPending(qint64 after, int limit);
+    int refillCount(); // passages with a new vector
+    void putRefillVectors(const std::vector<std::pair<qint64, std::vector<float>>> &vectors);
+    void clearRefill(); // the new vectors are dropped
+    // Once every passage has a new vector, in one write: they become the passages' vectors,
+    // `model` is stored under the key `markKey` and the refill is emptied; the vector index is
+    // then replaced whole, so no search meets vectors of both models. False, changing nothing,
+    // while a passage still lacks one. Throws the database's error.
+    bool finishRefill(const QString &markKey, const QString &model);
     // Reads the whole vector index from the database. An open index of the stored vectors'
     // dimension is brought up to date in place, a piece at a time, without a second copy: a
     // search made meanwhile finds each passage with its old or its new vector.

@@ -1,5 +1,9 @@
+#include "../tests/support/EncoderModelFiles.h"
 #include "Base/Async.h"
+#include "Platform/SentenceEncoder.h"
 #include "VeskGraph/DeviceEmbedder.h"
+#include "VeskGraph/Extraction.h"
+#include "Platform/LanguageTagger.h"
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondStore.h"
@@ -24,6 +28,7 @@
 #include <sys/resource.h>
 
 #include <algorithm>
+#include <map>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -44,6 +49,15 @@
 //   time during the pass divided by its wall time ("cpu_s": that CPU time); "store_share": the
 //   time the pond's database connection spent running statements (the single writer, mostly)
 //   divided by the pass's wall time. `INGEST_READERS` sets how many files a pass reads at once.
+// - BM_IngestRealShape: the same HTML pages (the first `INGEST_PAGES` of them when set) into a
+//   pond whose vectors come from a contextual encoder of the real model's shape (6 layers, width
+//   384, 12 heads, 30,522 pieces) with random weights. "ingest/encoder": the pass against the
+//   encoder alone embedding the pond's passages on every core, measured in the same run;
+//   "passages_per_s": the pond's passages over the pass's time.
+// - BM_GraphPass: the knowledge graph of a pond of the same HTML pages (the first `GRAPH_PAGES`
+//   when set, else 400) mapped by the on-device extractor. "pass/extractor": the pass against
+//   the extractor alone finding the same passages' names on as many threads as the pass uses,
+//   measured in the same run; "threads": that number (`GRAPH_THREADS`, else every core).
 // - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
 //   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
 //   `pdftotext` at a time.
@@ -368,14 +382,24 @@ double pdftotextOver(const QStringList &files, int atOnce)
     return double(timer.nsecsElapsed()) / 1e9;
 }
 
-void BM_IngestRealHtml(benchmark::State &state)
+// Python's documentation, then the handbook's languages in turn, up to `limit` pages.
+RealCorpus &realHtmlCorpus(int limit = 1591)
 {
-    ensureApplication();
     QStringList roots{QStringLiteral("/usr/share/doc/python3-doc/html")};
     const QDir handbook(QStringLiteral("/usr/share/doc/debian-handbook/html"));
     for (const QString &language : handbook.entryList(QDir::Dirs | QDir::NoDotAndDotDot, QDir::Name))
         roots << handbook.filePath(language);
-    static RealCorpus corpus(roots, {QStringLiteral("html")}, 1591);
+    static std::map<int, std::unique_ptr<RealCorpus>> corpora;
+    std::unique_ptr<RealCorpus> &corpus = corpora[limit];
+    if (!corpus)
+        corpus = std::make_unique<RealCorpus>(roots, QStringList{QStringLiteral("html")}, limit);
+    return *corpus;
+}
+
+void BM_IngestRealHtml(benchmark::State &state)
+{
+    ensureApplication();
+    RealCorpus &corpus = realHtmlCorpus();
     if (corpus.files.isEmpty()) {
         state.SkipWithError("python3-doc and debian-handbook are not installed");
         return;
@@ -403,6 +427,160 @@ void BM_IngestRealHtml(benchmark::State &state)
     report(state, "cpu_s", cpu);
 }
 BENCHMARK(BM_IngestRealHtml)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// A model folder of the real model's shape with random weights, and the encoder read from it.
+struct RealShapeModel {
+    QTemporaryDir dir;
+    std::shared_ptr<const SentenceEncoder> encoder;
+
+    RealShapeModel()
+    {
+        EncoderModelFiles::Shape shape;
+        shape.layers = 6;
+        shape.hidden = 384;
+        shape.heads = 12;
+        shape.feedForward = 1536;
+        shape.positions = 512;
+        QStringList vocabulary = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "[MASK]"};
+        while (vocabulary.size() < 30522)
+            vocabulary << QStringLiteral("w%1").arg(vocabulary.size());
+        if (EncoderModelFiles::write(dir.path(), shape, vocabulary))
+            encoder = SentenceEncoder::load(dir.path());
+    }
+};
+
+void BM_IngestRealShape(benchmark::State &state)
+{
+    ensureApplication();
+    const int pages = qEnvironmentVariableIntValue("INGEST_PAGES");
+    RealCorpus &corpus = realHtmlCorpus(pages > 0 ? std::min(pages, 1591) : 1591);
+    if (corpus.files.isEmpty()) {
+        state.SkipWithError("python3-doc and debian-handbook are not installed");
+        return;
+    }
+    static RealShapeModel model;
+    if (!model.encoder) {
+        state.SkipWithError("the model folder could not be written");
+        return;
+    }
+    std::vector<double> ingest, encoderTimes, ratio, rate, busy;
+    double passages = 0;
+    for (auto _ : state) {
+        for (int run = 0; run < realRuns(); ++run) {
+            QTemporaryDir pondDir;
+            auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
+            const std::shared_ptr<DeviceEmbedder> embedder = DeviceEmbedder::create();
+            embedder->useContextual(model.encoder, QStringLiteral("device-contextual-bench-random"));
+            PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, embedder, nullptr, nullptr, Chunker{});
+            QElapsedTimer timer;
+            const double cpuBefore = cpuSeconds();
+            timer.start();
+            Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(corpus.folder)}));
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            const double cpu = cpuSeconds() - cpuBefore;
+
+            // The encoder alone on the same passages, on every core.
+            const std::vector<QString> texts = store->db->read([](Db::Connection &db) {
+                Db::Statement rows = db.prepare("SELECT text FROM chunks ORDER BY id");
+                std::vector<QString> out;
+                while (rows.step())
+                    out.push_back(rows.value<QString>(0));
+                return out;
+            });
+            const bool embeddedAll = store->db->read([](Db::Connection &db) {
+                Db::Statement row = db.prepare("SELECT COUNT(*) FROM chunks WHERE embedding IS NULL");
+                return row.step() && row.value<qint64>(0) == 0;
+            });
+            if (!embeddedAll)
+                state.SkipWithError("the pass left passages without a vector");
+            timer.restart();
+            benchmark::DoNotOptimize(
+                DeviceEmbedder::embedContextual(*model.encoder, texts, std::max(1, QThread::idealThreadCount())));
+            const double alone = double(timer.nsecsElapsed()) / 1e9;
+
+            passages = double(texts.size());
+            ingest.push_back(seconds);
+            encoderTimes.push_back(alone);
+            ratio.push_back(seconds / alone);
+            rate.push_back(passages / seconds);
+            busy.push_back(cpu / seconds);
+        }
+    }
+    state.counters["files"] = double(corpus.files.size());
+    state.counters["passages"] = passages;
+    report(state, "ingest_s", ingest);
+    report(state, "encoder_s", encoderTimes);
+    report(state, "ingest/encoder", ratio);
+    report(state, "passages_per_s", rate);
+    report(state, "cores_busy", busy);
+}
+BENCHMARK(BM_IngestRealShape)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_GraphPass(benchmark::State &state)
+{
+    ensureApplication();
+    const int pages = qEnvironmentVariableIntValue("GRAPH_PAGES");
+    RealCorpus &corpus = realHtmlCorpus(pages > 0 ? std::min(pages, 1591) : 400);
+    if (corpus.files.isEmpty()) {
+        state.SkipWithError("python3-doc and debian-handbook are not installed");
+        return;
+    }
+    const int asked = qEnvironmentVariableIntValue("GRAPH_THREADS");
+    const int threads = asked > 0 ? asked : std::max(1, QThread::idealThreadCount());
+    // One pond read once; each run maps it afresh.
+    static QTemporaryDir pondDir;
+    static std::shared_ptr<PondStore> store = [&] {
+        auto opened = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
+        PondIngestor reader(opened, std::make_shared<LocalParser>(), nullptr, nullptr, nullptr, nullptr, Chunker{});
+        Async::syncWait(reader.ingest({QUrl::fromLocalFile(corpus.folder)}));
+        opened->saveOntology(Ontology::templateNamed(QStringLiteral("general")));
+        return opened;
+    }();
+    // The texts as the pass sends them: a document's first passage after its title.
+    const QStringList texts = [&] {
+        QStringList out;
+        for (const PondDocument &document : store->documents()) {
+            const auto passages = store->chunkTexts(*document.id);
+            for (std::size_t i = 0; i < passages.size(); ++i)
+                out << (i == 0 ? document.title + QStringLiteral(".\n\n") + passages[i].second : passages[i].second);
+        }
+        return out;
+    }();
+    const auto extractor = std::make_shared<DeviceExtractor>(LanguageTagger::shared());
+    const Ontology ontology = Ontology::templateNamed(QStringLiteral("general"));
+    std::vector<double> pass, alone, ratio;
+    for (auto _ : state) {
+        for (int run = 0; run < realRuns(); ++run) {
+            store->resetGraph();
+            PondIngestor mapper(store, std::make_shared<LocalParser>(), nullptr, nullptr, nullptr, extractor, Chunker{});
+            mapper.setReaders(threads);
+            QElapsedTimer timer;
+            timer.start();
+            Async::syncWait(mapper.mapGraph());
+            const double seconds = double(timer.nsecsElapsed()) / 1e9;
+            if (mapper.pendingGraphCount() != 0)
+                state.SkipWithError("the pass left documents unmapped");
+
+            QThreadPool pool;
+            pool.setMaxThreadCount(threads);
+            timer.restart();
+            QtConcurrent::blockingMap(&pool, texts, [&](const QString &text) {
+                benchmark::DoNotOptimize(extractor->findings(text, ontology));
+            });
+            const double extraction = double(timer.nsecsElapsed()) / 1e9;
+            pass.push_back(seconds);
+            alone.push_back(extraction);
+            ratio.push_back(seconds / extraction);
+        }
+    }
+    state.counters["documents"] = double(store->documentCount());
+    state.counters["passages"] = double(texts.size());
+    state.counters["threads"] = threads;
+    report(state, "pass_s", pass);
+    report(state, "extractor_s", alone);
+    report(state, "pass/extractor", ratio);
+}
+BENCHMARK(BM_GraphPass)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_IngestRealPdf(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 #include "IngestFixture.h"
 
 #include <QElapsedTimer>
+#include <QRegularExpression>
 #include <QThread>
 #include <QTimer>
 
@@ -127,6 +128,131 @@ TEST_F(GraphMappingTest, ASecondRequestWhileMappingStartsNoSecondPass)
     EXPECT_TRUE(mapped(id));
     EXPECT_FALSE(pond->mapping());
     EXPECT_EQ(scalar("SELECT COUNT(*) FROM mentions"), 20);
+}
+
+TEST_F(GraphMappingTest, CallsUnderWayAtOnceAreStoredInTheOrderOfThePassages)
+{
+    const qint64 first = seed("First", 40); // batches of 16, 16 and 8
+    const qint64 second = seed("Second", 5);
+    extractor->atOnce = 3;
+    auto pond = ingestor(nullptr, extractor);
+    pond->setReaders(3);
+    extractor->gate->close();
+    QCoro::Task<void> pass = pond->mapGraph();
+    ASSERT_TRUE(waitFor([&] { return extractor->gate->waiting == 3; })) << "the three batches were not asked at once";
+    EXPECT_EQ(callSizes(), (std::vector<int>{16, 16, 8}));
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM entities"), 0);
+
+    // The last call answers first.
+    extractor->gate->open = true;
+    auto parked = std::move(extractor->gate->parked);
+    for (auto completion = parked.rbegin(); completion != parked.rend(); ++completion)
+        completion->resolve();
+    Async::syncWait(std::move(pass));
+
+    EXPECT_EQ(callSizes(), (std::vector<int>{16, 16, 8, 5}));
+    EXPECT_TRUE(mapped(first));
+    EXPECT_TRUE(mapped(second));
+    QStringList expected;
+    for (const auto &[call, size] : std::vector<std::pair<int, int>>{{1, 16}, {2, 16}, {3, 8}, {4, 5}})
+        for (int i = 0; i < size; ++i)
+            expected << QStringLiteral("Topic %1-%2").arg(call).arg(i);
+    const QStringList names = store->db->read([](Db::Connection &db) {
+        Db::Statement rows = db.prepare("SELECT name FROM entities ORDER BY id");
+        QStringList out;
+        while (rows.step())
+            out << rows.value<QString>(0);
+        return out;
+    });
+    EXPECT_EQ(names, expected);
+    EXPECT_EQ(pond->graphProgress().done, 2);
+    EXPECT_EQ(pond->graphProgress().current, std::nullopt);
+}
+
+TEST_F(GraphMappingTest, AFailedCallAmongOthersEndsItsDocumentWhereOneCallAtATimeWould)
+{
+    const qint64 first = seed("First", 40);
+    const qint64 second = seed("Second", 5);
+    extractor->atOnce = 4;
+    extractor->failOnCall = 2;
+    auto pond = ingestor(nullptr, extractor);
+    pond->setReaders(4);
+    Async::syncWait(pond->mapGraph());
+
+    EXPECT_EQ(scalar("SELECT COUNT(*) FROM entities"), 16 + 5); // the first batch of First, and Second
+    EXPECT_FALSE(mapped(first));
+    EXPECT_TRUE(mapped(second));
+    EXPECT_EQ(pond->graphProgress().failed, (std::map<QString, QString>{{"First", "The graph service is down."}}));
+    EXPECT_EQ(pond->graphProgress().done, 2);
+}
+
+// Every row of the graph tables, in id (or insertion) order.
+QStringList graphRows(PondStore &store)
+{
+    return store.db->read([](Db::Connection &db) {
+        QStringList out;
+        for (const char *sql : {"SELECT 'e', id, type, name, normalized, aliases, mention_count FROM entities ORDER BY id",
+                                "SELECT 'm', rowid, entity_id, chunk_id, '', '', '' FROM mentions ORDER BY rowid",
+                                "SELECT 'r', id, source_id, target_id, type, chunk_id, '' FROM relations ORDER BY id",
+                                "SELECT 'p', id, kind, a_id, b_id, reason, status FROM proposals ORDER BY id",
+                                "SELECT 'd', id, graph_at IS NOT NULL, '', '', '', '' FROM documents ORDER BY id"}) {
+            Db::Statement rows = db.prepare(sql);
+            while (rows.step()) {
+                QStringList fields;
+                for (int column = 0; column < 7; ++column)
+                    fields << rows.value<QString>(column);
+                out << fields.join(QLatin1Char('|'));
+            }
+        }
+        return out;
+    });
+}
+
+TEST_F(GraphMappingTest, APassOnEveryCoreStoresWhatOneCallAtATimeStores)
+{
+    const QStringList sentences = {
+        "Dr. Jane Smith met Bob Jones at the offices of Acme Holdings Ltd in Leeds on 3 May 2024.",
+        "The tenant shall pay the annual rent of £24,500 in four equal instalments.",
+        "The University of Leeds and the City Council agreed a three-year research partnership.",
+        "Mrs Patel asked whether the insurance policy covers flood damage to the basement.",
+        "In Paris, the delegation of Globex Corporation discussed energy prices with Maria Ruiz.",
+        "Jane Smith wrote to J. Smith and to Smith & Partners LLP about the Berlin office on 12 June 2023.",
+    };
+    // Documents of one to forty passages, some names shared between them and some their own.
+    const auto fill = [&](PondStore &target) {
+        target.saveOntology(Ontology::templateNamed("general"));
+        for (int d = 0; d < 9; ++d) {
+            PondDocument document;
+            document.path = QStringLiteral("/seed/report-%1.txt").arg(d);
+            document.folder = QStringLiteral("/seed");
+            document.title = QStringLiteral("Report %1").arg(d);
+            document.modifiedAt = document.ingestedAt = QDateTime(QDate(2024, 5, 1), QTime(9, d), Qt::UTC);
+            std::vector<PondChunk> chunks;
+            const int passages = d == 4 ? 0 : 1 + (d * 13) % 40;
+            for (int i = 0; i < passages; ++i) {
+                QString text = sentences[(d + i) % sentences.size()] + QLatin1Char(' ') + sentences[(d * i) % sentences.size()];
+                text += QStringLiteral(" Contact Person%1 Lastname%2 at Company%3 Ltd.").arg(i % 7).arg(d).arg(i % 3);
+                chunks.push_back({i, std::nullopt, text, 40, std::nullopt});
+            }
+            target.saveDocument(document, chunks);
+        }
+    };
+    const auto mapWith = [&](int readers) {
+        QTemporaryDir folder;
+        auto target = PondStore::open(folder.filePath(QStringLiteral("pond.vesk")));
+        fill(*target);
+        PondIngestor pond(target, parser, nullptr, nullptr, nullptr, std::make_shared<DeviceExtractor>(), Chunker{});
+        pond.setReaders(readers);
+        Async::syncWait(pond.mapGraph());
+        EXPECT_TRUE(pond.graphProgress().failed.empty());
+        EXPECT_EQ(pond.pendingGraphCount(), 0);
+        return graphRows(*target);
+    };
+    const QStringList serial = mapWith(1);
+    ASSERT_GT(serial.filter(QRegularExpression("^e\\|")).size(), 20);
+    ASSERT_GT(serial.filter(QRegularExpression("^m\\|")).size(), 100);
+    EXPECT_EQ(mapWith(4), serial);
+    EXPECT_EQ(mapWith(8), serial);
 }
 
 // A word of letters for a number: 0 gives "a", 27 gives "bb".

@@ -250,6 +250,51 @@ TEST_F(HybridSearchTest, PassagesWithoutTheWordsFallBelowOnesHoldingAllOfThem)
     EXPECT_DOUBLE_EQ(hits[3].score, 1.0 / 63);
 }
 
+TEST_F(HybridSearchTest, WordsAsWrittenRankAboveTheirStemRelatives)
+{
+    // The stemmer makes "uninitiated" and "uninitialized" one word; the shorter passages that
+    // repeat the relative rank first by bm25 alone, and the vector side likes them too.
+    const auto relatives = add("/c/memory.txt", {chunk("Uninitialized memory: reading uninitialized memory is undefined.",
+                                                       std::vector<float>{1, 0, 0}),
+                                                 chunk("An uninitialized variable stays uninitialized until assigned.",
+                                                       std::vector<float>{0.9f, 0.1f, 0})});
+    const auto written = add("/guide.txt", {chunk("This guide to the language is written for the uninitiated, who have "
+                                                  "never read a line of it and want to start from the beginning.",
+                                                  std::vector<float>{0, 1, 0})});
+    const auto unrelated = add("/other.txt", {chunk("Nothing of the kind here.", std::vector<float>{0.95f, 0, 0.1f})});
+    const std::vector<float> likesRelatives{1, 0.05f, 0};
+
+    struct Case {
+        QString query;
+        std::optional<std::vector<float>> vector;
+    };
+    const std::vector<Case> cases = {{"uninitiated", std::nullopt},
+                                     {"Uninitiated", likesRelatives},
+                                     {"the UNINITIATED ", likesRelatives}};
+    for (const Case &c : cases) {
+        const auto hits = store->hybridSearch(c.query, c.vector, 10);
+        ASSERT_GE(hits.size(), 3u) << c.query.toStdString();
+        EXPECT_EQ(hits[0].chunkId, written[0]) << c.query.toStdString();
+        // The relatives still hold the word (through its stem): above any passage without it.
+        const std::set<qint64> next{hits[1].chunkId, hits[2].chunkId};
+        EXPECT_EQ(next, (std::set<qint64>{relatives[0], relatives[1]})) << c.query.toStdString();
+        EXPECT_GT(hits[0].score, hits[1].score) << c.query.toStdString();
+        for (std::size_t i = 2; i < hits.size(); ++i)
+            EXPECT_GE(hits[i - 1].score, hits[i].score) << c.query.toStdString();
+        if (c.vector) {
+            ASSERT_EQ(hits.size(), 4u);
+            EXPECT_EQ(hits[3].chunkId, unrelated[0]);
+            EXPECT_GT(hits[2].score, hits[3].score) << c.query.toStdString();
+        }
+    }
+
+    // Where no passage holds the word as written, every form keeps its own rank: the longer
+    // passage holding the word once comes last.
+    const auto hits = store->hybridSearch(QStringLiteral("uninitiation"), std::nullopt, 10);
+    ASSERT_EQ(hits.size(), 3u);
+    EXPECT_EQ(hits[2].chunkId, written[0]);
+}
+
 TEST_F(HybridSearchTest, NearIdenticalPassagesOfOneDocumentGiveOneHit)
 {
     const QString notice = QStringLiteral("Deprecated since version 3.11, will be removed in version 3.13: the aifc "

@@ -127,12 +127,14 @@ public:
     QString name = QStringLiteral("recording-1");
     int perCall = 16;
     std::vector<std::vector<QString>> calls;
+    int atOnce = 1;                      // calls the graph pass may have under way at once
     int failOnCall = -1;                 // 1-based
     std::function<void(int)> onCall;     // with the 1-based call number
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
 
     QString version() const override { return name; }
     int chunksPerCall() const override { return perCall; }
+    int parallelCalls() const override { return atOnce; }
     QCoro::Task<std::vector<Findings>> extract(std::vector<QString> texts, Ontology ontology) override
     {
         calls.push_back(texts);
