@@ -1,4 +1,5 @@
 #include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>

@@ -5,7 +5,7 @@
 // main thread.
 
 #include "Base/Error.h"
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <QByteArray>
 #include <QString>

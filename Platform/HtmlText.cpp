@@ -2,7 +2,7 @@
 // page is built, and the page is handed over piece by piece, so a page of millions of elements or
 // of one huge run of text is read in little more memory than the text it gives.
 
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 #include "Platform/CodePage.h"
 #include "Platform/DocumentText.h"
 

@@ -1,7 +1,7 @@
 #include "Platform/MediaDuration.h"
 
 #include "Base/Async.h"
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <QFile>
 

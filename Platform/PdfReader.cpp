@@ -1,6 +1,6 @@
 #include "Platform/PdfReader.h"
 
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <poppler-qt6.h>
 

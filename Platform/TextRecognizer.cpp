@@ -2,7 +2,7 @@
 
 #include "Platform/PdfReader.h"
 
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>

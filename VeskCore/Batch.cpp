@@ -36,8 +36,6 @@ QString Batch::retryNotice() { return QStringLiteral("Retrying: the GPU was waki
 
 QString Batch::notReachedMessage() { return QStringLiteral("The vesk didn't get to this file"); }
 
-QString Batch::notRegularMessage() { return QStringLiteral("This is not a regular file: the vesk reads only files"); }
-
 // ---- items ------------------------------------------------------------------------------------------
 
 void Batch::setItems(std::vector<BatchItem> items)

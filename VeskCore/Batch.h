@@ -175,7 +175,6 @@ public:
     static QString tooBigMessage(qint64 limit); // a file over the operation's limit
     static QString retryNotice();               // a timed-out item waiting for its second attempt
     static QString notReachedMessage();         // an operation the run did not get to
-    static QString notRegularMessage();         // a FIFO, a device or a folder given as a file
 
 signals:
     void itemsChanged();

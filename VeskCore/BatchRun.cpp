@@ -3,13 +3,23 @@
 #include "VeskCore/Batch.h"
 
 #include "Base/Error.h"
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 #include "VeskCore/FileKinds.h"
 
 #include <QPointer>
 #include <QSet>
 
 #include <algorithm>
+
+namespace {
+
+// The error of every operation on a FIFO, a device or a folder given as a file.
+QString notRegularMessage()
+{
+    return QStringLiteral("This is not a regular file: the vesk reads only files");
+}
+
+} // namespace
 
 QCoro::Task<void> Batch::run(bool keepFinished)
 {

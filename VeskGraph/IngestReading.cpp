@@ -1,7 +1,7 @@
 #include "VeskGraph/PondIngestor.h"
 
 #include "Base/Async.h"
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 #include "Platform/DocumentText.h"
 #include "VeskGraph/CloudSummariser.h"
 #include "VeskGraph/DocumentParser.h"

@@ -1,7 +1,7 @@
 #include "VeskGraph/LocalParser.h"
 
 #include "Base/Async.h"
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 #include "Base/Text.h"
 #include "Platform/DocumentText.h"
 #include "Platform/LanguageTagger.h"

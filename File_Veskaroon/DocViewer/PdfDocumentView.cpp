@@ -2,7 +2,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
-#include "Base/Files.h"
+#include "Base/RegularFile.h"
 #include "Platform/PdfReader.h"
 
 #include <poppler/qt6/poppler-qt6.h>

@@ -479,7 +479,7 @@ TEST_F(AnywhereBusTest, AFifoGivenAsAFileIsRefusedAndTheCallAnswered)
     const QDBusMessage refused = call("ExtractFiles", {QStringList{pipe}});
     ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
     EXPECT_EQ(refused.errorName(), AnywhereBus::failedError);
-    EXPECT_TRUE(refused.errorMessage().contains(Batch::notRegularMessage())) << refused.errorMessage().toStdString();
+    EXPECT_TRUE(refused.errorMessage().contains(QStringLiteral("not a regular file"))) << refused.errorMessage().toStdString();
     EXPECT_FALSE(fake->calls.contains("extractDocuments"));
 }
 
