@@ -6,6 +6,7 @@
 #include "Platform/CodePage.h"
 #include "Platform/DocumentText.h"
 
+#include <QByteArrayList>
 #include <QByteArrayView>
 
 #include <libxml/HTMLparser.h>

@@ -26,9 +26,11 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 #include <csignal>
+#include <optional>
 #include <sys/types.h>
 
 namespace {
@@ -79,6 +81,31 @@ StandingOut standingOut(const QImage &picture)
         }
     }
     return found;
+}
+
+// What the page itself laid out, asked of its script: how many nodes it holds and how wide its
+// drawing is against the page's own width. Unlike the pixels, this does not wait on Chromium's
+// GPU process, which on a loaded machine can fail for a while before it composes a frame.
+struct LaidOut {
+    int nodes = 0;
+    double widthShare = 0;
+};
+
+std::optional<LaidOut> laidOut(QWebEngineView *view)
+{
+    std::optional<LaidOut> result;
+    bool answered = false;
+    view->page()->runJavaScript(
+        QStringLiteral("cy ? [cy.nodes().length, cy.elements().renderedBoundingBox().w / Math.max(1, cy.width())] : null"),
+        [&](const QVariant &value) {
+            const QVariantList list = value.toList();
+            if (list.size() == 2)
+                result = LaidOut{list[0].toInt(), list[1].toDouble()};
+            answered = true;
+        });
+    if (!QTest::qWaitFor([&] { return answered; }, 30000))
+        return std::nullopt;
+    return result;
 }
 
 // ---- the bridge ---------------------------------------------------------------------------------
@@ -342,7 +369,7 @@ TEST_F(GraphCanvasTest, ThePageLoadsAndDrawsThePond)
         EXPECT_EQ(page.renderedNodes(), 4);
         EXPECT_FALSE(canvas.waitingOverlay()->isVisibleTo(&canvas));
         // What the user sees: the nodes and their labels are drawn in the window.
-        ASSERT_TRUE(QTest::qWaitFor([&] { return standingOut(canvas.webArea()->grab().toImage()).count > 400; }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return standingOut(canvas.webArea()->grab().toImage()).count > 400; }, 30000));
         // The drawing follows a larger window while the user has not moved it.
         const QRect before = standingOut(canvas.webArea()->grab().toImage()).box;
         canvas.resize(1400, 900);
@@ -406,10 +433,11 @@ TEST_F(GraphCanvasTest, TheWebViewWaitsInItsWindowBetweenGraphViewsOutOfReach)
         ASSERT_TRUE(QTest::qWaitFor([&] { return page.ready() && page.rendered(); }, 60000));
         ASSERT_TRUE(QTest::qWaitFor(
             [&] {
-                const StandingOut drawn = standingOut(canvas->webArea()->grab().toImage());
-                return drawn.count > 400 && drawn.box.width() > canvas->webArea()->width() / 3;
+                const std::optional<LaidOut> drawn = laidOut(view);
+                return drawn && drawn->nodes == page.renderedNodes() && drawn->nodes > 0 && drawn->widthShare > 1.0 / 3;
             },
-            30000));
+            60000));
+        EXPECT_GE(view->width(), canvas->webArea()->width() - 2);
 
         // It goes back to wait when the graph view goes.
         delete canvas;

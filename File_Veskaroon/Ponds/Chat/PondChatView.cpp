@@ -240,6 +240,10 @@ void PondChatView::setDraft(const QString &text)
     m_field->setPlainText(text);
 }
 
+ChatWelcome *PondChatView::welcome() const { return m_welcome; }
+
+AskConsent *PondChatView::consent() const { return m_consent; }
+
 std::vector<PondTurnView *> PondChatView::turnViews() const
 {
     std::vector<PondTurnView *> out;

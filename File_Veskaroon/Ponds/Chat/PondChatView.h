@@ -83,8 +83,8 @@ public:
     QPushButton *stopAnsweringButton() const { return m_stopAnswering; }
     QLabel *footerLabel() const { return m_footer; }
     ModelPicker *picker() const { return m_picker; }
-    ChatWelcome *welcome() const { return m_welcome; }
-    AskConsent *consent() const { return m_consent; }
+    ChatWelcome *welcome() const;
+    AskConsent *consent() const;
     std::vector<PondTurnView *> turnViews() const;
 
 protected:
