@@ -1,4 +1,5 @@
 #include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <QDir>
 #include <QFile>
@@ -12,6 +13,8 @@
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <utility>
 
 namespace Files {
 
@@ -54,7 +57,7 @@ struct Descriptor {
 
 } // namespace
 
-QByteArray readAll(const QString &path, qint64 limit)
+RegularFile RegularFile::open(const QString &path)
 {
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     Descriptor file;
@@ -68,32 +71,91 @@ QByteArray readAll(const QString &path, qint64 limit)
         throwReadError(path, errno);
     if (!S_ISREG(info.st_mode))
         throw FileError(QStringLiteral("Could not read %1: it is not a regular file").arg(path));
-    if (info.st_size > limit)
-        throw FileError(QStringLiteral("Could not read %1: it is larger than %2 bytes").arg(path).arg(limit));
-    QByteArray bytes;
-    bytes.reserve(qsizetype(info.st_size));
-    char buffer[64 * 1024];
-    for (;;) {
-        const ssize_t got = ::read(file.fd, buffer, sizeof buffer);
+    RegularFile opened(file.fd, path, qint64(info.st_size));
+    file.fd = -1;
+    return opened;
+}
+
+RegularFile::RegularFile(RegularFile &&other) noexcept
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_size(other.m_size)
+{
+}
+
+RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
+{
+    if (this != &other) {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = std::exchange(other.m_fd, -1);
+        m_path = std::move(other.m_path);
+        m_size = other.m_size;
+    }
+    return *this;
+}
+
+RegularFile::~RegularFile()
+{
+    if (m_fd >= 0)
+        ::close(m_fd);
+}
+
+QString RegularFile::reopenPath() const
+{
+    return QStringLiteral("/proc/self/fd/%1").arg(m_fd);
+}
+
+qint64 RegularFile::readAt(qint64 offset, char *buffer, qint64 capacity) const
+{
+    qint64 done = 0;
+    while (done < capacity) {
+        const ssize_t got = ::pread(m_fd, buffer + done, std::size_t(capacity - done), off_t(offset + done));
         if (got < 0) {
             if (errno == EINTR || errno == EAGAIN)
                 continue;
-            throwReadError(path, errno);
+            throwReadError(m_path, errno);
         }
+        if (got == 0)
+            break;
+        done += got;
+    }
+    return done;
+}
+
+QByteArray RegularFile::readAll(qint64 limit) const
+{
+    if (m_size > limit)
+        throw FileError(QStringLiteral("Could not read %1: it is larger than %2 bytes").arg(m_path).arg(limit));
+    QByteArray bytes;
+    bytes.reserve(qsizetype(m_size));
+    char buffer[64 * 1024];
+    for (qint64 offset = 0;;) {
+        const qint64 got = readAt(offset, buffer, qint64(sizeof buffer));
         if (got == 0)
             break;
         // The file may grow while it is read; the limit holds all the same.
         if (bytes.size() + got > limit)
-            throw FileError(QStringLiteral("Could not read %1: it is larger than %2 bytes").arg(path).arg(limit));
+            throw FileError(QStringLiteral("Could not read %1: it is larger than %2 bytes").arg(m_path).arg(limit));
         bytes.append(buffer, qsizetype(got));
+        offset += got;
     }
     return bytes;
+}
+
+QByteArray readAll(const QString &path, qint64 limit)
+{
+    return RegularFile::open(path).readAll(limit);
 }
 
 bool isRegularFile(const QString &path)
 {
     struct stat info;
     return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+bool isOtherThanRegularFile(const QString &path)
+{
+    struct stat info;
+    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 std::pair<QString, QString> splitExtension(const QString &name)

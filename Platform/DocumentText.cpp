@@ -10,6 +10,8 @@
 
 #include <algorithm>
 
+#include <fcntl.h>
+
 namespace DocumentText {
 
 // Named, so that these meet no other reader's helpers.
@@ -25,6 +27,16 @@ constexpr qint64 maxDocumentSize = 256LL * 1024 * 1024;
 // UTF-8 takes at most three bytes for each character of text (four for a pair), so a longer text
 // file gives more text than any document may, and reading it would only fill the memory.
 constexpr qint64 maxPlainTextSize = 3LL * maxTextLength;
+
+// The file at `path`, opened as a regular file; its failures as the reader's.
+Files::RegularFile openRegular(const QString &path)
+{
+    try {
+        return Files::RegularFile::open(path);
+    } catch (const Files::FileError &error) {
+        throw DocumentReadError(error.description());
+    }
+}
 
 QByteArray readWhole(const QString &path)
 {
@@ -46,6 +58,8 @@ QString readUtf8File(const QString &path)
         throw Files::FileError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened using text encoding Unicode (UTF-8).")
                                    .arg(QFileInfo(path).fileName()));
     }
+    if (text.size() > maxTextLength)
+        throw Files::FileError(QStringLiteral("The document is too large to be read."));
     return text;
 }
 
@@ -59,7 +73,7 @@ QString readRichDocument(const QString &path)
     if (extension == QLatin1String("odt"))
         return openDocumentText(path);
     if (extension == QLatin1String("html") || extension == QLatin1String("htm"))
-        return htmlText(WholeFiles::readWhole(path));
+        return htmlText(WholeFiles::openRegular(path), WholeFiles::maxDocumentSize);
     if (extension == QLatin1String("rtf"))
         return rtfText(WholeFiles::readWhole(path));
     if (extension == QLatin1String("rtfd")) {
@@ -75,17 +89,22 @@ QString readRichDocument(const QString &path)
 
 QString legacyWordText(const QString &docPath)
 {
-    if (!QFileInfo(docPath).isFile())
+    if (!QFileInfo::exists(docPath))
         throw DocumentReadError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
                                     .arg(QFileInfo(docPath).fileName()));
+    // The converter reads the file this process opened and checked, through the descriptor it
+    // inherits: whatever is put at the name meanwhile is never what it reads.
+    const Files::RegularFile document = WholeFiles::openRegular(docPath);
+    const int descriptor = document.descriptor();
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    process.setChildProcessModifier([descriptor] { ::fcntl(descriptor, F_SETFD, 0); });
     // An argument list, never a shell; "--" ends the options, whatever the name looks like.
     // UTF-8 output, and no wrapping: a paragraph stays on one line.
     process.start(QStringLiteral("antiword"),
                   {QStringLiteral("-m"), QStringLiteral("UTF-8.txt"), QStringLiteral("-w"), QStringLiteral("0"),
-                   QStringLiteral("--"), docPath});
+                   QStringLiteral("--"), document.reopenPath()});
     if (!process.waitForStarted())
         throw DocumentReadError(QStringLiteral("Word documents can\u2019t be read: the program antiword is missing."));
     QByteArray output;

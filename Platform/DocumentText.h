@@ -5,6 +5,7 @@
 // main thread.
 
 #include "Base/Error.h"
+#include "Base/RegularFile.h"
 
 #include <QByteArray>
 #include <QString>
@@ -19,20 +20,25 @@ public:
 
 namespace DocumentText {
 
-// Ceilings on reading one Word, PowerPoint or OpenDocument file, far above what real documents
-// need (a manual of 1,600 pages gives 3.8 million characters) and low enough that reading any one
-// document stays under 512 MB. Past any of them the reader stops with "The document is too large
-// to be read."
+// Ceilings on reading one document, far above what real documents need (a manual of 1,600 pages
+// gives 3.8 million characters) and low enough that reading any one document stays under 512 MB.
+// Past any of them the reader stops with "The document is too large to be read.": a text is
+// refused whole, never cut.
 // Characters of text a reader gives, expanded runs of spaces and line breaks included.
 constexpr qsizetype maxTextLength = 16 * 1024 * 1024;
+// Entries in the directory of one archive, and the bytes of that directory: both are read from
+// the archive's end record before the archive is opened.
+constexpr qint64 maxArchiveEntries = 100'000;
+constexpr qint64 maxArchiveDirectorySize = 16LL * 1024 * 1024;
 // Bytes unpacked from one archive, all the parts read from it together.
 constexpr qint64 maxUnpackedSize = 96LL * 1024 * 1024;
 // Bytes the XML parser may take for the elements of one part.
 constexpr std::size_t maxXmlParseMemory = std::size_t(192) * 1024 * 1024;
 
 // The whole file as text, which must be valid UTF-8 (a leading byte-order mark is dropped).
-// Throws Files::FileError when the file cannot be read, is not valid UTF-8, or is longer than
-// three bytes for each of maxTextLength characters (it is then not read at all).
+// Throws Files::FileError when the file cannot be read (a FIFO or device in its place included),
+// is not valid UTF-8, is longer than three bytes for each of maxTextLength characters (it is then
+// not read at all) or gives more than maxTextLength characters.
 QString readUtf8File(const QString &path);
 
 // The plain text of a rich document, chosen by the lower-cased extension of `path`: "docx",
@@ -41,11 +47,15 @@ QString readUtf8File(const QString &path);
 QString readRichDocument(const QString &path);
 
 // The readers behind readRichDocument. An archive whose parts overlap one another (the packed
-// bytes of one entry lying inside another's) is refused as not in the correct format.
+// bytes of one entry lying inside another's), or whose end record declares more than
+// maxArchiveEntries entries or a directory larger than maxArchiveDirectorySize, is refused as not
+// in the correct format.
 QString wordText(const QString &docxPath);
 QString slidesText(const QString &pptxPath);
 QString openDocumentText(const QString &odtPath);
 QString htmlText(const QByteArray &html);
+// The page read piece by piece from an open file of at most `limit` bytes.
+QString htmlText(const Files::RegularFile &page, qint64 limit);
 QString rtfText(const QByteArray &rtf);
 // Old Word documents, read by the `antiword` program.
 QString legacyWordText(const QString &docPath);

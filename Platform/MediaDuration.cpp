@@ -1,12 +1,13 @@
 #include "Platform/MediaDuration.h"
 
 #include "Base/Async.h"
+#include "Base/RegularFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 extern "C" {
 #include <libavformat/avformat.h>
@@ -47,14 +48,22 @@ std::optional<double> lengthOf(const AVFormatContext *context)
 
 std::optional<double> read(const QString &path)
 {
-    // Only a regular file: opening a named pipe or a device would wait for data that may never come.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    // Only a regular file: opening a named pipe or a device would wait for data that may never
+    // come. The file is opened without blocking and checked once open; the library reads that
+    // very file through the descriptor's name.
+    if (path.isEmpty())
         return std::nullopt;
+    std::optional<Files::RegularFile> file;
+    try {
+        file.emplace(Files::RegularFile::open(path));
+    } catch (const Files::FileError &) {
+        return std::nullopt;
+    }
     silenceLibrary();
 
     // "file:" keeps a name with a colon from being read as another protocol, and the list of
     // allowed protocols holds for everything the file itself may point to (playlists, references).
-    const QByteArray target = QByteArrayLiteral("file:") + QFile::encodeName(path);
+    const QByteArray target = QByteArrayLiteral("file:") + QFile::encodeName(file->reopenPath());
     AVDictionary *options = nullptr;
     av_dict_set(&options, "protocol_whitelist", "file", 0);
     AVFormatContext *context = nullptr;

@@ -3,8 +3,6 @@
 #include "Platform/DocumentText.h"
 
 #include <QCollator>
-#include <QFile>
-#include <QFileInfo>
 #include <QRegularExpression>
 #include <QStringList>
 
@@ -16,7 +14,11 @@
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace DocumentText {
 
@@ -77,21 +79,92 @@ struct ZipFileCloser {
     void operator()(zip_file_t *file) const { zip_fclose(file); }
 };
 
+// Little-endian numbers of the zip records.
+quint64 littleEndian(const char *at, int bytes)
+{
+    quint64 value = 0;
+    for (int i = bytes - 1; i >= 0; --i)
+        value = (value << 8) | quint64(static_cast<unsigned char>(at[i]));
+    return value;
+}
+
+// What an archive's end record declares of its directory.
+struct DirectoryExtent {
+    quint64 entries = 0;
+    quint64 size = 0;
+    quint64 offset = 0;
+};
+
+// Reads the end record at the archive's end (the zip64 one where the plain record defers to
+// it), as the zip library finds it, without reading the directory. Nothing when there is none.
+std::optional<DirectoryExtent> directoryExtent(const Files::RegularFile &file)
+{
+    constexpr qint64 endRecordSize = 22;
+    constexpr qint64 maxCommentSize = 0xFFFF;
+    constexpr qint64 locatorSize = 20;
+    constexpr qint64 zip64RecordSize = 56;
+    const qint64 fileSize = file.size();
+    if (fileSize < endRecordSize)
+        return std::nullopt;
+    const qint64 tailStart = std::max<qint64>(0, fileSize - endRecordSize - maxCommentSize);
+    std::vector<char> tail(std::size_t(fileSize - tailStart));
+    if (file.readAt(tailStart, tail.data(), qint64(tail.size())) != qint64(tail.size()))
+        return std::nullopt;
+    for (qint64 at = qint64(tail.size()) - endRecordSize; at >= 0; --at) {
+        const char *record = tail.data() + at;
+        if (std::memcmp(record, "PK\x05\x06", 4) != 0)
+            continue;
+        DirectoryExtent extent{littleEndian(record + 10, 2), littleEndian(record + 12, 4), littleEndian(record + 16, 4)};
+        const bool deferred = extent.entries == 0xFFFF || extent.size == 0xFFFFFFFF || extent.offset == 0xFFFFFFFF;
+        const qint64 recordAt = tailStart + at;
+        if (recordAt >= locatorSize) {
+            char locator[locatorSize];
+            if (file.readAt(recordAt - locatorSize, locator, locatorSize) == locatorSize
+                && std::memcmp(locator, "PK\x06\x07", 4) == 0) {
+                const quint64 zip64At = littleEndian(locator + 8, 8);
+                char zip64[zip64RecordSize];
+                if (zip64At > quint64(fileSize - zip64RecordSize)
+                    || file.readAt(qint64(zip64At), zip64, zip64RecordSize) != zip64RecordSize
+                    || std::memcmp(zip64, "PK\x06\x06", 4) != 0)
+                    return std::nullopt;
+                return DirectoryExtent{littleEndian(zip64 + 32, 8), littleEndian(zip64 + 40, 8), littleEndian(zip64 + 48, 8)};
+            }
+        }
+        if (deferred)
+            return std::nullopt;
+        return extent;
+    }
+    return std::nullopt;
+}
+
 // One open archive and what may still be unpacked from it.
 class Archive {
 public:
     explicit Archive(const QString &path)
     {
         installCountedAllocator();
+        // Opened once, as a regular file, and read only through this descriptor.
+        std::optional<Files::RegularFile> file;
+        try {
+            file.emplace(Files::RegularFile::open(path));
+        } catch (const Files::FileError &error) {
+            if (Files::isOtherThanRegularFile(path))
+                throw DocumentReadError(error.description());
+            throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened."));
+        }
+        refuseWideDirectory(*file);
+        const int own = ::fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
+        if (own < 0)
+            throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened."));
         int error = 0;
-        const QByteArray name = QFile::encodeName(path);
-        m_zip.reset(zip_open(name.constData(), ZIP_RDONLY, &error));
+        m_zip.reset(zip_fdopen(own, ZIP_RDONLY, &error));
         if (!m_zip) {
-            if (error == ZIP_ER_NOENT || error == ZIP_ER_OPEN || error == ZIP_ER_READ)
+            ::close(own); // taken by the library only when it opens
+            if (error == ZIP_ER_OPEN || error == ZIP_ER_READ)
                 throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened."));
             throw DocumentReadError(notInFormat());
         }
-        refuseOverlappingEntries(QFileInfo(path).size());
+        refuseOverlappingEntries(file->size());
     }
 
     zip_t *get() const { return m_zip.get(); }
@@ -130,6 +203,21 @@ public:
     }
 
 private:
+    // The zip library reads the whole directory into a table of its own before any check of
+    // ours: a directory of millions of entries would take gigabytes and many seconds. Its size
+    // is declared in the end record, and checked there first.
+    static void refuseWideDirectory(const Files::RegularFile &file)
+    {
+        const std::optional<DirectoryExtent> extent = directoryExtent(file);
+        if (!extent)
+            throw DocumentReadError(notInFormat());
+        // Each entry of the directory takes at least 46 bytes.
+        if (extent->entries > quint64(maxArchiveEntries) || extent->size > quint64(maxArchiveDirectorySize)
+            || extent->entries * 46 > extent->size || extent->offset > quint64(file.size())
+            || extent->size > quint64(file.size()) - extent->offset)
+            throw DocumentReadError(notInFormat());
+    }
+
     // Entries that do not overlap pack into no more than the archive's own bytes. More means
     // entries share packed data, which only archives made to unpack without end do.
     void refuseOverlappingEntries(qint64 archiveSize) const

@@ -1,18 +1,29 @@
 #include "Platform/PdfReader.h"
 
+#include "Base/RegularFile.h"
+
 #include <poppler-qt6.h>
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <mutex>
+#include <optional>
 
 std::unique_ptr<PdfReader> PdfReader::open(const QString &path)
 {
     // Damaged files are the caller's to report, not poppler's to print.
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant()); });
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(path);
+    // Only a regular file, opened without blocking and checked once open; poppler reads that
+    // very file through the descriptor's name, whatever lies at `path` by then.
+    std::optional<Files::RegularFile> file;
+    try {
+        file.emplace(Files::RegularFile::open(path));
+    } catch (const Files::FileError &) {
+        return nullptr;
+    }
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file->reopenPath());
     if (!document || document->isLocked())
         return nullptr;
     return std::unique_ptr<PdfReader>(new PdfReader(std::move(document)));

@@ -23,7 +23,8 @@ public:
     // Pages are drawn at twice their size in points when the budget allows it.
     static constexpr double renderScale = 2.0;
 
-    // Opens the PDF at `path`; nothing when it is not a readable PDF or it is locked.
+    // Opens the PDF at `path`; nothing when it is not a regular file (checked on the opened file,
+    // which is never left waiting on a FIFO), not a readable PDF, or locked.
     static std::unique_ptr<PdfReader> open(const QString &path);
     ~PdfReader();
 

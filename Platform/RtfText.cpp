@@ -118,8 +118,10 @@ public:
             if (consumeFallback())
                 continue;
             flushBytes();
-            if (!state().skip)
+            if (!state().skip) {
                 m_text += QLatin1Char(c);
+                checkLength();
+            }
         }
         flushBytes();
         return m_text;
@@ -141,16 +143,27 @@ private:
     {
         if (m_bytes.isEmpty())
             return;
-        if (!state().skip)
+        if (!state().skip) {
             m_text += m_codePage.decode(m_bytes);
+            checkLength();
+        }
         m_bytes.clear();
     }
 
     void put(const QString &text)
     {
         flushBytes();
-        if (!state().skip)
+        if (!state().skip) {
             m_text += text;
+            checkLength();
+        }
+    }
+
+    // A text past the ceiling is refused, never cut.
+    void checkLength() const
+    {
+        if (m_text.size() > maxTextLength)
+            throw DocumentReadError(QStringLiteral("The document is too large to be read."));
     }
 
     void controlSymbol()

@@ -2,6 +2,8 @@
 
 #include "Platform/PdfReader.h"
 
+#include "Base/RegularFile.h"
+
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
@@ -11,6 +13,7 @@
 
 #include <memory>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -116,7 +119,15 @@ std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()
 QImage Pictures::load(const QString &path)
 {
     quietLeptonica();
-    const QByteArray file = QFile::encodeName(path);
+    // Leptonica opens files by name: it is given the name of the file opened and checked here.
+    std::optional<Files::RegularFile> opened;
+    try {
+        opened.emplace(Files::RegularFile::open(path));
+    } catch (const Files::FileError &) {
+        throw PictureLoadError(Files::isOtherThanRegularFile(path) ? QStringLiteral("not a regular file")
+                                                                                      : QStringLiteral("not a picture"));
+    }
+    const QByteArray file = QFile::encodeName(opened->reopenPath());
     l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
     if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0)
         throw PictureLoadError(QStringLiteral("not a picture"));

@@ -42,8 +42,9 @@ public:
 namespace Pictures {
 
 // Loads a picture file (PNG, JPEG, TIFF, BMP, WebP, GIF) with leptonica. Throws PictureLoadError:
-// "not a picture" when it cannot be loaded, "the picture is too large" when it is larger than
-// the pixel budget of a rendered PDF page (checked before anything is decoded).
+// "not a picture" when it cannot be loaded, "not a regular file" when a FIFO, a device or a folder
+// lies at `path` (never waited on), "the picture is too large" when it is larger than the pixel
+// budget of a rendered PDF page (checked before anything is decoded).
 QImage load(const QString &path);
 
 } // namespace Pictures

@@ -3,12 +3,23 @@
 #include "VeskCore/Batch.h"
 
 #include "Base/Error.h"
+#include "Base/RegularFile.h"
 #include "VeskCore/FileKinds.h"
 
 #include <QPointer>
 #include <QSet>
 
 #include <algorithm>
+
+namespace {
+
+// The error of every operation on a FIFO, a device or a folder given as a file.
+QString notRegularMessage()
+{
+    return QStringLiteral("This is not a regular file: the vesk reads only files");
+}
+
+} // namespace
 
 QCoro::Task<void> Batch::run(bool keepFinished)
 {
@@ -66,10 +77,15 @@ void Batch::setUpStates(const std::vector<Operation> &runList, bool keepFinished
     std::vector<QUuid> changed;
     for (BatchItem &item : m_items) {
         std::map<Operation, OpState> table;
+        // A FIFO, a device or a folder given as a file is never opened: reading it could wait
+        // for ever. (Stat does not block.)
+        const bool special = Files::isOtherThanRegularFile(item.file.url.toLocalFile());
         for (Operation op : runList) {
             const OpState *old = item.state(op);
             if (keepFinished && old && old->isFinished()) {
                 table[op] = *old;
+            } else if (special) {
+                table[op] = OpState(OpState::Status::error, notRegularMessage());
             } else if (!op.accepts(item.file.url)) {
                 table[op] = OpState(OpState::Status::skipped, unacceptedMessage());
             } else if (const qint64 limit = item.byteLimit(op); item.file.size > limit) {

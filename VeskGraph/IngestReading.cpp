@@ -1,6 +1,7 @@
 #include "VeskGraph/PondIngestor.h"
 
 #include "Base/Async.h"
+#include "Base/RegularFile.h"
 #include "Platform/DocumentText.h"
 #include "VeskGraph/CloudSummariser.h"
 #include "VeskGraph/DocumentParser.h"
@@ -15,25 +16,45 @@
 
 #include <algorithm>
 #include <exception>
+#include <optional>
 
 namespace {
 
 // A file's facts for reading it: its size, date and the SHA-256 of its bytes (read in pieces;
-// empty when the bytes cannot be read).
+// empty when the bytes cannot be read), or why it is no file to read.
 struct ReadingFacts {
     IngestSteps::FileStat stat;
     QString hash;
+    std::optional<QString> refusal; // a FIFO, a device or a folder lies where the file was listed
 };
 
 ReadingFacts readingFactsOf(const QString &path)
 {
     ReadingFacts facts;
     facts.stat = IngestSteps::statFile(path);
-    QFile file(path);
-    if (file.open(QIODevice::ReadOnly)) {
-        QCryptographicHash digest(QCryptographicHash::Sha256);
-        if (digest.addData(&file))
-            facts.hash = QString::fromLatin1(digest.result().toHex());
+    // Opened without blocking and checked once open: a FIFO swapped in after the listing is
+    // refused, never waited on.
+    std::optional<Files::RegularFile> file;
+    try {
+        file.emplace(Files::RegularFile::open(path));
+    } catch (const Files::FileError &error) {
+        if (Files::isOtherThanRegularFile(path))
+            facts.refusal = error.description();
+        return facts;
+    }
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+    try {
+        for (qint64 offset = 0;;) {
+            const qint64 got = file->readAt(offset, buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            digest.addData(QByteArrayView(buffer.constData(), qsizetype(got)));
+            offset += got;
+        }
+        facts.hash = QString::fromLatin1(digest.result().toHex());
+    } catch (const Files::FileError &) {
+        facts.hash.clear();
     }
     return facts;
 }
@@ -99,7 +120,10 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
     std::optional<ParsedDocument> parsed;
     std::exception_ptr failure;
     bool tryFallback = false;
-    if (parser->canRead(file)) {
+    if (facts.refusal) {
+        // Neither parser is asked: each would open the name again.
+        failure = std::make_exception_ptr(ParseError::unreadable(*facts.refusal));
+    } else if (parser->canRead(file)) {
         try {
             parsed = co_await parser->parse(file);
         } catch (...) {

@@ -1,6 +1,7 @@
 #include "VeskGraph/LocalParser.h"
 
 #include "Base/Async.h"
+#include "Base/RegularFile.h"
 #include "Base/Text.h"
 #include "Platform/DocumentText.h"
 #include "Platform/LanguageTagger.h"
@@ -303,6 +304,17 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
     const QString path = url.toLocalFile();
     ParsedDocument document;
     document.title = DocumentParsing::title(url);
+    // Each reader opens the file as a regular file itself and reads only what it opened and
+    // checked; this first look gives the plain reason for a FIFO, a device or a folder (a missing
+    // file is left to the reader's own sentence).
+    if (extension != QLatin1String("rtfd")) {
+        try {
+            Files::RegularFile::open(path);
+        } catch (const Files::FileError &error) {
+            if (Files::isOtherThanRegularFile(path))
+                throw ParseError::unreadable(error.description());
+        }
+    }
     if (extension == QLatin1String("pdf")) {
         document.pages = pdfPages(path, *m_recognizer);
     } else if (plainTextExtensions().contains(extension)) {

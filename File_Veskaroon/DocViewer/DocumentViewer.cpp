@@ -1,5 +1,7 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 
+#include "Base/Files.h"
+
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/DocViewer/PdfDocumentView.h"
@@ -29,6 +31,7 @@
 #include <algorithm>
 #include <cmath>
 #include <exception>
+#include <limits>
 
 DocumentKind documentKind(const DocumentRef &ref)
 {
@@ -362,12 +365,13 @@ void showWholeLines(QLabel *label, int lines)
 
 QString readDocumentText(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    // Only a regular file: a FIFO put in a document's place must not hang the window.
+    QByteArray bytes;
+    try {
+        bytes = Files::readAll(path, std::numeric_limits<qint64>::max());
+    } catch (const Files::FileError &) {
         return {};
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return {};
+    }
     QStringDecoder utf8(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = utf8.decode(bytes);
     if (!utf8.hasError())

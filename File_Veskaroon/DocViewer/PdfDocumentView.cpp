@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
+#include "Base/RegularFile.h"
 #include "Platform/PdfReader.h"
 
 #include <poppler/qt6/poppler-qt6.h>
@@ -14,6 +15,7 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 
 namespace {
 
@@ -88,7 +90,15 @@ PdfDocumentView::PdfDocumentView(const DocumentRef &ref, QWidget *parent) : QAbs
     static std::once_flag quiet;
     std::call_once(quiet, [] { Poppler::setDebugErrorFunction([](const QString &, const QVariant &) {}, QVariant()); });
 
-    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(ref.path);
+    // Only a regular file, opened without blocking: a FIFO in a document's place must not hang
+    // the window. Poppler reads the file opened and checked here.
+    std::optional<Files::RegularFile> file;
+    try {
+        file.emplace(Files::RegularFile::open(ref.path));
+    } catch (const Files::FileError &) {
+        return;
+    }
+    std::unique_ptr<Poppler::Document> document = Poppler::Document::load(file->reopenPath());
     if (!document || document->isLocked())
         return;
     document->setRenderHint(Poppler::Document::Antialiasing, true);

@@ -26,6 +26,7 @@
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QLocale>
@@ -42,6 +43,8 @@
 #include <QUuid>
 
 #include <gtest/gtest.h>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -466,6 +469,19 @@ TEST_F(AnywhereBusTest, FileMethodsStartRunsOnAbsolutePathsOnly)
 
     EXPECT_EQ(call("AddToPond", {QStringList{file("b.pdf").toLocalFile()}}).type(), QDBusMessage::ReplyMessage);
     EXPECT_EQ(added, QList<QUrl>{file("b.pdf")});
+}
+
+// A FIFO given as a file is answered with a refusal; it is never opened, so nothing waits on a
+// writer that never comes.
+TEST_F(AnywhereBusTest, AFifoGivenAsAFileIsRefusedAndTheCallAnswered)
+{
+    const QString pipe = dir.filePath("pipe.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0600), 0);
+    const QDBusMessage refused = call("ExtractFiles", {QStringList{pipe}});
+    ASSERT_EQ(refused.type(), QDBusMessage::ErrorMessage);
+    EXPECT_EQ(refused.errorName(), AnywhereBus::failedError);
+    EXPECT_TRUE(refused.errorMessage().contains(QStringLiteral("not a regular file"))) << refused.errorMessage().toStdString();
+    EXPECT_FALSE(fake->calls.contains("extractDocuments"));
 }
 
 TEST_F(AnywhereBusTest, FileMethodsAnswerWithTheWrittenFilesOrWhySignedOut)

@@ -173,4 +173,93 @@ TEST(DocumentCeilings, ArchivesOfManyPartsWithoutOverlapReadAsBefore)
     EXPECT_TRUE(text.endsWith(QStringLiteral("\nslide 200")));
 }
 
+// What a reader gives past its ceiling is refused whole; under it, nothing is cut. The text runs
+// once stopped silently where the HTML parser ends one piece of text (10,000,000 bytes: 5,000,000
+// characters of Windows Latin 1, which take two bytes each in UTF-8).
+TEST(DocumentCeilings, HtmlAndRtfTextIsReadWholeOrRefusedNeverCut)
+{
+    const qsizetype ceiling = DocumentText::maxTextLength;
+    struct Case {
+        const char *name;
+        const char *file;
+        QByteArray bytes;
+        qsizetype textLength; // -1: refused as too large
+    };
+    const Case cases[] = {
+        {"one text of more bytes than the parser keeps in a piece", "long.html", "<p>" + QByteArray(10'000'001, 'x'), 10'000'001},
+        {"Windows Latin 1 without a charset, past the parser's piece in UTF-8", "latin.html",
+         "<p>" + QByteArray(6'000'000, '\xE9') + "</p>", 6'000'000},
+        {"HTML text of the most characters a document may give", "most.html", "<pre>" + QByteArray(ceiling, 'x'), ceiling},
+        {"HTML text one character over", "over.html", "<p>" + QByteArray(ceiling + 1, 'x') + "</p>", -1},
+        {"RTF text of the most characters a document may give", "most.rtf", "{\\rtf1 " + QByteArray(ceiling, 'x') + "}", ceiling},
+        {"RTF text one character over", "over.rtf", "{\\rtf1 " + QByteArray(ceiling + 1, 'x') + "}", -1},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.file));
+        Files::writeAtomically(path, c.bytes);
+        QString verdict;
+        qsizetype length = -1;
+        const qint64 growth = PeakMemory::peakGrowth([&] {
+            try {
+                length = DocumentText::readRichDocument(path).size();
+            } catch (const DocumentReadError &error) {
+                verdict = error.description();
+            }
+        });
+        EXPECT_EQ(length, c.textLength);
+        EXPECT_EQ(verdict, c.textLength < 0 ? tooLarge : QString());
+        EXPECT_LT(growth, memoryCeiling);
+        QFile::remove(path);
+    }
+}
+
+// The page's elements are followed as they come, not kept as a tree: two million took 640 MB.
+TEST(DocumentCeilings, AnElementHeavyPageIsReadWithoutItsTree)
+{
+    const QByteArray page = "<html><body><p>" + QByteArray("<b> </b>").repeated(2'000'000) + "</p><p>end</p></body></html>";
+    QString text;
+    const qint64 growth = PeakMemory::peakGrowth([&] { text = DocumentText::htmlText(page); });
+    EXPECT_EQ(text, QStringLiteral("end"));
+    EXPECT_LT(growth, memoryCeiling);
+}
+
+// The entries of an archive's directory are counted from its end record before the archive is
+// opened: the zip library builds a table of every entry when it opens one (3,000,000 entries took
+// 888 MB and 24 s).
+TEST(DocumentCeilings, ArchiveDirectoriesAreMeasuredBeforeTheArchiveIsOpened)
+{
+    const QByteArray document = "<w:document xmlns:w=\"w\"><w:body>" + wordParagraph("wide") + "</w:body></w:document>";
+    struct Case {
+        const char *name;
+        QByteArray zip;
+        QString verdict; // empty: read
+    };
+    const Case cases[] = {
+        {"as many entries as an archive may have", CraftedZip::wideDirectory("word/document.xml", document, DocumentText::maxArchiveEntries - 1), QString()},
+        {"one entry more", CraftedZip::wideDirectory("word/document.xml", document, DocumentText::maxArchiveEntries), notInFormat},
+        {"an end record claiming 3,000,000 entries", CraftedZip::claimingDirectory("word/document.xml", document, 3'000'000, 180'000'000), notInFormat},
+        {"an end record claiming a directory past the file's end", CraftedZip::claimingDirectory("word/document.xml", document, 1, 4096), notInFormat},
+    };
+    QTemporaryDir dir;
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = QDir(dir.path()).filePath(QStringLiteral("wide.docx"));
+        Files::writeAtomically(path, c.zip);
+        QString verdict;
+        const qint64 growth = PeakMemory::peakGrowth([&] {
+            try {
+                EXPECT_EQ(DocumentText::readRichDocument(path), QStringLiteral("wide"));
+            } catch (const DocumentReadError &error) {
+                verdict = error.description();
+            }
+        });
+        EXPECT_EQ(verdict, c.verdict);
+        if (!c.verdict.isEmpty()) {
+            EXPECT_LT(growth, 64LL * 1024 * 1024);
+        }
+    }
+}
+
 } // namespace DocumentCeilingsTest

@@ -4,6 +4,9 @@
 #include "Platform/PdfReader.h"
 #include "Platform/TextRecognizer.h"
 
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -14,6 +17,8 @@
 #include <limits>
 #include <thread>
 #include <vector>
+
+#include <sys/stat.h>
 
 namespace {
 
@@ -71,6 +76,39 @@ TEST_F(DocumentReaders, OpeningRefusesWhatIsNotAPdf)
     EXPECT_FALSE(PdfReader::open(write(QStringLiteral("fake.pdf"), "%PDF-1.4 nothing else")));
     EXPECT_FALSE(PdfReader::open(write(QStringLiteral("empty.pdf"), "")));
     EXPECT_FALSE(PdfReader::open(file(QStringLiteral("missing.pdf"))));
+}
+
+// A FIFO put where a document was (after a folder was listed, say) is refused by every reader at
+// once; opening one for reading used to wait for a writer for ever. A link to one is no better.
+TEST_F(DocumentReaders, EveryReaderRefusesAFifoInADocumentsPlaceWithoutWaiting)
+{
+    const auto fifo = [this](const QString &name) {
+        const QString path = file(name);
+        QDir().mkpath(QFileInfo(path).path());
+        EXPECT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        return path;
+    };
+    EXPECT_FALSE(PdfReader::open(fifo(QStringLiteral("report.pdf"))));
+    ASSERT_TRUE(QFile::link(fifo(QStringLiteral("pipe")), file(QStringLiteral("linked.pdf"))));
+    EXPECT_FALSE(PdfReader::open(file(QStringLiteral("linked.pdf"))));
+    try {
+        Pictures::load(fifo(QStringLiteral("scan.png")));
+        ADD_FAILURE() << "a FIFO was loaded as a picture";
+    } catch (const PictureLoadError &error) {
+        EXPECT_EQ(error.description(), QStringLiteral("not a regular file"));
+    }
+    for (const char *name : {"page.html", "letter.rtf", "memo.rtfd/TXT.rtf", "report.docx", "slides.pptx", "notes.odt", "old.doc"}) {
+        SCOPED_TRACE(name);
+        const QString path = fifo(QString::fromLatin1(name));
+        const QString document = path.endsWith(QLatin1String("/TXT.rtf")) ? QFileInfo(path).path() : path;
+        try {
+            DocumentText::readRichDocument(document);
+            ADD_FAILURE() << "a FIFO was read";
+        } catch (const DocumentReadError &error) {
+            EXPECT_TRUE(error.description().endsWith(QStringLiteral("it is not a regular file"))) << error.description().toStdString();
+        }
+    }
+    EXPECT_THROW(DocumentText::readUtf8File(fifo(QStringLiteral("notes.txt"))), Files::FileError);
 }
 
 TEST(PdfRenderSize, StaysWithinThePixelBudget)

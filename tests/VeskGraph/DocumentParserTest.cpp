@@ -6,6 +6,7 @@
 #include "VeskGraph/DocumentParser.h"
 #include "VeskGraph/LocalParser.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QThread>
 
@@ -14,6 +15,8 @@
 #include "QtPrinters.h"
 
 #include <atomic>
+
+#include <sys/stat.h>
 
 
 namespace {
@@ -196,6 +199,21 @@ TEST_F(LocalParsing, FailuresAndTheirSentences)
         ASSERT_TRUE(error) << c.name.toStdString();
         EXPECT_EQ(*error, c.error) << c.name.toStdString();
         EXPECT_EQ(error->description(), c.sentence) << c.name.toStdString();
+    }
+}
+
+// Whatever the kind, a FIFO in a document's place is refused with its reason, never waited on.
+TEST_F(LocalParsing, AFifoInADocumentsPlaceIsUnreadableWithItsReason)
+{
+    const LocalParser parser(std::make_shared<ScriptedRecognizer>(QStringLiteral("never asked")));
+    for (const char *name : {"report.pdf", "scan.png", "page.html", "report.docx", "notes.txt"}) {
+        SCOPED_TRACE(name);
+        const QString path = file(QString::fromLatin1(name));
+        ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+        const std::optional<ParseError> error = parseError(parser, path);
+        ASSERT_TRUE(error);
+        EXPECT_EQ(error->kind(), ParseError::Kind::unreadable);
+        EXPECT_TRUE(error->payload().endsWith(QStringLiteral("it is not a regular file"))) << error->payload().toStdString();
     }
 }
 

@@ -10,6 +10,8 @@
 
 #include <cstring>
 
+#include <sys/stat.h>
+
 using namespace IngestTesting;
 
 namespace {
@@ -99,6 +101,28 @@ TEST_F(PondIngestorTest, MoreTextThanADocumentMayGiveFailsTheFileAndThePassGoesO
     ASSERT_TRUE(read);
     EXPECT_EQ(read->status, "ready");
     EXPECT_EQ(store->chunks(*read->id).size(), 1u);
+}
+
+// A file listed as a regular file and then swapped for a FIFO before it is read fails with the
+// reason; reading it used to wait for a writer for ever.
+TEST_F(PondIngestorTest, AFifoSwappedInForAListedFileFailsItWithoutWaiting)
+{
+    const QString path = write("Docs/a.txt", "Listed as a file.");
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl()});
+    const std::optional<PondDocument> listed = document(path);
+    ASSERT_TRUE(listed);
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+
+    const int parses = int(parser->parsed.size());
+    Async::syncWait(pond->ingestFile(QUrl::fromLocalFile(path), folderUrl(), listed));
+    const std::optional<PondDocument> failed = document(path);
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(failed->status, "failed");
+    ASSERT_TRUE(failed->error);
+    EXPECT_TRUE(failed->error->endsWith(QStringLiteral("it is not a regular file"))) << failed->error->toStdString();
+    EXPECT_EQ(parser->parsed.size(), parses) << "no parser opens it again";
 }
 
 TEST_F(PondIngestorTest, ChangeTestUsesSizeAndDateAndATouchRewritesOnlyThem)

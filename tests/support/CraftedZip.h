@@ -23,6 +23,12 @@ inline void put32(QByteArray &out, quint32 value)
     put16(out, quint16(value >> 16));
 }
 
+inline void put64(QByteArray &out, quint64 value)
+{
+    put32(out, quint32(value & 0xffffffffu));
+    put32(out, quint32(value >> 32));
+}
+
 inline quint32 crc32(const QByteArray &data)
 {
     quint32 crc = 0xffffffffu;
@@ -105,6 +111,65 @@ inline QByteArray overlapping(const QList<QByteArray> &names, const QByteArray &
     for (const QByteArray &name : names)
         putEntryHeader(zip, true, name, data, crc, 0);
     putDirectoryEnd(zip, names.size(), directoryStart);
+    return zip;
+}
+
+// The zip64 end of a directory of `entries` entries and `directorySize` bytes at
+// `directoryStart`, then the plain end record that defers to it.
+inline void putZip64DirectoryEnd(QByteArray &out, quint64 entries, quint64 directorySize, quint64 directoryStart)
+{
+    const quint64 recordAt = quint64(out.size());
+    put32(out, 0x06064b50);
+    put64(out, 44); // the size of the rest of the record
+    put16(out, 45);
+    put16(out, 45);
+    put32(out, 0);
+    put32(out, 0);
+    put64(out, entries);
+    put64(out, entries);
+    put64(out, directorySize);
+    put64(out, directoryStart);
+    put32(out, 0x07064b50); // the locator
+    put32(out, 0);
+    put64(out, recordAt);
+    put32(out, 1);
+    put32(out, 0x06054b50);
+    put16(out, 0);
+    put16(out, 0);
+    put16(out, 0xffff);
+    put16(out, 0xffff);
+    put32(out, 0xffffffffu);
+    put32(out, 0xffffffffu);
+    put16(out, 0);
+}
+
+// An archive of the stored part (`name`, `data`) and, after it in the directory, `more` empty
+// entries of no bytes ("x/1", "x/2", …); as wide as a crafted archive likes, with a zip64 end.
+inline QByteArray wideDirectory(const QByteArray &name, const QByteArray &data, qint64 more)
+{
+    const quint32 crc = crc32(data);
+    QByteArray zip;
+    putEntryHeader(zip, false, name, data, crc, 0);
+    zip += data;
+    const qsizetype directoryStart = zip.size();
+    putEntryHeader(zip, true, name, data, crc, 0);
+    for (qint64 i = 1; i <= more; ++i)
+        putEntryHeader(zip, true, "x/" + QByteArray::number(i), QByteArray(), 0, 0);
+    putZip64DirectoryEnd(zip, quint64(more + 1), quint64(zip.size() - directoryStart), quint64(directoryStart));
+    return zip;
+}
+
+// The archive of the one stored part (`name`, `data`), its end claiming `entries` entries in a
+// directory of `directorySize` bytes where it has one.
+inline QByteArray claimingDirectory(const QByteArray &name, const QByteArray &data, quint64 entries, quint64 directorySize)
+{
+    const quint32 crc = crc32(data);
+    QByteArray zip;
+    putEntryHeader(zip, false, name, data, crc, 0);
+    zip += data;
+    const qsizetype directoryStart = zip.size();
+    putEntryHeader(zip, true, name, data, crc, 0);
+    putZip64DirectoryEnd(zip, entries, directorySize, quint64(directoryStart));
     return zip;
 }
 
