@@ -102,23 +102,42 @@ QCoro::Task<std::pair<qint64, std::optional<QString>>> countEvents(Async::Receiv
 
 TEST_F(ReplyLimits, AnEndlessChatStreamStopsAtItsLimitWithAnError)
 {
-    struct Case {
-        const char *what;
-        QByteArray piece; // sent again and again
-        const char *limit;
-    } cases[] = {
-        // Well-formed events, each within its limit: the stream's own limit ends them.
-        {"events that never stop", "data: {\"delta\":\"" + QByteArray(200, 'w') + "\"}\n\n", "32 MB"},
-        {"a line that never ends", QByteArray(4096, 'd'), "1 MB"},
-        {"an event that never ends", "data: " + QByteArray(1000, 'd') + "\n", "1 MB"},
+    // Well-formed events, each within its limit: the stream's own limit ends them.
+    server.enqueue(ScriptedReply::endless(200, "data: {\"delta\":\"" + QByteArray(200, 'w') + "\"}\n\n", 0,
+                                          "text/event-stream"));
+    auto events = client().chat({{"a.txt", "Alpha"}}, {{ChatMessage::Role::user, "Hi?"}});
+    const auto [count, error] = Async::syncWait(countEvents(std::move(events)));
+    EXPECT_EQ(error.value_or(QString()).toStdString(), tooLarge("32 MB").toStdString()) << count << " events before";
+}
+
+TEST(ChatEventLimit, ALineOrAnEventThatNeverEndsIsRefusedAtItsLimit)
+{
+    const QByteArray pieces[] = {
+        QByteArray(4096, 'd'),                     // a line that never ends
+        "data: " + QByteArray(1000, 'd') + "\n",  // an event that never ends
     };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.what);
-        server.enqueue(ScriptedReply::endless(200, c.piece, 0, "text/event-stream"));
-        auto events = client().chat({{"a.txt", "Alpha"}}, {{ChatMessage::Role::user, "Hi?"}});
-        const auto [count, error] = Async::syncWait(countEvents(std::move(events)));
-        EXPECT_EQ(error.value_or(QString()).toStdString(), tooLarge(c.limit).toStdString()) << count << " events before";
+    for (const QByteArray &piece : pieces) {
+        SCOPED_TRACE(piece.left(10).toStdString());
+        ChatStreamReader reader;
+        qint64 fed = 0;
+        const ChatStreamReader::Deliver deliver = [](ChatEvent) { ADD_FAILURE() << "an event"; };
+        try {
+            while (fed < 8 * ReplyLimit::MiB) {
+                reader.feed(piece, deliver);
+                fed += piece.size();
+            }
+            ADD_FAILURE() << "never refused";
+        } catch (const VeskError &error) {
+            EXPECT_EQ(error.description(), tooLarge("1 MB"));
+            EXPECT_LT(fed, 2 * ReplyLimit::chatEvent) << "refused near the limit, not at the end";
+        }
     }
+    // An event just within the limit is still read.
+    ChatStreamReader reader;
+    std::vector<ChatEvent> events;
+    reader.feed("data: {\"delta\":\"" + QByteArray(ReplyLimit::chatEvent - 64, 'w') + "\"}\n\n",
+                [&events](ChatEvent event) { events.push_back(std::move(event)); });
+    EXPECT_EQ(events.size(), 1u);
 }
 
 } // namespace
