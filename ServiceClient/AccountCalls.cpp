@@ -16,7 +16,8 @@ QCoro::Task<Account> VeskClient::account(std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(QStringLiteral("account"), "GET");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<Account>(reply.body, Account::keyStyle);
+    Account value = co_await decodeReplyAsync<Account>(reply.body, Account::keyStyle);
+    co_return value;
 }
 
 QCoro::Task<void> VeskClient::deleteDevice(std::stop_token token) const

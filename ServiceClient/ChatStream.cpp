@@ -90,8 +90,13 @@ std::optional<ChatEvent> readChatLine(const QString &line, QString &pending)
         pending.clear();
         return decodeChatEvent(payload);
     }
-    if (line.startsWith(QLatin1String("data:")))
-        pending += trimSpaces(line.mid(5));
+    if (line.startsWith(QLatin1String("data:"))) {
+        const QString data = trimSpaces(line.mid(5));
+        // An event is held whole until its blank line: one that never ends is refused at the limit.
+        if (pending.size() + data.size() > ReplyLimit::chatEvent)
+            throw replyTooLarge(ReplyLimit::chatEvent);
+        pending += data;
+    }
     return std::nullopt;
 }
 
@@ -113,6 +118,10 @@ void ChatStreamReader::feed(const QByteArray &bytes, const Deliver &deliver)
     qsizetype from = 0;
     while (true) {
         const qsizetype lineFeed = bytes.indexOf('\n', from);
+        const qsizetype end = lineFeed < 0 ? bytes.size() : lineFeed;
+        // A line is held until its line feed: one that never comes is refused at the limit.
+        if (m_line.size() + (end - from) > ReplyLimit::chatEvent)
+            throw replyTooLarge(ReplyLimit::chatEvent);
         if (lineFeed < 0)
             break;
         m_line += bytes.mid(from, lineFeed - from);
@@ -165,6 +174,7 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
     request.request.setRawHeader("content-type", "application/json");
     request.request.setRawHeader("accept", "text/event-stream");
     request.body = Json::encode(body, Json::KeyStyle::snakeCase);
+    request.maxReplyBytes = ReplyLimit::chatStream;
     Async::throwIfCancelled(token);
 
     Transfer transfer(*client.session(), request, token);
@@ -177,11 +187,11 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
         const auto status = knownStatus(reply);
         const bool success = status && *status >= 200 && *status <= 299;
         if (success && reply->bytesAvailable() > 0)
-            reader.feed(reply->readAll(), deliver);
+            reader.feed(transfer.read(), deliver);
 
         if (transfer.isFinished()) {
+            const QByteArray rest = transfer.read();
             const int finalStatus = transfer.check();
-            const QByteArray rest = transfer.reply()->readAll();
             VeskClient::checkStatus(finalStatus, rest);
             reader.feed(rest, deliver);
             reader.finish(deliver);
@@ -189,7 +199,8 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
         }
         if (!success && (status || reply->bytesAvailable() > 0)) {
             // An error body is read whole before it is turned into the error.
-            co_await transfer.finished();
+            const QByteArray errorBody = co_await transfer.readToEnd();
+            VeskClient::checkStatus(transfer.check(), errorBody);
             continue;
         }
         co_await transfer.nextActivity();

@@ -4,6 +4,8 @@
 
 #include "Base/Json.h"
 #include "ServiceClient/ServiceOptions.h"
+#include "ServiceClient/Transfer.h"
+#include "ServiceClient/VeskError.h"
 
 #include <QByteArray>
 #include <QString>
@@ -109,7 +111,8 @@ public:
     using Deliver = std::function<void(ChatEvent)>;
 
     // Feeds bytes as they arrive; each event they complete goes to `deliver` at once. A failing event
-    // throws, after the events before it were emitted; the bytes after it are never looked at.
+    // throws, after the events before it were emitted; the bytes after it are never looked at. A line
+    // or an event longer than ReplyLimit::chatEvent throws replyTooLarge.
     void feed(const QByteArray &bytes, const Deliver &deliver);
     // The reply ended: a last line without a line feed still counts, and a pending payload is handed on.
     void finish(const Deliver &deliver);

@@ -106,9 +106,8 @@ QCoro::Task<QByteArray> DeviceSignIn::post(QString path, QByteArray body, std::s
     request.body = std::move(body);
 
     auto transfer = std::make_unique<Transfer>(m_session, request, token);
-    co_await transfer->finished();
+    QByteArray reply = co_await transfer->readToEnd();
     const int status = transfer->check();
-    QByteArray reply = transfer->reply()->readAll();
     if (status >= 200 && status <= 299)
         co_return reply;
     if (status == 400) {

@@ -62,9 +62,11 @@ QCoro::Task<void> sendHint(const VeskClient &client, QString path, std::stop_tok
 // ---- multipart uploads ----------------------------------------------------------------------------
 
 QCoro::Task<VeskClient::Reply> VeskClient::postMultipart(QString path, Query query, QString fieldName,
-                                                         std::vector<FileUpload> files, std::stop_token token) const
+                                                         std::vector<FileUpload> files, std::stop_token token,
+                                                         qint64 maxReplyBytes) const
 {
     HttpRequest request = co_await makeRequest(path, "POST", std::move(query));
+    request.maxReplyBytes = maxReplyBytes;
     Async::throwIfCancelled(token);
 
     auto write = [fieldName, files = std::move(files)] { return MultipartBody::write(fieldName, files); };
@@ -102,8 +104,10 @@ VeskClient::Query VeskClient::extractQuery(const ExtractOptions &options)
 QCoro::Task<ExtractResponse> VeskClient::extractDocuments(std::vector<FileUpload> files, ExtractOptions options,
                                                           std::stop_token token) const
 {
-    Reply reply = co_await postMultipart("documents/extract", extractQuery(options), "files", std::move(files), token);
-    co_return decodeReply<ExtractResponse>(reply.body);
+    Reply reply = co_await postMultipart("documents/extract", extractQuery(options), "files", std::move(files), token,
+                                      ReplyLimit::documents);
+    ExtractResponse value = co_await decodeReplyAsync<ExtractResponse>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<ExtractResponse> VeskClient::extractTexts(std::vector<std::pair<QString, std::vector<QString>>> documents,
@@ -119,8 +123,9 @@ QCoro::Task<ExtractResponse> VeskClient::extractTexts(std::vector<std::pair<QStr
     body["summary_length"] = rawValue(summaryLength).toStdString();
     body["enrich"] = enrich;
     body["window"] = window;
-    Reply reply = co_await postJSON("documents/text", std::move(body), token);
-    co_return decodeReply<ExtractResponse>(reply.body);
+    Reply reply = co_await postJSON("documents/text", std::move(body), token, ReplyLimit::documents);
+    ExtractResponse value = co_await decodeReplyAsync<ExtractResponse>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<QString> VeskClient::combineSummaries(std::vector<std::pair<QString, QString>> items, SummaryLength length,
@@ -132,8 +137,9 @@ QCoro::Task<QString> VeskClient::combineSummaries(std::vector<std::pair<QString,
     Json::Value body = Json::Value::object();
     body["items"] = std::move(list);
     body["length"] = rawValue(length).toStdString();
-    Reply reply = co_await postJSON("documents/summaries/combine", std::move(body), token);
-    co_return decodeReply<SummaryReply>(reply.body).summary;
+    Reply reply = co_await postJSON("documents/summaries/combine", std::move(body), token, ReplyLimit::documents);
+    SummaryReply value = co_await decodeReplyAsync<SummaryReply>(reply.body);
+    co_return value.summary;
 }
 
 // ---- personal data and redaction ------------------------------------------------------------------
@@ -158,8 +164,10 @@ VeskClient::Query VeskClient::piiQuery(const PiiOptions &options, bool redaction
 QCoro::Task<PiiResponse> VeskClient::detectPii(std::vector<FileUpload> files, PiiOptions options,
                                                std::stop_token token) const
 {
-    Reply reply = co_await postMultipart("pii/extract", piiQuery(options, false), "files", std::move(files), token);
-    co_return decodeReply<PiiResponse>(reply.body);
+    Reply reply = co_await postMultipart("pii/extract", piiQuery(options, false), "files", std::move(files), token,
+                                      ReplyLimit::documents);
+    PiiResponse value = co_await decodeReplyAsync<PiiResponse>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<std::vector<PiiEntity>> VeskClient::detectPiiInText(QString text, PiiGroup group,
@@ -171,15 +179,19 @@ QCoro::Task<std::vector<PiiEntity>> VeskClient::detectPiiInText(QString text, Pi
     Json::Value body = Json::Value::object();
     body["text"] = text.toStdString();
     request.body = Json::serialize(body);
+    request.maxReplyBytes = ReplyLimit::documents;
     Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<EntitiesReply>(reply.body).entities;
+    EntitiesReply value = co_await decodeReplyAsync<EntitiesReply>(reply.body);
+    co_return value.entities;
 }
 
 QCoro::Task<RedactionResponse> VeskClient::redact(std::vector<FileUpload> files, PiiOptions options,
                                                   std::stop_token token) const
 {
-    Reply reply = co_await postMultipart("pii/redact", piiQuery(options, true), "files", std::move(files), token);
-    co_return decodeReply<RedactionResponse>(reply.body);
+    Reply reply = co_await postMultipart("pii/redact", piiQuery(options, true), "files", std::move(files), token,
+                                      ReplyLimit::redactions);
+    RedactionResponse value = co_await decodeReplyAsync<RedactionResponse>(reply.body);
+    co_return value;
 }
 
 // ---- stored documents and share links -------------------------------------------------------------
@@ -188,7 +200,8 @@ QCoro::Task<StoredDocument> VeskClient::storeDocument(FileUpload file, std::stop
 {
     std::vector<FileUpload> files{std::move(file)};
     Reply reply = co_await postMultipart("documents", Query(), "file", std::move(files), token);
-    co_return decodeReply<StoredDocument>(reply.body);
+    StoredDocument value = co_await decodeReplyAsync<StoredDocument>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<ShareLink> VeskClient::createShare(QString documentId, qint64 expiresIn, std::optional<qint64> maxDownloads,
@@ -202,14 +215,16 @@ QCoro::Task<ShareLink> VeskClient::createShare(QString documentId, qint64 expire
     else
         writer.setNull("maxDownloads");
     Reply reply = co_await postJSON(sharesPath(documentId), writer.take(), token);
-    co_return decodeReply<ShareLink>(reply.body);
+    ShareLink value = co_await decodeReplyAsync<ShareLink>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<std::vector<ShareLink>> VeskClient::listShares(QString documentId, std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(sharesPath(documentId), "GET");
     Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<std::vector<ShareLink>>(reply.body);
+    std::vector<ShareLink> value = co_await decodeReplyAsync<std::vector<ShareLink>>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<void> VeskClient::revokeShare(QString documentId, QString shareId, std::stop_token token) const
@@ -248,8 +263,9 @@ QCoro::Task<GraphExtraction> VeskClient::extractGraph(std::vector<QString> chunk
     body["chunks"] = std::move(cut);
     body["entity_types"] = kinds(entityTypes);
     body["relation_types"] = kinds(relationTypes);
-    Reply reply = co_await postJSON("graph/extract", std::move(body), token);
-    co_return decodeReply<GraphExtraction>(reply.body);
+    Reply reply = co_await postJSON("graph/extract", std::move(body), token, ReplyLimit::documents);
+    GraphExtraction value = co_await decodeReplyAsync<GraphExtraction>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<void> VeskClient::wakeWorker(std::stop_token token) const

@@ -37,7 +37,8 @@ QCoro::Task<VideoJob> VeskClient::createVideoJob(QString filename, qint64 sizeBy
     const CreateVideoJobBody body{std::move(filename), sizeBytes, durationSeconds, std::move(options)};
     Json::Value json = Json::encodeValue(body, Json::KeyStyle::snakeCase);
     const Reply reply = co_await postJSON(QStringLiteral("jobs"), std::move(json), token);
-    co_return decodeReply<VideoJob>(reply.body);
+    VideoJob value = co_await decodeReplyAsync<VideoJob>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<void> VeskClient::uploadJobPart(QString jobId, qint64 index, QByteArray data, std::stop_token token) const
@@ -60,33 +61,38 @@ QCoro::Task<VideoJob> VeskClient::startJobNotifying(QString jobId, bool notify, 
     if (notify)
         request.request.setRawHeader("x-vesk-notify", "1");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<VideoJob>(reply.body);
+    VideoJob value = co_await decodeReplyAsync<VideoJob>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<VideoJob> VeskClient::job(QString jobId, std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(jobPath(jobId), "GET");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<VideoJob>(reply.body);
+    VideoJob value = co_await decodeReplyAsync<VideoJob>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<std::vector<VideoJob>> VeskClient::jobs(std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(QStringLiteral("jobs"), "GET");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<std::vector<VideoJob>>(reply.body);
+    std::vector<VideoJob> value = co_await decodeReplyAsync<std::vector<VideoJob>>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<VideoJob> VeskClient::cancelJob(QString jobId, std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(jobPath(jobId, QStringLiteral("/cancel")), "POST");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<VideoJob>(reply.body);
+    VideoJob value = co_await decodeReplyAsync<VideoJob>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<QByteArray> VeskClient::jobResultPart(QString jobId, qint64 index, std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(jobPath(jobId, QStringLiteral("/result/") + QString::number(index)), "GET");
+    request.maxReplyBytes = maxPartBytes;
     const Reply reply = co_await send(std::move(request), token);
     co_return reply.body;
 }
@@ -94,6 +100,7 @@ QCoro::Task<QByteArray> VeskClient::jobResultPart(QString jobId, qint64 index, s
 QCoro::Task<QString> VeskClient::jobCaptions(QString jobId, std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(jobPath(jobId, QStringLiteral("/captions")), "GET");
+    request.maxReplyBytes = ReplyLimit::documents;
     const Reply reply = co_await send(std::move(request), token);
     co_return textOf(reply.body);
 }

@@ -39,7 +39,8 @@ QCoro::Task<FinetuneEstimate> VeskClient::estimateFinetune(qint64 chunks, qint64
 {
     Json::Value body = Json::encodeValue(EstimateBody{chunks, characters}, Json::KeyStyle::snakeCase);
     const Reply reply = co_await postJSON(QStringLiteral("finetune/estimate"), std::move(body), token);
-    co_return decodeReply<FinetuneEstimate>(reply.body);
+    FinetuneEstimate value = co_await decodeReplyAsync<FinetuneEstimate>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<VideoJob> VeskClient::createFinetuneJob(QString name, qint64 sizeBytes, qint64 chunks, qint64 characters,
@@ -48,21 +49,24 @@ QCoro::Task<VideoJob> VeskClient::createFinetuneJob(QString name, qint64 sizeByt
     const FinetuneJobBody fields{std::move(name), sizeBytes, chunks, characters, keepDataset};
     Json::Value body = Json::encodeValue(fields, Json::KeyStyle::snakeCase);
     const Reply reply = co_await postJSON(QStringLiteral("jobs/finetune"), std::move(body), token);
-    co_return decodeReply<VideoJob>(reply.body);
+    VideoJob value = co_await decodeReplyAsync<VideoJob>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<std::vector<TrainedModel>> VeskClient::models(std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(QStringLiteral("models"), "GET");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<std::vector<TrainedModel>>(reply.body);
+    std::vector<TrainedModel> value = co_await decodeReplyAsync<std::vector<TrainedModel>>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<TrainedModel> VeskClient::model(QString modelId, std::stop_token token) const
 {
     HttpRequest request = co_await makeRequest(modelPath(modelId), "GET");
     const Reply reply = co_await send(std::move(request), token);
-    co_return decodeReply<TrainedModel>(reply.body);
+    TrainedModel value = co_await decodeReplyAsync<TrainedModel>(reply.body);
+    co_return value;
 }
 
 QCoro::Task<QByteArray> VeskClient::modelFilePart(QString modelId, TrainedModel::FileKind kind, qint64 index,
@@ -71,8 +75,21 @@ QCoro::Task<QByteArray> VeskClient::modelFilePart(QString modelId, TrainedModel:
     const QString path = modelPath(modelId) + QStringLiteral("/files/") + rawValue(kind) + QLatin1Char('/')
         + QString::number(index);
     HttpRequest request = co_await makeRequest(path, "GET");
+    request.maxReplyBytes = maxPartBytes;
     const Reply reply = co_await send(std::move(request), token);
     co_return reply.body;
+}
+
+QCoro::Task<qint64> VeskClient::modelFilePartTo(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                                std::shared_ptr<QIODevice> target, qint64 maxBytes,
+                                                std::stop_token token) const
+{
+    const QString path = modelPath(modelId) + QStringLiteral("/files/") + rawValue(kind) + QLatin1Char('/')
+        + QString::number(index);
+    HttpRequest request = co_await makeRequest(path, "GET");
+    request.maxReplyBytes = maxBytes;
+    const qint64 written = co_await receive(std::move(request), std::move(target), token);
+    co_return written;
 }
 
 QCoro::Task<void> VeskClient::deleteModel(QString modelId, std::stop_token token) const

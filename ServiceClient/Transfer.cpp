@@ -5,6 +5,13 @@
 #include <QBuffer>
 #include <QHostAddress>
 
+#include <algorithm>
+
+namespace {
+// What Qt's network thread may hold for us before it waits: a few network reads.
+constexpr qint64 readAhead = 1024 * 1024;
+} // namespace
+
 bool isLoopbackHost(const QString &host)
 {
     if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
@@ -26,7 +33,7 @@ bool isSameOrigin(const QUrl &a, const QUrl &b)
 }
 
 Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::stop_token token)
-    : m_bodyDevice(request.bodyDevice)
+    : m_bodyDevice(request.bodyDevice), m_maxReplyBytes(request.maxReplyBytes)
 {
     QNetworkRequest req = request.request;
     req.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::UserVerifiedRedirectPolicy);
@@ -56,13 +63,34 @@ Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::
     m_idle.start(session.idleTimeout);
     m_total.start(session.totalTimeout);
 
+    // Bytes are counted as they arrive, whether or not anyone reads them yet, so a reply is cut
+    // off as soon as it passes its limit instead of growing in memory.
     connect(m_reply, &QNetworkReply::downloadProgress, this, [this](qint64 received, qint64 total) {
         m_received = received;
         m_expected = total;
+        refuseIfTooLarge(std::max(received, total));
         touch();
     });
+    // Qt's network thread reads ahead of us only this far: the rest waits in the connection, so
+    // a flood the main thread has not looked at yet cannot pile up in memory.
+    m_reply->setReadBufferSize(readAhead);
+    // Progress is reported at most every so often; what has arrived is known at every arrival.
+    connect(m_reply, &QNetworkReply::readyRead, this, [this] {
+        if (m_reply)
+            refuseIfTooLarge(m_consumed + m_reply->bytesAvailable());
+    });
     connect(m_reply, &QNetworkReply::uploadProgress, this, &Transfer::touch);
-    connect(m_reply, &QNetworkReply::metaDataChanged, this, &Transfer::touch);
+    // The announced length is known with the headers: a reply that claims too much is refused
+    // before a byte of its body is taken.
+    connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
+        if (m_reply) {
+            bool known = false;
+            const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+            if (known)
+                refuseIfTooLarge(announced);
+        }
+        touch();
+    });
     connect(m_reply, &QNetworkReply::redirected, this, &Transfer::onRedirected);
     connect(m_reply, &QNetworkReply::finished, this, [this] {
         m_finished = true;
@@ -113,6 +141,40 @@ void Transfer::touch()
 {
     if (!m_finished)
         m_idle.start();
+}
+
+QByteArray Transfer::read()
+{
+    if (!m_reply || m_tooLarge)
+        return {};
+    QByteArray bytes = m_reply->readAll();
+    m_consumed += bytes.size();
+    refuseIfTooLarge(m_consumed);
+    if (m_tooLarge)
+        return {};
+    return bytes;
+}
+
+QCoro::Task<QByteArray> Transfer::readToEnd()
+{
+    QByteArray body;
+    while (true) {
+        body += read();
+        if (m_finished || m_tooLarge)
+            break;
+        co_await nextActivity();
+    }
+    body += read();
+    co_return body;
+}
+
+void Transfer::refuseIfTooLarge(qint64 bytes)
+{
+    if (m_finished || m_tooLarge || bytes <= m_maxReplyBytes)
+        return;
+    m_tooLarge = true;
+    if (m_reply)
+        m_reply->abort();
 }
 
 void Transfer::onRedirected(const QUrl &url)
@@ -174,6 +236,8 @@ int Transfer::check() const
         throw Async::Cancelled();
     if (m_timedOut)
         throw VeskError::offline();
+    if (m_tooLarge)
+        throw replyTooLarge(m_maxReplyBytes);
     if (m_refusedRedirectStatus)
         return *m_refusedRedirectStatus;
     if (!m_reply)

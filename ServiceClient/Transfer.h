@@ -26,19 +26,41 @@ struct HttpSession {
     std::chrono::milliseconds totalTimeout{std::chrono::seconds(3600)};
 };
 
+// The most a reply of each kind may hold. A reply that announces more is refused before its body
+// is read; one that sends more without announcing it is cut off at the limit.
+namespace ReplyLimit {
+inline constexpr qint64 MiB = qint64(1024) * 1024;
+// Records and lists of records (jobs, models, shares, the account, estimates) and error bodies:
+// a few kilobytes each, so thousands of them still fit.
+inline constexpr qint64 records = 8 * MiB;
+// Text taken out of a request group's documents (extraction, summaries, personal data, graph
+// findings): a group holds at most 200 MiB of files, and a document's text is read up to 16 Mi
+// characters, so a few groups' worth of text fits with room to spare.
+inline constexpr qint64 documents = 64 * MiB;
+// Redacted copies come back whole as base64 text: up to 200 MiB of files a group, grown by a third,
+// plus the room a redacted copy may need beyond its original.
+inline constexpr qint64 redactions = 384 * MiB;
+// A chat answer is text to read: one event carries a few words or the conversation's summary.
+inline constexpr qint64 chatEvent = 1 * MiB;
+inline constexpr qint64 chatStream = 32 * MiB;
+} // namespace ReplyLimit
+
 // A request ready to be sent: the Qt request, the method and the body (bytes, or a device that
-// is read while sending, such as a multipart body in a temporary file).
+// is read while sending, such as a multipart body in a temporary file), and the most its reply
+// may hold.
 struct HttpRequest {
     QNetworkRequest request;
     QByteArray method = "GET";
     QByteArray body;
     std::shared_ptr<QIODevice> bodyDevice;
+    qint64 maxReplyBytes = ReplyLimit::records;
 };
 
 // One transfer on its way: applies the time limits, aborts on cancellation and on a redirect to
 // another origin, and keeps the cause of an abort, since Qt reports every abort alike.
-// Readers of streamed replies use `reply()` and its readyRead; everyone awaits `finished()` and
-// then calls `check()`, which throws the transfer's failure.
+// Body bytes are taken with `read()` (as they arrive, after `nextActivity()`) or `readToEnd()`,
+// never from the reply directly: the reply holds little unread (the network is made to wait), and
+// every byte read counts against the limit. Then `check()` throws the transfer's failure.
 class Transfer : public QObject {
     Q_OBJECT
 public:
@@ -51,11 +73,20 @@ public:
     Async::CallbackAwaiter<void> finished();
     // Waits for news: the status line, more bytes to read, or the end.
     Async::CallbackAwaiter<void> nextActivity();
-    // Throws Async::Cancelled, VeskError::offline or VeskError::badResponse("No response");
-    // otherwise gives the HTTP status (which the caller checks).
+    // Throws Async::Cancelled, VeskError::offline, VeskError::badResponse("No response") or, for
+    // a reply over its limit, replyTooLarge(); otherwise gives the HTTP status (which the caller
+    // checks).
     int check() const;
+    // The reply announced or sent more than its limit and was stopped.
+    bool isTooLarge() const { return m_tooLarge; }
+    qint64 maxReplyBytes() const { return m_maxReplyBytes; }
     // Stops the transfer from our side (a consumer that went away).
     void abort();
+    // The body bytes that have arrived since the last read. Past the limit the transfer stops
+    // (check() then throws replyTooLarge) and nothing more is given.
+    QByteArray read();
+    // Reads until the transfer ends and gives the whole body read by this call.
+    QCoro::Task<QByteArray> readToEnd();
 
 signals:
     void done();
@@ -63,6 +94,7 @@ signals:
 private:
     void touch();
     void onRedirected(const QUrl &url);
+    void refuseIfTooLarge(qint64 bytes);
 
     QPointer<QNetworkReply> m_reply;
     std::shared_ptr<QIODevice> m_bodyDevice;
@@ -71,6 +103,9 @@ private:
     std::optional<std::stop_callback<std::function<void()>>> m_onStop;
     qint64 m_received = 0;
     qint64 m_expected = -1;
+    qint64 m_maxReplyBytes = ReplyLimit::records;
+    qint64 m_consumed = 0;
+    bool m_tooLarge = false;
     bool m_finished = false;
     bool m_cancelled = false;
     bool m_timedOut = false;

@@ -1,5 +1,7 @@
 #include "ServiceClient/VeskClient.h"
 
+#include "Base/Files.h"
+
 #include <QNetworkAccessManager>
 #include <QStringDecoder>
 
@@ -87,20 +89,66 @@ QCoro::Task<VeskClient::Reply> VeskClient::send(HttpRequest request, std::stop_t
 {
     Async::throwIfCancelled(token);
     auto transfer = std::make_unique<Transfer>(*m_session, request, token);
-    co_await transfer->finished();
+    QByteArray body = co_await transfer->readToEnd();
     const int status = transfer->check();
     Reply reply;
     reply.status = status;
-    reply.body = transfer->reply()->readAll();
+    reply.body = std::move(body);
+    transfer.reset();
+    if ((status < 200 || status > 299) && reply.body.size() > inlineDecodeBytes) {
+        // A wide error body is read on the worker pool, like a wide answer.
+        auto failure = [status, body = reply.body] { checkStatus(status, body); };
+        co_await Async::run(std::move(failure));
+    }
     checkStatus(status, reply.body);
     co_return reply;
 }
 
-QCoro::Task<VeskClient::Reply> VeskClient::postJSON(QString path, Json::Value body, std::stop_token token) const
+QCoro::Task<qint64> VeskClient::receive(HttpRequest request, std::shared_ptr<QIODevice> target, std::stop_token token) const
+{
+    Async::throwIfCancelled(token);
+    auto transfer = std::make_unique<Transfer>(*m_session, request, token);
+    qint64 written = 0;
+    auto take = [&](const QByteArray &bytes) {
+        if (bytes.isEmpty())
+            return;
+        if (target->write(bytes) != bytes.size()) {
+            const QString reason = target->errorString();
+            transfer->abort();
+            throw Files::FileError(QStringLiteral("Could not write the download: %1").arg(reason));
+        }
+        written += bytes.size();
+    };
+    while (!transfer->isFinished()) {
+        QNetworkReply *reply = transfer->reply();
+        const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
+        const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
+        if (success && reply->bytesAvailable() > 0) {
+            take(transfer->read());
+            continue;
+        }
+        if (status.isValid() && !success) {
+            // An error body is read whole (within the limit) before it becomes the error.
+            const QByteArray errorBody = co_await transfer->readToEnd();
+            checkStatus(transfer->check(), errorBody);
+            break;
+        }
+        co_await transfer->nextActivity();
+    }
+    const QByteArray rest = transfer->read();
+    const int status = transfer->check();
+    checkStatus(status, rest);
+    take(rest);
+    co_return written;
+}
+
+QCoro::Task<VeskClient::Reply> VeskClient::postJSON(QString path, Json::Value body, std::stop_token token,
+                                                    qint64 maxReplyBytes) const
 {
     HttpRequest request = co_await makeRequest(path, "POST");
     request.request.setRawHeader("content-type", "application/json");
     request.body = Json::serialize(body);
+    request.maxReplyBytes = maxReplyBytes;
     Reply reply = co_await send(std::move(request), token);
     co_return reply;
 }

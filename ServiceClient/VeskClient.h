@@ -51,10 +51,20 @@ public:
 
     // An authenticated request for `path` under the versioned root "api/v1/".
     QCoro::Task<HttpRequest> makeRequest(QString path, QByteArray method, Query query = {}) const;
-    // Sends and waits for the whole body; a status outside 200 to 299 fails.
+    // Sends and waits for the whole body; a status outside 200 to 299 fails, and so does a reply
+    // over the request's `maxReplyBytes` (replyTooLarge).
     QCoro::Task<Reply> send(HttpRequest request, std::stop_token token = {}) const;
+    // Sends and writes a successful reply's body to `target` as it arrives, on the calling thread;
+    // gives the number of bytes written. Fails as send does, and with Files::FileError when the
+    // target refuses bytes. A reply over the request's `maxReplyBytes` stops where it passed it.
+    QCoro::Task<qint64> receive(HttpRequest request, std::shared_ptr<QIODevice> target, std::stop_token token = {}) const;
     // POSTs a JSON body (already encoded with the service's coder).
-    QCoro::Task<Reply> postJSON(QString path, Json::Value body, std::stop_token token = {}) const;
+    QCoro::Task<Reply> postJSON(QString path, Json::Value body, std::stop_token token = {},
+                                qint64 maxReplyBytes = ReplyLimit::records) const;
+
+    // Replies up to this size are decoded where they arrive; a larger one is decoded on the worker
+    // pool so that the main thread never waits on it.
+    static constexpr qsizetype inlineDecodeBytes = 64 * 1024;
 
     // Reads a service reply as T with the service's coder (or the account's exact keys).
     template <typename T>
@@ -65,6 +75,17 @@ public:
         } catch (const Json::DecodeError &error) {
             throw decodeFailure(error);
         }
+    }
+    // As decodeReply, off the calling thread for a body above inlineDecodeBytes; resumes on the
+    // calling thread.
+    template <typename T>
+    static QCoro::Task<T> decodeReplyAsync(QByteArray body, Json::KeyStyle style = Json::KeyStyle::snakeCase)
+    {
+        if (body.size() <= inlineDecodeBytes)
+            co_return decodeReply<T>(body, style);
+        auto decode = [body = std::move(body), style] { return decodeReply<T>(body, style); };
+        T value = co_await Async::run(std::move(decode));
+        co_return value;
     }
     // A status outside 200 to 299 fails with the error its body describes.
     static void checkStatus(int status, const QByteArray &body);
@@ -110,7 +131,7 @@ public:
     // is written to a private temporary file off the main thread, streamed from it and removed
     // whatever the outcome.
     QCoro::Task<Reply> postMultipart(QString path, Query query, QString fieldName, std::vector<FileUpload> files,
-                                     std::stop_token token = {}) const;
+                                     std::stop_token token = {}, qint64 maxReplyBytes = ReplyLimit::records) const;
 
     // The query items of an extraction, in the service's order.
     static Query extractQuery(const ExtractOptions &options);
@@ -183,6 +204,10 @@ public:
     QCoro::Task<TrainedModel> model(QString modelId, std::stop_token token = {}) const;
     QCoro::Task<QByteArray> modelFilePart(QString modelId, TrainedModel::FileKind kind, qint64 index,
                                           std::stop_token token = {}) const;
+    // The same part written to `target` as it arrives (see receive); at most `maxBytes`.
+    QCoro::Task<qint64> modelFilePartTo(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                        std::shared_ptr<QIODevice> target, qint64 maxBytes,
+                                        std::stop_token token = {}) const;
     QCoro::Task<void> deleteModel(QString modelId, std::stop_token token = {}) const;
 
     // The account of the signed-in computer, and telling the service to forget this computer's key.

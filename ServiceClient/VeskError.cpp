@@ -88,3 +88,10 @@ VeskError errorFromResponse(int status, const QByteArray &body)
         return VeskError::unauthorized();
     return VeskError::http(status, errorMessage(status, object));
 }
+
+VeskError replyTooLarge(qint64 limit)
+{
+    const qint64 mib = limit / (1024 * 1024);
+    const QString size = mib >= 1 ? QStringLiteral("%1 MB").arg(mib) : QStringLiteral("%1 bytes").arg(limit);
+    return VeskError::badResponse(QStringLiteral("The vesk's answer didn't make sense (it was larger than %1)").arg(size));
+}

@@ -43,3 +43,6 @@ std::optional<QString> statusMessage(int status);
 QString errorMessage(int status, const Json::Value *object);
 // Maps a failed reply to the error: 401 is `unauthorized`, anything else `http`.
 VeskError errorFromResponse(int status, const QByteArray &body);
+// A reply refused for holding more than `limit` bytes: a badResponse whose message is the
+// undecodable-answer sentence with the limit in it.
+VeskError replyTooLarge(qint64 limit);

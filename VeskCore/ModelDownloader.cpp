@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 QString ModelDownloader::Failure::description() const
@@ -37,12 +38,24 @@ QCoro::Task<QUrl> ModelDownloader::download(TrainedModel model, TrainedModel::Fi
 
 namespace {
 
-// Feeds the part to the digest, then appends it to the working file.
-void takePart(QFile &file, QCryptographicHash &digest, const QByteArray &bytes)
+// One part written at `offset` of the working file as it arrives; a repeated attempt starts again
+// where the part began.
+QCoro::Task<qint64> fetchPart(std::shared_ptr<VeskService> service, QString id, TrainedModel::FileKind kind, qint64 index,
+                              std::shared_ptr<QFile> working, qint64 offset, std::stop_token token)
 {
-    digest.addData(bytes);
-    if (file.write(bytes) != bytes.size())
-        throw Files::FileError(QStringLiteral("Could not write %1: %2").arg(file.fileName(), file.errorString()));
+    if (!working->resize(offset) || !working->seek(offset))
+        throw Files::FileError(QStringLiteral("Could not write %1: %2").arg(working->fileName(), working->errorString()));
+    const qint64 got = co_await service->modelFilePartTo(std::move(id), kind, index, working, maxPartBytes, token);
+    co_return got;
+}
+
+// The SHA-256 digest of the whole working file, read back through the handle it was written by.
+QByteArray digestOf(QFile &file)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    if (!file.seek(0) || !digest.addData(&file))
+        throw Files::FileError(QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
+    return digest.result().toHex();
 }
 
 void finishWriting(QFile &file)
@@ -71,49 +84,62 @@ QCoro::Task<QUrl> ModelDownloader::downloadIn(ModelDownloader self, TrainedModel
     const QString finalPath = QDir(folderPath).filePath(*name);
     const QString workingPath = finalPath + QStringLiteral(".download");
 
-    // A leftover working file of an earlier attempt is replaced by a new, empty one.
-    QFile::remove(workingPath);
-    auto working = std::make_shared<QFile>(workingPath);
-    if (!working->open(QIODevice::WriteOnly | QIODevice::NewOnly)) {
-        const QString reason = working->errorString();
-        QFile::remove(workingPath);
+    // A leftover working file of an earlier attempt (or whatever else holds its name, a link
+    // included) goes; the new one is made under a name that must not exist, so nothing is ever
+    // written through a link.
+    const QByteArray workingName = QFile::encodeName(workingPath);
+    ::unlink(workingName.constData());
+    auto working = std::make_shared<QFile>();
+    const int fd = ::open(workingName.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0 || !working->open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        const QString reason = QString::fromLocal8Bit(std::strerror(errno));
+        if (fd >= 0)
+            ::close(fd);
         throw Files::FileError(QStringLiteral("Could not write %1: %2").arg(workingPath, reason));
     }
 
-    auto digest = std::make_shared<QCryptographicHash>(QCryptographicHash::Sha256);
     const qint64 parts = file->parts;
+    qint64 written = 0;
+    QByteArray actual;
     std::exception_ptr failure;
     try {
+        // Parts go to the file as they arrive, never whole into memory.
         for (qint64 index = 0; index < parts; ++index) {
             Async::throwIfCancelled(token);
-            auto fetch = [service = self.m_service, id = model.id, kind, index, token] {
-                return service->modelFilePart(id, kind, index, token);
+            auto fetch = [service = self.m_service, id = model.id, kind, index, working, offset = written, token] {
+                return fetchPart(service, id, kind, index, working, offset, token);
             };
-            QByteArray bytes = co_await JobTransfer::withRetries(std::move(fetch), self.m_retries, self.m_sleep, token);
-            auto take = [working, digest, bytes = std::move(bytes)] { takePart(*working, *digest, bytes); };
-            co_await Async::run(std::move(take));
+            const qint64 got = co_await JobTransfer::withRetries(std::move(fetch), self.m_retries, self.m_sleep, token);
+            // Where the service declares the file's length and its parts' size, a part that would
+            // pass either is not the file it declared.
+            written += got;
+            if ((file->partBytes > 0 && got > file->partBytes) || (file->bytes > 0 && written > file->bytes))
+                throw Failure::corrupt();
             if (progress)
                 progress(double(index + 1) / double(parts));
         }
-        finishWriting(*working);
+        auto finish = [working] {
+            finishWriting(*working);
+            return digestOf(*working);
+        };
+        actual = co_await Async::run(std::move(finish));
     } catch (...) {
         failure = std::current_exception();
     }
     working->close();
     if (failure) {
-        QFile::remove(workingPath);
+        ::unlink(workingName.constData());
         std::rethrow_exception(failure);
     }
 
-    const QString actual = QString::fromLatin1(digest->result().toHex());
-    if (actual != file->sha256.toLower()) {
-        QFile::remove(workingPath);
+    if ((file->bytes > 0 && written != file->bytes) || actual != file->sha256.toLower().toLatin1()) {
+        ::unlink(workingName.constData());
         throw Failure::corrupt();
     }
     // One rename replaces an earlier file, so the final name always holds a whole, checked file.
     if (::rename(QFile::encodeName(workingPath).constData(), QFile::encodeName(finalPath).constData()) != 0) {
         const QString reason = QString::fromLocal8Bit(std::strerror(errno));
-        QFile::remove(workingPath);
+        ::unlink(workingName.constData());
         throw Files::FileError(QStringLiteral("Could not save %1: %2").arg(finalPath, reason));
     }
     co_return QUrl::fromLocalFile(finalPath);

@@ -1,8 +1,8 @@
 #pragma once
 
-// Downloads one file of a trained model: part by part under a ".download" working name, checked
-// against the SHA-256 digest the service publishes, then put in place of the final name in one
-// rename. Also writes the Ollama "Modelfile" beside a downloaded model.
+// Downloads one file of a trained model: part by part into a new ".download" working file (made
+// without following a link), checked against the length and SHA-256 digest the service
+// publishes, then put in place of the final name in one rename. Also writes the Ollama "Modelfile" beside a downloaded model.
 //
 // An immutable value without state; every download copies it into its own frame. The progress
 // callback is called on the thread that started the download (the main thread in the
@@ -26,7 +26,7 @@ class ModelDownloader {
 public:
     using Sleep = JobTransfer::Sleep;
 
-    // The downloaded bytes did not match the checksum.
+    // The downloaded bytes did not match the checksum or the declared length.
     class Failure : public Error {
     public:
         enum class Kind { corrupt };

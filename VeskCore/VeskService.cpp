@@ -1,5 +1,7 @@
 #include "VeskCore/VeskService.h"
 
+#include "Base/Files.h"
+
 // Each call is handed to the client unchanged; the client's failures pass through as they are.
 
 QCoro::Task<ExtractResponse> ClientService::extractDocuments(std::vector<FileUpload> files, VeskClient::ExtractOptions options,
@@ -161,4 +163,23 @@ QCoro::Task<QByteArray> ClientService::modelFilePart(QString modelId, TrainedMod
 QCoro::Task<void> ClientService::deleteModel(QString modelId, std::stop_token token)
 {
     co_await m_client->deleteModel(std::move(modelId), token);
+}
+
+QCoro::Task<qint64> ClientService::modelFilePartTo(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                                   std::shared_ptr<QIODevice> target, qint64 maxBytes,
+                                                   std::stop_token token)
+{
+    co_return co_await m_client->modelFilePartTo(std::move(modelId), kind, index, std::move(target), maxBytes, token);
+}
+
+QCoro::Task<qint64> VeskService::modelFilePartTo(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                                 std::shared_ptr<QIODevice> target, qint64 maxBytes,
+                                                 std::stop_token token)
+{
+    const QByteArray bytes = co_await modelFilePart(std::move(modelId), kind, index, token);
+    if (bytes.size() > maxBytes)
+        throw replyTooLarge(maxBytes);
+    if (target->write(bytes) != bytes.size())
+        throw Files::FileError(QStringLiteral("Could not write the download: %1").arg(target->errorString()));
+    co_return qint64(bytes.size());
 }

@@ -57,6 +57,11 @@ public:
     virtual QCoro::Task<QByteArray> modelFilePart(QString modelId, TrainedModel::FileKind kind, qint64 index,
                                                   std::stop_token token = {}) = 0;
     virtual QCoro::Task<void> deleteModel(QString modelId, std::stop_token token = {}) = 0;
+    // Writes the part to `target` as it arrives and gives its length; a part over `maxBytes` fails
+    // with replyTooLarge. This default fetches the part whole with modelFilePart, then writes it.
+    virtual QCoro::Task<qint64> modelFilePartTo(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                                std::shared_ptr<QIODevice> target, qint64 maxBytes,
+                                                std::stop_token token = {});
 };
 
 // VeskClient as a VeskService: every call forwarded unchanged, failures included.
@@ -108,6 +113,9 @@ public:
     QCoro::Task<QByteArray> modelFilePart(QString modelId, TrainedModel::FileKind kind, qint64 index,
                                           std::stop_token token) override;
     QCoro::Task<void> deleteModel(QString modelId, std::stop_token token) override;
+    QCoro::Task<qint64> modelFilePartTo(QString modelId, TrainedModel::FileKind kind, qint64 index,
+                                        std::shared_ptr<QIODevice> target, qint64 maxBytes,
+                                        std::stop_token token) override;
 
 private:
     std::shared_ptr<const VeskClient> m_client;

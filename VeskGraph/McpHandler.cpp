@@ -155,13 +155,21 @@ const Json::Value &MCPServer::toolList()
 QCoro::Task<std::optional<QString>> MCPServer::handle(QString message)
 {
     const std::optional<Json::Value> parsed = Json::parse(message.toUtf8());
+    // The protocol revisions spoken here have no batches: an array is a request we do not take.
+    if (parsed && parsed->is_array())
+        co_return replyText(errorReply(nullptr, -32600, QStringLiteral("Invalid request")));
     if (!parsed || !parsed->is_object())
         co_return replyText(errorReply(nullptr, -32700, QStringLiteral("Parse error")));
     const Json::Value &request = *parsed;
 
     std::optional<Json::Value> id;
-    if (const auto found = request.find("id"); found != request.end())
+    if (const auto found = request.find("id"); found != request.end()) {
+        // A request id is a string or a number; anything else (null included) cannot be echoed
+        // as an id, so the reply says null.
+        if (!found->is_string() && !(found->is_number() && !found->is_boolean()))
+            co_return replyText(errorReply(nullptr, -32600, QStringLiteral("Invalid request")));
         id = *found;
+    }
     std::optional<std::string> method;
     if (const auto found = request.find("method"); found != request.end() && found->is_string())
         method = found->get<std::string>();

@@ -4,7 +4,8 @@
 // the text of the reply, or nothing when no reply is due. It answers "initialize", "ping" and the
 // protocol's tool listing and tool calling, with five read-only tools over the shared ponds. It
 // keeps no state between messages: every tool call reads the policy and the pond list again and
-// opens the pond's database anew, read-only.
+// opens the pond's database anew, read-only. A batch (a JSON array) and an id that is not a string
+// or a number are refused as invalid requests.
 
 #include "Base/Error.h"
 #include "Base/Json.h"

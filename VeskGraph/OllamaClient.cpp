@@ -53,6 +53,13 @@ struct Response {
     QByteArray body;
 };
 
+// A reply refused for passing its limit: Ollama answered, but with more than anyone asked for.
+OllamaClient::Failure tooLarge(qint64 limit)
+{
+    return OllamaClient::Failure::refused(
+        QStringLiteral("an answer of more than %1 MB, which was not read").arg(limit / ReplyLimit::MiB));
+}
+
 // Sends and waits; an unreachable server is `notRunning`, cancellation passes through.
 QCoro::Task<Response> sendPlain(HttpSession session, HttpRequest request, std::stop_token token,
                                 std::function<void(double)> progress = {})
@@ -64,14 +71,16 @@ QCoro::Task<Response> sendPlain(HttpSession session, HttpRequest request, std::s
                 progress(double(sent) / double(total));
         });
     }
-    co_await transfer.finished();
+    QByteArray body = co_await transfer.readToEnd();
     Response response;
     try {
         response.status = transfer.check();
     } catch (const VeskError &) {
+        if (transfer.isTooLarge())
+            throw tooLarge(transfer.maxReplyBytes());
         throw OllamaClient::Failure::notRunning();
     }
-    response.body = transfer.reply()->readAll();
+    response.body = std::move(body);
     co_return response;
 }
 
@@ -240,17 +249,22 @@ QCoro::Task<void> streamAnswer(HttpSession session, HttpRequest request, Async::
     while (!stopped) {
         Async::throwIfCancelled(token);
         if (transfer.reply() && transfer.reply()->bytesAvailable() > 0) {
-            pending += transfer.reply()->readAll();
+            pending += transfer.read();
             consume(false);
+            // A line is held until its line feed: one that never comes is refused at the limit.
+            if (pending.size() > ReplyLimit::chatEvent)
+                throw tooLarge(ReplyLimit::chatEvent);
             continue;
         }
         if (transfer.isFinished()) {
             try {
                 transfer.check();
             } catch (const VeskError &) {
+                if (transfer.isTooLarge())
+                    throw tooLarge(transfer.maxReplyBytes());
                 throw OllamaClient::Failure::notRunning();
             }
-            pending += transfer.reply()->readAll();
+            pending += transfer.read();
             consume(true);
             break;
         }
@@ -285,6 +299,7 @@ Async::Receiver<QString> OllamaClient::chat(QString model, std::optional<QString
     HttpRequest req = request(QStringLiteral("api/chat"), "POST");
     req.request.setRawHeader("content-type", "application/json");
     req.body = Json::serialize(body);
+    req.maxReplyBytes = ReplyLimit::chatStream;
     const HttpSession s = session(600s);
     return Async::produce<QString>([s, req](Async::Sender<QString> sender, std::stop_token token) {
         return streamAnswer(s, req, std::move(sender), token);

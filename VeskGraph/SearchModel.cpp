@@ -19,6 +19,10 @@
 #include <functional>
 #include <optional>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 QByteArray searchModelDigest(const QString &path)
@@ -35,6 +39,50 @@ QByteArray searchModelDigest(const QString &path)
 QString searchModelIdentifier(const QString &name, const QString &revision)
 {
     return QStringLiteral("device-contextual-") + name + QLatin1Char('-') + revision.left(12);
+}
+
+enum class FileAtName { none, regular, other };
+
+// What is at `path` itself, links not followed.
+FileAtName fileAtName(const QString &path)
+{
+    struct stat info {};
+    if (::lstat(QFile::encodeName(path).constData(), &info) != 0)
+        return FileAtName::none;
+    return S_ISREG(info.st_mode) ? FileAtName::regular : FileAtName::other;
+}
+
+// Opens the partial file of a fetch for reading and writing, with `have` its length. A partial
+// file is resumed only when it is a regular file of ours, opened without following a link;
+// anything else at its name is removed and a new, empty file made in its place (never through a
+// link: the name must not exist).
+bool openPartial(const QString &path, QFile &part, qint64 &have)
+{
+    const QByteArray name = QFile::encodeName(path);
+    int fd = ::open(name.constData(), O_RDWR | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK);
+    if (fd >= 0) {
+        struct stat info {};
+        if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || info.st_uid != ::geteuid()) {
+            ::close(fd);
+            fd = -1;
+        } else {
+            have = info.st_size;
+        }
+    }
+    if (fd < 0) {
+        ::unlink(name.constData());
+        fd = ::open(name.constData(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        have = 0;
+    }
+    if (fd < 0)
+        return false;
+    // Regular files never block; the flag only kept a FIFO planted at the name from holding us.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    if (!part.open(fd, QIODevice::ReadWrite, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
 }
 
 bool searchModelSafeSource(const QUrl &url)
@@ -237,20 +285,23 @@ QCoro::Task<void> SearchModel::fetchFile(const QString &folder, const File &file
     const QString partPath = finalPath + QStringLiteral(".download");
     const File expected = file;
 
-    // A file already in place is checked again: a damaged one is fetched anew.
-    if (QFileInfo::exists(finalPath)) {
+    // A file already in place is checked again: a damaged one is fetched anew. Only a regular
+    // file counts; anything else at that name (a link above all) is taken away, never read through.
+    const FileAtName atFinal = fileAtName(finalPath);
+    if (atFinal == FileAtName::regular) {
         auto digest = [finalPath]() { return searchModelDigest(finalPath); };
         const QByteArray found = co_await Async::run(std::move(digest));
         if (found == expected.sha256)
             co_return;
-        QFile::remove(finalPath);
     }
+    if (atFinal != FileAtName::none)
+        ::unlink(QFile::encodeName(finalPath).constData());
     if (!self)
         throw Async::Cancelled();
 
-    QFile part(partPath);
-    qint64 have = part.exists() ? part.size() : 0;
-    if (!part.open(QIODevice::ReadWrite))
+    QFile part;
+    qint64 have = 0;
+    if (!openPartial(partPath, part, have))
         throw MessageError(QStringLiteral("The search model's file %1 can't be written.").arg(QDir::toNativeSeparators(partPath)));
     QUrl url = m_source.base;
     url.setPath(url.path() + QLatin1Char('/') + expected.name);
@@ -263,8 +314,12 @@ QCoro::Task<void> SearchModel::fetchFile(const QString &folder, const File &file
     if (have > 0)
         request.setRawHeader("Range", "bytes=" + QByteArray::number(have) + "-");
     QNetworkReply *reply = m_network->get(request);
+    // Qt's network thread reads only a little ahead of us, so a server that floods the
+    // connection waits on it instead of filling memory.
+    reply->setReadBufferSize(1024 * 1024);
     std::optional<bool> resumed;
     qint64 received = 0;
+    bool tooLong = false;
     auto write = [&]() {
         if (!resumed) {
             const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
@@ -279,6 +334,13 @@ QCoro::Task<void> SearchModel::fetchFile(const QString &folder, const File &file
             part.seek(have);
         }
         const QByteArray bytes = reply->readAll();
+        // The file's length is pinned with its checksum: a server that sends more is cut off
+        // there, and what it sent is not kept.
+        if (expected.size > 0 && have + bytes.size() > expected.size) {
+            tooLong = true;
+            reply->abort();
+            return;
+        }
         if (part.write(bytes) != bytes.size())
             reply->abort();
         have += bytes.size();
@@ -317,6 +379,11 @@ QCoro::Task<void> SearchModel::fetchFile(const QString &folder, const File &file
     part.close();
     if (token.stop_requested() || !self)
         throw Async::Cancelled();
+    if (tooLong) {
+        ::unlink(QFile::encodeName(partPath).constData());
+        throw MessageError(QStringLiteral("The search model's file %1 did not match its checksum and was removed; the vesk fetches it again later.")
+                               .arg(expected.name));
+    }
     if (status == 416) {
         // The piece kept from before is no prefix of the file: start it again next time.
         QFile::remove(partPath);
@@ -331,11 +398,12 @@ QCoro::Task<void> SearchModel::fetchFile(const QString &folder, const File &file
     auto digest = [partPath]() { return searchModelDigest(partPath); };
     const QByteArray found = co_await Async::run(std::move(digest));
     if (found != expected.sha256) {
-        QFile::remove(partPath);
+        ::unlink(QFile::encodeName(partPath).constData());
         throw MessageError(QStringLiteral("The search model's file %1 did not match its checksum and was removed; the vesk fetches it again later.")
                                .arg(expected.name));
     }
-    QFile::remove(finalPath);
-    if (!QFile::rename(partPath, finalPath))
+    // One rename puts the checked file in place; whatever held the name before (a link
+    // included) is replaced, never written through.
+    if (::rename(QFile::encodeName(partPath).constData(), QFile::encodeName(finalPath).constData()) != 0)
         throw MessageError(QStringLiteral("The search model's file %1 can't be put in place.").arg(QDir::toNativeSeparators(finalPath)));
 }

@@ -25,7 +25,7 @@ public:
     struct File {
         QString name;
         QByteArray sha256; // lower-case hex
-        qint64 size = 0;   // for the progress only
+        qint64 size = 0;   // its exact length: a fetch that sends more is refused (0: unknown)
     };
     // A model at a fixed revision: where its files are and what they must hash to.
     struct Source {

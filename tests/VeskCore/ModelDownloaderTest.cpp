@@ -10,11 +10,12 @@ class ModelDownloaderTest : public RunnerFixture {
 protected:
     ModelDownloader downloader() { return ModelDownloader(service, recordingSleep(), 3); }
 
-    static TrainedModel model(QString filename, qint64 parts, QString sha256)
+    // `bytes` and `partBytes` 0: not declared.
+    static TrainedModel model(QString filename, qint64 parts, QString sha256, qint64 bytes = 0, qint64 partBytes = 0)
     {
         TrainedModel m;
         m.id = QStringLiteral("m1");
-        m.files[QStringLiteral("gguf")] = TrainedModel::File{std::move(filename), 0, parts, 0, std::move(sha256)};
+        m.files[QStringLiteral("gguf")] = TrainedModel::File{std::move(filename), bytes, parts, partBytes, std::move(sha256)};
         return m;
     }
 
@@ -89,6 +90,66 @@ TEST_F(ModelDownloaderTest, AChangedByteIsCorruptAndLeavesTheOldFileAlone)
         }
         EXPECT_EQ(entries(folder()), QStringList{"model.gguf"});
         EXPECT_EQ(readFile(finalPath), "old model");
+    }
+}
+
+TEST_F(ModelDownloaderTest, TheDeclaredLengthAndPartSizeBindTheDownload)
+{
+    QDir().mkpath(folder());
+    const QString finalPath = QDir(folder()).filePath("model.gguf");
+    QFile old(finalPath);
+    ASSERT_TRUE(old.open(QIODevice::WriteOnly));
+    old.write("old model");
+    old.close();
+
+    // Parts are "part0", "part1", "part2" (5 bytes each) and the digest is right every time.
+    struct Case {
+        const char *what;
+        qint64 bytes;
+        qint64 partBytes;
+        int partsAsked; // how many parts were fetched before the refusal
+    } cases[] = {
+        {"shorter than declared", 16, 5, 3},
+        {"longer than declared: stops at the part that passes it", 7, 5, 2},
+        {"a part larger than the declared part size", 15, 4, 1},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
+        serveParts();
+        service->calls.clear();
+        EXPECT_THROW(Async::syncWait(fetch(model("model.gguf", 3, sha("part0part1part2"), c.bytes, c.partBytes))),
+                     ModelDownloader::Failure);
+        EXPECT_EQ(service->calls.size(), c.partsAsked);
+        EXPECT_EQ(entries(folder()), QStringList{"model.gguf"}) << "no working file is left";
+        EXPECT_EQ(readFile(finalPath), "old model");
+    }
+    // Declared and matched: saved.
+    serveParts();
+    const QUrl saved = Async::syncWait(fetch(model("model.gguf", 3, sha("part0part1part2"), 15, 5)));
+    EXPECT_EQ(readFile(saved.toLocalFile()), "part0part1part2");
+}
+
+TEST_F(ModelDownloaderTest, ALinkPlantedAtTheFileOrWorkingNameIsNeverWrittenThrough)
+{
+    QDir().mkpath(folder());
+    const QString finalPath = QDir(folder()).filePath("model.gguf");
+    const QString outside = dir.filePath("precious.txt");
+    for (const QString &at : {finalPath, finalPath + ".download"}) {
+        SCOPED_TRACE(at.toStdString());
+        QFile precious(outside);
+        ASSERT_TRUE(precious.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        precious.write("keep me");
+        precious.close();
+        QFile::remove(finalPath);
+        ASSERT_TRUE(QFile::link(outside, at));
+
+        serveParts();
+        Async::syncWait(fetch(model("model.gguf", 2, sha("part0part1"), 10, 5)));
+        EXPECT_EQ(readFile(outside), "keep me") << "the link's target is unchanged";
+        EXPECT_FALSE(QFileInfo(finalPath).isSymLink());
+        EXPECT_TRUE(QFileInfo(finalPath).isFile());
+        EXPECT_EQ(readFile(finalPath), "part0part1");
+        EXPECT_EQ(entries(folder()), QStringList{"model.gguf"});
     }
 }
 

@@ -78,9 +78,12 @@ TEST_F(HostileInput, DeepJsonInEveryPartOfAnMcpMessageIsAParseError)
         SCOPED_TRACE(message.substr(0, 80));
         EXPECT_EQ(handle(message), QString::fromLatin1(parseError));
     }
-    // Nesting real clients use is read as always.
+    // Nesting real clients use is read as always (an array is no id, so the request is refused
+    // after it was read, not as a parse error).
     EXPECT_EQ(handle(R"({"id":[[[[["x"]]]]],"method":"ping","params":{"x":)" + deepArray(500) + "}}"),
-              QStringLiteral(R"({"jsonrpc":"2.0","id":[[[[["x"]]]]],"result":{}})"));
+              QStringLiteral(R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"));
+    EXPECT_EQ(handle(R"({"id":"n","method":"ping","params":{"x":)" + deepArray(500) + "}}"),
+              QStringLiteral(R"({"jsonrpc":"2.0","id":"n","result":{}})"));
     // Brackets inside strings are text, not nesting.
     const std::string brackets(100'000, '[');
     EXPECT_EQ(handle(R"({"id":")" + brackets + R"(","method":"ping"})"),

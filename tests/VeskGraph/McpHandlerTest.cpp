@@ -40,8 +40,10 @@ TEST_F(McpHandlerTest, AnswersEachKindOfMessageAsJsonRpcSays)
         // Not one JSON object: a parse error with a null id.
         {"", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
         {"not json", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+        // A batch is a request the protocol revisions spoken here do not have.
         {R"([{"jsonrpc":"2.0","id":1,"method":"ping"}])",
-         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
+        {"[]", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
         {R"("ping")", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
         {"42", R"({"jsonrpc":"2.0","id":null,"error":{"code":-32700,"message":"Parse error"}})"},
         {R"({"id":1,"method":"ping"} trailing)",
@@ -51,16 +53,24 @@ TEST_F(McpHandlerTest, AnswersEachKindOfMessageAsJsonRpcSays)
         {R"({"jsonrpc":"2.0","method":"notifications/initialized"})", nullptr},
         {R"({"jsonrpc":"2.0","method":"tools/call","params":{"name":"list_ponds"}})", nullptr},
         {R"({"jsonrpc":"2.0","method":"no/such/method"})", nullptr},
-        // The id comes back exactly as sent, of any kind.
+        // A string or number id comes back exactly as sent.
         {R"({"jsonrpc":"2.0","id":7,"method":"ping"})", R"({"jsonrpc":"2.0","id":7,"result":{}})"},
-        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})", R"({"jsonrpc":"2.0","id":null,"result":{}})"},
         {R"({"jsonrpc":"2.0","id":"a/b","method":"ping"})", R"({"jsonrpc":"2.0","id":"a/b","result":{}})"},
         {R"({"jsonrpc":"2.0","id":-3,"method":"ping"})", R"({"jsonrpc":"2.0","id":-3,"result":{}})"},
         {R"({"jsonrpc":"2.0","id":2.5,"method":"ping"})", R"({"jsonrpc":"2.0","id":2.5,"result":{}})"},
         {R"({"jsonrpc":"2.0","id":18446744073709551615,"method":"ping"})",
          R"({"jsonrpc":"2.0","id":18446744073709551615,"result":{}})"},
-        {R"({"jsonrpc":"2.0","id":{"k":[1,"x"]},"method":"ping"})", R"({"jsonrpc":"2.0","id":{"k":[1,"x"]},"result":{}})"},
-        {R"({"jsonrpc":"2.0","id":false,"method":"ping"})", R"({"jsonrpc":"2.0","id":false,"result":{}})"},
+        // Any other id is refused, and the reply cannot echo it: its id is null. So is a tool call.
+        {R"({"jsonrpc":"2.0","id":{"k":[1,"x"]},"method":"ping"})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
+        {R"({"jsonrpc":"2.0","id":[7],"method":"ping"})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
+        {R"({"jsonrpc":"2.0","id":false,"method":"ping"})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
+        {R"({"jsonrpc":"2.0","id":null,"method":"ping"})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
+        {R"({"jsonrpc":"2.0","id":{},"method":"tools/call","params":{"name":"list_ponds"}})",
+         R"({"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}})"},
         // "jsonrpc" is never read; the reply says "2.0" anyway.
         {R"({"id":9,"method":"ping"})", R"({"jsonrpc":"2.0","id":9,"result":{}})"},
         {R"({"jsonrpc":"1.0","id":9,"method":"ping"})", R"({"jsonrpc":"2.0","id":9,"result":{}})"},

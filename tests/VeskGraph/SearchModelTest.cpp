@@ -216,6 +216,53 @@ TEST_F(SearchModelTest, AFetchCutShortResumesWhereItStopped)
     EXPECT_EQ(file.readAll(), weights);
 }
 
+TEST_F(SearchModelTest, AFetchThatSendsMoreThanThePinnedLengthIsCutOffAndLeavesNoFile)
+{
+    // A server that never stops: the fetch ends at the pinned length instead of filling the disk.
+    nextWeightsReply = ScriptedReply::endless(200, QByteArray(4096, 'w'), 0, "application/octet-stream");
+    auto searchModel = model();
+    Async::syncWait(searchModel->prepare());
+    EXPECT_FALSE(searchModel->isReady());
+    EXPECT_EQ(searchModel->error(),
+              "The search model's file model.safetensors did not match its checksum and was removed; the vesk fetches it again later.");
+    EXPECT_FALSE(QFileInfo::exists(fetched("model.safetensors")));
+    EXPECT_FALSE(QFileInfo::exists(fetched("model.safetensors.download")));
+
+    Async::syncWait(searchModel->prepare());
+    EXPECT_TRUE(searchModel->isReady()) << searchModel->error().toStdString();
+}
+
+TEST_F(SearchModelTest, ALinkPlantedAtAFileOrItsPartialNameIsNeverWrittenThrough)
+{
+    const QString outside = dir.filePath(QStringLiteral("precious.txt"));
+    const QByteArray weights = files["model.safetensors"];
+    for (const char *name : {"model.safetensors", "model.safetensors.download", "vocab.txt.download"}) {
+        SCOPED_TRACE(name);
+        QDir(SearchModel::fetchFolder(modelsFolder, source())).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(SearchModel::fetchFolder(modelsFolder, source())));
+        QFile precious(outside);
+        ASSERT_TRUE(precious.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        precious.write("keep me");
+        precious.close();
+        ASSERT_TRUE(QFile::link(outside, fetched(QString::fromLatin1(name))));
+
+        auto searchModel = model();
+        Async::syncWait(searchModel->prepare());
+        EXPECT_TRUE(searchModel->isReady()) << searchModel->error().toStdString();
+        QFile target(outside);
+        ASSERT_TRUE(target.open(QIODevice::ReadOnly));
+        EXPECT_EQ(target.readAll(), "keep me") << "the link's target is unchanged";
+        for (const auto &[file, bytes] : files) {
+            const QFileInfo info(fetched(file));
+            EXPECT_TRUE(info.isFile() && !info.isSymLink()) << file.toStdString();
+            EXPECT_FALSE(QFileInfo(fetched(file) + ".download").exists());
+            QFile in(fetched(file));
+            ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+            EXPECT_EQ(in.readAll(), bytes);
+        }
+    }
+}
+
 TEST_F(SearchModelTest, OfflineTheWordNetModelKeepsServing)
 {
     const QString wordNet = embedder->identifier();

@@ -4,7 +4,7 @@
 //   node e2e.mjs <vesk-mcp> <vesk-mcp-make-ponds>
 
 import assert from 'node:assert/strict';
-import { execFileSync } from 'node:child_process';
+import { execFileSync, spawnSync } from 'node:child_process';
 import { mkdtempSync, rmSync, existsSync, readdirSync, readFileSync, statSync } from 'node:fs';
 import { createHash } from 'node:crypto';
 import { tmpdir } from 'node:os';
@@ -133,6 +133,19 @@ try {
   assert.match(text(again), /^- Harbour Research: 2 documents/);
   await second.client.close();
   assert.deepEqual(second.errors, []);
+
+  // Lines the SDK never sends, written raw: a batch and ids that are neither strings nor numbers
+  // are invalid requests with a null id; the line after them is answered as ever.
+  const raw = spawnSync(host, ['--ponds', ponds], {
+    input: '[{"jsonrpc":"2.0","id":1,"method":"ping"}]\n' +
+      '{"jsonrpc":"2.0","id":{"a":1},"method":"ping"}\n' +
+      '{"jsonrpc":"2.0","id":true,"method":"tools/list"}\n' +
+      '{"jsonrpc":"2.0","id":2,"method":"ping"}\n',
+    encoding: 'utf8',
+    timeout: 60000,
+  });
+  const invalid = '{"jsonrpc":"2.0","id":null,"error":{"code":-32600,"message":"Invalid request"}}';
+  assert.deepEqual(raw.stdout.trim().split('\n'), [invalid, invalid, invalid, '{"jsonrpc":"2.0","id":2,"result":{}}']);
 
   assert.deepEqual(snapshot(), before);
   assert.deepEqual(logsWritten(), []);

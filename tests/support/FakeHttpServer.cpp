@@ -76,6 +76,17 @@ ScriptedReply ScriptedReply::redirect(int status, QByteArray location)
     return r;
 }
 
+ScriptedReply ScriptedReply::endless(int status, QByteArray piece, qint64 declaredLength, QByteArray contentType)
+{
+    ScriptedReply r;
+    r.kind = Kind::endless;
+    r.status = status;
+    r.body = std::move(piece);
+    r.declaredLength = declaredLength;
+    r.headers.append({"content-type", contentType});
+    return r;
+}
+
 FakeHttpServer::FakeHttpServer(QObject *parent) : QObject(parent)
 {
     m_server.listen(QHostAddress::LocalHost, 0);
@@ -238,6 +249,32 @@ void FakeHttpServer::serve(QTcpSocket *socket, const RecordedRequest &request)
         // A graceful close: the bytes written so far arrive before the end of the stream.
         QTimer::singleShot(50, socket, [socket] { socket->disconnectFromHost(); });
         break;
+    case ScriptedReply::Kind::endless: {
+        const bool chunked = reply.declaredLength <= 0;
+        socket->write(statusLine(reply.status) + headerBlock(reply)
+                      + (chunked ? QByteArray("transfer-encoding: chunked")
+                                 : "content-length: " + QByteArray::number(reply.declaredLength))
+                      + "\r\nconnection: close\r\n\r\n");
+        if (reply.body.isEmpty())
+            break;
+        // A large piece per write, refilled whenever the socket has drained below it: the
+        // client's reading speed sets the pace, and the server never buffers much itself.
+        QByteArray piece;
+        while (piece.size() < 256 * 1024)
+            piece += reply.body;
+        if (chunked)
+            piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
+        QPointer<QTcpSocket> guard(socket);
+        auto refill = [this, guard, piece] {
+            while (guard && guard->state() == QAbstractSocket::ConnectedState && guard->bytesToWrite() < piece.size()) {
+                guard->write(piece);
+                m_endlessBytes += piece.size();
+            }
+        };
+        connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        refill();
+        break;
+    }
     case ScriptedReply::Kind::chunked: {
         socket->write(statusLine(reply.status) + headerBlock(reply) + "transfer-encoding: chunked\r\nconnection: close\r\n\r\n");
         socket->flush();

@@ -27,14 +27,14 @@ struct RecordedRequest {
 };
 
 struct ScriptedReply {
-    enum class Kind { fixed, chunked, stalled, closedMidBody };
+    enum class Kind { fixed, chunked, stalled, closedMidBody, endless };
     Kind kind = Kind::fixed;
     int status = 200;
     QList<QPair<QByteArray, QByteArray>> headers;
     QByteArray body;
     std::vector<QByteArray> chunks; // chunked: written one by one
     int pauseMs = 0;                // chunked: pause before each chunk
-    qint64 declaredLength = 0;      // closedMidBody: the content-length announced
+    qint64 declaredLength = 0;      // closedMidBody, endless: the content-length announced (endless: 0, none)
 
     static ScriptedReply json(int status, QByteArray body);
     static ScriptedReply text(int status, QByteArray body, QByteArray contentType = "text/plain");
@@ -44,6 +44,11 @@ struct ScriptedReply {
     // Announces `declaredLength` bytes, sends `partial` and closes the connection.
     static ScriptedReply closedMidBody(int status, QByteArray partial, qint64 declaredLength);
     static ScriptedReply redirect(int status, QByteArray location);
+    // Sends `piece` again and again until the client goes away, as fast as it reads: with a
+    // content-length of `declaredLength` when that is above 0, else chunked. An empty `piece`
+    // sends the headers only and then waits.
+    static ScriptedReply endless(int status, QByteArray piece, qint64 declaredLength = 0,
+                                 QByteArray contentType = "application/json");
 };
 
 class FakeHttpServer : public QObject {
@@ -64,6 +69,8 @@ public:
     int connectionCount() const { return m_connections; }
     // Connections that have ended, from either side.
     int closedConnectionCount() const { return m_closedConnections; }
+    // Body bytes handed to the network by endless replies so far.
+    qint64 endlessBytesSent() const { return m_endlessBytes; }
     bool waitForClosedConnections(int count, int timeoutMs = 5000);
     // Runs the event loop until `count` requests have arrived or the time is up.
     bool waitForRequests(std::size_t count, int timeoutMs = 5000);
@@ -78,4 +85,5 @@ private:
     std::vector<RecordedRequest> m_requests;
     int m_connections = 0;
     int m_closedConnections = 0;
+    qint64 m_endlessBytes = 0;
 };

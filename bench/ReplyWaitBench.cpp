@@ -1,0 +1,122 @@
+// How long the main thread waits while a very wide service reply arrives and is decoded. A beat on
+// the main thread every 2 ms measures the longest time its event loop could not run; the goal is
+// under 50 ms. The reply (an extraction of Arg thousand chunks of 100 characters) comes from a local
+// fake server over loopback through the real client.
+//
+// Counters: "wait_ms" the main thread's longest wait, "reply_mb" the reply's size. The second
+// argument: 1 decodes as the client does (off the main thread above a size), 0 as it was done
+// before (the whole reply decoded on the main thread), so one run gives both figures.
+
+#include "FakeHttpServer.h"
+#include "ServiceClient/VeskClient.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QNetworkAccessManager>
+#include <QTimer>
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+
+QByteArray wideExtraction(qint64 chunks)
+{
+    QByteArray body = R"({"results":[{"filename":"a.txt","success":true,"content":[)";
+    body.reserve(chunks * 104 + 128);
+    const QByteArray text(100, 'x');
+    for (qint64 i = 0; i < chunks; ++i) {
+        body += i ? ",\"" : "\"";
+        body += text;
+        body += '"';
+    }
+    body += "]}]}";
+    return body;
+}
+
+// The longest gap between two beats of the main thread, less the beat's own interval.
+class Beat {
+public:
+    Beat()
+    {
+        m_timer.setInterval(2);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            const qint64 now = m_clock.nsecsElapsed();
+            m_longest = std::max(m_longest, now - m_last);
+            m_last = now;
+        });
+        m_clock.start();
+        m_last = 0;
+        m_timer.start();
+    }
+    double longestMs() const { return std::max<double>(0, double(m_longest) / 1e6 - 2.0); }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+QCoro::Task<qsizetype> fetchInline(VeskClient client)
+{
+    HttpRequest request = co_await client.makeRequest(QStringLiteral("documents/text"), "POST");
+    request.request.setRawHeader("content-type", "application/json");
+    request.body = "{}";
+    request.maxReplyBytes = ReplyLimit::documents;
+    const VeskClient::Reply reply = co_await client.send(std::move(request));
+    const ExtractResponse response = VeskClient::decodeReply<ExtractResponse>(reply.body);
+    co_return qsizetype(response.results.front().content->chunks.size());
+}
+
+QCoro::Task<qsizetype> fetchAsClient(VeskClient client)
+{
+    std::vector<std::pair<QString, std::vector<QString>>> documents;
+    documents.emplace_back(QStringLiteral("a.txt"), std::vector<QString>{QStringLiteral("c")});
+    const ExtractResponse response = co_await client.extractTexts(std::move(documents), false, SummaryLength::medium, false, 2);
+    co_return qsizetype(response.results.front().content->chunks.size());
+}
+
+void BM_WideReplyMainThreadWait(benchmark::State &state)
+{
+    const qint64 chunks = state.range(0) * 1000;
+    const bool asClient = state.range(1) != 0;
+    const QByteArray body = wideExtraction(chunks);
+    FakeHttpServer server;
+    server.setHandler([&body](const RecordedRequest &) { return ScriptedReply::json(200, body); });
+    QNetworkAccessManager manager;
+    auto session = std::make_shared<HttpSession>();
+    session->manager = &manager;
+    const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
+
+    double longest = 0;
+    for (auto _ : state) {
+        Beat beat;
+        const qsizetype got = Async::syncWait(asClient ? fetchAsClient(client) : fetchInline(client));
+        if (got != chunks)
+            state.SkipWithError("the reply was not read whole");
+        longest = std::max(longest, beat.longestMs());
+    }
+    state.counters["wait_ms"] = longest;
+    state.counters["reply_mb"] = double(body.size()) / 1e6;
+}
+BENCHMARK(BM_WideReplyMainThreadWait)
+    ->ArgsProduct({{4, 100, 400}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(3)
+    ->UseRealTime();
+
+} // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}
