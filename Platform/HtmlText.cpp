@@ -3,6 +3,7 @@
 #include "Platform/CodePage.h"
 #include "Platform/DocumentText.h"
 
+#include <QByteArrayList>
 #include <QByteArrayView>
 #include <QStringDecoder>
 
