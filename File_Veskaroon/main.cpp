@@ -9,6 +9,7 @@
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Motion.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Shell/AppModel.h"
@@ -112,6 +113,8 @@ int main(int argc, char **argv)
     QApplication::setDesktopFileName(AppInfo::desktopFileName);
     // The brand face and the drawn symbols, before any window is built.
     Brand::setUpApplication();
+    // Every window and sheet opens inside the available area of its screen.
+    WindowFit::fitEveryWindow();
 
     // One instance per user: a second start hands its files and commands over and ends.
     // The command as the start gave it, not what the toolkit left over: an option the toolkit does
@@ -244,5 +247,9 @@ int main(int argc, char **argv)
     });
     if (const auto endpoint = CrashReporter::endpointFor(model.baseURL()))
         crashes->postPendingReports(*endpoint, CrashReporter::askUser(&window));
-    return QApplication::exec();
+    const int status = QApplication::exec();
+    // The graph's web view, page and profile go while the application object and the windows
+    // they were shown in still exist.
+    GraphPage::releaseShared();
+    return status;
 }

@@ -571,6 +571,7 @@ int main(int argc, char **argv)
         }
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GraphPage::releaseShared();
     }
     benchmark::Shutdown();
     return 0;

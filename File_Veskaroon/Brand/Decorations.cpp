@@ -369,7 +369,8 @@ ChompingVesk::ChompingVesk(QWidget *parent) : QWidget(parent)
     setObjectName(QStringLiteral("chompingVesk"));
     setAttribute(Qt::WA_TranslucentBackground);
     setFixedSize(34, 22);
-    Motion::runClock(this, [this](double t) { setTime(t); });
+    // It shows work going on, so it chews for as long as it is shown.
+    Motion::runClock(this, [this](double t) { setTime(t); }, Motion::ClockRest::never);
 }
 
 void ChompingVesk::setTime(double time)

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Brand/KitLabel.h"
 
 #include "File_Veskaroon/Brand/Symbols.h"
 
@@ -11,6 +12,8 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <cmath>
 
@@ -95,6 +98,57 @@ void kitFollowAppearance()
 }
 
 } // namespace
+
+// ---- the kit's label ---------------------------------------------------------------------------
+
+KitLabel::KitLabel(QWidget *parent) : QLabel(parent) {}
+
+bool KitLabel::elidable() const
+{
+    return !wordWrap() && textFormat() == Qt::PlainText && pixmap().isNull() && !text().contains(QLatin1Char('\n'));
+}
+
+bool KitLabel::elided() const
+{
+    return elidable() && fontMetrics().horizontalAdvance(text()) > contentsRect().width() - 2 * margin();
+}
+
+QSize KitLabel::minimumSizeHint() const
+{
+    const QSize whole = QLabel::minimumSizeHint();
+    if (!elidable())
+        return whole;
+    // A few letters and the ellipsis: a long line never holds its window wider than the screen.
+    const QMargins margins = contentsMargins();
+    const int least = fontMetrics().horizontalAdvance(QStringLiteral("Wwww…")) + margins.left() + margins.right() + 2 * margin();
+    return {std::min(whole.width(), least), whole.height()};
+}
+
+void KitLabel::paintEvent(QPaintEvent *event)
+{
+    if (!elided()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    QPainter painter(this);
+    // The frame (and a style sheet's panel behind), as QLabel draws it.
+    drawFrame(&painter);
+    const QRect room = contentsRect().adjusted(margin(), margin(), -margin(), -margin());
+    const QString shown = fontMetrics().elidedText(text(), Qt::ElideRight, room.width());
+    // Cut at the end, the line starts where its whole text would.
+    const Qt::Alignment vertical = alignment() & Qt::AlignVertical_Mask;
+    style()->drawItemText(&painter, room, int(vertical | Qt::AlignLeft), palette(), isEnabled(), shown, foregroundRole());
+}
+
+bool KitLabel::event(QEvent *event)
+{
+    // A line cut short shows the whole of it when the pointer rests on it.
+    if (event->type() == QEvent::ToolTip && toolTip().isEmpty() && elided()) {
+        QToolTip::showText(static_cast<QHelpEvent *>(event)->globalPos(), text(), this);
+        return true;
+    }
+    return QLabel::event(event);
+}
 
 namespace Kit {
 
@@ -211,7 +265,7 @@ QLabel *label(const QString &text, TextStyle style, QWidget *parent, bool wrap)
 QLabel *label(const QString &text, TextStyle style, BrandFill ink, QWidget *parent, bool wrap,
               std::optional<QFont::Weight> weight)
 {
-    auto *made = new QLabel(parent);
+    auto *made = new KitLabel(parent);
     made->setTextFormat(Qt::PlainText);
     made->setWordWrap(wrap);
     made->setText(text);

@@ -4,6 +4,7 @@
 #include "File_Veskaroon/Brand/DesktopPortal.h"
 
 #include <QAbstractAnimation>
+#include <QCoreApplication>
 #include <QEvent>
 #include <QPainter>
 #include <QWidget>
@@ -12,6 +13,8 @@
 #include <cmath>
 #include <iterator>
 #include <numbers>
+#include <set>
+#include <utility>
 
 namespace {
 
@@ -38,46 +41,104 @@ bool desktopAsksForReducedMotion()
     return enabled.has_value() && !*enabled;
 }
 
-// Runs for as long as it is not stopped, reporting the time since it started.
+class ClockAnimation;
+
+// The clocks standing still for want of input, and the count of input events seen so far. An
+// application-wide filter counts every press, key, wheel turn and pointer move over a window
+// of ours and sets the resting clocks going again.
+std::set<ClockAnimation *> g_resting;
+quint64 g_inputSerial = 0;
+
+class InputWatch : public QObject {
+public:
+    static void ensure()
+    {
+        static QPointer<InputWatch> watch;
+        if (!watch && QCoreApplication::instance()) {
+            watch = new InputWatch(QCoreApplication::instance());
+            QCoreApplication::instance()->installEventFilter(watch);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override;
+
+private:
+    using QObject::QObject;
+};
+
+// Runs while its widget is shown, reporting the time since it was shown. A clock that rests when
+// idle stops `idleMotionMs` after the last input (so a window nobody uses repaints nothing) and
+// goes on from the same moment at the next one.
 class ClockAnimation : public QAbstractAnimation {
 public:
-    ClockAnimation(QWidget *widget, std::function<void(double)> tick)
-        : QAbstractAnimation(widget), m_widget(widget), m_tick(std::move(tick))
+    ClockAnimation(QWidget *widget, std::function<void(double)> tick, Motion::ClockRest rest)
+        : QAbstractAnimation(widget), m_widget(widget), m_tick(std::move(tick)), m_rest(rest)
     {
+        InputWatch::ensure();
         widget->installEventFilter(this);
         m_tick(0);
         if (widget->isVisible())
             begin();
     }
+    ~ClockAnimation() override { g_resting.erase(this); }
 
     int duration() const override { return -1; }
+
+    // Input came: a resting clock whose widget is on screen moves again.
+    void wake()
+    {
+        g_resting.erase(this);
+        if (!m_widget->isVisible() || m_widget->window()->isMinimized() || Motion::reduceMotion())
+            return;
+        m_lastTick = -frameMs;
+        m_activeSince = 0;
+        m_seenInput = g_inputSerial;
+        start();
+    }
 
 protected:
     void updateCurrentTime(int ms) override
     {
         if (Motion::reduceMotion()) {
             stop();
+            m_base = 0;
             m_tick(0);
             return;
         }
+        // Nothing to show while minimised: the clock waits for the window to be used again.
+        if (m_widget->window()->isMinimized()) {
+            rest(ms);
+            return;
+        }
+        if (m_seenInput != g_inputSerial) {
+            m_seenInput = g_inputSerial;
+            m_activeSince = ms;
+        }
         // Every tick repaints, and a window composited for its web view copies itself whole at
-        // each repaint: idle motion gets 25 frames a second, and none while the window is
-        // minimised.
+        // each repaint: idle motion gets 25 frames a second, for a while after the last input.
+        if (m_rest == Motion::ClockRest::afterIdle && ms - m_activeSince >= Motion::idleMotionMs
+            && clearOfBlink(m_base + ms / 1000.0)) {
+            rest(ms);
+            return;
+        }
         if (ms - m_lastTick < frameMs && ms >= m_lastTick)
             return;
-        if (m_widget->window()->isMinimized())
-            return;
         m_lastTick = ms;
-        m_tick(ms / 1000.0);
+        m_tick(m_base + ms / 1000.0);
     }
 
     bool eventFilter(QObject *watched, QEvent *event) override
     {
         if (watched == m_widget) {
-            if (event->type() == QEvent::Show)
+            if (event->type() == QEvent::Show) {
+                g_resting.erase(this);
+                m_base = 0;
                 begin();
-            else if (event->type() == QEvent::Hide)
+            } else if (event->type() == QEvent::Hide) {
+                g_resting.erase(this);
                 stop();
+            }
         }
         return false;
     }
@@ -91,14 +152,60 @@ private:
             m_tick(0);
             return;
         }
+        m_lastTick = -frameMs;
+        m_activeSince = 0;
+        m_seenInput = g_inputSerial;
         start();
+    }
+
+    // Stops where it stands (the drawing keeps its last frame) until the next input.
+    void rest(int ms)
+    {
+        m_base += ms / 1000.0;
+        stop();
+        g_resting.insert(this);
+    }
+
+    // The eyes blink for 0.14 s every 5 s; a clock comes to rest with them open.
+    static bool clearOfBlink(double seconds)
+    {
+        const double phase = std::fmod(seconds, 5.0);
+        return phase > 1.0 && phase < 4.0;
     }
 
     static constexpr int frameMs = 40;
     QWidget *m_widget;
     std::function<void(double)> m_tick;
+    Motion::ClockRest m_rest;
+    double m_base = 0;      // seconds shown before the current run of the clock
     int m_lastTick = -frameMs;
+    int m_activeSince = 0;  // the run's time of the last input seen
+    quint64 m_seenInput = 0;
 };
+
+bool InputWatch::eventFilter(QObject *, QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::MouseMove:
+    case QEvent::MouseButtonPress:
+    case QEvent::KeyPress:
+    case QEvent::Wheel:
+    case QEvent::TouchBegin:
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::WindowActivate:
+        ++g_inputSerial;
+        if (!g_resting.empty()) {
+            const std::set<ClockAnimation *> resting = std::exchange(g_resting, {});
+            for (ClockAnimation *clock : resting)
+                clock->wake();
+        }
+        break;
+    default:
+        break;
+    }
+    return false;
+}
 
 // Starts the entrance at the widget's first show, then goes.
 class EntranceOnShow : public QObject {
@@ -440,10 +547,10 @@ QVariantAnimation *fadeAway(QWidget *widget, int ms)
     return animation;
 }
 
-void runClock(QWidget *widget, std::function<void(double)> tick)
+void runClock(QWidget *widget, std::function<void(double)> tick, ClockRest rest)
 {
     if (widget && tick)
-        new ClockAnimation(widget, std::move(tick));
+        new ClockAnimation(widget, std::move(tick), rest);
 }
 
 } // namespace Motion

@@ -1,10 +1,11 @@
 #pragma once
 
 // The brand's motion: the springy entrance (PopIn), the short rotation shake (Wiggle), spring
-// changes of scale, and the clock that keeps the mascots moving. Every animation runs on Qt's
-// animation timer (so a test can drive it with its own QAnimationDriver) and gives its end state at
-// once while reduced motion is asked for: by the user's "reduceMotion" setting, or, without one, by
-// the desktop's "enable-animations" preference.
+// changes of scale, and the clock that moves the mascots (their idle motion rests while nobody
+// uses the application). Every animation runs on Qt's animation timer (so a test can drive it with
+// its own QAnimationDriver) and gives its end state at once while reduced motion is asked for: by
+// the user's "reduceMotion" setting, or, without one, by the desktop's "enable-animations"
+// preference.
 
 #include <QGraphicsEffect>
 #include <QPointer>
@@ -95,9 +96,19 @@ QVariantAnimation *springScale(QWidget *widget, qreal scale, Spring spring);
 // asks for the end state or the widget was not on screen.
 QVariantAnimation *fadeAway(QWidget *widget, int ms = 250);
 
-// A clock for drawings that move for as long as they are shown: calls `tick` with the seconds
-// since the widget was shown, every animation frame while it is visible; under reduced motion it
-// calls `tick(0)` once and stands still.
-void runClock(QWidget *widget, std::function<void(double)> tick);
+// Whether a clock stands still while nobody uses the application.
+enum class ClockRest {
+    afterIdle, // idle motion (bobbing, blinking): stops `idleMotionMs` after the last input
+    never,     // motion that shows work going on: runs for as long as it is shown
+};
+// How long idle motion plays after the widget shows or after the last input (a press, a key, a
+// pointer move over a window of the application, a window coming to the front).
+inline constexpr int idleMotionMs = 10000;
+
+// A clock for drawings that move: calls `tick` with the seconds since the widget was shown, at
+// most 25 times a second while it is visible and its window is not minimised. A clock that rests
+// when idle stops where it stands (at a moment the eyes are open) and goes on from there at the
+// next input; under reduced motion it calls `tick(0)` once and stands still.
+void runClock(QWidget *widget, std::function<void(double)> tick, ClockRest rest = ClockRest::afterIdle);
 
 } // namespace Motion

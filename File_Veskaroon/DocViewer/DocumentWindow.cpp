@@ -1,6 +1,7 @@
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Screens/RevealFiles.h"
 
@@ -75,6 +76,8 @@ DocumentWindow *DocumentWindow::open(const DocumentRef &ref, Actions actions)
     auto *window = new DocumentWindow(ref, std::move(actions));
     window->setAttribute(Qt::WA_DeleteOnClose);
     windows().append(window);
+    // The default size is cut to a smaller screen.
+    WindowFit::fit(window);
     window->show();
     window->raise();
     window->activateWindow();

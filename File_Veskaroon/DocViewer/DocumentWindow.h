@@ -42,8 +42,9 @@ public:
     QAction *showInFilesAction() const { return m_reveal; }
     QAction *openInDefaultAppAction() const { return m_open; }
 
-    // Opens the window for `ref`, or raises the one already open for an equal reference; new
-    // windows delete themselves when closed.
+    // Opens the window for `ref`, or raises the one already open for an equal reference; a new
+    // window opens at the default size or less, inside its screen's available area, and deletes
+    // itself when closed.
     static DocumentWindow *open(const DocumentRef &ref, Actions actions = {});
     // The action the screens are given to open documents with.
     static OpenDocument opener(Actions actions = {});

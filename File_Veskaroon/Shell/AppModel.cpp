@@ -16,6 +16,9 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QDesktopServices>
+
+#include <atomic>
+#include <thread>
 #include <QDir>
 #include <QFileDialog>
 #include <QGuiApplication>
@@ -334,11 +337,20 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         if (!self || !self->isCurrentSignIn(generation))
             co_return;
         // Only a web page goes to the browser; any other address stays on the screen as text, as
-        // does the page when no browser took it.
-        const bool opened = code.opensInBrowser() && self->m_openURL(code.verificationUriComplete);
+        // does the page when no browser took it. Starting a browser can take seconds (a desktop
+        // asked over D-Bus, a browser's own start): it happens off the main thread, and the code
+        // waits for it a moment at most, then shows, saying "open" once the browser has taken it.
+        auto opening = std::make_shared<std::atomic<int>>(0);
+        if (code.opensInBrowser()) {
+            startOpening(self->m_openURL, code.verificationUriComplete, opening);
+            for (int waited = 0; waited < browserPatienceMs && opening->load() == 0; waited += 10)
+                co_await Async::sleep(std::chrono::milliseconds(10), token);
+        }
         if (!self || !self->isCurrentSignIn(generation))
             co_return;
-        self->setSession(Session::signingIn(code, opened));
+        self->setSession(Session::signingIn(code, opening->load() == 2));
+        if (code.opensInBrowser() && opening->load() == 0)
+            Async::detach(followOpening(self, generation, code, opening));
 
         const DeviceToken granted = co_await device.waitForToken(code, token);
         // A task cancelled while the last answer was on its way keeps nothing.
@@ -375,6 +387,36 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
     self->m_ponds->syncWatchers();
     self->m_ponds->prepareSearchModel();
     self->resumeTraining();
+}
+
+void AppModel::startOpening(std::function<bool(const QUrl &)> open, QUrl page, std::shared_ptr<std::atomic<int>> opening)
+{
+    // A thread of its own: the worker pool may be busy reading documents for a while.
+    std::thread([open = std::move(open), page = std::move(page), opening] {
+        bool opened = false;
+        try {
+            opened = open && open(page);
+        } catch (...) {
+            opened = false;
+        }
+        opening->store(opened ? 2 : 1);
+    }).detach();
+}
+
+QCoro::Task<void> AppModel::followOpening(QPointer<AppModel> self, quint64 generation, DeviceCode code,
+                                          std::shared_ptr<std::atomic<int>> opening)
+{
+    // The code is on screen already; the sentence says "open" once the browser has taken the page.
+    for (int waited = 0; waited < 60000 && opening->load() == 0; waited += 50) {
+        co_await Async::sleep(std::chrono::milliseconds(50));
+        if (!self || !self->isCurrentSignIn(generation))
+            co_return;
+    }
+    if (opening->load() != 2 || !self || !self->isCurrentSignIn(generation))
+        co_return;
+    const Session &now = self->session();
+    if (now.state == Session::State::signingIn && now.code && now.code->deviceCode == code.deviceCode && !now.browserOpened)
+        self->setSession(Session::signingIn(code, true));
 }
 
 // ---- sign-out -----------------------------------------------------------------------------------------

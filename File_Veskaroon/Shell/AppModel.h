@@ -32,6 +32,7 @@
 #include <QUrl>
 
 #include <chrono>
+#include <atomic>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -81,9 +82,11 @@ public:
         std::shared_ptr<Notifier> notifier;      // none: notifications are dropped
         // Whether this application is the active one; default: the application state says so.
         std::function<bool()> isActive;
-        // Opens the approval page in the browser; default: the desktop's URL handler.
+        // Opens the approval page in the browser; default: the desktop's URL handler. Called on a
+        // worker thread (starting a browser may take seconds).
         std::function<void(const QUrl &)> openURL;
         // Opens a web page and says whether a browser took it; when set, used instead of `openURL`.
+        // Called on a worker thread.
         std::function<bool(const QUrl &)> openBrowser;
         // How the sign-in waits between polls; default: the steady clock.
         DeviceSignIn::WaitPolicy signInWait;
@@ -215,6 +218,14 @@ private:
 
     static QCoro::Task<void> startIn(QPointer<AppModel> self);
     static QCoro::Task<void> signInIn(QPointer<AppModel> self, quint64 generation, std::stop_token token);
+    // Hands the approval page to `open` on a thread of its own; `opening` becomes 2 when a
+    // browser took it, 1 when not.
+    static void startOpening(std::function<bool(const QUrl &)> open, QUrl page, std::shared_ptr<std::atomic<int>> opening);
+    // Once a browser took the page after the code was shown, says so in the session.
+    static QCoro::Task<void> followOpening(QPointer<AppModel> self, quint64 generation, DeviceCode code,
+                                           std::shared_ptr<std::atomic<int>> opening);
+    // How long the code waits for the browser before it shows.
+    static constexpr int browserPatienceMs = 300;
     static QCoro::Task<void> signOutIn(QPointer<AppModel> self);
     static QCoro::Task<void> refreshAccountIn(QPointer<AppModel> self);
     static QCoro::Task<void> refreshVideoJobsIn(QPointer<AppModel> self);

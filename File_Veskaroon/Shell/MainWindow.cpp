@@ -5,6 +5,7 @@
 #include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
 #include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     // The size and place the user left it at; a stored value that does not restore is passed over.
     if (const std::shared_ptr<Settings> &settings = model.settings(); settings && settings->contains(geometryKey))
         restoreGeometry(settings->data(geometryKey));
+    // Kept from a larger screen (or grown by a fault since mended), it is brought inside this one
+    // when it shows (the application fits every window then).
     connect(qApp, &QCoreApplication::aboutToQuit, this, &MainWindow::saveGeometryNow);
     m_root = new RootView(model, this);
     setCentralWidget(m_root);
@@ -163,12 +166,8 @@ void MainWindow::showSettings()
         QRect frame(QPoint(0, 0), window->frameGeometry().size());
         frame.moveCenter(frameGeometry().center());
         // Kept on the screen the main window is on.
-        if (QScreen *shown = screen()) {
-            const QRect area = shown->availableGeometry();
-            frame.setSize(frame.size().boundedTo(area.size()));
-            frame.moveLeft(std::clamp(frame.left(), area.left(), area.right() + 1 - frame.width()));
-            frame.moveTop(std::clamp(frame.top(), area.top(), area.bottom() + 1 - frame.height()));
-        }
+        if (QScreen *shown = screen())
+            frame = WindowFit::inside(frame, shown->availableGeometry());
         window->resize(frame.size() - decoration);
         window->move(frame.topLeft());
     }

@@ -9,6 +9,8 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 
 #include <QDesktopServices>
+
+#include <thread>
 #include <QFontDatabase>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -212,8 +214,11 @@ SignInView::SignInView(AppModel &model, QWidget *parent) : QWidget(parent), m_mo
         layout->addLayout(buttons);
         connect(m_openAgain, &QPushButton::clicked, this, [this] {
             const auto &code = m_model.session().code;
-            if (code && code->opensInBrowser())
-                QDesktopServices::openUrl(code->verificationUriComplete);
+            if (code && code->opensInBrowser()) {
+                // On a thread of its own: starting a browser can take seconds.
+                const QUrl page = code->verificationUriComplete;
+                std::thread([page] { QDesktopServices::openUrl(page); }).detach();
+            }
         });
         connect(m_cancel, &QPushButton::clicked, this, [this] { m_model.cancelSignIn(); });
     }

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "VeskCore/HotFolders.h"
 
@@ -187,7 +188,7 @@ bool TrayController::knownIconGeometry(const QRect &icon, const QRect &screen)
 }
 
 QPoint TrayController::panelPlacement(const QRect &icon, std::optional<QPoint> anchor, std::optional<QPoint> lastClick,
-                                      const QSize &size, const QRect &screen)
+                                      const QSize &size, const QRect &screen, std::optional<QPoint> pointer)
 {
     const bool iconKnown = knownIconGeometry(icon, screen);
     if (anchor)
@@ -196,8 +197,12 @@ QPoint TrayController::panelPlacement(const QRect &icon, std::optional<QPoint> a
         return panelPosition(icon, icon.center(), size, screen);
     if (lastClick && screen.contains(*lastClick))
         return panelPosition(QRect(), *lastClick, size, screen);
+    if (pointer && screen.contains(*pointer))
+        return panelPosition(QRect(), *pointer, size, screen);
+    // Taller than the screen it is not (it scrolls), but its top stays on the screen all the same.
     const QPoint centre = screen.center();
-    return {centre.x() - size.width() / 2 + 1, centre.y() - size.height() / 2 + 1};
+    return WindowFit::inside(QRect(QPoint(centre.x() - size.width() / 2 + 1, centre.y() - size.height() / 2 + 1), size), screen)
+        .topLeft();
 }
 
 void TrayController::showPanel(std::optional<QPoint> anchor)
@@ -208,8 +213,8 @@ void TrayController::showPanel(std::optional<QPoint> anchor)
         view->activateWindow();
         return;
     }
+    // As tall as its rows need, at most the screen's available height.
     view->refresh();
-    view->adjustSize();
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
     const QPoint point = anchor ? *anchor : m_lastTrayClick ? *m_lastTrayClick : icon.isValid() ? icon.center() : QCursor::pos();
     QScreen *screen = QGuiApplication::screenAt(point);
@@ -218,7 +223,7 @@ void TrayController::showPanel(std::optional<QPoint> anchor)
     if (!screen)
         screen = QGuiApplication::primaryScreen();
     if (screen)
-        view->move(panelPlacement(icon, anchor, m_lastTrayClick, view->size(), screen->availableGeometry()));
+        view->move(panelPlacement(icon, anchor, m_lastTrayClick, view->size(), screen->availableGeometry(), QCursor::pos()));
     view->show();
     view->raise();
     view->activateWindow();

@@ -77,10 +77,11 @@ public:
     // kept inside `screen`.
     static QPoint panelPosition(const QRect &icon, const QPoint &anchor, const QSize &size, const QRect &screen);
     // Where the panel opens: beside the point clicked when there is one, else beside the tray icon
-    // when the desktop has told where it is (the last click on it, or its geometry), else in the
-    // middle of `screen` (the hot key or --show-panel on a desktop that has not placed the icon).
+    // when the desktop has told where it is (the last click on it, or its geometry), else beside
+    // the pointer when it is on `screen`, else in the middle of `screen` (the hot key or
+    // --show-panel on a desktop that has not placed the icon). Always inside `screen`.
     static QPoint panelPlacement(const QRect &icon, std::optional<QPoint> anchor, std::optional<QPoint> lastClick,
-                                 const QSize &size, const QRect &screen);
+                                 const QSize &size, const QRect &screen, std::optional<QPoint> pointer = std::nullopt);
     // Whether the tray icon's reported geometry can be believed: not empty, on `screen`, and not
     // the origin, where icons report themselves before their tray has placed them.
     static bool knownIconGeometry(const QRect &icon, const QRect &screen);

@@ -8,6 +8,7 @@
 #include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Motion.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 #include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
@@ -22,6 +23,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -63,6 +65,33 @@ QLabel *traySymbol(const QString &symbol, QWidget *parent)
     mark->setProperty("symbol", symbol);
     return mark;
 }
+
+// The panel's middle: as tall as its content while the screen has room for it, scrolled when it
+// has not.
+class PanelMiddle final : public QScrollArea {
+public:
+    explicit PanelMiddle(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("panelMiddle"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        // The panel's own background shows through.
+        viewport()->setAutoFillBackground(false);
+    }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override
+    {
+        QWidget *content = widget();
+        if (!content || !content->layout())
+            return 0;
+        return content->layout()->totalHeightForWidth(width);
+    }
+    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
+    QSize minimumSizeHint() const override { return {0, 80}; }
+};
 
 void clearLayout(QLayout *layout)
 {
@@ -198,21 +227,30 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     header->addStretch(1);
     column->addLayout(header);
 
+    // The middle scrolls when the screen is too short for all of it.
+    auto *scroll = new PanelMiddle(this);
+    m_middle = scroll;
+    auto *middle = new QWidget(scroll);
+    middle->setObjectName(QStringLiteral("panelContent"));
+    middle->setAutoFillBackground(false);
+    auto *middleColumn = new QVBoxLayout(middle);
+    middleColumn->setContentsMargins(0, 0, 0, 0);
+    middleColumn->setSpacing(10);
+
     // Signed out.
-    m_signIn = new QPushButton(QStringLiteral("Sign In…"), this);
+    m_signIn = new QPushButton(QStringLiteral("Sign In…"), middle);
     connect(m_signIn, &QPushButton::clicked, this, [this] {
         close();
         m_model.showPondWindow();
     });
-    column->addWidget(m_signIn);
+    middleColumn->addWidget(m_signIn);
 
     // Signed in.
-    m_signedIn = new QWidget(this);
+    m_signedIn = new QWidget(middle);
     auto *work = new QVBoxLayout(m_signedIn);
     work->setContentsMargins(0, 0, 0, 0);
     work->setSpacing(10);
     m_drop = new DropZone(m_signedIn);
-    m_drop->setFixedWidth(panelWidth - 28);
     m_drop->setOnDrop([this](const QList<QUrl> &files) { return m_actions.drop && m_actions.drop(files); });
     work->addWidget(m_drop);
 
@@ -273,7 +311,10 @@ TrayPanel::TrayPanel(AppModel &model, AnywhereSettings &settings, Actions action
     m_recentLayout->setContentsMargins(0, 0, 0, 0);
     m_recentLayout->setSpacing(2);
     work->addWidget(m_recent);
-    column->addWidget(m_signedIn);
+    middleColumn->addWidget(m_signedIn);
+    middleColumn->addStretch(1);
+    scroll->setWidget(middle);
+    column->addWidget(scroll, 1);
 
     column->addWidget(divider(this));
     auto *bottom = new QHBoxLayout;
@@ -380,16 +421,25 @@ void TrayPanel::refresh()
 void TrayPanel::fitHeight()
 {
     // As tall as the wrapped texts need at the panel's fixed width (adjustSize would stop at two
-    // thirds of the screen and squeeze the rows).
+    // thirds of the screen and squeeze the rows), but never taller than the screen's available
+    // area: then the middle scrolls.
     // A resize gives wrapped texts their widths, which may change the height they need: a few
     // rounds settle it.
+    const QRect area = WindowFit::availableArea(this);
     for (int round = 0; round < 3; ++round) {
         layout()->activate();
-        const int needed = layout()->totalHeightForWidth(width());
-        if (needed <= 0 || needed == height())
+        int needed = layout()->totalHeightForWidth(width());
+        if (needed <= 0)
+            break;
+        if (!area.isEmpty())
+            needed = std::min(needed, area.height());
+        if (needed == height())
             break;
         resize(width(), needed);
     }
+    // Grown while shown, it stays inside the screen.
+    if (isVisible())
+        WindowFit::fit(this);
 }
 
 void TrayPanel::fillLastRun()

@@ -7,7 +7,8 @@
 // toggles, the activity line, the last run, "Redact Clipboard Text" and the four newest history
 // entries; signed out, "Sign In…"; then "Open File Veskaroon", "Quit", "Done" and the footer.
 //
-// The panel is 300 points wide and as high as its content. It redraws from the model's sign-in
+// The panel is 300 points wide and as high as its content, at most as high as its screen's
+// available area: then the part between the name and the buttons at its foot scrolls. It redraws from the model's sign-in
 // state, activity, last result, batch state, history and the tray's operations. Relative times
 // ("5 minutes ago") are worked out each time the panel is shown.
 //
@@ -81,6 +82,8 @@ public:
     TrayPanel(AppModel &model, AnywhereSettings &settings, Actions actions, QWidget *parent = nullptr);
 
     DropZone *dropZone() const { return m_drop; }
+    // The scrolling middle (sign-in, or the drop zone down to the recent runs).
+    QWidget *middle() const { return m_middle; }
     // The footer: "Stays open while you use Files. Esc to close." and the hot key when it works.
     void setHotKeyText(const QString &hotKey);
     // The time the relative dates count from; default: now.
@@ -108,6 +111,7 @@ private:
     std::function<QDateTime()> m_clock;
     bool m_refreshPending = false;
 
+    QWidget *m_middle = nullptr;
     QPushButton *m_signIn = nullptr;
     QWidget *m_signedIn = nullptr;
     DropZone *m_drop = nullptr;

@@ -20,6 +20,7 @@
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskCore/History.h"
 
+#include <QAbstractScrollArea>
 #include <QAction>
 #include <QClipboard>
 #include <QDBusMessage>
@@ -35,6 +36,8 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QScopeGuard>
 #include <QToolButton>
 #include <QSignalSpy>
@@ -1166,6 +1169,53 @@ TEST_F(TrayMenuTest, RenderThePanelToPng)
     Brand::showAppearance(Brand::Appearance::light);
 }
 
+// A last run with links, files and problems and a full recent list make the panel taller than a
+// small screen: opened by the hot key or a click, it stays inside the screen's available area and
+// its middle scrolls, so Open, Quit and Done stay in reach.
+TEST_F(TrayMenuTest, ThePanelWithALastRunStaysInsideTheScreenAndScrollsItsMiddle)
+{
+    build(QStringLiteral("key"));
+    Async::syncWait(model->start());
+    settings->setTrayOperations({Operation::piiRedact, Operation::share});
+    QuickResult result;
+    for (int i = 0; i < 4; ++i)
+        result.written << QUrl::fromLocalFile(dir.filePath(QString("Quarterly report %1_redacted.pdf").arg(i)));
+    result.links = {QUrl("https://vesk.example/s/8f3a2c9e41b7d05e6a"), QUrl("https://vesk.example/s/0b1c2d3e4f")};
+    result.failures = {"scan.heic: Redact: The vesk can't chew this file type", "a.odt: Share: The vesk can't chew this file type",
+                       "b.odt: Share: The vesk can't chew this file type"};
+    result.skipped = {"empty.txt: The file is empty."};
+    model->setLastQuickResult(result);
+    std::vector<BatchItem> done;
+    for (const QString name : {"Contract draft v3.docx", "Invoice 2041.pdf", "Minutes.txt", "Letter.pdf"}) {
+        BatchItem made(FileUpload{QUrl::fromLocalFile(dir.filePath(name)), name, "application/pdf", 10});
+        made.ops = {{Operation::piiRedact, OpState(Status::done)}};
+        done.push_back(made);
+    }
+    model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const std::optional<QPoint> &anchor : {std::optional<QPoint>(), std::optional<QPoint>(area.bottomRight() - QPoint(5, 5))}) {
+        SCOPED_TRACE(anchor ? "a click at the bottom right" : "the hot key");
+        tray->showPanel(anchor);
+        TrayPanel *panel = tray->panel();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        // Let the queued rounds of fitting run.
+        for (int i = 0; i < 5; ++i)
+            QCoreApplication::processEvents();
+        EXPECT_LE(panel->height(), area.height());
+        EXPECT_TRUE(area.contains(panel->frameGeometry())) << panel->frameGeometry().y() << "+" << panel->height();
+        auto *middle = qobject_cast<QAbstractScrollArea *>(panel->middle());
+        ASSERT_TRUE(middle);
+        EXPECT_GT(middle->verticalScrollBar()->maximum(), 0) << "the rows that do not fit scroll";
+        for (const char *name : {"openApp", "quit", "done"}) {
+            auto *button = panel->findChild<QWidget *>(name);
+            ASSERT_TRUE(button) << name;
+            EXPECT_TRUE(panel->rect().contains(QRect(button->mapTo(panel, QPoint(0, 0)), button->size()))) << name;
+        }
+        tray->closePanel();
+    }
+}
+
 TEST(TrayPanelPlacement, BesideTheIconOrTheClickElseInTheMiddleOfTheScreen)
 {
     const QRect screen(0, 0, 1280, 800);
@@ -1190,6 +1240,10 @@ TEST(TrayPanelPlacement, BesideTheIconOrTheClickElseInTheMiddleOfTheScreen)
         SCOPED_TRACE(c.name);
         EXPECT_EQ(TrayController::panelPlacement(c.icon, c.anchor, c.lastClick, size, screen), c.at);
     }
+    // The hot key with the pointer on the screen: beside the pointer.
+    EXPECT_EQ(TrayController::panelPlacement(QRect(), std::nullopt, std::nullopt, size, screen, QPoint(640, 300)), QPoint(490, 306));
+    // A panel taller than the screen (it scrolls then) still starts on it.
+    EXPECT_EQ(TrayController::panelPlacement(QRect(), std::nullopt, std::nullopt, QSize(300, 900), screen), QPoint(490, 0));
 }
 
 TEST_F(TrayMenuTest, TheRecentEntryOfAHotFolderRunShowsTheFileWrittenInTheRulesOutputFolder)

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/DocViewer/PdfDocumentView.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
@@ -294,7 +295,9 @@ TEST_F(DocumentWindowTest, OneWindowPerReference)
     ASSERT_EQ(DocumentWindow::openWindows().size(), 1);
     DocumentWindow *window = DocumentWindow::openWindows().front();
     EXPECT_EQ(window->ref(), first);
-    EXPECT_EQ(window->size(), DocumentWindow::defaultSize);
+    // The default size, cut to a smaller screen's available area.
+    EXPECT_EQ(window->size().expandedTo(DocumentWindow::defaultSize), DocumentWindow::defaultSize);
+    EXPECT_TRUE(window->screen()->availableGeometry().contains(window->frameGeometry()));
     EXPECT_EQ(DocumentWindow::open(first), window);
 
     open(second);

@@ -78,6 +78,11 @@ int main(int argc, char **argv)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
+#if defined(VESK_TEST_WIDGETS_APP)
+        // As the application ends: the graph's web view, page and profile before the application.
+        GraphPage::releaseShared();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+#endif
     }
     return result;
 }

@@ -63,6 +63,8 @@ void GraphCanvasView::build()
     QLabel *showLabel = Kit::label(QStringLiteral("Show"), TextStyle::body, Brand::Surface::ink, bar, false, QFont::Medium);
     m_show = new QComboBox(bar);
     m_show->setObjectName(QStringLiteral("showPicker"));
+    // Its kinds arrive after it first shows: it takes the width of the longest each time.
+    m_show->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_show->setMaximumWidth(200);
     showLabel->setBuddy(m_show);
     row->addWidget(showLabel);

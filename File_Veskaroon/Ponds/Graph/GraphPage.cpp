@@ -9,12 +9,14 @@
 #include <QOpenGLWidget>
 #include <QThread>
 #include <QWebChannel>
+#include <QWebEngineProfile>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
 #include <QWebEngineView>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -54,18 +56,17 @@ public:
 };
 
 // Runs before the web engine tears itself down at exit (post routines run newest first), so the
-// web view never outlives it.
+// web view never outlives it; a program that calls `releaseShared` first has nothing left here.
 void destroySharedPage()
 {
-    delete sharedPage;
-    sharedPage = nullptr;
+    GraphPage::releaseShared();
 }
 
 } // namespace
 
 // ---- GraphWebPage ----------------------------------------------------------------------------------
 
-GraphWebPage::GraphWebPage(QObject *parent) : QWebEnginePage(parent)
+GraphWebPage::GraphWebPage(QWebEngineProfile *profile, QObject *parent) : QWebEnginePage(profile, parent)
 {
     QWebEngineSettings *s = settings();
     s->setAttribute(QWebEngineSettings::LocalContentCanAccessRemoteUrls, false);
@@ -127,9 +128,17 @@ bool GraphPage::exists()
     return sharedPage != nullptr;
 }
 
+void GraphPage::releaseShared()
+{
+    delete std::exchange(sharedPage, nullptr);
+}
+
 GraphPage::GraphPage()
 {
-    m_page = new GraphWebPage(this);
+    // A profile of its own, kept in memory only, so the page and its view can be deleted before
+    // it and it before the application object.
+    m_profile = new QWebEngineProfile(this);
+    m_page = new GraphWebPage(m_profile, this);
     m_messages = new GraphMessages(this);
     m_channel = new QWebChannel(this);
     m_channel->registerObject(QStringLiteral("pond"), m_messages);
@@ -229,10 +238,12 @@ GraphPage::GraphPage(Evaluate evaluate, QObject *parent) : QObject(parent), m_ev
 
 GraphPage::~GraphPage()
 {
-    // The view goes before its page.
+    // The view goes before its page, the page before its profile.
     delete m_webView.data();
     delete m_page;
     m_page = nullptr;
+    delete m_profile;
+    m_profile = nullptr;
 }
 
 void GraphPage::setRendered(bool rendered)

@@ -25,6 +25,7 @@
 #include <optional>
 
 class QWebChannel;
+class QWebEngineProfile;
 
 
 // What the page offers the program through the web channel: one entry for its messages.
@@ -43,7 +44,7 @@ signals:
 class GraphWebPage : public QWebEnginePage {
     Q_OBJECT
 public:
-    explicit GraphWebPage(QObject *parent = nullptr);
+    GraphWebPage(QWebEngineProfile *profile, QObject *parent = nullptr);
 
     // Only the graph page itself may be loaded into the view; every other navigation (a link, a
     // dropped file, a script setting the location, a remote address) is refused.
@@ -71,6 +72,10 @@ public:
     static GraphPage &shared();
     // Whether the shared page exists already.
     static bool exists();
+    // Deletes the shared page: its web view, then its page, then its profile. A program calls it
+    // once its event loop has ended, while the application object still exists (the web engine's
+    // pages must go before their profile, and the profile before the application).
+    static void releaseShared();
 
     // A page without a web view whose scripts go to `evaluate` (for tests of the bridge alone).
     explicit GraphPage(Evaluate evaluate, QObject *parent = nullptr);
@@ -138,6 +143,7 @@ private:
 
     QPointer<QWebEngineView> m_webView;
     QPointer<QWidget> m_parking; // where the web view waits, inside the window given to `parkIn`
+    QWebEngineProfile *m_profile = nullptr;
     GraphWebPage *m_page = nullptr;
     QWebChannel *m_channel = nullptr;
     GraphMessages *m_messages = nullptr;

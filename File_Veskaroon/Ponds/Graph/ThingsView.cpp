@@ -129,6 +129,8 @@ ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> s
     m_kindMenu = new QComboBox(left);
     m_kindMenu->setObjectName(QStringLiteral("kindMenu"));
     m_kindMenu->setAccessibleName(QStringLiteral("Kind"));
+    // Its kinds arrive after it first shows: it takes the width of the longest each time.
+    m_kindMenu->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     m_kindMenu->setMaximumWidth(160);
     m_filter = new QLineEdit(left);
     m_filter->setObjectName(QStringLiteral("filter"));

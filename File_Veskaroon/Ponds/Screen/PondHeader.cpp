@@ -115,8 +115,11 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     auto *status = new QHBoxLayout(m_status);
     status->setContentsMargins(0, 0, 0, 0);
     status->setSpacing(10);
-    status->addWidget(new ChompingVesk(m_status));
-    m_statusText = Kit::label(QString(), TextStyle::body, QColor(Qt::white), m_status, false, QFont::Medium);
+    // It chews while the pond is read or mapped; a paused or failed line stays still.
+    m_chewing = new ChompingVesk(m_status);
+    status->addWidget(m_chewing);
+    // A long line (the search model's error) wraps instead of widening the window.
+    m_statusText = Kit::label(QString(), TextStyle::body, QColor(Qt::white), m_status, true, QFont::Medium);
     m_statusText->setObjectName(QStringLiteral("statusText"));
     status->addWidget(m_statusText);
     m_bar = new QProgressBar(m_status);
@@ -138,6 +141,12 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     connect(m_resume, &QPushButton::clicked, this, [this] { m_ponds.setMappingPaused(false, m_pond); });
     status->addWidget(m_resume);
     status->addStretch(1);
+    // The line keeps its room while it has nothing to say, so the tabs below never move when
+    // reading or mapping ends; its height is that of its buttons, shown or not.
+    m_status->setMinimumHeight(m_pause->sizeHint().height());
+    QSizePolicy keep = m_status->sizePolicy();
+    keep.setRetainSizeWhenHidden(true);
+    m_status->setSizePolicy(keep);
     column->addWidget(m_status);
 
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondHeader::redraw);
@@ -246,12 +255,14 @@ void PondHeader::showStatus()
         m_bar->show();
         m_count->show();
         m_pause->setVisible(mapping && !ingestor->graphPaused());
+        m_chewing->show();
         m_status->show();
     } else if (ingestor && current.mappingPaused.value_or(false) && m_shown.pending > 0) {
         m_statusText->setText(pausedText(m_shown.pending));
         m_bar->hide();
         m_count->hide();
         m_count->clear();
+        m_chewing->hide();
         m_resume->show();
         m_status->show();
     } else if (const SearchModel *model = m_ponds.searchModel();
@@ -259,6 +270,8 @@ void PondHeader::showStatus()
         // Otherwise idle, the header says how the search model's fetch goes ("Getting the search
         // model… 42 %") or why the model on disk can't serve.
         m_statusText->setText(model->error().isEmpty() ? model->status() : model->error());
+        // A fetch under way chews; an error waits still for the next try.
+        m_chewing->setVisible(model->error().isEmpty());
         m_bar->hide();
         m_count->hide();
         m_count->clear();

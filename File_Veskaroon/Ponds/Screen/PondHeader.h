@@ -83,6 +83,7 @@ private:
     Chip *m_things = nullptr;
     Chip *m_masking = nullptr;
     QWidget *m_status = nullptr;
+    QWidget *m_chewing = nullptr;
     QLabel *m_statusText = nullptr;
     QProgressBar *m_bar = nullptr;
     QLabel *m_count = nullptr;

@@ -28,7 +28,7 @@ namespace {
 // or nothing and a sentence under the field that says why.
 class PondDocumentsDialog final : public QFileDialog {
 public:
-    PondDocumentsDialog(QWidget *parent, const QString &caption) : QFileDialog(parent, caption)
+    PondDocumentsDialog(QWidget *parent, const QString &message) : QFileDialog(parent, QStringLiteral("Add Documents"))
     {
         setOption(QFileDialog::DontUseNativeDialog);
         setFileMode(QFileDialog::Directory);
@@ -41,8 +41,14 @@ public:
         m_refusal->setWordWrap(true);
         Kit::setInk(m_refusal, Brand::Surface::warning);
         m_refusal->hide();
-        if (auto *grid = qobject_cast<QGridLayout *>(layout()))
+        // The sentence that says what happens to the chosen documents is too long for a title
+        // bar: it goes under the fields, wrapped.
+        auto *note = Kit::label(message, TextStyle::secondary, this, true);
+        note->setObjectName(QStringLiteral("message"));
+        if (auto *grid = qobject_cast<QGridLayout *>(layout())) {
+            grid->addWidget(note, grid->rowCount(), 0, 1, grid->columnCount());
             grid->addWidget(m_refusal, grid->rowCount(), 0, 1, grid->columnCount());
+        }
         if (m_name)
             connect(m_name, &QLineEdit::textChanged, m_refusal, &QWidget::hide);
     }

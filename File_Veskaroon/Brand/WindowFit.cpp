@@ -1,0 +1,130 @@
+#include "File_Veskaroon/Brand/WindowFit.h"
+
+#include <QApplication>
+#include <QEvent>
+#include <QGuiApplication>
+#include <QScreen>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace {
+
+bool framed(const QWidget *window)
+{
+    const Qt::WindowFlags flags = window->windowFlags();
+    const Qt::WindowType type = window->windowType();
+    return !(flags & Qt::FramelessWindowHint) && type != Qt::Popup && type != Qt::ToolTip && type != Qt::SplashScreen;
+}
+
+// Windows, dialogs, sheets and tool windows; not menus, tooltips or the desktop.
+bool fitsAsWindow(const QWidget *widget)
+{
+    if (!widget->isWindow())
+        return false;
+    switch (widget->windowType()) {
+    case Qt::Window:
+    case Qt::Dialog:
+    case Qt::Sheet:
+    case Qt::Drawer:
+    case Qt::Tool:
+        return true;
+    default:
+        return false;
+    }
+}
+
+class WindowFitter final : public QObject {
+public:
+    explicit WindowFitter(QObject *parent) : QObject(parent) { setObjectName(QStringLiteral("windowFitter")); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        // The first show and every show after a hide; a window restored from the taskbar stays
+        // where its user left it.
+        if (event->type() == QEvent::Show && !event->spontaneous() && watched->isWidgetType()) {
+            auto *widget = static_cast<QWidget *>(watched);
+            if (fitsAsWindow(widget))
+                WindowFit::fit(widget);
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+namespace WindowFit {
+
+QRect inside(const QRect &frame, const QRect &area)
+{
+    if (area.isEmpty())
+        return frame;
+    QRect fitted(frame.topLeft(), frame.size().boundedTo(area.size()));
+    fitted.moveLeft(std::clamp(fitted.left(), area.left(), area.right() + 1 - fitted.width()));
+    fitted.moveTop(std::clamp(fitted.top(), area.top(), area.bottom() + 1 - fitted.height()));
+    return fitted;
+}
+
+QRect availableArea(const QWidget *window)
+{
+    QScreen *screen = nullptr;
+    // A window placed already (by its owner or by the window manager) is fitted to the screen it
+    // stands on; one not placed yet opens on its own screen.
+    if (window->isVisible() || window->testAttribute(Qt::WA_Moved))
+        screen = QGuiApplication::screenAt(window->frameGeometry().center());
+    if (!screen)
+        screen = window->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    return screen ? screen->availableGeometry() : QRect();
+}
+
+QMargins frameMargins(const QWidget *window)
+{
+    if (!framed(window))
+        return {};
+    if (const QWindow *handle = window->windowHandle(); handle && window->isVisible()) {
+        const QMargins real = handle->frameMargins();
+        if (!real.isNull())
+            return real;
+    }
+    // Not known before the window manager has framed the window: room for a title bar and borders.
+    return {4, 30, 4, 4};
+}
+
+void fit(QWidget *window)
+{
+    if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QRect area = availableArea(window);
+    if (area.isEmpty())
+        return;
+    const QMargins margins = frameMargins(window);
+    const QSize room = area.size().shrunkBy(margins);
+    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
+    if (size != window->size())
+        window->resize(size);
+    // A window nobody placed yet is placed by the window manager, inside the area.
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved))
+        return;
+    const QRect frame(window->frameGeometry().topLeft(), size.grownBy(margins));
+    const QRect placed = inside(frame, area);
+    if (placed.topLeft() != frame.topLeft())
+        window->move(placed.topLeft());
+}
+
+QObject *fitEveryWindow()
+{
+    QCoreApplication *app = QCoreApplication::instance();
+    if (!app)
+        return nullptr;
+    if (auto *installed = app->findChild<QObject *>(QStringLiteral("windowFitter"), Qt::FindDirectChildrenOnly))
+        return installed;
+    auto *fitter = new WindowFitter(app);
+    app->installEventFilter(fitter);
+    return fitter;
+}
+
+} // namespace WindowFit

@@ -1,0 +1,250 @@
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/MainWindow.h"
+#include "File_Veskaroon/Shell/RootView.h"
+#include "ServiceClient/KeyStore.h"
+#include "ServiceClient/Transfer.h"
+#include "VeskGraph/PondStore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QWindow>
+
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <array>
+#include <chrono>
+#include <cstdio>
+#include <fstream>
+#include <memory>
+#include <sstream>
+#include <string>
+
+// What the application costs while nobody uses it. Run it in the release build under a display
+// with OpenGL (Xvfb and Mesa's software renderer), as a desktop composes the window for its web
+// view:
+//     xvfb-run -a dbus-run-session -- build/rel/bench/IdleCpuBench
+//
+// BM_AtRest/<case>: the main window (1024×700) as the application builds it, the graph's web view
+// waiting in it, on the main screen (case 0), on an idle pond of 40 mapped documents with each of
+// its seven tabs shown (cases 1 to 7: Documents, Timeline, Things, Graph, Review, Chat, Model), or
+// on the pond's Documents tab and minimised (case 8). After the screen has settled for `settle`
+// (idle motion plays for a while after the last input), the process's processor time over
+// `measured` of wall time, as a share of one core: "cpu_percent" (the goal is at most 1);
+// "helpers_percent" the same for the web engine's own processes; "opengl_window" whether the
+// window was composed through OpenGL.
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr auto settle = 12s;
+constexpr auto measured = 30s;
+constexpr int pondDocuments = 40;
+
+void idleRun(std::chrono::milliseconds time)
+{
+    QEventLoop loop;
+    QTimer::singleShot(time, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+double processCpuSeconds()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The processor time of this process's children (the web engine's renderer and helpers), read
+// from /proc while they run.
+double helperCpuSeconds()
+{
+    double total = 0;
+    const long ticks = sysconf(_SC_CLK_TCK);
+    const QString self = QString::number(getpid());
+    for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        bool number = false;
+        entry.toInt(&number);
+        if (!number)
+            continue;
+        std::ifstream file(QStringLiteral("/proc/%1/stat").arg(entry).toStdString());
+        std::string line;
+        if (!std::getline(file, line))
+            continue;
+        // Fields after the command name (which may hold spaces) in parentheses.
+        const std::size_t close = line.rfind(')');
+        if (close == std::string::npos)
+            continue;
+        std::istringstream rest(line.substr(close + 2));
+        std::string state, ppid;
+        rest >> state >> ppid;
+        if (QString::fromStdString(ppid) != self)
+            continue;
+        std::string skip;
+        for (int i = 0; i < 9; ++i)
+            rest >> skip;
+        long long utime = 0, stime = 0;
+        rest >> utime >> stime;
+        total += double(utime + stime) / double(ticks);
+    }
+    return total;
+}
+
+// The root model on a temporary folder, signed in, its service a closed loopback port.
+struct Application {
+    QTemporaryDir dir;
+    QNetworkAccessManager network;
+    std::unique_ptr<AppModel> model;
+    PondInfo pond;
+
+    Application()
+    {
+        QDir(dir.path()).mkpath(QStringLiteral("support"));
+        QDir(dir.path()).mkpath(QStringLiteral("config"));
+        auto http = std::make_shared<HttpSession>();
+        http->manager = &network;
+        AppModel::Parts parts;
+        parts.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        parts.keyStore = std::make_shared<MemoryKeyStore>(QStringLiteral("device-key"));
+        parts.settings = std::make_shared<Settings>(dir.filePath(QStringLiteral("config")));
+        parts.supportFolder = dir.filePath(QStringLiteral("support"));
+        parts.http = http;
+        parts.isActive = [] { return true; };
+        parts.openURL = [](const QUrl &) {};
+        parts.openBrowser = [](const QUrl &) { return false; };
+        parts.deviceName = [] { return QStringLiteral("Bench"); };
+        model = std::make_unique<AppModel>(std::move(parts));
+        pond = fill();
+    }
+
+    ~Application()
+    {
+        model->ponds()->stopAllWatchers();
+        model->hotFolders()->stopAll();
+        QThreadPool::globalInstance()->waitForDone();
+        idleRun(100ms);
+        model.reset();
+    }
+
+    // A pond whose documents are all read and mapped: nothing left to do.
+    PondInfo fill()
+    {
+        PondsModel *ponds = model->ponds();
+        const PondInfo made = ponds->library()->add(PondInfo::make(QStringLiteral("Letters"), {}, PondInfo::Mode::local, QStringLiteral("general")));
+        std::shared_ptr<PondStore> store = ponds->library()->store(made);
+        static const QString kinds[] = {QStringLiteral("Person"), QStringLiteral("Organization"), QStringLiteral("Place"),
+                                        QStringLiteral("Topic")};
+        static const char *const names[] = {"Ada Lovelace", "Grace Hopper", "Alan Turing", "Bletchley Park", "London",
+                                            "Analytical Engine", "Royal Society", "Cambridge", "Navy", "Compilers"};
+        std::vector<std::pair<PondDocument, std::vector<PondChunk>>> documents;
+        for (int d = 0; d < pondDocuments; ++d) {
+            PondDocument document;
+            document.path = QStringLiteral("/bench/letters/%1.txt").arg(d);
+            document.folder = QStringLiteral("/bench/letters");
+            document.title = QStringLiteral("Letter %1").arg(d);
+            document.contentHash = QStringLiteral("%1").arg(d, 64, 10, QLatin1Char('0'));
+            document.modifiedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+            document.ingestedAt = document.modifiedAt;
+            document.status = QStringLiteral("ready");
+            const QString text = QStringLiteral("%1 wrote to %2 about %3.").arg(QLatin1String(names[d % 10]),
+                                                                                QLatin1String(names[(d + 3) % 10]),
+                                                                                QLatin1String(names[(d + 7) % 10]));
+            documents.push_back({document, {{0, std::nullopt, text, 12, std::nullopt}}});
+        }
+        const std::vector<PondDocument> stored = store->saveDocuments(documents);
+        std::vector<std::pair<qint64, Findings>> passages;
+        for (std::size_t d = 0; d < stored.size(); ++d) {
+            Findings findings;
+            for (int k : {0, 3, 7})
+                findings.entities.push_back({QLatin1String(names[(d + k) % 10]), kinds[(d + k) % 4]});
+            findings.entities.push_back({QDate(2020, 1, 1).addDays(int(d) * 9).toString(Qt::ISODate), QStringLiteral("Date")});
+            passages.push_back({store->chunkTexts(*stored[d].id).front().first, std::move(findings)});
+        }
+        store->storeFindings(passages);
+        for (const PondDocument &document : stored)
+            store->markGraphed(*document.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+        return made;
+    }
+};
+
+constexpr std::array<PondTab, 7> tabs{PondTab::documents, PondTab::timeline, PondTab::things, PondTab::graph,
+                                      PondTab::review,    PondTab::chat,     PondTab::model};
+
+void BM_AtRest(benchmark::State &state)
+{
+    const int shown = int(state.range(0));
+    Application app;
+    MainWindow window(*app.model);
+    window.resize(1024, 700);
+    // As the application does: composed for the graph's web view from its first show, with the
+    // view waiting in it.
+    GraphPage::prepareWindow(&window);
+    window.show();
+    GraphPage::shared().parkIn(&window);
+    GraphCanvasView::preload();
+    idleRun(1500ms);
+    if (shown > 0) {
+        window.rootView()->setDestination(RootView::Destination::lake(app.pond.id));
+        auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+        if (!screen) {
+            state.SkipWithError("the pond screen did not open");
+            return;
+        }
+        screen->setTab(shown <= 7 ? tabs[std::size_t(shown - 1)] : PondTab::documents);
+        idleRun(3s);
+        if (shown == 8)
+            window.showMinimized();
+    }
+    idleRun(settle);
+    double share = 0, helpers = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        const double helpersBefore = helperCpuSeconds();
+        idleRun(measured);
+        const double seconds = std::chrono::duration<double>(measured).count();
+        share = 100 * (processCpuSeconds() - before) / seconds;
+        helpers = 100 * (helperCpuSeconds() - helpersBefore) / seconds;
+    }
+    state.counters["cpu_percent"] = share;
+    state.counters["helpers_percent"] = helpers;
+    state.counters["opengl_window"] = window.windowHandle() && window.windowHandle()->surfaceType() != QSurface::RasterSurface;
+    window.close();
+    idleRun(200ms);
+}
+BENCHMARK(BM_AtRest)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+} // namespace
+
+// The application object lives in `main`: it must outlive every window and model above, and the
+// graph's page must be gone before it.
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    GraphPage::prepareProcess();
+    {
+        QApplication app(argc, argv);
+        Brand::setUpApplication();
+        // As the application does at start: the graph's page loads before any window opens.
+        GraphPage::shared();
+        benchmark::RunSpecifiedBenchmarks();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        GraphPage::releaseShared();
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -1,0 +1,139 @@
+// Windows, sheets and screens fit the screen: the shared helper brings a frame inside the
+// available area, the document viewer and every sheet open inside it, and a long status line
+// wraps or is cut instead of holding the window wider than the screen.
+
+#include "Base/Async.h"
+#include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Brand/KitLabel.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
+#include "File_Veskaroon/DocViewer/DocumentWindow.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
+#include "VeskGraph/SearchModel.h"
+
+#include "AppModelFixture.h"
+#include "PondScreenFixture.h"
+
+#include <QDialog>
+#include <QFile>
+#include <QGuiApplication>
+#include <QLabel>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+QRect area()
+{
+    return QGuiApplication::primaryScreen()->availableGeometry();
+}
+
+// The frame the window manager will draw round `window`, as the helper reckons it.
+QRect frameOf(const QWidget *window)
+{
+    return QRect(window->frameGeometry().topLeft(), window->size().grownBy(WindowFit::frameMargins(window)));
+}
+
+TEST(WindowFit, AFrameIsCutToTheAreaAndMovedTheLeastIntoIt)
+{
+    const QRect screen(0, 24, 1280, 776);
+    struct Case {
+        const char *name;
+        QRect frame;
+        QRect fitted;
+    };
+    const std::vector<Case> cases{
+        {"inside already", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
+        {"under the top panel", QRect(100, 0, 800, 600), QRect(100, 24, 800, 600)},
+        {"off the bottom right", QRect(1000, 700, 800, 600), QRect(480, 200, 800, 600)},
+        {"wider than the screen", QRect(-20, 100, 1312, 600), QRect(0, 100, 1280, 600)},
+        {"taller than the screen", QRect(100, 50, 820, 900), QRect(100, 24, 820, 776)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowFit::inside(c.frame, screen), c.fitted);
+    }
+}
+
+TEST(WindowFit, TheDocumentViewerOpensInsideTheAvailableArea)
+{
+    QTemporaryDir dir;
+    QFile file(dir.filePath("letter.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Dear otter,\nthe pond is warm.\n");
+    file.close();
+    ASSERT_GT(DocumentWindow::defaultSize.width(), area().width()) << "the test needs a screen smaller than the viewer";
+    DocumentWindow *window = DocumentWindow::open(DocumentRef{file.fileName(), "Letter", std::nullopt, std::nullopt});
+    ASSERT_TRUE(window);
+    EXPECT_TRUE(area().contains(frameOf(window))) << frameOf(window).height();
+    EXPECT_LT(window->width(), DocumentWindow::defaultSize.width());
+    window->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+
+// As the application does: every window and sheet is fitted when it shows, wherever its owner
+// put it and however large it made it.
+TEST(WindowFit, EveryWindowAndSheetOpensInsideTheAvailableArea)
+{
+    // Only for this test: the other tests size their windows as they please.
+    std::unique_ptr<QObject> fitter(WindowFit::fitEveryWindow());
+    ASSERT_TRUE(fitter);
+    QWidget owner;
+    owner.resize(400, 300);
+    for (const Qt::WindowType type : {Qt::Dialog, Qt::Window, Qt::Sheet}) {
+        SCOPED_TRACE(int(type));
+        QDialog sheet(&owner, type);
+        sheet.resize(1400, 1000);
+        sheet.move(area().bottomRight() - QPoint(100, 100));
+        sheet.show();
+        EXPECT_TRUE(area().contains(frameOf(&sheet))) << frameOf(&sheet).x() << "," << frameOf(&sheet).y() << " "
+                                                      << frameOf(&sheet).width() << "×" << frameOf(&sheet).height();
+        sheet.hide();
+    }
+}
+
+// A one-line kit label gives up its width to its row: cut at the end, whole in text() and in its
+// tooltip; wrapped, it keeps every word.
+TEST(WindowFit, AOneLineKitLabelIsCutInsteadOfWideningItsWindow)
+{
+    const QString line = QStringLiteral("The vesk couldn't get the search model (Host huggingface.co not found); search goes "
+                                        "on by word meanings and the vesk tries again later.");
+    QLabel *label = Kit::label(line, TextStyle::body, nullptr);
+    std::unique_ptr<QLabel> owned(label);
+    EXPECT_GT(label->sizeHint().width(), 600);
+    EXPECT_LT(label->minimumSizeHint().width(), 120);
+    label->resize(300, label->sizeHint().height());
+    auto *kit = qobject_cast<KitLabel *>(label);
+    ASSERT_TRUE(kit);
+    EXPECT_TRUE(kit->elided());
+    EXPECT_EQ(label->text(), line);
+    label->resize(label->sizeHint());
+    EXPECT_FALSE(kit->elided());
+}
+
+class PondHeaderFitTest : public PondScreenFixture {};
+
+// The search model's error on an idle pond wraps in the header: the pond screen (and so the window
+// and every other screen in it) can be as narrow as the screen allows.
+TEST_F(PondHeaderFitTest, TheModelErrorLineWrapsAndTheScreenStaysNarrow)
+{
+    const PondInfo pond = addPond("Research", {folderWith("Research")});
+    PondDetailView view(*model, pond, PondDetailView::TabFactory(), actions);
+    const int narrowBefore = view.minimumSizeHint().width();
+    ASSERT_TRUE(QDir(dir.path()).mkpath("EmptyModel"));
+    settings->setString(SearchModel::folderKey, dir.filePath("EmptyModel"));
+    Async::syncWait(model->searchModel()->prepare());
+    ASSERT_FALSE(view.header()->statusText().isEmpty());
+    EXPECT_LE(view.minimumSizeHint().width(), std::max(narrowBefore, 640)) << view.header()->statusText().toStdString();
+    view.resize(700, 600);
+    view.show();
+    QCoreApplication::processEvents();
+    auto *text = view.header()->findChild<QLabel *>("statusText");
+    ASSERT_TRUE(text);
+    EXPECT_LE(text->mapTo(&view, QPoint(text->width(), 0)).x(), view.width()) << "the line stays inside the screen";
+}
+
+} // namespace
