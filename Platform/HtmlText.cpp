@@ -4,6 +4,7 @@
 #include "Platform/DocumentText.h"
 
 #include <QByteArrayView>
+#include <QList>
 #include <QStringDecoder>
 
 #include <libxml/HTMLparser.h>
