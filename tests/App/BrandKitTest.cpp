@@ -4,6 +4,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
+#include "File_Veskaroon/Ponds/Chat/ChatCards.h"
 #include "File_Veskaroon/Ponds/Chat/PondChatView.h"
 #include "File_Veskaroon/Ponds/NewPondSheet.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
