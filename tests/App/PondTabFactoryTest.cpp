@@ -14,6 +14,7 @@
 #include "File_Veskaroon/Ponds/Chat/PondChatView.h"
 #include "File_Veskaroon/Ponds/Documents/PondDocumentsTab.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "File_Veskaroon/Ponds/Screen/PondTabs.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
