@@ -207,6 +207,13 @@ QString trimmedSpacesAndTabs(QStringView text)
     return trimmed(text, [](char32_t c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; });
 }
 
+QString andList(const QStringList &items)
+{
+    if (items.size() <= 1)
+        return items.value(0);
+    return items.mid(0, items.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + items.back();
+}
+
 } // namespace Text
 
 namespace Text {

@@ -36,6 +36,10 @@ QString trimmedWhitespaceAndNewlines(QStringView text);
 // Trimmed at both ends of space separators and tabs only; line breaks stay.
 QString trimmedSpacesAndTabs(QStringView text);
 
+// The items as a sentence lists them: "A", "A and B", "A, B and C"; none gives an empty text.
+// The same whatever language the desktop is set to (the texts around it are English).
+QString andList(const QStringList &items);
+
 } // namespace Text
 
 namespace Text {

@@ -163,7 +163,7 @@ int main(int argc, char **argv)
             Async::detach(guarded->redactClipboard());
     });
     // The same keys as the global one, for while the window is in front.
-    redaction->setShortcut(QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R));
+    HotKeys::showKeys(redaction, HotKeys::Slot::clipboard);
 
     TrayController tray(model, anywhere);
     if (QSystemTrayIcon::isSystemTrayAvailable()) {

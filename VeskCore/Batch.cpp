@@ -32,6 +32,8 @@ QString Batch::tooBigMessage(qint64 limit)
     return QStringLiteral("Too big for the vesk (") + FileKinds::byteCountText(limit) + QStringLiteral(" max)");
 }
 
+QString Batch::emptyMessage() { return QStringLiteral("The file is empty."); }
+
 QString Batch::retryNotice() { return QStringLiteral("Retrying: the GPU was waking up"); }
 
 QString Batch::notReachedMessage() { return QStringLiteral("The vesk didn't get to this file"); }

@@ -173,6 +173,7 @@ public:
     // ---- texts ----------------------------------------------------------------------------------------
     static QString unacceptedMessage();        // an operation that does not take this file kind
     static QString tooBigMessage(qint64 limit); // a file over the operation's limit
+    static QString emptyMessage();              // a file of no bytes, skipped by every operation
     static QString retryNotice();               // a timed-out item waiting for its second attempt
     static QString notReachedMessage();         // an operation the run did not get to
 

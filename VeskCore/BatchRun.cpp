@@ -88,6 +88,10 @@ void Batch::setUpStates(const std::vector<Operation> &runList, bool keepFinished
                 table[op] = OpState(OpState::Status::error, notRegularMessage());
             } else if (!op.accepts(item.file.url)) {
                 table[op] = OpState(OpState::Status::skipped, unacceptedMessage());
+            } else if (item.file.size == 0) {
+                // Nothing to read, redact or share: the service would only answer with an empty
+                // result, or a link to nothing.
+                table[op] = OpState(OpState::Status::skipped, emptyMessage());
             } else if (const qint64 limit = item.byteLimit(op); item.file.size > limit) {
                 table[op] = OpState(OpState::Status::error, tooBigMessage(limit));
             } else {

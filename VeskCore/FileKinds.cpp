@@ -95,7 +95,7 @@ qint64 maxBytes(const QUrl &file, bool videoJob)
 QString byteCountText(qint64 bytes)
 {
     if (bytes == 0)
-        return QStringLiteral("Zero KB");
+        return QStringLiteral("0 KB");
     const QString sign = bytes < 0 ? QStringLiteral("-") : QString();
     // The magnitude, also of the smallest 64-bit number.
     const unsigned long long magnitude = bytes < 0 ? 0ULL - static_cast<unsigned long long>(bytes) : static_cast<unsigned long long>(bytes);

@@ -40,7 +40,7 @@ QStringList knownExtensions();
 // through the job path. A file of exactly the limit passes.
 qint64 maxBytes(const QUrl &file, bool videoJob);
 
-// A byte count in the file style: decimal units, "Zero KB", "1 byte", "512 bytes", "21 MB",
+// A byte count in the file style: decimal units, "0 KB", "1 byte", "512 bytes", "21 MB",
 // "104.9 MB", "1.23 GB" (no fraction for KB, one for MB, two from GB on; trailing zeros dropped).
 QString byteCountText(qint64 bytes);
 

@@ -96,6 +96,14 @@ const Ontology &Ontology::templateNamed(const QString &name)
     return it != all.end() ? it->second : all.at(QStringLiteral("general"));
 }
 
+bool Ontology::mappedOnDevice(const QString &kind)
+{
+    // The names the on-device extractor looks for in a pond's kinds (see Extraction).
+    static const QStringList names = {"Person", "Organization", "Company", "Place",   "Location", "Date",
+                                      "Amount", "Money",        "Topic",   "Concept", "Subject",  "Theme"};
+    return names.contains(kind.trimmed(), Qt::CaseInsensitive);
+}
+
 std::optional<QString> Ontology::matchKind(const QStringList &candidates, const std::vector<Kind> &kinds)
 {
     for (const QString &candidate : candidates) {

@@ -39,4 +39,12 @@ struct Ontology {
     // The first kind whose name equals a candidate, ignoring case; candidates in order of
     // preference. Gives the name as the kind spells it.
     static std::optional<QString> matchKind(const QStringList &candidates, const std::vector<Kind> &kinds);
+    // Whether the on-device extractor of a local pond files things under a kind of this name
+    // (ignoring case): people, organisations, places, dates, amounts and topics, under the names
+    // it knows them by. A local pond stores no relations at all.
+    static bool mappedOnDevice(const QString &kind);
+    // What the editor and the Things tab tell the user about a local pond's kinds.
+    static inline const char *const localKindsText =
+        "A local pond maps only people, organisations, places, dates, amounts and topics; "
+        "kinds of your own are found in cloud ponds.";
 };

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "Base/Text.h"
 
 #include "Base/Async.h"
 #include "Base/Error.h"
@@ -154,7 +155,7 @@ QString Anywhere::runTitle(const OperationSet &operations)
 {
     QStringList titles = operationTitles(operations);
     std::sort(titles.begin(), titles.end());
-    return QLocale().createSeparatedList(titles);
+    return Text::andList(titles);
 }
 
 QString Anywhere::activityText(qsizetype files)
@@ -197,7 +198,7 @@ QString Anywhere::shareFileNames(const QList<QUrl> &files)
         names << QChar(0x201C) + QFileInfo(files[i].toLocalFile()).fileName() + QChar(0x201D);
     if (files.size() > shown)
         names << QString::number(files.size() - shown) + QStringLiteral(" more");
-    return QLocale().createSeparatedList(names);
+    return Text::andList(names);
 }
 
 QStringList Anywhere::scriptValues(const OperationSet &operations, const QuickResult &result)

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Anywhere/HotKeys.h"
 
 #include <QAbstractNativeEventFilter>
+#include <QAction>
 #include <QDBusArgument>
 #include <QDBusConnectionInterface>
 #include <QDBusMessage>
@@ -178,9 +179,46 @@ private:
 
 // ---- the keys -------------------------------------------------------------------------------------------
 
+QKeySequence HotKeys::keys(Slot slot)
+{
+    return QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | (slot == Slot::clipboard ? Qt::Key_R : Qt::Key_C));
+}
+
+QString HotKeys::keyText(const QKeySequence &keys)
+{
+    QStringList chords;
+    for (int i = 0; i < keys.count(); ++i) {
+        const QKeyCombination combination = keys[i];
+        const Qt::KeyboardModifiers held = combination.keyboardModifiers();
+        QStringList parts;
+        if (held & Qt::ControlModifier)
+            parts << QStringLiteral("Ctrl");
+        if (held & Qt::AltModifier)
+            parts << QStringLiteral("Alt");
+        if (held & Qt::MetaModifier)
+            parts << QStringLiteral("Super");
+        if (held & Qt::ShiftModifier)
+            parts << QStringLiteral("Shift");
+        parts << QKeySequence(QKeyCombination(combination.key())).toString(QKeySequence::PortableText);
+        chords << parts.join(u'+');
+    }
+    return chords.join(QStringLiteral(", "));
+}
+
 QString HotKeys::keyText(Slot slot)
 {
-    return slot == Slot::clipboard ? QStringLiteral("Ctrl+Alt+Super+R") : QStringLiteral("Ctrl+Alt+Super+C");
+    return keyText(keys(slot));
+}
+
+void HotKeys::showKeys(QAction *action, Slot slot)
+{
+    if (!action)
+        return;
+    action->setShortcut(keys(slot));
+    // A menu draws what follows a tab as the item's keys, in place of the toolkit's own text.
+    QString title = action->text();
+    title.truncate(title.indexOf(u'\t') < 0 ? title.size() : title.indexOf(u'\t'));
+    action->setText(title + u'\t' + keyText(slot));
 }
 
 QString HotKeys::shortcutId(Slot slot)

@@ -16,6 +16,7 @@
 // Lives on the main thread.
 
 #include <QDBusConnection>
+#include <QKeySequence>
 #include <QDBusMessage>
 #include <QDBusObjectPath>
 #include <QObject>
@@ -26,6 +27,8 @@
 #include <functional>
 #include <memory>
 
+class QAction;
+
 class HotKeys final : public QObject {
     Q_OBJECT
 public:
@@ -34,6 +37,13 @@ public:
 
     // "Ctrl+Alt+Super+R" / "Ctrl+Alt+Super+C".
     static QString keyText(Slot slot);
+    // The keys of a slot, and any keys written the way every text of the application writes
+    // them: Ctrl, Alt, Super and Shift in that order, then the key ("Ctrl+Alt+Super+R").
+    static QKeySequence keys(Slot slot);
+    static QString keyText(const QKeySequence &keys);
+    // Gives a menu's `action` the keys of `slot` while its window is in front, shown in the menu
+    // as keyText writes them (not in the toolkit's own order, "Meta+Ctrl+Alt+R").
+    static void showKeys(QAction *action, Slot slot);
     // The portal's id of a slot: "redact-clipboard" / "toggle-panel".
     static QString shortcutId(Slot slot);
     // What a desktop's keyboard settings should run for a slot.

@@ -284,6 +284,8 @@ QColor Brand::color(Surface surface, bool dark)
         {0x0E5E8B, 0xA7E6FB}, // softInk
         {0x0D76AC, 0x6CD2F5}, // accent
         {0xB42318, 0xFFB4A9}, // warning
+        {0x377019, 0xA6E66F}, // success
+        {0x9A3412, 0xFFC27A}, // caution
     };
     const Pair &pair = table[static_cast<int>(surface)];
     return rgb(dark ? pair.dark : pair.light);
@@ -497,7 +499,9 @@ QString Brand::resolveStyle(const QString &styleTemplate, bool dark)
         {"background", Surface::background, nullptr}, {"paleCard", Surface::paleCard, nullptr},
         {"blueCard", Surface::blueCard, nullptr},     {"greenCard", Surface::greenCard, nullptr},
         {"pinkCard", Surface::pinkCard, nullptr},     {"softInk", Surface::softInk, nullptr},
-        {"accent", Surface::accent, nullptr},         {"card", Surface::card, nullptr},
+        {"accent", Surface::accent, nullptr},         {"warning", Surface::warning, nullptr},
+        {"success", Surface::success, nullptr},       {"caution", Surface::caution, nullptr},
+        {"card", Surface::card, nullptr},
         {"ink", Surface::ink, nullptr},               {"outline", std::nullopt, &outline},
         {"night", std::nullopt, &night},              {"water100", std::nullopt, &water100},
         {"water200", std::nullopt, &water200},        {"water300", std::nullopt, &water300},

@@ -44,8 +44,9 @@ public:
     }
 
     // The colours that switch between the light pond and deep water at night.
-    // `warning` is the ink of error and caution lines.
-    enum class Surface { background, paleCard, card, blueCard, greenCard, pinkCard, ink, softInk, accent, warning };
+    // `warning` is the ink of error lines and destructive buttons, `success` of a good outcome,
+    // `caution` of a line that asks for care; each reads on every card of its appearance.
+    enum class Surface { background, paleCard, card, blueCard, greenCard, pinkCard, ink, softInk, accent, warning, success, caution };
     // The value of `surface` in the light or the dark appearance.
     static QColor color(Surface surface, bool dark);
     // The value in the appearance the application shows now.

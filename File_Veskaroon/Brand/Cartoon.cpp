@@ -148,7 +148,10 @@ void CartoonButton::paintEvent(QPaintEvent *)
     const QRectF inner = face.adjusted(width / 2, width / 2, -width / 2, -width / 2);
     painter.drawRoundedRect(inner, inner.height() / 2, inner.height() / 2);
 
-    painter.setPen(m_style.textColor());
+    // The label keeps its full strength: faded with the face it would sink below 3:1 in the dark.
+    painter.setOpacity(1.0);
+    const QColor ink = m_style.textColor(enabled);
+    painter.setPen(ink);
     painter.setFont(m_style.font());
     // Where the face is narrower than the button would like, the label takes from the side
     // padding first, so the text stays whole.
@@ -164,7 +167,7 @@ void CartoonButton::paintEvent(QPaintEvent *)
     QRectF label = face.marginsRemoved(pad);
     // A named symbol is drawn in the label's colour; the symbol and the text are centred together.
     const QString symbol = property("symbol").toString();
-    const QIcon shown = symbol.isEmpty() ? icon() : Symbols::icon(symbol, m_style.textColor());
+    const QIcon shown = symbol.isEmpty() ? icon() : Symbols::icon(symbol, ink);
     Qt::Alignment align = Qt::AlignCenter;
     if (!shown.isNull()) {
         const QSize size = iconSize();

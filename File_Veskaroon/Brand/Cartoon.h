@@ -46,11 +46,14 @@ struct CartoonButtonStyle {
     QFont font() const;
     // Brand::ink on the card and blue-card surfaces, Brand::outline on anything else.
     QColor textColor() const;
+    // While enabled textColor(); while disabled the soft ink, drawn at full strength on the faded
+    // face, so that a disabled button still reads as a control (3:1 and more) in both appearances.
+    QColor textColor(bool enabled) const { return enabled ? textColor() : Brand::softInk(); }
     // 22 by 11 points when large, 14 by 7 otherwise (horizontal, vertical).
     QMargins padding() const;
     // The fill while enabled; Brand::blueCard while disabled.
     QColor faceColor(bool enabled) const;
-    // 1 while enabled, 0.6 while disabled.
+    // 1 while enabled, 0.6 while disabled (the face, its outline and shadow; not the label).
     qreal opacity(bool enabled) const { return enabled ? 1.0 : 0.6; }
     // How far the face sits below its rest place: 3 points while pressed.
     qreal faceOffset(bool pressed) const { return pressed ? 3.0 : 0.0; }

@@ -3,6 +3,7 @@
 
 #include "File_Veskaroon/Brand/Symbols.h"
 
+#include <QAbstractItemView>
 #include <QApplication>
 #include <QButtonGroup>
 #include <QEvent>
@@ -13,6 +14,7 @@
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QHelpEvent>
+#include <QStyledItemDelegate>
 #include <QToolTip>
 
 #include <cmath>
@@ -286,7 +288,8 @@ namespace {
 QString kitSheetColour(const BrandFill &fill)
 {
     static const char *const names[] = {"background", "paleCard", "card",    "blueCard", "greenCard",
-                                        "pinkCard",   "ink",      "softInk", "accent", "warning"};
+                                        "pinkCard",   "ink",      "softInk", "accent", "warning",
+                                        "success",    "caution"};
     if (fill.surface())
         return QLatin1Char('@') + QLatin1String(names[int(*fill.surface())]);
     const QColor c = fill.resolved();
@@ -467,6 +470,43 @@ void setTextOnly(QPushButton *button, BrandFill ink, TextStyle style, std::optio
     setInk(button, ink);
     if (ink.surface() == Brand::Surface::accent)
         button->setCursor(Qt::PointingHandCursor);
+}
+
+void setDestructive(QAbstractButton *button)
+{
+    if (!button)
+        return;
+    button->setProperty("destructive", true);
+    setInk(button, Brand::Surface::warning);
+}
+
+namespace {
+
+// Draws an item's itemInkRole ink in the appearance shown at the moment it paints.
+class KitItemDelegate final : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        const QVariant ink = index.data(itemInkRole);
+        if (ink.isValid())
+            option->palette.setColor(QPalette::Text, Brand::color(static_cast<Brand::Surface>(ink.toInt())));
+    }
+};
+
+} // namespace
+
+void followItemInks(QAbstractItemView *view)
+{
+    if (!view)
+        return;
+    if (!dynamic_cast<KitItemDelegate *>(view->itemDelegate()))
+        view->setItemDelegate(new KitItemDelegate(view));
+    QObject::connect(Brand::notifier(), &BrandNotifier::changed, view->viewport(), qOverload<>(&QWidget::update),
+                     Qt::UniqueConnection);
 }
 
 } // namespace Kit

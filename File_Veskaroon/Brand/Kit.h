@@ -17,6 +17,7 @@
 #include <optional>
 
 class QAbstractButton;
+class QAbstractItemView;
 class QButtonGroup;
 class QHBoxLayout;
 class QProgressBar;
@@ -100,6 +101,17 @@ void setButtonFace(QAbstractButton *button, BrandFill fill, BrandFill ink, int r
 // A button drawn as text only in `ink`, without a frame.
 void setTextOnly(QPushButton *button, BrandFill ink, TextStyle style = TextStyle::body,
                  std::optional<QFont::Weight> weight = std::nullopt);
+
+// The button of an action that destroys or signs out: its text in the warning ink, a red that
+// reads on the button face in both appearances. Follows the appearance.
+void setDestructive(QAbstractButton *button);
+
+// The data role under which an item of a list, tree or table names the ink of its text, as a
+// Brand::Surface (an int). Unlike a colour put under Qt::ForegroundRole, it is looked up as the
+// view paints, so the item follows every appearance switch.
+inline constexpr int itemInkRole = Qt::UserRole + 0x4B17;
+// Lets `view` draw its items' itemInkRole inks (it takes a kit delegate in place of the plain one).
+void followItemInks(QAbstractItemView *view);
 
 } // namespace Kit
 

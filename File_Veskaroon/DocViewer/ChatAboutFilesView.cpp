@@ -1,4 +1,5 @@
 #include "File_Veskaroon/DocViewer/ChatAboutFilesView.h"
+#include "Base/Text.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
@@ -233,16 +234,7 @@ QString ChatAboutFilesView::aboutLine(const std::vector<ChatDocument> &documents
     QStringList names;
     for (const ChatDocument &document : documents)
         names << document.filename;
-    const QLocale locale;
-    if (locale.language() != QLocale::C && locale.language() != QLocale::English)
-        return QStringLiteral("About ") + locale.createSeparatedList(names);
-    // English, also for the bare C locale: "a and b", "a, b, and c".
-    QString list;
-    if (names.size() <= 2)
-        list = names.join(QStringLiteral(" and "));
-    else
-        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(", and ") + names.back();
-    return QStringLiteral("About ") + list;
+    return QStringLiteral("About ") + Text::andList(names);
 }
 
 ChatAboutFilesView::ChatAboutFilesView(ChatSession &session, QWidget *parent)
@@ -306,9 +298,7 @@ ChatAboutFilesView::ChatAboutFilesView(ChatSession &session, QWidget *parent)
     m_error->setTextFormat(Qt::PlainText);
     m_error->setWordWrap(true);
     m_error->setFont(scaledFont(font(), 0.85));
-    QPalette red = m_error->palette();
-    red.setColor(QPalette::WindowText, QColor(Qt::red));
-    m_error->setPalette(red);
+    Kit::setInk(m_error, Brand::Surface::warning);
     m_error->setContentsMargins(11, 0, 11, 0);
     column->addWidget(m_error);
 

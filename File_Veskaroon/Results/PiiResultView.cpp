@@ -31,6 +31,48 @@ std::vector<PiiResultView::Group> PiiResultView::groups(const std::vector<PiiEnt
     return result;
 }
 
+QString PiiResultView::categoryLabel(const QString &category)
+{
+    // Short names that stay in capitals wherever they stand.
+    static const QStringList acronyms = {"ID", "IP", "IBAN", "SSN", "NHS", "NI", "URL", "US", "UK", "EU", "VAT", "DOB",
+                                         "PIN", "ZIP", "MAC", "IMEI", "BIC", "SWIFT", "GPS", "API", "CVV", "ITIN", "TIN"};
+    const bool shouting = category == category.toUpper();
+    QStringList words;
+    QString word;
+    auto flush = [&] {
+        if (!word.isEmpty())
+            words << word;
+        word.clear();
+    };
+    for (qsizetype i = 0; i < category.size(); ++i) {
+        const QChar c = category[i];
+        if (c == u'_' || c == u'-' || c.isSpace()) {
+            flush();
+            continue;
+        }
+        if (!shouting && c.isUpper() && !word.isEmpty()) {
+            const bool afterLower = word.back().isLower() || word.back().isDigit();
+            const bool endsCapitals = word.back().isUpper() && i + 1 < category.size() && category[i + 1].isLower();
+            if (afterLower || endsCapitals)
+                flush();
+        }
+        word += c;
+    }
+    flush();
+    if (words.isEmpty())
+        return category;
+    for (QString &w : words) {
+        const QString upper = w.toUpper();
+        // A run of capitals inside a name written in mixed case is an abbreviation ("IP" in "IPAddress").
+        if (acronyms.contains(upper) || (!shouting && w == upper && w.size() > 1))
+            w = upper;
+        else
+            w = w.toLower();
+    }
+    words.front()[0] = words.front()[0].toUpper();
+    return words.join(u' ');
+}
+
 QString PiiResultView::countLine(qsizetype entities, std::optional<qint64> faces)
 {
     QString line = QString::number(entities) + QStringLiteral(" found");
@@ -60,7 +102,7 @@ PiiResultView::PiiResultView(const std::vector<PiiEntity> &entities, std::option
     for (const Group &group : groups(entities)) {
         auto *toggle = new QToolButton(this);
         toggle->setObjectName(QStringLiteral("group"));
-        toggle->setText(group.category + QStringLiteral(" (") + QString::number(group.count) + QStringLiteral(")"));
+        toggle->setText(categoryLabel(group.category) + QStringLiteral(" (") + QString::number(group.count) + QStringLiteral(")"));
         toggle->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
         toggle->setArrowType(Qt::RightArrow);
         toggle->setCheckable(true);

@@ -29,4 +29,7 @@ public:
 
     // "12 found", "0 found, 2 faces".
     static QString countLine(qsizetype entities, std::optional<qint64> faces);
+    // A category as the service names it ("PhoneNumber", "EMAIL_ADDRESS", "IPAddress") in the
+    // user's words: "Phone number", "Email address", "IP address".
+    static QString categoryLabel(const QString &category);
 };

@@ -1,6 +1,10 @@
 #include "File_Veskaroon/Results/ResultText.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include <QHBoxLayout>
+
+#include <optional>
 
 namespace ResultText {
 
@@ -9,32 +13,34 @@ namespace {
 void applyRole(QLabel *label, Role role)
 {
     QFont font = label->font();
-    QPalette palette = label->palette();
+    // Inks by role, taken again at every appearance switch.
+    std::optional<BrandFill> ink;
     switch (role) {
     case Role::body:
         break;
     case Role::secondary:
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        ink = Brand::Surface::softInk;
         break;
     case Role::caption:
         font.setPointSizeF(font.pointSizeF() * 0.85);
-        palette.setColor(QPalette::WindowText, palette.color(QPalette::PlaceholderText));
+        ink = Brand::Surface::softInk;
         break;
     case Role::callout:
         font.setPointSizeF(font.pointSizeF() * 0.95);
         break;
     case Role::red:
-        palette.setColor(QPalette::WindowText, QColor(0xD7, 0x00, 0x15));
+        ink = Brand::Surface::warning;
         break;
     case Role::green:
-        palette.setColor(QPalette::WindowText, QColor(0x24, 0x8A, 0x3D));
+        ink = Brand::Surface::success;
         break;
     case Role::orange:
-        palette.setColor(QPalette::WindowText, QColor(0xC9, 0x34, 0x00));
+        ink = Brand::Surface::caution;
         break;
     }
     label->setFont(font);
-    label->setPalette(palette);
+    if (ink)
+        Kit::setInk(label, *ink);
     label->setProperty("role", int(role));
 }
 

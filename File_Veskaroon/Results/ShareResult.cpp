@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Results/ShareResult.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+
 #include "Base/Async.h"
 #include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Results/ResultText.h"
@@ -120,7 +122,7 @@ ShareResult::ShareResult(OpResult::Shared shared, const ResultActions &actions, 
     expiryRow->addWidget(m_expiry);
     m_sink = new QPushButton(QStringLiteral("Sink It Now"), this);
     m_sink->setObjectName(QStringLiteral("sink"));
-    m_sink->setProperty("role", QStringLiteral("destructive"));
+    Kit::setDestructive(m_sink);
     connect(m_sink, &QPushButton::clicked, this, &ShareResult::revoke);
     expiryRow->addTrailing(m_sink);
     layout->addLayout(expiryRow);

@@ -62,9 +62,8 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
         auto *row = new QHBoxLayout(actions);
         row->addStretch(1);
         m_signOut = new QPushButton(QStringLiteral("Sign Out of This Computer"), actions);
-        QPalette red = m_signOut->palette();
-        red.setColor(QPalette::ButtonText, Qt::red);
-        m_signOut->setPalette(red);
+        m_signOut->setObjectName(QStringLiteral("signOut"));
+        Kit::setDestructive(m_signOut);
         connect(m_signOut, &QPushButton::clicked, this, [this] {
             if (m_signOutAction)
                 m_signOutAction();

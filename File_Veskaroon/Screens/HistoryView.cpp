@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Screens/HistoryView.h"
+#include "Base/Text.h"
 
 #include "File_Veskaroon/Brand/Kit.h"
 
@@ -80,6 +81,7 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setTextElideMode(Qt::ElideMiddle);
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
+    Kit::followItemInks(m_table);
     QHeaderView *header = m_table->header();
     header->setStretchLastSection(false);
     header->setSectionResizeMode(fileColumn, QHeaderView::Stretch);
@@ -119,7 +121,7 @@ QString HistoryView::didText(const HistoryEntry &entry)
     QStringList titles;
     for (Operation op : entry.operations)
         titles << op.title();
-    return QLocale().createSeparatedList(titles);
+    return Text::andList(titles);
 }
 
 QString HistoryView::failedText(const HistoryEntry &entry)
@@ -198,7 +200,7 @@ void HistoryView::rebuild()
         item->setText(fileColumn, entry.filename);
         item->setToolTip(fileColumn, entry.filename);
         item->setText(whenColumn, whenText(entry.date));
-        item->setForeground(whenColumn, palette().brush(QPalette::PlaceholderText));
+        item->setData(whenColumn, Kit::itemInkRole, int(Brand::Surface::softInk));
         item->setSizeHint(fileColumn, QSize(0, 30));
         m_table->setItemWidget(item, didColumn, didCell(entry));
         m_table->setItemWidget(item, linkColumn, linkCell(entry));

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Brand.h"
+#include "Base/Text.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 
@@ -173,7 +174,7 @@ QString HotFoldersView::description(const HotFolderRule &rule)
     QStringList titles;
     for (Operation op : rule.operations) // a set keeps the system's order
         titles << op.title();
-    return QLocale().createSeparatedList(titles) + QStringLiteral(": ") + folderName(rule.watchBookmark)
+    return Text::andList(titles) + QStringLiteral(": ") + folderName(rule.watchBookmark)
         + QStringLiteral(" → ") + folderName(rule.outputBookmark);
 }
 

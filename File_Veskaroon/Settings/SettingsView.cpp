@@ -39,10 +39,6 @@
 
 namespace {
 
-// The global hot keys as this desktop writes them (control, alt and the super key).
-const QString clipboardKeys = QStringLiteral("Ctrl+Alt+Super+R");
-const QString trayKeys = QStringLiteral("Ctrl+Alt+Super+C");
-
 QWidget *scrolling(QWidget *pane, QWidget *parent)
 {
     auto *scroll = new QScrollArea(parent);
@@ -154,15 +150,16 @@ AnywhereSettingsView::AnywhereSettingsView(Settings &settings, QWidget *parent) 
     folderLayout->addWidget(m_destination, 1);
     folderLayout->addWidget(m_choose);
     savingForm->addRow(QStringLiteral("Put what the vesk makes in"), folderRow);
-    savingForm->addRow(Kit::captionLabel(QStringLiteral("File-manager actions, scripts and desktop shortcuts and the tray save here "
-                                              "and show the files in Files. Share links are copied to the clipboard."),
+    savingForm->addRow(Kit::captionLabel(QStringLiteral("File-manager actions, scripts and desktop shortcuts and the tray save here. "
+                                              "A run from the tray shows the files in Files; the others offer to "
+                                              "in the notification that ends them. Share links are copied to the clipboard."),
                                saving));
     column->addWidget(saving);
 
     auto *shortcuts = new QGroupBox(QStringLiteral("Shortcuts"), this);
     auto *shortcutsColumn = new QVBoxLayout(shortcuts);
-    m_clipboardHotKey = new QCheckBox(QStringLiteral("Redact the clipboard with %1 anywhere").arg(clipboardKeys), shortcuts);
-    m_trayHotKey = new QCheckBox(QStringLiteral("Open the tray panel with %1 anywhere").arg(trayKeys), shortcuts);
+    m_clipboardHotKey = new QCheckBox(QStringLiteral("Redact the clipboard with %1 anywhere").arg(HotKeys::keyText(HotKeys::Slot::clipboard)), shortcuts);
+    m_trayHotKey = new QCheckBox(QStringLiteral("Open the tray panel with %1 anywhere").arg(HotKeys::keyText(HotKeys::Slot::panel)), shortcuts);
     shortcutsColumn->addWidget(m_clipboardHotKey);
     shortcutsColumn->addWidget(m_trayHotKey);
     // What the desktop made of the keys: taken ones, or the commands to bind where it takes none.

@@ -7,6 +7,7 @@
 #include <algorithm>
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -56,9 +57,24 @@ WordListEditor::WordListEditor(const QString &title, QWidget *parent) : QWidget(
     column->addWidget(m_chips);
 
     connect(m_field, &QLineEdit::textChanged, this, &WordListEditor::updateAddButton);
-    connect(m_field, &QLineEdit::returnPressed, this, &WordListEditor::addTyped);
+    // The field's Return is taken here: a line edit passes it on, and in a dialog it would press
+    // the default button (Save) after adding the word.
+    m_field->installEventFilter(this);
+    m_add->setAutoDefault(false);
     connect(m_add, &QPushButton::clicked, this, &WordListEditor::addTyped);
     updateAddButton();
+}
+
+bool WordListEditor::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_field && event->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(event)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            addTyped();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void WordListEditor::setWords(const QStringList &words)

@@ -2,6 +2,8 @@
 
 // An editor of a short list of words or phrases: a title, a field with an "Add" button, and the
 // words as chips that each carry a remove button. At most 50 words of at most 100 characters.
+// Return in the field adds the word and goes no further: a dialog around it is neither saved nor
+// closed.
 
 #include <QStringList>
 #include <QWidget>
@@ -33,6 +35,9 @@ public:
 
 signals:
     void wordsChanged(const QStringList &words);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 private:
     void rebuildChips();

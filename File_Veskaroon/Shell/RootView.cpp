@@ -13,6 +13,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QListWidget>
+#include <QMouseEvent>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
@@ -22,6 +23,24 @@
 #include <QVBoxLayout>
 
 namespace {
+
+// Keeps the right button from choosing a row: it only opens the row's menu. Choosing a locked
+// pond would ask for its password before the menu could show.
+class RightButtonLeavesSelection final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonDblClick
+            || event->type() == QEvent::MouseButtonRelease) {
+            if (static_cast<QMouseEvent *>(event)->button() == Qt::RightButton)
+                return true;
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
 
 constexpr int kindRole = Qt::UserRole;
 constexpr int pondRole = Qt::UserRole + 1;
@@ -125,6 +144,7 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     m_sidebar->setFont(Kit::font(TextStyle::body));
     m_sidebar->setIconSize(QSize(18, 18));
     m_sidebar->setSelectionMode(QAbstractItemView::SingleSelection);
+    Kit::followItemInks(m_sidebar);
     m_detail = new QStackedWidget(split);
     m_detail->setObjectName(QStringLiteral("detail"));
     m_empty = new QWidget(m_detail);
@@ -149,6 +169,7 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     });
     // A pond row's context menu, and its spinner while an ingest pass of the pond runs.
     m_sidebar->setContextMenuPolicy(Qt::CustomContextMenu);
+    m_sidebar->viewport()->installEventFilter(new RightButtonLeavesSelection(m_sidebar));
     connect(m_sidebar, &QWidget::customContextMenuRequested, this, [this](const QPoint &at) {
         const auto destination = destinationOf(m_sidebar->itemAt(at));
         if (!destination || destination->kind != Destination::Kind::lake)
@@ -223,7 +244,7 @@ void RootView::rebuildSidebar()
     auto *header = new QListWidgetItem(QStringLiteral("Ponds"));
     header->setFlags(Qt::NoItemFlags);
     header->setFont(Kit::font(TextStyle::caption, QFont::Bold));
-    header->setForeground(Brand::softInk());
+    header->setData(Kit::itemInkRole, int(Brand::Surface::softInk));
     m_sidebar->addItem(header);
 
     const std::vector<PondInfo> &ponds = m_model.ponds()->library()->ponds();
@@ -235,7 +256,7 @@ void RootView::rebuildSidebar()
     auto *newPond = new QListWidgetItem(QStringLiteral("New Pond…"));
     newPond->setFlags(Qt::ItemIsEnabled);
     newPond->setData(actionRole, newPondAction);
-    newPond->setForeground(Brand::softInk());
+    newPond->setData(Kit::itemInkRole, int(Brand::Surface::softInk));
     m_sidebar->addItem(newPond);
 
     drawSidebarSymbols(m_sidebar, ponds);

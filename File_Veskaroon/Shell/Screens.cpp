@@ -156,6 +156,7 @@ QWidget *pondTab(QPointer<AppModel> model, PondTab tab, const PondInfo &pond, QW
         PondDetailView *screen = PondDetailView::containing(parent);
         auto *view = new ThingsView(storeOf(*model, pond), screen ? screen->entity() : std::nullopt, parent,
                                     screensPondBusy(*model, pond));
+        view->setLocalPond(pond.mode == PondInfo::Mode::local);
         opensDocuments(view);
         if (screen) {
             QPointer<PondDetailView> guarded(screen);
@@ -214,8 +215,9 @@ QWidget *pondScreen(AppModel &model, const PondInfo &pond, QWidget *parent)
         return pondTab(guarded, tab, shown, tabParent);
     };
     auto *screen = new PondDetailView(model, pond, tabs, {}, parent);
-    screen->setKindsEditorFactory([](std::shared_ptr<PondStore> store, std::function<void()> changed, QWidget *dialogParent) {
-        auto *editor = new OntologyEditor(std::move(store), dialogParent);
+    const bool local = pond.mode == PondInfo::Mode::local;
+    screen->setKindsEditorFactory([local](std::shared_ptr<PondStore> store, std::function<void()> changed, QWidget *dialogParent) {
+        auto *editor = new OntologyEditor(std::move(store), dialogParent, local);
         QObject::connect(editor, &OntologyEditor::changed, editor, [changed] {
             if (changed)
                 changed();

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Tray/Tray.h"
+#include "Base/Text.h"
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Anywhere/Anywhere.h"
@@ -350,27 +351,11 @@ void TrayController::toggle(Operation operation, bool on)
 
 // ---- texts ----------------------------------------------------------------------------------------------
 
-namespace {
-
-// The titles joined with "and" in the user's language; the bare C locale (a desktop without a
-// language set) joins with commas only, so it gets the English list instead.
-QString trayConjunctionList(const QStringList &titles)
-{
-    const QLocale locale;
-    if (locale.language() != QLocale::C)
-        return locale.createSeparatedList(titles);
-    if (titles.size() <= 2)
-        return titles.join(QStringLiteral(" and "));
-    return titles.mid(0, titles.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(", and ") + titles.back();
-}
-
-} // namespace
-
 QString TrayController::dropZoneText(const OperationSet &operations)
 {
     if (operations.empty())
         return QStringLiteral("Pick what to do below");
-    const QString list = trayConjunctionList(Anywhere::operationTitles(operations)).toLower();
+    const QString list = Text::andList(Anywhere::operationTitles(operations)).toLower();
     return QStringLiteral("Drop files to ") + list;
 }
 

@@ -263,7 +263,7 @@ TEST(AnywhereTexts, TitlesLinesAndSentences)
     EXPECT_EQ(Anywhere::runTitle({Operation::share, Operation::piiRedact}).toStdString(), "Redact and Share");
     EXPECT_EQ(Anywhere::runTitle({Operation::extract}).toStdString(), "Extract");
     EXPECT_EQ(Anywhere::runTitle({Operation::summarise, Operation::piiDetect, Operation::share}).toStdString(),
-              "Share, Sniff PII, and Summarise");
+              "Share, Sniff PII and Summarise");
     EXPECT_EQ(TrayController::dropZoneText({Operation::share, Operation::piiRedact}).toStdString(),
               "Drop files to redact and share");
     EXPECT_EQ(TrayController::dropZoneText({}).toStdString(), "Pick what to do below");
@@ -272,7 +272,11 @@ TEST(AnywhereTexts, TitlesLinesAndSentences)
     EXPECT_EQ(TrayController::dropZoneText({Operation::share, Operation::piiRedact}).toStdString(),
               "Drop files to redact and share");
     EXPECT_EQ(TrayController::dropZoneText({Operation::summarise, Operation::piiDetect, Operation::share}).toStdString(),
-              "Drop files to summarise, sniff pii, and share");
+              "Drop files to summarise, sniff pii and share");
+    // The run's title in the notification and on the command line too.
+    EXPECT_EQ(Anywhere::runTitle({Operation::share, Operation::piiRedact}).toStdString(), "Redact and Share");
+    EXPECT_EQ(Anywhere::runTitle({Operation::summarise, Operation::piiDetect, Operation::share}).toStdString(),
+              "Share, Sniff PII and Summarise");
     QLocale::setDefault(QLocale::system());
 
     EXPECT_EQ(Anywhere::activityText(1).toStdString(), "Chewing 1 file\u2026");

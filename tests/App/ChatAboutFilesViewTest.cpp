@@ -80,7 +80,7 @@ protected:
 TEST_F(ChatAboutFilesViewTest, HeaderNamesTheDocumentsOverAnEmptyTranscript)
 {
     EXPECT_EQ(view->aboutLabel()->text(), "About a.pdf and b.txt");
-    EXPECT_EQ(ChatAboutFilesView::aboutLine({{"a", ""}, {"b", ""}, {"c", ""}}), "About a, b, and c");
+    EXPECT_EQ(ChatAboutFilesView::aboutLine({{"a", ""}, {"b", ""}, {"c", ""}}), "About a, b and c");
     EXPECT_EQ(ChatAboutFilesView::aboutLine({{"only.md", ""}}), "About only.md");
     EXPECT_EQ(view->findChild<QLabel *>("chatTitle")->text(), "Chat");
     EXPECT_EQ(view->findChild<QLabel *>("chatPrivacy")->text(),

@@ -452,6 +452,20 @@ TEST_F(GraphCanvasTest, TheWebViewWaitsInItsWindowBetweenGraphViewsOutOfReach)
     EXPECT_TRUE(again.webArea()->holdsWebView());
 }
 
+// The cover speaks of mapping only while the pond is being written; after that it says the
+// graph is being drawn.
+TEST_F(GraphCanvasTest, TheCoverSaysMappingOnlyWhileThePondIsWritten)
+{
+    fill();
+    bool mapping = true;
+    GraphCanvasView during(store, recording.page, open, nullptr, [&] { return mapping; });
+    EXPECT_TRUE(during.waitingOverlay()->isVisibleTo(&during));
+    EXPECT_EQ(during.waitingLabel()->text().toStdString(), "Mapping the pond…");
+    mapping = false;
+    GraphCanvasView after(store, recording.page, open, nullptr, [&] { return mapping; });
+    EXPECT_EQ(after.waitingLabel()->text().toStdString(), "Drawing the graph…");
+}
+
 TEST_F(GraphCanvasTest, ARendererThatGoesAwayIsRestartedOnceThenTheCanvasSaysItFailed)
 {
     fill();

@@ -121,7 +121,7 @@ TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
     EXPECT_EQ(table->headerItem()->text(2), "Did");
     EXPECT_EQ(table->headerItem()->text(3), "Link");
 
-    EXPECT_EQ(find<ElidedLabel>(view, 0, HistoryView::didColumn, "did")->fullText(), QLocale().createSeparatedList({"Extract", "Chunk", "Share"}));
+    EXPECT_EQ(find<ElidedLabel>(view, 0, HistoryView::didColumn, "did")->fullText(), QString("Extract, Chunk and Share"));
     EXPECT_EQ(find<QLabel>(view, 0, HistoryView::didColumn, "failed"), nullptr);
     EXPECT_NE(find<QToolButton>(view, 0, HistoryView::linkColumn, "sink"), nullptr);
     EXPECT_NE(find<CopyButton>(view, 0, HistoryView::linkColumn, "copy"), nullptr);

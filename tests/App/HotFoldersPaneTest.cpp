@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Settings/AnywhereValues.h"
 #include "File_Veskaroon/Settings/HotFoldersView.h"
 #include "File_Veskaroon/Settings/RunOptionsSection.h"
+#include "File_Veskaroon/Settings/WordListEditor.h"
 
 #include "Base/Files.h"
 #include "Base/Settings.h"
@@ -185,7 +186,38 @@ TEST_F(HotFoldersPaneTest, TheEditorSavesNameOperationsAndOptionsOfTheSameRule)
     EXPECT_EQ(saved.operations, (OperationSet{Operation::extract, Operation::summarise}));
     EXPECT_EQ(saved.options.summaryLength, SummaryLength::long_);
     EXPECT_EQ(in<QLabel>(id, "description")->text(),
-              QLocale().createSeparatedList({"Extract", "Summarise"}) + ": Scans → Clean");
+              QString("Extract and Summarise: Scans → Clean"));
+}
+
+// Return in a word field of the editor adds the word and nothing more: the editor stays open
+// and saves nothing until Save is pressed.
+TEST_F(HotFoldersPaneTest, ReturnInAWordFieldAddsTheWordOnly)
+{
+    add("Scans", "Clean");
+    HotFolderEditor *editor = view->editor();
+    ASSERT_NE(editor, nullptr);
+    editor->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(editor));
+    const HotFolderRule before = hot->rules().front();
+    // The word fields show with Redact ticked.
+    if (!editor->operationSwitch(Operation::piiRedact)->isChecked())
+        editor->operationSwitch(Operation::piiRedact)->click();
+    for (WordListEditor *words : {editor->options()->includeWords(), editor->options()->keepWords()}) {
+        for (Qt::Key key : {Qt::Key_Return, Qt::Key_Enter}) {
+            words->field()->setFocus();
+            const QString word = QStringLiteral("Acme %1").arg(int(key));
+            QTest::keyClicks(words->field(), word);
+            QTest::keyClick(words->field(), key);
+            EXPECT_TRUE(words->words().contains(word));
+            EXPECT_TRUE(words->field()->text().isEmpty());
+            EXPECT_TRUE(editor->isVisible());
+            EXPECT_EQ(editor->result(), 0);
+            EXPECT_EQ(hot->rules().front(), before);
+        }
+    }
+    QTest::mouseClick(editor->saveButton(), Qt::LeftButton);
+    EXPECT_EQ(hot->rules().front().options.includeWords.size(), 2u);
+    EXPECT_EQ(hot->rules().front().options.keepWords.size(), 2u);
 }
 
 TEST_F(HotFoldersPaneTest, TheSwitchAndRemoveActAtOnceAndTheStatusLineFollowsTheRuns)
@@ -219,6 +251,6 @@ TEST_F(HotFoldersPaneTest, AFolderThatNoLongerResolvesShowsAsAQuestionMark)
                                              {Operation::piiRedact, Operation::share}, {});
     rule.enabled = false;
     ASSERT_TRUE(hot->add(rule));
-    EXPECT_EQ(HotFoldersView::description(rule), QLocale().createSeparatedList({"Redact", "Share"}) + ": ? → Clean");
+    EXPECT_EQ(HotFoldersView::description(rule), QString("Redact and Share: ? → Clean"));
     EXPECT_EQ(in<QLabel>(rule.id, "description")->text(), HotFoldersView::description(rule));
 }

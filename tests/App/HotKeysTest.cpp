@@ -8,6 +8,7 @@
 #include <QDBusMetaType>
 #include <QDBusObjectPath>
 #include <QDBusVirtualObject>
+#include <QAction>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -205,3 +206,16 @@ TEST_F(HotKeysTest, WithoutPortalOrX11ThePaneNamesTheCommandsToBind)
 }
 
 } // namespace
+
+// The keys read the same in the File menu as on the Settings page: one way of writing them.
+TEST(HotKeyTexts, KeysAreWrittenOneWayEverywhere)
+{
+    EXPECT_EQ(HotKeys::keyText(HotKeys::Slot::clipboard).toStdString(), "Ctrl+Alt+Super+R");
+    EXPECT_EQ(HotKeys::keyText(HotKeys::Slot::panel).toStdString(), "Ctrl+Alt+Super+C");
+    EXPECT_EQ(HotKeys::keyText(QKeySequence(Qt::META | Qt::SHIFT | Qt::CTRL | Qt::Key_K)).toStdString(), "Ctrl+Super+Shift+K");
+    QAction action(QStringLiteral("Redact Clipboard Text"));
+    HotKeys::showKeys(&action, HotKeys::Slot::clipboard);
+    HotKeys::showKeys(&action, HotKeys::Slot::clipboard); // again: the keys are not written twice
+    EXPECT_EQ(action.text().toStdString(), "Redact Clipboard Text\tCtrl+Alt+Super+R");
+    EXPECT_EQ(action.shortcut(), QKeySequence(Qt::CTRL | Qt::ALT | Qt::META | Qt::Key_R));
+}

@@ -44,13 +44,43 @@ TEST_F(OntologyEditorTest, OpensWithTheStoredKindsAndCancelStoresNothing)
     EXPECT_EQ(store->ontology(), stored);
 }
 
+// In a local pond the editor says, where a kind is added, which kinds such a pond maps, and offers
+// no ways of connecting (a local pond stores none); the stored ones are kept by Save. A cloud
+// pond's editor offers both and needs no such word.
 TEST_F(OntologyEditorTest, SaysThatALocalPondMapsOnlyTheBuiltInKinds)
 {
-    OntologyEditor editor(store);
-    const QLabel *note = editor.findChild<QLabel *>(QStringLiteral("localKindsNote"));
+    OntologyEditor editor(store, nullptr, true);
+    QWidget *kinds = editor.findChild<QWidget *>(QStringLiteral("kindsSection"));
+    ASSERT_NE(kinds, nullptr);
+    const QLabel *note = kinds->findChild<QLabel *>(QStringLiteral("localKindsNote"));
     ASSERT_NE(note, nullptr);
     EXPECT_EQ(note->text(), "A local pond maps only people, organisations, places, dates, amounts and topics; kinds of "
                             "your own are found in cloud ponds.");
+    EXPECT_NE(kinds->findChild<QPushButton *>(QStringLiteral("addKind")), nullptr);
+    EXPECT_EQ(editor.findChild<QWidget *>(QStringLiteral("relationsSection")), nullptr);
+    EXPECT_EQ(editor.findChild<QPushButton *>(QStringLiteral("addRelation")), nullptr);
+    editor.addEntry(Section::kinds);
+    editor.save();
+    EXPECT_EQ(store->ontology(), stored) << "the blank kind is dropped, the relations kept";
+
+    OntologyEditor cloud(store);
+    EXPECT_EQ(cloud.findChild<QLabel *>(QStringLiteral("localKindsNote")), nullptr);
+    EXPECT_NE(cloud.findChild<QWidget *>(QStringLiteral("relationsSection")), nullptr);
+}
+
+// A long meaning shows its start, not its end.
+TEST_F(OntologyEditorTest, FieldsShowTheStartOfTheirText)
+{
+    const QString longMeaning = QStringLiteral("A person named in the documents, such as an author, a signatory or anyone "
+                                               "they write about at some length");
+    store->saveOntology({{{"Person", longMeaning}}, {}});
+    OntologyEditor editor(store);
+    editor.resize(520, 600);
+    editor.show();
+    const auto kinds = rows(editor, "kindsSection");
+    ASSERT_EQ(kinds.size(), 1);
+    for (auto *field : kinds[0]->findChildren<QLineEdit *>())
+        EXPECT_EQ(field->cursorPosition(), 0) << field->objectName().toStdString();
 }
 
 TEST_F(OntologyEditorTest, SaveKeepsNamedEntriesAsTypedInTheirNewOrder)

@@ -489,8 +489,8 @@ TEST(OutsideCommandsTexts, TheQuestionNamesTheFirstFilesAndCountsTheRest)
     const std::vector<Case> cases{
         {{"a.pdf"}, "“a.pdf”"},
         {{"a.pdf", "b c.txt"}, "“a.pdf” and “b c.txt”"},
-        {{"a.pdf", "b.pdf", "c.pdf"}, "“a.pdf”, “b.pdf”, and “c.pdf”"},
-        {{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "<b>e</b>.pdf"}, "“a.pdf”, “b.pdf”, “c.pdf”, and 2 more"},
+        {{"a.pdf", "b.pdf", "c.pdf"}, "“a.pdf”, “b.pdf” and “c.pdf”"},
+        {{"a.pdf", "b.pdf", "c.pdf", "d.pdf", "<b>e</b>.pdf"}, "“a.pdf”, “b.pdf”, “c.pdf” and 2 more"},
     };
     for (const Case &c : cases) {
         EXPECT_EQ(Anywhere::shareFileNames(urls(c.names)), c.text);

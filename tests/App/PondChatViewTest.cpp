@@ -104,6 +104,34 @@ TEST_F(PondChatViewTest, ANewLocalChatShowsTheWelcomeAndTheConsentAndOnlySearche
     EXPECT_EQ(opened[0].passage, turn->turn().sources.at(1).text) << "the whole passage, not the snippet";
 }
 
+// The welcome suggests names a reader would ask about: people, organisations, places, and topics
+// that more than one document speaks of; never a date, nor a word one document leans on.
+TEST_F(PondChatViewTest, SuggestionsAreNamesAReaderWouldAskAbout)
+{
+    makeModel();
+    QFile beavers(dir.filePath("Docs/Beavers.txt"));
+    ASSERT_TRUE(beavers.open(QIODevice::WriteOnly));
+    beavers.write("Beavers build dams across the river and keep their lodges dry.\n");
+    beavers.close();
+    addPond();
+    std::shared_ptr<PondStore> store = model->library()->store(pond);
+    const std::vector<PondDocument> documents = store->documents();
+    ASSERT_EQ(documents.size(), 2u);
+    const qint64 first = store->chunkTexts(*documents[0].id).front().first;
+    const qint64 second = store->chunkTexts(*documents[1].id).front().first;
+    store->storeFindings({{{"Ann Smith", "Person"}, {"Thames Trust", "Organization"}, {"Oxford", "Place"},
+                           {"package", "Topic"}, {"4 March 2024", "Date"}, {"River Wildlife", "Topic"},
+                           {"Lodge Design", "Topic"}, {"£40", "Amount"}},
+                          {}},
+                         first);
+    store->storeFindings({{{"River Wildlife", "Topic"}, {"package", "Topic"}}, {}}, second);
+    const QStringList names = ChatWelcome::suggestions(model.get(), pond);
+    for (const char *asked : {"Ann Smith", "Thames Trust", "Oxford", "River Wildlife"})
+        EXPECT_TRUE(names.contains(asked)) << asked << " in " << names.join(", ").toStdString();
+    for (const char *left : {"package", "4 March 2024", "Lodge Design", "£40"})
+        EXPECT_FALSE(names.contains(left)) << left << " in " << names.join(", ").toStdString();
+}
+
 TEST_F(PondChatViewTest, TheWelcomesSuggestionsFollowTheGraphAndKeepTheirNames)
 {
     addPond();

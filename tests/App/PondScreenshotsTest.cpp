@@ -4,6 +4,7 @@
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
+#include "File_Veskaroon/Ponds/Graph/OntologyEditor.h"
 #include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
 #include "File_Veskaroon/Ponds/Screen/UnlockDialog.h"
@@ -93,6 +94,7 @@ protected:
         QCoreApplication::processEvents();
         // Every text on screen reads on what is behind it.
         EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << name.toStdString();
+        EXPECT_EQ(Contrast::unreadableItems(widget).join(u'\n').toStdString(), "") << name.toStdString();
         EXPECT_TRUE(widget.grab().save(QDir(folder).filePath(name + ".png")));
     }
 };
@@ -183,6 +185,54 @@ TEST_F(PondScreenshotsTest, RenderThePondTabsToPng)
         unlock.show();
         save(unlock, folder, "pond-unlock" + suffix);
         model->ponds()->library()->remove(locked.id);
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+// The chat tab (its suggestions, the Ask button while nothing is typed) and the kinds editor of a
+// local pond, built in one appearance and switched live to the other and back, at both sizes.
+TEST_F(PondScreenshotsTest, TheChatAndTheKindsEditorAfterALiveSwitch)
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    model->ponds()->stopAllWatchers();
+    const PondInfo pond = fillPond();
+    std::shared_ptr<PondStore> store = model->ponds()->library()->store(pond);
+    Ontology kinds = store->ontology();
+    kinds.entityTypes.push_back({"Pension", "A pension scheme, its provider, or a payment made from it to a member of the scheme"});
+    store->saveOntology(kinds);
+
+    for (bool startDark : {false, true}) {
+        Brand::showAppearance(startDark ? Brand::Appearance::dark : Brand::Appearance::light);
+        RootView root(*model);
+        root.setPondScreenFactory([this](const PondInfo &shown, QWidget *parent) -> QWidget * {
+            return Screens::pondScreen(*model, shown, parent);
+        });
+        root.show();
+        root.setDestination(RootView::Destination::lake(pond.id));
+        auto *screen = qobject_cast<PondDetailView *>(root.currentScreen());
+        ASSERT_TRUE(screen);
+        screen->setTab(PondTab::chat);
+        OntologyEditor editor(store, &root, true);
+        editor.show();
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            root.resize(size);
+            for (bool dark : {!startDark, startDark}) {
+                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+                QTest::qWait(400);
+                const QString name = QStringLiteral("-%1x%2-built-%3-shown-%4")
+                                         .arg(size.width())
+                                         .arg(size.height())
+                                         .arg(startDark ? "dark" : "light", dark ? "dark" : "light");
+                save(root, folder, "pond-chat" + name);
+                save(editor, folder, "kinds-editor-local" + name);
+            }
+        }
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

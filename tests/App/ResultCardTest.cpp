@@ -271,6 +271,23 @@ TEST(ResultCard, ChatShowsOnlyTheTokenCount)
     QLocale::setDefault(QLocale::c());
 }
 
+// The service's category names read as words, whatever way the service writes them.
+TEST(PiiResultView, CategoriesReadInTheUsersWords)
+{
+    const std::pair<const char *, const char *> cases[] = {
+        {"PhoneNumber", "Phone number"},    {"EMAIL_ADDRESS", "Email address"},   {"IPAddress", "IP address"},
+        {"CreditCardNumber", "Credit card number"}, {"US_SSN", "US SSN"},   {"person", "Person"},
+        {"date-of-birth", "Date of birth"}, {"IBAN", "IBAN"},                    {"Address", "Address"},
+        {"NationalIDNumber", "National ID number"}, {"", ""},
+    };
+    for (const auto &[category, label] : cases)
+        EXPECT_EQ(PiiResultView::categoryLabel(category).toStdString(), label) << category;
+    PiiResultView view({entity("+44 20 7946 0000", "PhoneNumber")}, std::nullopt);
+    const auto groups = view.findChildren<QToolButton *>("group");
+    ASSERT_EQ(groups.size(), 1);
+    EXPECT_EQ(groups[0]->text(), "Phone number (1)");
+}
+
 TEST(PiiResultView, GroupsByCategoryLargestFirstWithDistinctSortedTexts)
 {
     const std::vector<PiiEntity> found = {entity("Ann", "person"), entity("zed", "nickname"), entity("Ann", "person"),
@@ -281,8 +298,8 @@ TEST(PiiResultView, GroupsByCategoryLargestFirstWithDistinctSortedTexts)
     EXPECT_EQ(texts(&view, "count"), QStringList{"5 found, 2 faces"});
     const auto groups = view.findChildren<QToolButton *>("group");
     ASSERT_EQ(groups.size(), 2);
-    EXPECT_EQ(groups[0]->text(), "person (3)");
-    EXPECT_EQ(groups[1]->text(), "nickname (2)");
+    EXPECT_EQ(groups[0]->text(), "Person (3)");
+    EXPECT_EQ(groups[1]->text(), "Nickname (2)");
     const auto lists = view.findChildren<QWidget *>("entities");
     EXPECT_TRUE(lists[0]->isHidden());
     groups[0]->click();

@@ -187,6 +187,25 @@ TEST_F(RootViewTest, TheSidebarSelectsTheScreen)
     EXPECT_EQ(root->destination(), RootView::Destination::history());
 }
 
+// A right-click on a pond row opens its menu only: it does not select the pond (which for a
+// locked pond would ask for the password first).
+TEST_F(RootViewTest, ARightClickOnAPondRowLeavesTheSelectionAlone)
+{
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    makeRoot();
+    model->ponds()->library()->add(PondInfo::make("Lake", {}, PondInfo::Mode::local, "general"));
+    click("History");
+    ASSERT_EQ(root->destination(), RootView::Destination::history());
+    QListWidgetItem *lake = row("Lake");
+    ASSERT_NE(lake, nullptr);
+    const QPoint at = root->sidebar()->visualItemRect(lake).center();
+    QTest::mousePress(root->sidebar()->viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(root->sidebar()->viewport(), Qt::RightButton, {}, at);
+    EXPECT_EQ(root->destination(), RootView::Destination::history());
+    EXPECT_NE(root->sidebar()->currentItem(), lake);
+}
+
 TEST_F(RootViewTest, EachVisitToAPondBuildsItsScreenAfresh)
 {
     makeModel(QStringLiteral("device-key"));

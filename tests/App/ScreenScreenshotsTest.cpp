@@ -43,6 +43,7 @@ protected:
         const QString path = QDir(folder).filePath(name + suffix + ".png");
         // Every text on screen reads on what is behind it.
         EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << path.toStdString();
+        EXPECT_EQ(Contrast::unreadableItems(widget).join(u'\n').toStdString(), "") << path.toStdString();
         EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
     }
 
@@ -236,6 +237,83 @@ TEST_F(ScreenScreenshots, TheTrayPanelAfterARun)
         panel.refresh();
         letSettle();
         save(panel, "tray-panel");
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+// The Redact and Share cards of a run, History and the Account and Anywhere pages of Settings,
+// built in one appearance and switched live to the other and back, at both sizes.
+TEST_F(ScreenScreenshots, ResultCardsHistoryAndSettingsAfterALiveSwitch)
+{
+    folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    QList<QUrl> files;
+    for (const char *name : {"Quarterly report 2025.pdf", "Board minutes (March).docx"}) {
+        QFile f(dir.filePath(name));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write("Some text about the quarter and the people in it.");
+        files << QUrl::fromLocalFile(f.fileName());
+    }
+    for (bool startDark : {false, true}) {
+        Brand::showAppearance(startDark ? Brand::Appearance::dark : Brand::Appearance::light);
+        MainWindow window(*model);
+        window.show();
+        RootView *root = window.rootView();
+        Batch *batch = model->batch();
+        batch->clear();
+        batch->add(files);
+        batch->toggle(Operation::piiRedact);
+        batch->toggle(Operation::share);
+        const QUuid first = batch->items().at(0).id;
+        batch->updateItem(first, [&](BatchItem &item) {
+            OpResult::Redacted redacted;
+            redacted.file = QUrl::fromLocalFile(dir.filePath("Quarterly report 2025_redacted.pdf"));
+            redacted.count = 0;
+            item.ops[Operation::piiRedact] = OpState(OpState::Status::done, std::nullopt, OpResult::piiRedact(redacted));
+            item.ops[Operation::share] = OpState(OpState::Status::done, std::nullopt,
+                OpResult::share({QUrl("https://vesk.example/s/0123456789abcdef0123456789abcdef"), "doc-1", "share-1",
+                                 QDateTime::currentDateTimeUtc().addSecs(86400 + 600), std::nullopt, ShareSource::redacted, false}));
+        });
+        model->history()->record(batch->items(), QDateTime::currentDateTimeUtc().addSecs(-3600));
+        if (auto *list = window.findChild<FileList *>())
+            list->toggleSelection(first);
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            window.resize(size);
+            for (bool dark : {!startDark, startDark}) {
+                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+                suffix = QStringLiteral("-%1x%2-built-%3-shown-%4")
+                             .arg(size.width())
+                             .arg(size.height())
+                             .arg(startDark ? "dark" : "light", dark ? "dark" : "light");
+                root->setDestination(RootView::Destination::pond());
+                letSettle();
+                save(window, "redact-share-cards");
+                root->setDestination(RootView::Destination::history());
+                letSettle();
+                save(window, "history");
+                if (QWidget *settings = window.settingsWindow()) {
+                    settings->resize(size.width() * 3 / 4, size.height() * 3 / 4);
+                    settings->show();
+                    if (auto *tabs = settings->findChild<QTabWidget *>()) {
+                        for (int i = 0; i < tabs->count(); ++i) {
+                            const QString tab = tabs->tabText(i).toLower().remove(' ').remove(QChar(0x2026));
+                            if (tab != "account" && tab != "anywhere")
+                                continue;
+                            tabs->setCurrentIndex(i);
+                            letSettle();
+                            save(*settings, "settings-" + tab);
+                        }
+                    }
+                    settings->hide();
+                }
+            }
+        }
+        window.hide();
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

@@ -5,6 +5,7 @@
 #include "File_Veskaroon/Ponds/Graph/ThingsView.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QSignalSpy>
@@ -65,7 +66,7 @@ TEST_F(ThingsViewTest, AnEmptyGraphOrNoStoreShowsBothEmptyPanels)
             if (label->isVisibleTo(view))
                 titles << label->text();
         titles.sort();
-        EXPECT_EQ(titles, (QStringList{"No entities yet", "Pick something"}));
+        EXPECT_EQ(titles, (QStringList{"No things yet", "Pick something"}));
         EXPECT_TRUE(view->listedIds().isEmpty());
         auto *menu = view->findChild<QComboBox *>(QStringLiteral("kindMenu"));
         EXPECT_EQ(menu->count(), 1);
@@ -74,6 +75,24 @@ TEST_F(ThingsViewTest, AnEmptyGraphOrNoStoreShowsBothEmptyPanels)
 }
 
 // While the pond is written the kinds and the list come from the worker pool, after the view opens.
+// A local pond never files anything under a kind of the user's own: its empty list says so
+// instead of promising things that will not come.
+TEST_F(ThingsViewTest, AKindALocalPondDoesNotMapSaysSo)
+{
+    store->saveOntology({{{"Person", ""}, {"Pension", ""}}, {}});
+    ThingsView view(store);
+    view.setLocalPond(true);
+    view.setKind(QStringLiteral("Pension"));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return view.emptyText().startsWith("A local pond maps only"); }, 5000));
+    const auto texts = view.findChildren<QLabel *>(QStringLiteral("emptyText"));
+    EXPECT_TRUE(std::any_of(texts.begin(), texts.end(), [](QLabel *l) { return l->text().startsWith("A local pond maps only"); }));
+    view.setKind(QStringLiteral("Person"));
+    EXPECT_EQ(view.emptyText(), "They appear as the vesk reads the pond's documents.");
+    view.setLocalPond(false);
+    view.setKind(QStringLiteral("Pension"));
+    EXPECT_EQ(view.emptyText(), "They appear as the vesk reads the pond's documents.");
+}
+
 TEST_F(ThingsViewTest, ABusyPondFillsTheKindsAndTheListWhenTheReadsCome)
 {
     fill();
@@ -117,7 +136,7 @@ TEST_F(ThingsViewTest, TheListFollowsKindAndFilter)
         for (QLabel *label : view.findChildren<QLabel *>(QStringLiteral("emptyTitle")))
             if (label->isVisibleTo(&view))
                 titles << label->text();
-        EXPECT_EQ(titles.contains("No entities yet"), c.expected.isEmpty()) << c.filter;
+        EXPECT_EQ(titles.contains("No things yet"), c.expected.isEmpty()) << c.filter;
     }
 }
 

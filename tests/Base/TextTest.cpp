@@ -99,3 +99,19 @@ TEST(Text, RegexFindsEveryMatchInUtf16Offsets)
 }
 
 } // namespace
+
+TEST(Text, AndListJoinsAsASentenceDoes)
+{
+    const struct {
+        QStringList items;
+        const char *text;
+    } cases[] = {
+        {{}, ""},
+        {{"Redact"}, "Redact"},
+        {{"Redact", "Share"}, "Redact and Share"},
+        {{"Extract", "Redact", "Share"}, "Extract, Redact and Share"},
+        {{"A", "B", "C", "D"}, "A, B, C and D"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Text::andList(c.items).toStdString(), c.text);
+}

@@ -88,6 +88,35 @@ TEST_F(BatchRunTest, StateSetUpByKindAndSize)
     EXPECT_EQ(stateOf(id[2], Operation::piiRedact), unaccepted);
 }
 
+// A file of no bytes is skipped by every operation, a share link included, and nothing of it
+// reaches the service.
+TEST_F(BatchRunTest, AnEmptyFileIsSkippedByEveryOperation)
+{
+    watch(*batch);
+    batch->add({file("empty.pdf", 0), file("notes.txt", 0)});
+    OperationSet all;
+    for (Operation op : Operation::allCases())
+        all.insert(op);
+    batch->setSelected(all);
+    const std::vector<QUuid> id = ids();
+
+    Async::syncWait(batch->run(false));
+
+    ASSERT_EQ(itemsAtStart.size(), 2u);
+    const OpState empty(Status::skipped, "The file is empty.");
+    for (std::size_t i = 0; i < 2; ++i) {
+        ASSERT_EQ(itemsAtStart[i].ops.size(), Operation::allCases().size());
+        for (const auto &[op, state] : itemsAtStart[i].ops)
+            EXPECT_EQ(state, empty) << itemsAtStart[i].file.filename.toStdString() << " " << op.rawValue().toStdString();
+        for (Operation op : Operation::allCases())
+            EXPECT_EQ(stateOf(id[i], op), empty) << op.rawValue().toStdString();
+    }
+    // At most the worker was woken: nothing was sent.
+    for (const QString &call : fake->calls)
+        EXPECT_TRUE(call == "wakeWorker" || call == "warmModel") << call.toStdString();
+    EXPECT_EQ(finishedCalls, 1);
+}
+
 TEST_F(BatchRunTest, KeepFinishedKeepsDoneAndRequeuesErrors)
 {
     const OpState summary = summarised("short");

@@ -65,7 +65,7 @@ TEST(FileKinds, RedactedName)
 TEST(FileKinds, ByteCountText)
 {
     const std::pair<qint64, const char *> cases[] = {
-        {0, "Zero KB"},
+        {0, "0 KB"},
         {1, "1 byte"},
         {999, "999 bytes"},
         {1000, "1 KB"},

@@ -164,6 +164,23 @@ TEST_F(QuickRunnerTest, AFileKindTheOperationRefusesIsSkippedWithoutACall)
     EXPECT_TRUE(finished[0][0].ops.empty());
 }
 
+// An empty file given to a run from outside the window (a file manager, a script, the tray) is
+// skipped with a word, also for a share link, and nothing of it is sent.
+TEST_F(QuickRunnerTest, AnEmptyFileIsSkippedWithAWord)
+{
+    const QString path = dir.filePath("blank.pdf");
+    Files::writeAtomically(path, QByteArray());
+    const QuickResult result = run({Operation::piiRedact, Operation::share}, {QUrl::fromLocalFile(path)});
+    EXPECT_EQ(result.summary(), "blank.pdf: Redact: The file is empty.");
+    EXPECT_EQ(std::vector<QString>(result.skipped.begin(), result.skipped.end()),
+              std::vector<QString>({"blank.pdf: Redact: The file is empty.", "blank.pdf: Share: The file is empty."}));
+    EXPECT_TRUE(result.written.isEmpty());
+    EXPECT_TRUE(result.links.isEmpty());
+    EXPECT_TRUE(result.failures.empty());
+    for (const QString &call : fake->calls)
+        EXPECT_TRUE(call == "wakeWorker" || call == "warmModel") << call.toStdString();
+}
+
 TEST_F(QuickRunnerTest, ServiceErrorsAreFailures)
 {
     fake->on_extractDocuments = [](std::vector<FileUpload>, VeskClient::ExtractOptions, std::stop_token) -> QCoro::Task<ExtractResponse> {

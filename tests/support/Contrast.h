@@ -3,7 +3,9 @@
 // How well drawn text stands out from what is behind it, by the contrast ratio of relative
 // luminances (1 for one colour, 21 for black on white; 4.5 is the usual floor for body text).
 
+#include <QAbstractItemView>
 #include <QColor>
+#include <QHeaderView>
 #include <QHash>
 #include <QImage>
 #include <QLabel>
@@ -66,6 +68,51 @@ inline QStringList unreadableLabels(QWidget &root, double floor = 4.5)
         const double found = ofArea(drawn, seen.translated(label->mapTo(&root, QPoint(0, 0))));
         if (found < floor)
             out << QStringLiteral("%1 '%2' (%3)").arg(label->objectName(), label->text().left(60)).arg(found, 0, 'f', 2);
+    }
+    return out;
+}
+
+// The items of `root`'s lists, trees and tables, as drawn now, whose text stands out from its
+// row by less than `floor`, each as "view 'text' (ratio)": what a view draws from its model
+// (the item's foreground or the palette) is measured where it is drawn. A cell that holds a widget
+// of its own is left to the label check; a symbol before the text is left out of the measure.
+inline QStringList unreadableItems(QWidget &root, double floor = 4.5)
+{
+    const QImage drawn = root.grab().toImage();
+    QStringList out;
+    for (QAbstractItemView *view : root.findChildren<QAbstractItemView *>()) {
+        if (qobject_cast<QHeaderView *>(view) || !view->isVisibleTo(&root) || view->window() != root.window()
+            || !view->model())
+            continue;
+        QWidget *viewport = view->viewport();
+        const QRect shown = viewport->visibleRegion().boundingRect();
+        const QAbstractItemModel *model = view->model();
+        // Breadth first over what the view shows: the top rows and the children of open rows.
+        QList<QModelIndex> parents{QModelIndex()};
+        int measured = 0;
+        while (!parents.isEmpty() && measured < 400) {
+            const QModelIndex parent = parents.takeFirst();
+            for (int row = 0; row < model->rowCount(parent) && measured < 400; ++row) {
+                for (int column = 0; column < model->columnCount(parent); ++column) {
+                    const QModelIndex index = model->index(row, column, parent);
+                    if (column == 0 && model->hasChildren(index))
+                        parents << index;
+                    const QString text = index.data(Qt::DisplayRole).toString().trimmed();
+                    if (text.isEmpty() || view->indexWidget(index))
+                        continue;
+                    QRect cell = view->visualRect(index);
+                    if (!index.data(Qt::DecorationRole).isNull())
+                        cell.setLeft(cell.left() + view->iconSize().width() + 6);
+                    cell = cell.intersected(shown);
+                    if (cell.height() < view->fontMetrics().height() / 2 || cell.width() < 8)
+                        continue;
+                    ++measured;
+                    const double found = ofArea(drawn, cell.translated(viewport->mapTo(&root, QPoint(0, 0))));
+                    if (found < floor)
+                        out << QStringLiteral("%1 '%2' (%3)").arg(view->objectName(), text.left(60)).arg(found, 0, 'f', 2);
+                }
+            }
+        }
     }
     return out;
 }

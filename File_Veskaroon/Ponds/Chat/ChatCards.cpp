@@ -11,6 +11,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSet>
 #include <QVBoxLayout>
 
 namespace {
@@ -152,12 +153,35 @@ QStringList ChatWelcome::suggestions(PondsModel *ponds, const PondInfo &pond)
 
 QStringList ChatWelcome::suggestionsIn(PondStore *store)
 {
+    // Names a reader asks about: people, organisations and places, and topics that run through
+    // more than one document. Dates, amounts and words a single document leans on make poor
+    // questions ("What do my documents say about package?").
+    static const QSet<QString> named = {"Person", "Organization", "Company", "Place", "Location"};
+    static const QSet<QString> topics = {"Topic", "Concept", "Subject", "Theme"};
+    constexpr int wanted = 6;
     QStringList names;
     try {
         if (!store)
             return names;
-        for (const GraphEntity &entity : store->entities(std::nullopt, QString(), 6))
-            names << entity.name;
+        for (const GraphEntity &entity : store->entities(std::nullopt, QString(), 10 * wanted)) {
+            if (names.size() >= wanted)
+                break;
+            if (named.contains(entity.type)) {
+                names << entity.name;
+                continue;
+            }
+            if (!topics.contains(entity.type))
+                continue;
+            // A lone lower-case word is a word of the text, not a subject of it.
+            const QString name = entity.name.trimmed();
+            if (!name.contains(QLatin1Char(' ')) && !name.isEmpty() && !name.front().isUpper())
+                continue;
+            QSet<qint64> documents;
+            for (const Mention &mention : store->mentions(entity.id, 200))
+                documents.insert(mention.documentId);
+            if (documents.size() >= 2)
+                names << entity.name;
+        }
     } catch (...) {
         names.clear();
     }

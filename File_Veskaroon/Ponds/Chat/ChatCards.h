@@ -24,8 +24,9 @@ class ChatWelcome final : public QWidget {
 public:
     ChatWelcome(PondsModel *ponds, PondInfo pond, std::function<void(const QString &)> ask, QWidget *parent = nullptr);
 
-    // The names of the six things the pond mentions most (ties by name); none when the store or
-    // the query fails.
+    // The names of at most six things a reader would ask about, the most mentioned first (ties by
+    // name): people, organisations, places, and topics found in two documents or more; none when
+    // the store or the query fails.
     static QStringList suggestions(PondsModel *ponds, const PondInfo &pond);
     // "What do my documents say about <name>?"
     static QString question(const QString &name);

@@ -163,7 +163,8 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
     m_stop->setProperty("symbol", QStringLiteral("stop.fill"));
     composerRow->addWidget(m_stop, 0, Qt::AlignBottom);
     // The drawn pencil is its only face; the name is for assistive tools.
-    m_newChat = chatButton(QString(), Brand::water50, composer);
+    // On the blue card of the appearance shown: a fixed pale fill stays a light pill at night.
+    m_newChat = chatButton(QString(), Brand::Surface::blueCard, composer);
     m_newChat->setObjectName(QStringLiteral("newChatButton"));
     m_newChat->setAccessibleName(QStringLiteral("New Chat"));
     m_newChat->setProperty("symbol", QStringLiteral("square.and.pencil"));

@@ -1,3 +1,4 @@
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Documents/PondDocumentsTab.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
@@ -213,11 +214,8 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
         menu->deleteLater();
     });
     m_splitter->addWidget(m_table);
-    // The summaries' ink is a colour of the appearance shown: taken again after every switch.
-    connect(Brand::notifier(), &BrandNotifier::changed, m_table, [this] {
-        for (int i = 0; i < m_table->topLevelItemCount(); ++i)
-            m_table->topLevelItem(i)->setForeground(1, Brand::softInk());
-    });
+    // The summaries' ink is looked up as the table paints, in the appearance shown.
+    Kit::followItemInks(m_table);
 
     m_batch = ponds.batch(m_pond);
     if (m_batch) {
@@ -425,7 +423,7 @@ void PondDocumentsTab::fillRow(QTreeWidgetItem *row, const PondDocument &documen
     QFont summaryFont = row->font(1);
     summaryFont.setPointSize(12);
     row->setFont(1, summaryFont);
-    row->setForeground(1, Brand::softInk());
+    row->setData(1, Kit::itemInkRole, int(Brand::Surface::softInk));
 }
 
 std::set<qint64> PondDocumentsTab::selectedIds() const

@@ -304,7 +304,7 @@ void GraphCanvasView::openTapped(const QString &kind, qint64 id)
 void GraphCanvasView::showWaiting()
 {
     // A page that gave up says so in place of the waiting text.
-    m_waitingText->setText(m_page.failed() ? failedText : waitingText);
+    m_waitingText->setText(m_page.failed() ? failedText : m_busy && m_busy() ? mappingText : waitingText);
     if (!m_page.rendered() || m_page.failed()) {
         m_overlay->show();
         m_overlay->raise();

@@ -41,7 +41,10 @@ public:
     // field's clear icon comes from the icon theme and an image plugin the first time (8 ms, a
     // tenth of the first Graph tab's opening). Main thread, after the application object exists.
     static void preload();
-    static inline const QString waitingText = QStringLiteral("Mapping the pond…");
+    // What the cover over the graph says while the page draws: the drawing itself, or, while the
+    // pond is being written, the mapping that goes on under it.
+    static inline const QString waitingText = QStringLiteral("Drawing the graph…");
+    static inline const QString mappingText = QStringLiteral("Mapping the pond…");
     static inline const QString failedText =
         QStringLiteral("The graph could not be drawn. Open the Graph tab again to try once more.");
 

@@ -127,8 +127,8 @@ std::vector<Ontology::Kind> named(const std::vector<Ontology::Kind> &kinds)
 
 } // namespace
 
-OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent)
-    : QDialog(parent), m_store(std::move(store))
+OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent, bool local)
+    : QDialog(parent), m_store(std::move(store)), m_local(local)
 {
     setObjectName(QStringLiteral("ontologyEditor"));
     setWindowTitle(QStringLiteral("Kinds of Thing"));
@@ -158,6 +158,13 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
         rows = new QVBoxLayout(list);
         rows->setContentsMargins(0, 0, 0, 0);
         column->addWidget(list);
+        // Said where a kind is added: a local pond's extractor files nothing under a kind of the
+        // user's own.
+        if (m_local && which == Section::kinds) {
+            QLabel *localNote = Kit::label(QString::fromUtf8(Ontology::localKindsText), TextStyle::caption, group, true);
+            localNote->setObjectName(QStringLiteral("localKindsNote"));
+            column->addWidget(localNote);
+        }
         auto *add = new QPushButton(QStringLiteral("Add"), group);
         add->setObjectName(which == Section::kinds ? QStringLiteral("addKind") : QStringLiteral("addRelation"));
         connect(add, &QPushButton::clicked, this, [this, which] { addEntry(which); });
@@ -165,21 +172,19 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
         formColumn->addWidget(group);
     };
     section(Section::kinds, QStringLiteral("Kinds of thing"), m_kindRows);
-    section(Section::relations, QStringLiteral("Ways they connect"), m_relationRows);
+    if (!m_local) {
+        section(Section::relations, QStringLiteral("Ways they connect"), m_relationRows);
+    } else {
+        // Kept out of sight and stored again as they were: a local pond stores no relations.
+        auto *hidden = new RowList(int(Section::relations), [](int, int) {}, form);
+        hidden->hide();
+        m_relationRows = new QVBoxLayout(hidden);
+    }
     QLabel *note = Kit::label(
         QStringLiteral("Changes apply to documents read from now on. Use Rebuild Graph to apply them to everything."), TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, false, QFont::Normal);
     note->setObjectName(QStringLiteral("note"));
     note->setWordWrap(true);
     formColumn->addWidget(note);
-    // The on-device extractor files what it reads under its own kinds only; a kind of the user's
-    // own is read by the service's extractor, in cloud ponds.
-    QLabel *localNote = Kit::label(
-        QStringLiteral("A local pond maps only people, organisations, places, dates, amounts and topics; kinds of "
-                       "your own are found in cloud ponds."),
-        TextStyle::caption, Kit::defaultInk(TextStyle::caption), form, true, QFont::Normal);
-    localNote->setObjectName(QStringLiteral("localKindsNote"));
-    localNote->setWordWrap(true);
-    formColumn->addWidget(localNote);
     formColumn->addStretch(1);
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
@@ -282,6 +287,9 @@ void OntologyEditor::rebuild(Section section)
         remove->setProperty("symbol", QStringLiteral("minus.circle"));
         remove->setToolTip(QStringLiteral("Remove"));
         remove->setAutoRaise(true);
+        // The start of a long text shows, not its end.
+        name->setCursorPosition(0);
+        meaning->setCursorPosition(0);
         layout->addWidget(name);
         layout->addWidget(meaning, 1);
         layout->addWidget(remove);

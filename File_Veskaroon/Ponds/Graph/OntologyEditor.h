@@ -2,7 +2,8 @@
 
 // The modal dialog in which the user edits a pond's kinds of thing and the ways they connect, each
 // with a name and a one-line meaning. It starts from the stored kinds; nothing reaches the store
-// before Save, which keeps the entries with a name and stores them in their order.
+// before Save, which keeps the entries with a name and stores them in their order. Every field
+// shows the start of its text.
 
 #include "VeskGraph/Ontology.h"
 
@@ -20,7 +21,12 @@ public:
     enum class Section { kinds, relations };
 
     // Reads the store's kinds; on a failing read (or without a store) both lists start empty.
-    explicit OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent = nullptr);
+    // For a `local` pond the kinds section says, beside its Add, which kinds such a pond maps, and
+    // the ways things connect are not offered (a local pond stores no relations; stored ones are
+    // kept as they are).
+    explicit OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent = nullptr, bool local = false);
+
+    bool local() const { return m_local; }
 
     const Ontology &ontology() const { return m_ontology; }
 
@@ -44,6 +50,7 @@ private:
     void updateSave();
 
     std::shared_ptr<PondStore> m_store;
+    bool m_local = false;
     Ontology m_ontology;
     QVBoxLayout *m_kindRows = nullptr;
     QVBoxLayout *m_relationRows = nullptr;

@@ -10,6 +10,7 @@
 #include <QPainter>
 #include <QStyledItemDelegate>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QScrollBar>
@@ -149,9 +150,8 @@ ThingsView::ThingsView(std::shared_ptr<PondStore> store, std::optional<qint64> s
     m_list->setUniformItemSizes(true);
     m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_listStack->addWidget(m_list);
-    m_listStack->addWidget(graphEmptyState(QStringLiteral("circle.hexagongrid"), QStringLiteral("No entities yet"),
-                                           QStringLiteral("They appear as the vesk reads the pond's documents."),
-                                           m_listStack));
+    m_listStack->addWidget(graphEmptyState(QStringLiteral("circle.hexagongrid"), QStringLiteral("No things yet"),
+                                           emptyText(), m_listStack));
     leftColumn->addWidget(m_listStack, 1);
 
     auto *right = new QWidget(split);
@@ -294,7 +294,26 @@ void ThingsView::fillList(const std::vector<GraphEntity> &entities)
     }
     m_list->verticalScrollBar()->setValue(scroll);
     m_filling = false;
+    if (entities.empty()) {
+        if (auto *text = m_listStack->widget(1)->findChild<QLabel *>(QStringLiteral("emptyText")))
+            text->setText(emptyText());
+    }
     m_listStack->setCurrentIndex(entities.empty() ? 1 : 0);
+}
+
+void ThingsView::setLocalPond(bool local)
+{
+    m_localPond = local;
+    if (auto *text = m_listStack->widget(1)->findChild<QLabel *>(QStringLiteral("emptyText")))
+        text->setText(emptyText());
+}
+
+QString ThingsView::emptyText() const
+{
+    // A kind of the user's own in a local pond: nothing will ever be filed under it there.
+    if (m_localPond && m_kind && !Ontology::mappedOnDevice(*m_kind))
+        return QString::fromUtf8(Ontology::localKindsText);
+    return QStringLiteral("They appear as the vesk reads the pond's documents.");
 }
 
 void ThingsView::showDetail()

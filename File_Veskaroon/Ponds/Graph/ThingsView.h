@@ -50,6 +50,11 @@ public:
     void reload();
     // Reads the list again, keeping the selection, the details and the scroll position.
     void followGraph() override;
+    // Whether the pond is local: its empty list then says when the kind shown is one such a pond
+    // does not map.
+    void setLocalPond(bool local);
+    // The sentence under the empty list's title.
+    QString emptyText() const;
 
     // The ids of the listed things, in list order.
     QList<qint64> listedIds() const;
@@ -73,6 +78,7 @@ private:
 
     std::shared_ptr<PondStore> m_store;
     std::function<bool()> m_busy;
+    bool m_localPond = false;
     StoreRead<std::vector<GraphEntity>> m_listRead{this};
     StoreRead<std::vector<Ontology::Kind>> m_kindsRead{this};
     std::optional<qint64> m_selected;
