@@ -9,6 +9,9 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
+#include <optional>
+#include <vector>
 
 namespace {
 
@@ -24,6 +27,27 @@ bool backfillWithoutVector(PondStore &store, qint64 chunkId)
     } catch (const std::exception &) {
         return true;
     }
+}
+
+// The batch's vectors from `model`; nothing when the embedder failed or answered for another
+// number of passages. The caller keeps `batch` alive until this ends.
+QCoro::Task<std::optional<std::vector<std::vector<float>>>>
+embedBatch(std::shared_ptr<Embedder> embedder, QString model, const std::vector<std::pair<qint64, QString>> &batch)
+{
+    std::vector<QString> texts;
+    texts.reserve(batch.size());
+    for (const auto &[id, text] : batch)
+        texts.push_back(text);
+    std::vector<std::vector<float>> vectors;
+    bool embedded = true;
+    try {
+        vectors = co_await embedder->embedWith(model, std::move(texts));
+    } catch (...) {
+        embedded = false;
+    }
+    if (!embedded || vectors.size() != batch.size())
+        co_return std::nullopt;
+    co_return vectors;
 }
 
 } // namespace
@@ -51,19 +75,10 @@ QCoro::Task<void> PondIngestor::backfillEmbeddings()
         const std::vector<std::pair<qint64, QString>> &batch = *found;
         if (batch.empty())
             break;
-        std::vector<QString> texts;
-        texts.reserve(batch.size());
-        for (const auto &[id, text] : batch)
-            texts.push_back(text);
-        std::vector<std::vector<float>> vectors;
-        bool embedded = true;
-        try {
-            vectors = co_await embedder->embedWith(model, std::move(texts));
-        } catch (...) {
-            embedded = false;
-        }
-        if (!embedded || vectors.size() != batch.size())
+        std::optional<std::vector<std::vector<float>>> embedded = co_await embedBatch(embedder, model, batch);
+        if (!embedded)
             co_return;
+        std::vector<std::vector<float>> &vectors = *embedded;
         std::vector<std::pair<qint64, std::vector<float>>> pairs;
         pairs.reserve(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i)
@@ -174,21 +189,12 @@ QCoro::Task<void> PondIngestor::refillEmbeddings()
             break;
         }
         fromStart = false;
-        std::vector<QString> texts;
-        texts.reserve(batch.size());
-        for (const auto &[id, text] : batch)
-            texts.push_back(text);
-        std::vector<std::vector<float>> vectors;
-        bool embedded = true;
-        try {
-            vectors = co_await embedder->embedWith(model, std::move(texts));
-        } catch (...) {
-            embedded = false;
-        }
+        std::optional<std::vector<std::vector<float>>> embedded = co_await embedBatch(embedder, model, batch);
         if (!self)
             co_return;
-        if (!embedded || vectors.size() != batch.size())
+        if (!embedded)
             break;
+        std::vector<std::vector<float>> &vectors = *embedded;
         std::vector<std::pair<qint64, std::vector<float>>> pairs;
         pairs.reserve(batch.size());
         for (std::size_t i = 0; i < batch.size(); ++i)

@@ -23,6 +23,7 @@
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -91,6 +92,22 @@ public:
     }
     QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
     QSize minimumSizeHint() const override { return {0, 80}; }
+
+    // The content keeps the height its rows need at the viewport's width, so that a short middle
+    // scrolls instead of squeezing its rows.
+    void keepRowsWhole()
+    {
+        QWidget *content = widget();
+        if (content && content->layout())
+            content->setMinimumHeight(content->layout()->totalHeightForWidth(viewport()->width()));
+    }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        keepRowsWhole();
+        QScrollArea::resizeEvent(event);
+    }
 };
 
 void clearLayout(QLayout *layout)
@@ -437,6 +454,7 @@ void TrayPanel::fitHeight()
             break;
         resize(width(), needed);
     }
+    static_cast<PanelMiddle *>(m_middle)->keepRowsWhole();
     // Grown while shown, it stays inside the screen.
     if (isVisible())
         WindowFit::fit(this);

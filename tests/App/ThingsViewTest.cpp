@@ -289,7 +289,7 @@ TEST_F(ThingsViewTest, AFailedReadShowsTheEmptyStateInsteadOfOldRows)
 {
     fill();
     const auto listEmpty = [](ThingsView &view) {
-        return view.listedIds().isEmpty() && emptyTitles(view).contains("No entities yet");
+        return view.listedIds().isEmpty() && emptyTitles(view).contains("No things yet");
     };
     for (const bool busy : {false, true}) {
         SCOPED_TRACE(busy ? "read on the worker pool" : "read at once");

@@ -108,8 +108,10 @@ QCoro::Task<std::vector<TrainedModel>> oneModel(std::stop_token)
 const QByteArray partA = QByteArrayLiteral("GGUF-first-half-");
 const QByteArray partB = QByteArrayLiteral("second-half");
 
-QCoro::Task<QByteArray> servePart(QString, TrainedModel::FileKind, qint64 index, std::stop_token)
+// A part arrives later, as over the network: never before the download has been started.
+QCoro::Task<QByteArray> servePart(QString, TrainedModel::FileKind, qint64 index, std::stop_token token)
 {
+    co_await Async::sleep(std::chrono::milliseconds(1), token);
     co_return index == 0 ? partA : partB;
 }
 
