@@ -442,19 +442,27 @@ void TrayPanel::fitHeight()
     // area: then the middle scrolls.
     // A resize gives wrapped texts their widths, which may change the height they need: a few
     // rounds settle it.
+    // The middle is given the height of its rows, less what the screen lacks (then it scrolls).
     const QRect area = WindowFit::availableArea(this);
+    auto *middle = static_cast<PanelMiddle *>(m_middle);
     for (int round = 0; round < 3; ++round) {
+        layout()->activate();
+        middle->keepRowsWhole();
+        const int rows = std::max(middle->widget()->minimumHeight(), 1);
+        middle->setFixedHeight(rows);
         layout()->activate();
         int needed = layout()->totalHeightForWidth(width());
         if (needed <= 0)
             break;
-        if (!area.isEmpty())
-            needed = std::min(needed, area.height());
+        if (!area.isEmpty() && needed > area.height()) {
+            middle->setFixedHeight(std::max(80, rows - (needed - area.height())));
+            layout()->activate();
+            needed = std::min(area.height(), layout()->totalHeightForWidth(width()));
+        }
         if (needed == height())
             break;
         resize(width(), needed);
     }
-    static_cast<PanelMiddle *>(m_middle)->keepRowsWhole();
     // Grown while shown, it stays inside the screen.
     if (isVisible())
         WindowFit::fit(this);
