@@ -397,10 +397,13 @@ TextDocumentView::TextDocumentView(const DocumentRef &ref, bool markdown, std::f
     setOpenExternalLinks(false);
     setFrameShape(QFrame::NoFrame);
     setUndoRedoEnabled(false);
-    // The page lies on the brand background.
-    QPalette palette = this->palette();
-    palette.setColor(QPalette::Base, Brand::background());
-    setPalette(palette);
+    // The page lies on the brand background, in the brand's ink, in whichever appearance is on.
+    Brand::follow(this, [this] {
+        QPalette palette = this->palette();
+        palette.setColor(QPalette::Base, Brand::background());
+        palette.setColor(QPalette::Text, Brand::ink());
+        setPalette(palette);
+    });
     document()->setDocumentMargin(20);
     connect(this, &QTextBrowser::anchorClicked, this, &TextDocumentView::followLink);
 
