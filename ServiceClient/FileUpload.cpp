@@ -1,5 +1,6 @@
 #include "ServiceClient/FileUpload.h"
 
+#include "Base/RegularFile.h"
 #include "Platform/Paths.h"
 
 #include <QFile>
@@ -131,19 +132,33 @@ static void writeAll(QFile &out, const char *data, qint64 size)
         throw fileError(out.fileName(), out.errorString());
 }
 
+// The reason of a read failure without the path the file opener puts before it.
+static QString reasonOf(const Files::FileError &error, const QString &path)
+{
+    const QString prefix = QStringLiteral("Could not read ") + path + QStringLiteral(": ");
+    const QString message = error.message();
+    return message.startsWith(prefix) ? message.mid(prefix.size()) : message;
+}
+
 static void copyFile(QFile &out, const FileUpload &upload)
 {
-    QFile in(upload.url.toLocalFile());
-    if (!in.open(QIODevice::ReadOnly))
-        throw fileError(in.fileName(), in.errorString());
-    QByteArray block(copyBlockSize, Qt::Uninitialized);
-    for (;;) {
-        const qint64 n = in.read(block.data(), copyBlockSize);
-        if (n < 0)
-            throw fileError(in.fileName(), in.errorString());
-        if (n == 0)
-            break;
-        writeAll(out, block.constData(), n);
+    // Opened without blocking and checked on the descriptor: a FIFO or device put in the file's
+    // place after the batch looked at it is refused, never waited on.
+    const QString path = upload.url.toLocalFile();
+    try {
+        const Files::RegularFile in = Files::RegularFile::open(path);
+        QByteArray block(copyBlockSize, Qt::Uninitialized);
+        for (qint64 offset = 0;;) {
+            const qint64 n = in.readAt(offset, block.data(), copyBlockSize);
+            if (n == 0)
+                break;
+            writeAll(out, block.constData(), n);
+            offset += n;
+        }
+    } catch (const Files::FileError &error) {
+        if (error.message().startsWith(QStringLiteral("Could not read ")))
+            throw fileError(path, reasonOf(error, path));
+        throw;
     }
 }
 

@@ -2,6 +2,8 @@
 
 #include "ServiceClient/VeskError.h"
 
+#include "Base/Async.h"
+
 #include <QBuffer>
 #include <QHostAddress>
 
@@ -10,6 +12,8 @@
 namespace {
 // What Qt's network thread may hold for us before it waits: a few network reads.
 constexpr qint64 readAhead = 1024 * 1024;
+// Replies at least this large are joined off the main thread.
+constexpr qint64 joinOnWorker = 1024 * 1024;
 } // namespace
 
 bool isLoopbackHost(const QString &host)
@@ -84,6 +88,7 @@ Transfer::Transfer(const HttpSession &session, const HttpRequest &request, std::
     // before a byte of its body is taken.
     connect(m_reply, &QNetworkReply::metaDataChanged, this, [this] {
         if (m_reply) {
+            m_reply->setReadBufferSize(readAhead);
             bool known = false;
             const qint64 announced = m_reply->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
             if (known)
@@ -157,15 +162,31 @@ QByteArray Transfer::read()
 
 QCoro::Task<QByteArray> Transfer::readToEnd()
 {
-    QByteArray body;
+    // The pieces are kept as they arrive and joined once. Growing one array on the main thread
+    // would copy a wide reply again into tens of megabytes of fresh memory there, and the window
+    // would wait for every page of it; a wide reply is joined on a worker instead.
+    QByteArrayList pieces;
+    qint64 total = 0;
+    const auto take = [&] {
+        QByteArray bytes = read();
+        if (bytes.isEmpty())
+            return;
+        total += bytes.size();
+        pieces.push_back(std::move(bytes));
+    };
     while (true) {
-        body += read();
+        take();
         if (m_finished || m_tooLarge)
             break;
         co_await nextActivity();
     }
-    body += read();
-    co_return body;
+    take();
+    if (pieces.size() == 1)
+        co_return pieces.front();
+    if (total < joinOnWorker)
+        co_return pieces.join();
+    auto join = [pieces = std::move(pieces)]() { return pieces.join(); };
+    co_return co_await Async::run(std::move(join));
 }
 
 void Transfer::refuseIfTooLarge(qint64 bytes)

@@ -1,6 +1,7 @@
 #include "VeskCore/JobTransfer.h"
 
 #include "Base/Files.h"
+#include "Base/RegularFile.h"
 #include "ServiceClient/JobRecords.h"
 #include "VeskCore/VeskService.h"
 
@@ -74,15 +75,10 @@ qint64 percentDone(qint64 done, qint64 total)
 
 namespace {
 
-QByteArray readPart(QFile &file, qint64 offset, qint64 size)
+QByteArray readPart(const Files::RegularFile &file, qint64 offset, qint64 size)
 {
-    if (offset >= file.size())
-        return {};
-    if (!file.seek(offset))
-        throw Files::FileError(QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
-    QByteArray bytes = file.read(size);
-    if (bytes.isNull() && file.error() != QFileDevice::NoError)
-        throw Files::FileError(QStringLiteral("Could not read %1: %2").arg(file.fileName(), file.errorString()));
+    QByteArray bytes(qsizetype(size), Qt::Uninitialized);
+    bytes.truncate(qsizetype(file.readAt(offset, bytes.data(), size)));
     return bytes;
 }
 
@@ -93,10 +89,9 @@ QCoro::Task<void> uploadFile(std::shared_ptr<VeskService> service, QString jobId
                              std::stop_token token)
 {
     checkUploadPlan(parts, partSize);
-    // Closed when the last owner goes, after the last part or on any failure.
-    auto file = std::make_shared<QFile>(path);
-    if (!file->open(QIODevice::ReadOnly))
-        throw Files::FileError(QStringLiteral("Could not read %1: %2").arg(path, file->errorString()));
+    // Closed when the last owner goes, after the last part or on any failure. Opened without
+    // blocking: a FIFO put in the file's place is refused instead of holding this thread.
+    auto file = std::make_shared<Files::RegularFile>(Files::RegularFile::open(path));
     for (qint64 index = 0; index < parts; ++index) {
         Async::throwIfCancelled(token);
         const qint64 offset = index * partSize;

@@ -29,10 +29,12 @@ bool backfillWithoutVector(PondStore &store, qint64 chunkId)
     }
 }
 
-// The batch's vectors from `model`; nothing when the embedder failed or answered for another
-// number of passages. The caller keeps `batch` alive until this ends.
-QCoro::Task<std::optional<std::vector<std::vector<float>>>>
-embedBatch(std::shared_ptr<Embedder> embedder, QString model, const std::vector<std::pair<qint64, QString>> &batch)
+using IdVectors = std::vector<std::pair<qint64, std::vector<float>>>;
+
+// The batch's passages paired with their vectors from `model`; nothing when the embedder failed
+// or answered for another number of passages. The caller keeps `batch` alive until this ends.
+QCoro::Task<std::optional<IdVectors>> embedBatch(std::shared_ptr<Embedder> embedder, QString model,
+                                                 const std::vector<std::pair<qint64, QString>> &batch)
 {
     std::vector<QString> texts;
     texts.reserve(batch.size());
@@ -47,7 +49,11 @@ embedBatch(std::shared_ptr<Embedder> embedder, QString model, const std::vector<
     }
     if (!embedded || vectors.size() != batch.size())
         co_return std::nullopt;
-    co_return vectors;
+    IdVectors pairs;
+    pairs.reserve(batch.size());
+    for (std::size_t i = 0; i < batch.size(); ++i)
+        pairs.emplace_back(batch[i].first, std::move(vectors[i]));
+    co_return pairs;
 }
 
 } // namespace
@@ -75,15 +81,10 @@ QCoro::Task<void> PondIngestor::backfillEmbeddings()
         const std::vector<std::pair<qint64, QString>> &batch = *found;
         if (batch.empty())
             break;
-        std::optional<std::vector<std::vector<float>>> embedded = co_await embedBatch(embedder, model, batch);
+        std::optional<IdVectors> embedded = co_await embedBatch(embedder, model, batch);
         if (!embedded)
             co_return;
-        std::vector<std::vector<float>> &vectors = *embedded;
-        std::vector<std::pair<qint64, std::vector<float>>> pairs;
-        pairs.reserve(batch.size());
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            pairs.emplace_back(batch[i].first, std::move(vectors[i]));
-        auto write = [store, pairs = std::move(pairs)]() {
+        auto write = [store, pairs = std::move(*embedded)]() {
             try {
                 store->setEmbeddings(pairs); // writes, then updates the vector index
             } catch (const std::exception &) {
@@ -189,17 +190,12 @@ QCoro::Task<void> PondIngestor::refillEmbeddings()
             break;
         }
         fromStart = false;
-        std::optional<std::vector<std::vector<float>>> embedded = co_await embedBatch(embedder, model, batch);
+        std::optional<IdVectors> embedded = co_await embedBatch(embedder, model, batch);
         if (!self)
             co_return;
         if (!embedded)
             break;
-        std::vector<std::vector<float>> &vectors = *embedded;
-        std::vector<std::pair<qint64, std::vector<float>>> pairs;
-        pairs.reserve(batch.size());
-        for (std::size_t i = 0; i < batch.size(); ++i)
-            pairs.emplace_back(batch[i].first, std::move(vectors[i]));
-        auto write = [store, pairs = std::move(pairs)]() {
+        auto write = [store, pairs = std::move(*embedded)]() {
             try {
                 store->putRefillVectors(pairs);
                 return true;

@@ -5,9 +5,10 @@
 //
 // Counters: "wait_ms" the main thread's longest wait, "reply_mb" the reply's size. The second
 // argument: 1 decodes as the client does (off the main thread above a size), 0 as it was done
-// before (the whole reply decoded on the main thread), so one run gives both figures.
+// before (the whole reply decoded on the main thread), so one run gives both figures. The server
+// answers from a thread of its own, so what the main thread waits for is the client's work alone.
 
-#include "FakeHttpServer.h"
+#include "Base/Async.h"
 #include "ServiceClient/VeskClient.h"
 
 #include <QCoreApplication>
@@ -17,8 +18,15 @@
 
 #include <benchmark/benchmark.h>
 
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <memory>
+#include <thread>
 
 namespace {
 
@@ -35,6 +43,81 @@ QByteArray wideExtraction(qint64 chunks)
     body += "]}]}";
     return body;
 }
+
+// Answers every request on 127.0.0.1 with `body` as JSON, from a thread of its own: reads the
+// request's headers and its declared body, writes the reply, closes.
+class ThreadedServer {
+public:
+    explicit ThreadedServer(QByteArray body) : m_body(std::move(body))
+    {
+        m_listener = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        sockaddr_in address{};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        socklen_t length = sizeof address;
+        ::bind(m_listener, reinterpret_cast<sockaddr *>(&address), sizeof address);
+        ::listen(m_listener, 8);
+        ::getsockname(m_listener, reinterpret_cast<sockaddr *>(&address), &length);
+        m_port = ntohs(address.sin_port);
+        m_thread = std::thread([this] { serve(); });
+    }
+    ~ThreadedServer()
+    {
+        m_stop = true;
+        ::shutdown(m_listener, SHUT_RDWR);
+        ::close(m_listener);
+        m_thread.join();
+    }
+    QUrl url() const { return QUrl(QStringLiteral("http://127.0.0.1:%1/").arg(m_port)); }
+
+private:
+    void serve()
+    {
+        const QByteArray head = "HTTP/1.1 200 OK\r\ncontent-type: application/json\r\nconnection: close\r\ncontent-length: "
+            + QByteArray::number(m_body.size()) + "\r\n\r\n";
+        while (!m_stop) {
+            const int client = ::accept4(m_listener, nullptr, nullptr, SOCK_CLOEXEC);
+            if (client < 0)
+                return;
+            QByteArray request;
+            char buffer[65536];
+            qsizetype wanted = -1;
+            while (wanted < 0 || request.size() < wanted) {
+                const ssize_t got = ::read(client, buffer, sizeof buffer);
+                if (got <= 0)
+                    break;
+                request.append(buffer, got);
+                const qsizetype end = request.indexOf("\r\n\r\n");
+                if (wanted < 0 && end >= 0) {
+                    const qsizetype at = request.toLower().indexOf("content-length:");
+                    const qsizetype declared = at < 0 ? 0 : request.mid(at + 15, request.indexOf("\r\n", at) - at - 15).trimmed().toLongLong();
+                    wanted = end + 4 + declared;
+                }
+            }
+            writeAll(client, head);
+            writeAll(client, m_body);
+            ::shutdown(client, SHUT_WR);
+            while (::read(client, buffer, sizeof buffer) > 0) {
+            }
+            ::close(client);
+        }
+    }
+    static void writeAll(int fd, const QByteArray &bytes)
+    {
+        for (qsizetype done = 0; done < bytes.size();) {
+            const ssize_t sent = ::send(fd, bytes.constData() + done, std::size_t(bytes.size() - done), MSG_NOSIGNAL);
+            if (sent <= 0)
+                return;
+            done += sent;
+        }
+    }
+
+    QByteArray m_body;
+    int m_listener = -1;
+    quint16 m_port = 0;
+    std::atomic<bool> m_stop{false};
+    std::thread m_thread;
+};
 
 // The longest gap between two beats of the main thread, less the beat's own interval.
 class Beat {
@@ -84,8 +167,7 @@ void BM_WideReplyMainThreadWait(benchmark::State &state)
     const qint64 chunks = state.range(0) * 1000;
     const bool asClient = state.range(1) != 0;
     const QByteArray body = wideExtraction(chunks);
-    FakeHttpServer server;
-    server.setHandler([&body](const RecordedRequest &) { return ScriptedReply::json(200, body); });
+    ThreadedServer server(body);
     QNetworkAccessManager manager;
     auto session = std::make_shared<HttpSession>();
     session->manager = &manager;

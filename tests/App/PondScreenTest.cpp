@@ -1,4 +1,5 @@
 #include "PondScreenFixture.h"
+#include "EncoderModelFiles.h"
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
@@ -179,6 +180,37 @@ TEST_F(PondScreenTest, TheHeaderSaysWhyTheSearchModelCannotServe)
     Async::syncWait(model->searchModel()->prepare());
     ASSERT_FALSE(model->searchModel()->error().isEmpty());
     EXPECT_EQ(view.header()->statusText(), model->searchModel()->error());
+}
+
+// When a new search model arrives the pond's passages are embedded again; the header counts them
+// and goes quiet when the new vectors have taken over.
+TEST_F(PondScreenTest, TheHeaderCountsTheRefillForANewSearchModel)
+{
+    const PondInfo pond = addPond("Research", {folderWith("Research", {{"otters.txt", "Otters swim in the river."},
+                                                                         {"tax.txt", "The tax rate on a loan."}})});
+    askedFor = pond.id;
+    ingest(pond);
+    PondDetailView view(*model, pond, recordingFactory(), actions);
+    PondIngestor *ingestor = model->ingestor(pond);
+    ASSERT_TRUE(ingestor);
+    QStringList lines;
+    QObject::connect(ingestor, &PondIngestor::refillProgressChanged, &view, [&] {
+        if (ingestor->refillProgress().current)
+            lines << view.header()->statusText() + QLatin1Char('|') +
+                         view.header()->findChild<QLabel *>("progressCount")->text();
+    });
+
+    ASSERT_TRUE(EncoderModelFiles::write(dir.filePath("TinyModel")));
+    settings->setString(SearchModel::folderKey, dir.filePath("TinyModel"));
+    Async::syncWait(model->searchModel()->prepare());
+    ASSERT_TRUE(model->searchModel()->error().isEmpty()) << model->searchModel()->error().toStdString();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ingestor->vectorModel() == model->searchModel()->identifier(); },
+                                patience));
+    settle();
+    ASSERT_FALSE(lines.isEmpty());
+    EXPECT_EQ(lines.first(), "Updating search by meaning for the new model|0 of 2 passages");
+    EXPECT_EQ(lines.last(), "Updating search by meaning for the new model|2 of 2 passages");
+    EXPECT_EQ(view.header()->statusText(), QString());
 }
 
 TEST_F(PondScreenTest, TheReviewBadgeShowsOnlyForOpenProposals)

@@ -1,6 +1,10 @@
 #include "ClientFixture.h"
 
+#include "Platform/Paths.h"
+
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <sys/stat.h>
@@ -80,6 +84,26 @@ TEST_F(MultipartTest, BodyBytesMatchTheFixture)
     const MultipartBody empty = MultipartBody::write("files", {});
     EXPECT_EQ(readAll(empty.file), "--" + empty.boundary.toUtf8() + "--\r\n");
     empty.removeTemporaryFile();
+}
+
+// Something other than a regular file put where a chosen file was (a FIFO nobody writes to, a
+// folder) is refused at once with the file's sentence, and no body is left behind.
+TEST_F(MultipartTest, AFifoOrFolderInAFilesPlaceIsRefusedWithoutWaiting)
+{
+    const QString fifo = dir.filePath("swapped.pdf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    ASSERT_TRUE(QDir(dir.path()).mkdir("folder.txt"));
+    for (const QString &path : {fifo, dir.filePath("folder.txt")}) {
+        const FileUpload upload{QUrl::fromLocalFile(path), QFileInfo(path).fileName(), "application/pdf", 10};
+        try {
+            MultipartBody::write("files", {upload});
+            ADD_FAILURE() << "read " << path.toStdString();
+        } catch (const Files::FileError &error) {
+            EXPECT_EQ(error.message(), QStringLiteral("The file \u201C%1\u201D could not be used (it is not a regular file).")
+                                           .arg(QFileInfo(path).fileName()));
+        }
+    }
+    EXPECT_TRUE(leftoverBodies().isEmpty()) << leftoverBodies().join(",").toStdString();
 }
 
 TEST_F(MultipartTest, FileNamesCannotBreakTheHeader)

@@ -143,7 +143,9 @@ inline bool write(const QString &folder, const Shape &s = {}, QStringList vocabu
         std::string shape;
         for (const std::int64_t d : t.shape) {
             count *= d;
-            shape += (shape.empty() ? "" : ",") + std::to_string(d);
+            if (!shape.empty())
+                shape += ',';
+            shape += std::to_string(d);
         }
         const qsizetype begin = data.size();
         data.resize(begin + qsizetype(count) * 4);

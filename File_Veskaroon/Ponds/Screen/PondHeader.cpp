@@ -21,6 +21,7 @@
 #include <QPainter>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QLocale>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -177,7 +178,8 @@ void PondHeader::setIngestor(PondIngestor *ingestor)
         m_ingestorConnections << connect(ingestor, &PondIngestor::runningChanged, this, &PondHeader::redraw)
                               << connect(ingestor, &PondIngestor::progressChanged, this, &PondHeader::redraw)
                               << connect(ingestor, &PondIngestor::graphProgressChanged, this, &PondHeader::redraw)
-                              << connect(ingestor, &PondIngestor::graphPausedChanged, this, &PondHeader::redraw);
+                              << connect(ingestor, &PondIngestor::graphPausedChanged, this, &PondHeader::redraw)
+                              << connect(ingestor, &PondIngestor::refillProgressChanged, this, &PondHeader::showStatus);
     }
     redraw();
 }
@@ -232,7 +234,21 @@ void PondHeader::showStatus()
     PondIngestor *ingestor = m_ingestor.data();
     m_pause->hide();
     m_resume->hide();
-    if (ingestor && (ingestor->running() || ingestor->graphProgress().current)) {
+    const bool refilling = ingestor && ingestor->refillProgress().current && !ingestor->reading();
+    if (refilling && !ingestor->graphProgress().current) {
+        // The pond's passages are embedded again for a new search model; search meanwhile goes
+        // on with the vectors it has.
+        const IngestProgress &refill = ingestor->refillProgress();
+        m_statusText->setText(QStringLiteral("Updating search by meaning for the new model"));
+        m_bar->setRange(0, 1000);
+        m_bar->setValue(int(refill.fraction() * 1000));
+        m_count->setText(QStringLiteral("%1 of %2 passages").arg(QLocale().toString(refill.done),
+                                                                 QLocale().toString(refill.total)));
+        m_bar->show();
+        m_count->show();
+        m_chewing->show();
+        m_status->show();
+    } else if (ingestor && (ingestor->running() || ingestor->graphProgress().current)) {
         const bool mapping = ingestor->graphProgress().current.has_value();
         const IngestProgress &shown = mapping ? ingestor->graphProgress() : ingestor->progress();
         QString text;
