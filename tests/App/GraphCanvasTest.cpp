@@ -438,10 +438,19 @@ TEST_F(GraphCanvasTest, TheWebViewWaitsInItsWindowBetweenGraphViewsOutOfReach)
             },
             60000));
         EXPECT_GE(view->width(), canvas->webArea()->width() - 2);
+        EXPECT_TRUE(view->page()->isVisible());
 
-        // It goes back to wait when the graph view goes.
+        // It goes back to wait when the graph view goes, hidden from the engine so that no frames
+        // are made for it; the next graph view shows it again.
         delete canvas;
         waitsOutOfReach();
+        EXPECT_FALSE(view->page()->isVisible());
+        auto *next = new GraphCanvasView(store, open);
+        layout->addWidget(next, 1);
+        next->show();
+        ASSERT_TRUE(next->webArea()->holdsWebView());
+        EXPECT_TRUE(view->page()->isVisible());
+        delete next;
     }
     // The window has gone; the view has not, and the next graph view takes it.
     ASSERT_EQ(page.webView(), view);

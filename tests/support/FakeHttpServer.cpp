@@ -7,6 +7,7 @@
 #include <QTimer>
 
 #include <memory>
+#include <utility>
 
 QByteArray RecordedRequest::header(const QByteArray &name) const
 {
@@ -257,21 +258,31 @@ void FakeHttpServer::serve(QTcpSocket *socket, const RecordedRequest &request)
                       + "\r\nconnection: close\r\n\r\n");
         if (reply.body.isEmpty())
             break;
-        // A large piece per write, refilled whenever the socket has drained below it: the
-        // client's reading speed sets the pace, and the server never buffers much itself.
+        // A large piece per write, refilled whenever the socket has drained below it, at most
+        // once a millisecond (256 MB/s): the server never buffers much itself, and a client
+        // whose network thread reads ahead of it is flooded as over a fast network, not by
+        // gigabytes a second over loopback.
         QByteArray piece;
         while (piece.size() < 256 * 1024)
             piece += reply.body;
         if (chunked)
             piece = QByteArray::number(piece.size(), 16) + "\r\n" + piece + "\r\n";
         QPointer<QTcpSocket> guard(socket);
+        auto scheduled = std::make_shared<bool>(false);
         auto refill = [this, guard, piece] {
             while (guard && guard->state() == QAbstractSocket::ConnectedState && guard->bytesToWrite() < piece.size()) {
                 guard->write(piece);
                 m_endlessBytes += piece.size();
             }
         };
-        connect(socket, &QTcpSocket::bytesWritten, socket, refill);
+        connect(socket, &QTcpSocket::bytesWritten, socket, [socket, scheduled, refill] {
+            if (std::exchange(*scheduled, true))
+                return;
+            QTimer::singleShot(1, socket, [scheduled, refill] {
+                *scheduled = false;
+                refill();
+            });
+        });
         refill();
         break;
     }

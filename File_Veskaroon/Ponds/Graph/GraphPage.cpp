@@ -193,11 +193,21 @@ void GraphPage::park()
         m_webView->setParent(nullptr);
         return;
     }
-    if (m_webView->parentWidget() == m_parking)
-        return;
-    m_webView->setParent(m_parking);
-    m_webView->setGeometry(0, 0, 1, 1);
-    m_webView->show();
+    if (m_webView->parentWidget() != m_parking) {
+        m_webView->setParent(m_parking);
+        m_webView->setGeometry(0, 0, 1, 1);
+        m_webView->show();
+    }
+    restIfParked();
+}
+
+void GraphPage::restIfParked()
+{
+    // Shown, even at one pixel, the page would have the engine's compositor make frames sixty
+    // times a second for nobody. Hidden once it has loaded, it keeps its renderer and script and
+    // draws again as soon as a graph view shows it.
+    if (m_page && m_ready && m_webView && m_parking && m_webView->parentWidget() == m_parking)
+        m_page->setVisible(false);
 }
 
 void GraphPage::rendererEnded()
@@ -330,6 +340,7 @@ void GraphPage::handleGraphMessage(const QJsonValue &body)
         for (const QString &script : waiting)
             runGraphScript(script);
         emit readyChanged();
+        restIfParked();
         return;
     }
     if (kind == QLatin1String("rendered")) {

@@ -97,6 +97,7 @@ public:
     // Main thread.
     void parkIn(QWidget *window);
     // Takes the web view back to where it waits: the parking window, else hidden without parent.
+    // Once the page has loaded, a parked page is hidden from the engine (no frames are made).
     void park();
 
     bool ready() const { return m_ready; }
@@ -140,6 +141,8 @@ signals:
 private:
     GraphPage();
     void evaluate(const QString &script);
+
+    void restIfParked();
 
     QPointer<QWebEngineView> m_webView;
     QPointer<QWidget> m_parking; // where the web view waits, inside the window given to `parkIn`

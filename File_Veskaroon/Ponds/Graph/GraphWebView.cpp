@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
 
 #include <QVBoxLayout>
+#include <QWebEnginePage>
 #include <QWebEngineView>
 
 GraphWebView::GraphWebView(GraphPage &page, GraphPage::Tapped tapped, QWidget *parent)
@@ -47,6 +48,9 @@ void GraphWebView::adopt()
     view->setParent(this);
     m_layout->addWidget(view);
     view->show();
+    // A parked page was hidden from the engine; it draws again here.
+    if (view->page())
+        view->page()->setVisible(true);
 }
 
 void GraphWebView::showEvent(QShowEvent *event)
