@@ -16,6 +16,7 @@
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
+#include <atomic>
 #include <functional>
 #include <vector>
 
@@ -122,17 +123,25 @@ QString pdfContinuation(const QString &line)
     return line.mid(start, end - start);
 }
 
-// The text of pages [from, to) of an open PDF, as read.
-QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecognizer &recognizer)
+// The characters read so far from one PDF, by every worker; reading stops once they pass the
+// ceiling of one document's text.
+struct PdfBudget {
+    std::atomic<qsizetype> characters{0};
+    bool spent() const { return characters.load(std::memory_order_relaxed) > DocumentText::maxTextLength; }
+};
+
+// The text of pages [from, to) of an open PDF, as read; fewer pages once `budget` is spent.
+QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecognizer &recognizer, PdfBudget &budget)
 {
     QStringList pages;
-    for (int index = from; index < to; ++index) {
+    for (int index = from; index < to && !budget.spent(); ++index) {
         const std::optional<QString> text = pdf.pageText(index);
         if (!text) {
             pages.append(QString());
             continue;
         }
         if (Text::characterCount(Text::trimmedWhitespaceAndNewlines(*text)) > LocalParser::scanThreshold) {
+            budget.characters.fetch_add(text->size(), std::memory_order_relaxed);
             pages.append(*text);
             continue;
         }
@@ -146,6 +155,7 @@ QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecog
                 recognised.clear();
             }
         }
+        budget.characters.fetch_add(recognised.size(), std::memory_order_relaxed);
         pages.append(recognised);
     }
     return pages;
@@ -170,8 +180,17 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
         throw ParseError::unreadable(QStringLiteral("not a PDF, or it's locked"));
     const int count = pdf->pageCount();
     const int workers = std::min(std::max(1, QThread::idealThreadCount()), count / pdfPagesPerWorker);
-    if (workers <= 1)
-        return pdfTidied(pdfPageTexts(*pdf, 0, count, recognizer));
+    // A text past the ceiling is refused whole, never cut; reading stops as soon as it is passed.
+    PdfBudget budget;
+    const auto refuseIfSpent = [&budget] {
+        if (budget.spent())
+            throw ParseError::unreadable(QStringLiteral("The document is too large to be read."));
+    };
+    if (workers <= 1) {
+        QStringList pages = pdfPageTexts(*pdf, 0, count, recognizer, budget);
+        refuseIfSpent();
+        return pdfTidied(std::move(pages));
+    }
     // A long document (a manual of a thousand pages) would keep one core busy long after the
     // others are done: its pages are read in runs on several workers, each with its own reader
     // (a document may not be shared between threads), and put back in order.
@@ -181,17 +200,18 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
     const std::function<std::optional<QStringList>(const std::pair<int, int> &)> readRun =
         [&](const std::pair<int, int> &run) -> std::optional<QStringList> {
         if (run.first == 0)
-            return pdfPageTexts(*pdf, run.first, run.second, recognizer);
+            return pdfPageTexts(*pdf, run.first, run.second, recognizer, budget);
         const std::unique_ptr<PdfReader> own = PdfReader::open(path);
         if (!own || own->pageCount() != count)
             return std::nullopt; // read below with the first reader
-        return pdfPageTexts(*own, run.first, run.second, recognizer);
+        return pdfPageTexts(*own, run.first, run.second, recognizer, budget);
     };
     const QList<std::optional<QStringList>> parts = QtConcurrent::blockingMapped<QList<std::optional<QStringList>>>(runs, readRun);
     QStringList pages;
     pages.reserve(count);
     for (std::size_t i = 0; i < runs.size(); ++i)
-        pages << (parts[qsizetype(i)] ? *parts[qsizetype(i)] : pdfPageTexts(*pdf, runs[i].first, runs[i].second, recognizer));
+        pages << (parts[qsizetype(i)] ? *parts[qsizetype(i)] : pdfPageTexts(*pdf, runs[i].first, runs[i].second, recognizer, budget));
+    refuseIfSpent();
     return pdfTidied(std::move(pages));
 }
 

@@ -1,4 +1,5 @@
 #include "Platform/DocumentText.h"
+#include "VeskGraph/LocalParser.h"
 #include "tests/support/CraftedZip.h"
 #include "tests/support/PeakMemory.h"
 
@@ -7,6 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <benchmark/benchmark.h>
 
@@ -105,10 +107,20 @@ void readFile(benchmark::State &state, const QString &path)
         timer.start();
         peak = PeakMemory::peakGrowth([&] {
             try {
-                const qsizetype length = DocumentText::readRichDocument(path).size();
+                qsizetype length = 0;
+                // A PDF is read as a pond reads it, page by page with its own ceiling.
+                if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+                    for (const QString &page : LocalParser().parseNow(QUrl::fromLocalFile(path)).pages)
+                        length += page.size();
+                } else {
+                    length = DocumentText::readRichDocument(path).size();
+                }
                 verdict = QStringLiteral("read %1 characters").arg(length);
                 refused = false;
             } catch (const DocumentReadError &error) {
+                verdict = QStringLiteral("refused: ") + error.description();
+                refused = true;
+            } catch (const ParseError &error) {
                 verdict = QStringLiteral("refused: ") + error.description();
                 refused = true;
             }

@@ -16,6 +16,8 @@ reads each of them. The inputs:
   letters.rtf    250 MiB RTF of letters
   wide.docx      a .docx whose zip directory holds 3,000,000 entries (about 176 MB); every
                  entry points at the one real part
+  long.pdf       a PDF of 400 pages of tiny text, 20 million characters in all (112 KB: the
+                 pages share one content stream)
 """
 
 import os
@@ -72,6 +74,32 @@ def wide_docx(path, entries):
         out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
 
 
+def long_pdf(path, pages, lines, line):
+    """A PDF whose every page holds `lines` lines of `line` in a one-point font."""
+    text = b"".join(b"(" + line + b") Tj T* " for _ in range(lines))
+    stream = b"BT /F1 1 Tf 1.2 TL 10 780 Td " + text + b"ET"
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
+               b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+               b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
+    kids = []
+    for _ in range(pages):
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>")
+        kids.append(b"%d 0 R" % len(objects))
+    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
+    with open(path, "wb") as out:
+        out.write(b"%PDF-1.4\n")
+        offsets = []
+        for number, body in enumerate(objects, start=1):
+            offsets.append(out.tell())
+            out.write(b"%d 0 obj\n" % number + body + b"\nendobj\n")
+        table = out.tell()
+        out.write(b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1))
+        for offset in offsets:
+            out.write(b"%010d 00000 n \n" % offset)
+        out.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table))
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="ceiling-inputs-")
     os.makedirs(folder, exist_ok=True)
@@ -88,6 +116,7 @@ def main():
     write_repeated(at("text.html"), b"<html><body><p>", b"plain words of text ", b"", 250 * MiB)
     write_repeated(at("letters.rtf"), b"{\\rtf1\\ansi ", b"abcdefghijklmnopqrstuvwxyz ", b"}", 250 * MiB)
     wide_docx(at("wide.docx"), 3_000_000)
+    long_pdf(at("long.pdf"), 400, 600, b"abcdefghij" * 10)
     print("\n".join(paths))
 
 

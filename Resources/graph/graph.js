@@ -99,6 +99,59 @@ function makeGraph() {
     var node = event.target;
     post({ kind: String(node.data("kind")), id: Number(node.data("ref")) });
   });
+  restWhenIdle(cy);
+}
+
+// cytoscape draws from a loop that asks the display for every frame, whether or not there is
+// anything to draw; at rest that alone keeps the engine making sixty frames a second. After two
+// seconds of frames with nothing to draw the loop waits, until a redraw is asked for or the
+// pointer, a key or a resize comes.
+var idleFramesBeforeRest = 120;
+function restWhenIdle(graph) {
+  var renderer = graph.renderer && graph.renderer();
+  if (!renderer || typeof window.requestAnimationFrame !== "function" || restWhenIdle.installed)
+    return;
+  restWhenIdle.installed = true;
+  var askFrame = window.requestAnimationFrame.bind(window);
+  var resting = [];
+  var idleFrames = 0;
+  var wake = function () {
+    idleFrames = 0;
+    var waiting = resting;
+    resting = [];
+    waiting.forEach(function (callback) { askFrame(callback); });
+  };
+  var watch = function (r) {
+    var requested = r.requestedFrame;
+    Object.defineProperty(r, "requestedFrame", {
+      configurable: true,
+      get: function () { return requested; },
+      set: function (value) {
+        requested = value;
+        if (value)
+          wake();
+      },
+    });
+    restWhenIdle.drawing = r;
+  };
+  watch(renderer);
+  window.requestAnimationFrame = function (callback) {
+    var r = cy && cy.renderer && cy.renderer();
+    if (r && r !== restWhenIdle.drawing)
+      watch(r);
+    if (r && r.requestedFrame)
+      idleFrames = 0;
+    else
+      idleFrames++;
+    if (idleFrames < idleFramesBeforeRest)
+      return askFrame(callback);
+    resting.push(callback);
+    return 0;
+  };
+  ["pointerdown", "pointermove", "wheel", "keydown", "touchstart"].forEach(function (type) {
+    window.addEventListener(type, wake, { capture: true, passive: true });
+  });
+  window.addEventListener("resize", wake);
 }
 
 function showEmpty(text) {

@@ -30,6 +30,8 @@
 #include <QMimeData>
 #include <QPushButton>
 
+#include <set>
+
 namespace {
 
 using Tab = PondDetailView::Tab;
@@ -191,13 +193,24 @@ TEST_F(PondScreenTest, TheHeaderCountsTheRefillForANewSearchModel)
     askedFor = pond.id;
     ingest(pond);
     PondDetailView view(*model, pond, recordingFactory(), actions);
+    view.resize(1024, 700);
+    view.show();
+    QCoreApplication::processEvents();
     PondIngestor *ingestor = model->ingestor(pond);
     ASSERT_TRUE(ingestor);
     QStringList lines;
+    // Where the tabs begin, in the window: the header's height once laid out.
+    const auto tabsTop = [&] {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        return view.header()->height();
+    };
+    std::set<int> heights{tabsTop()};
     QObject::connect(ingestor, &PondIngestor::refillProgressChanged, &view, [&] {
-        if (ingestor->refillProgress().current)
+        if (ingestor->refillProgress().current) {
             lines << view.header()->statusText() + QLatin1Char('|') +
                          view.header()->findChild<QLabel *>("progressCount")->text();
+            heights.insert(tabsTop());
+        }
     });
 
     ASSERT_TRUE(EncoderModelFiles::write(dir.filePath("TinyModel")));
@@ -211,6 +224,9 @@ TEST_F(PondScreenTest, TheHeaderCountsTheRefillForANewSearchModel)
     EXPECT_EQ(lines.first(), "Updating search by meaning for the new model|0 of 2 passages");
     EXPECT_EQ(lines.last(), "Updating search by meaning for the new model|2 of 2 passages");
     EXPECT_EQ(view.header()->statusText(), QString());
+    // The line keeps its room when it has nothing to say: the tabs below never move.
+    heights.insert(tabsTop());
+    EXPECT_EQ(heights.size(), 1u) << *heights.begin() << " to " << *heights.rbegin();
 }
 
 TEST_F(PondScreenTest, TheReviewBadgeShowsOnlyForOpenProposals)

@@ -202,6 +202,52 @@ TEST_F(LocalParsing, FailuresAndTheirSentences)
     }
 }
 
+// A PDF whose pages all draw one content stream: a small file of `pages` pages, each of 600
+// lines of 100 characters in a one-point font.
+QByteArray sharedStreamPdf(int pages)
+{
+    QByteArray text;
+    for (int i = 0; i < 600; ++i)
+        text += "(" + QByteArray("abcdefghij").repeated(10) + ") Tj T* ";
+    const QByteArray stream = "BT /F1 1 Tf 1.2 TL 10 780 Td " + text + "ET";
+    QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
+                                 "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
+                                 "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream"};
+    QByteArrayList kids;
+    for (int i = 0; i < pages; ++i) {
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
+                   "/Contents 4 0 R >>";
+        kids << QByteArray::number(objects.size()) + " 0 R";
+    }
+    objects[1] = "<< /Type /Pages /Kids [" + kids.join(' ') + "] /Count " + QByteArray::number(pages) + " >>";
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
+           QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
+// A PDF of more text than any document holds (a small file whose pages share their text) is
+// refused whole as soon as its pages pass the ceiling, on one worker or several; a long one within
+// it is read.
+TEST_F(LocalParsing, APdfPastTheTextCeilingIsRefusedWhole)
+{
+    const LocalParser parser(std::make_shared<ScriptedRecognizer>(QString()));
+    const std::optional<ParseError> error = parseError(parser, write("bomb.pdf", sharedStreamPdf(400)));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), QStringLiteral("Couldn't read it: The document is too large to be read."));
+    const ParsedDocument document = parse(parser, write("long.pdf", sharedStreamPdf(60)));
+    EXPECT_EQ(document.pages.size(), 60);
+}
+
 // Whatever the kind, a FIFO in a document's place is refused with its reason, never waited on.
 TEST_F(LocalParsing, AFifoInADocumentsPlaceIsUnreadableWithItsReason)
 {

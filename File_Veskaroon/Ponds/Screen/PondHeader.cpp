@@ -122,7 +122,9 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     // A long line (the search model's error) wraps instead of widening the window.
     m_statusText = Kit::label(QString(), TextStyle::body, QColor(Qt::white), m_status, true, QFont::Medium);
     m_statusText->setObjectName(QStringLiteral("statusText"));
-    status->addWidget(m_statusText);
+    // It takes the line's room: left to its own size, a wrapping label would break a short
+    // sentence over three lines and push the tabs down while it shows.
+    status->addWidget(m_statusText, 1);
     m_bar = new QProgressBar(m_status);
     m_bar->setMaximumWidth(160);
     m_bar->setTextVisible(false);
@@ -141,7 +143,6 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     m_resume->setObjectName(QStringLiteral("resumeButton"));
     connect(m_resume, &QPushButton::clicked, this, [this] { m_ponds.setMappingPaused(false, m_pond); });
     status->addWidget(m_resume);
-    status->addStretch(1);
     // The line keeps its room while it has nothing to say, so the tabs below never move when
     // reading or mapping ends; its height is that of its buttons, shown or not.
     m_status->setMinimumHeight(m_pause->sizeHint().height());
