@@ -27,6 +27,7 @@
 #include <chrono>
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -42,8 +43,8 @@
 // on the pond's Documents tab and minimised (case 8). After the screen has settled for `settle`
 // (idle motion plays for a while after the last input), the process's processor time over
 // `measured` of wall time, as a share of one core: "cpu_percent" (the goal is at most 1);
-// "helpers_percent" the same for the web engine's own processes; "opengl_window" whether the
-// window was composed through OpenGL.
+// "helpers_percent" the same for the web engine's own processes (every descendant);
+// "opengl_window" whether the window was composed through OpenGL.
 namespace {
 
 using namespace std::chrono_literals;
@@ -66,16 +67,19 @@ double processCpuSeconds()
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
-// The processor time of this process's children (the web engine's renderer and helpers), read
-// from /proc while they run.
+// The processor time of this process's descendants (the web engine's zygotes, renderers and
+// helpers: a renderer is a child of a zygote, not of this process), read from /proc while they run.
 double helperCpuSeconds()
 {
-    double total = 0;
+    struct Stat {
+        long long parent = 0;
+        double seconds = 0;
+    };
+    std::map<long long, Stat> processes;
     const long ticks = sysconf(_SC_CLK_TCK);
-    const QString self = QString::number(getpid());
     for (const QString &entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
         bool number = false;
-        entry.toInt(&number);
+        const long long pid = entry.toLongLong(&number);
         if (!number)
             continue;
         std::ifstream file(QStringLiteral("/proc/%1/stat").arg(entry).toStdString());
@@ -87,16 +91,28 @@ double helperCpuSeconds()
         if (close == std::string::npos)
             continue;
         std::istringstream rest(line.substr(close + 2));
-        std::string state, ppid;
-        rest >> state >> ppid;
-        if (QString::fromStdString(ppid) != self)
-            continue;
+        std::string state;
+        Stat stat;
+        rest >> state >> stat.parent;
         std::string skip;
         for (int i = 0; i < 9; ++i)
             rest >> skip;
         long long utime = 0, stime = 0;
         rest >> utime >> stime;
-        total += double(utime + stime) / double(ticks);
+        stat.seconds = double(utime + stime) / double(ticks);
+        processes[pid] = stat;
+    }
+    const long long self = getpid();
+    double total = 0;
+    for (const auto &[pid, stat] : processes) {
+        // A descendant: some ancestor is this process.
+        long long up = stat.parent;
+        for (int depth = 0; up > 1 && up != self && depth < 16; ++depth) {
+            const auto found = processes.find(up);
+            up = found == processes.end() ? 0 : found->second.parent;
+        }
+        if (up == self && pid != self)
+            total += stat.seconds;
     }
     return total;
 }
