@@ -37,16 +37,7 @@ const SentenceEncoder &encoderBenchModel()
 {
     static QTemporaryDir dir;
     static std::unique_ptr<SentenceEncoder> encoder = [] {
-        EncoderModelFiles::Shape shape;
-        shape.layers = 6;
-        shape.hidden = 384;
-        shape.heads = 12;
-        shape.feedForward = 1536;
-        shape.positions = 512;
-        QStringList vocabulary = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "[MASK]"};
-        while (vocabulary.size() < 30522)
-            vocabulary << QStringLiteral("w%1").arg(vocabulary.size());
-        if (!EncoderModelFiles::write(dir.path(), shape, vocabulary))
+        if (!EncoderModelFiles::writeRealShape(dir.path()))
             std::abort();
         return SentenceEncoder::load(dir.path());
     }();

@@ -169,4 +169,20 @@ inline bool write(const QString &folder, const Shape &s = {}, QStringList vocabu
     return writeFile(dir.filePath("model.safetensors"), file);
 }
 
+// A folder of the real model's shape (6 layers, width 384, 12 heads, 30,522 pieces) with random
+// weights, for the benchmarks; false when a file cannot be written.
+inline bool writeRealShape(const QString &folder)
+{
+    Shape shape;
+    shape.layers = 6;
+    shape.hidden = 384;
+    shape.heads = 12;
+    shape.feedForward = 1536;
+    shape.positions = 512;
+    QStringList vocabulary = {"[PAD]", "[UNK]", "[CLS]", "[SEP]", "[MASK]"};
+    while (vocabulary.size() < 30522)
+        vocabulary << QStringLiteral("w%1").arg(vocabulary.size());
+    return write(folder, shape, vocabulary);
+}
+
 } // namespace EncoderModelFiles
