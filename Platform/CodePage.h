@@ -47,6 +47,26 @@ public:
         return QString(reinterpret_cast<const QChar *>(target.data()), length);
     }
 
+    // The text of `bytes` that continue the bytes given before, without the whole run ever being
+    // held at once: a character split between two calls is decoded whole, and `end` ends the run
+    // (an unfinished character at its end becomes a substitute).
+    QString decodeMore(const QByteArray &bytes, bool end) const
+    {
+        if (!m_converter)
+            return QString::fromLatin1(bytes);
+        std::vector<UChar> target(size_t(bytes.size()) * 2 + 4);
+        UChar *out = target.data();
+        const char *in = bytes.constData();
+        UErrorCode status = U_ZERO_ERROR;
+        ucnv_toUnicode(m_converter.get(), &out, target.data() + target.size(), &in, bytes.constData() + bytes.size(),
+                       nullptr, end, &status);
+        if (U_FAILURE(status)) {
+            ucnv_reset(m_converter.get());
+            return QString::fromLatin1(bytes);
+        }
+        return QString(reinterpret_cast<const QChar *>(target.data()), qsizetype(out - target.data()));
+    }
+
 private:
     struct ConverterClose {
         void operator()(UConverter *converter) const { ucnv_close(converter); }

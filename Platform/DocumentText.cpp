@@ -1,6 +1,7 @@
 #include "Platform/DocumentText.h"
 
 #include "Base/Files.h"
+#include "Platform/ReadingBudget.h"
 
 #include <QDir>
 #include <QElapsedTimer>
@@ -28,6 +29,44 @@ constexpr qint64 maxDocumentSize = 256LL * 1024 * 1024;
 // file gives more text than any document may, and reading it would only fill the memory.
 constexpr qint64 maxPlainTextSize = 3LL * maxTextLength;
 
+// What the readers hold besides the bytes and the text of a file: their parsers and buffers.
+constexpr qint64 readerOverhead = 16 * ReadingBudget::MiB;
+
+// The file's size for the share of the reading budget its reading takes; 0 when it cannot be
+// told (the reader then says why it cannot read the file).
+qint64 sizeOf(const QString &path)
+{
+    return std::max<qint64>(0, QFileInfo(path).size());
+}
+
+// The shares of the documents' reading budget, by reader, for a file of `size` bytes: what the
+// reader holds at its peak. A text is two bytes a character, with as much again while it grows.
+ReadingBudget::Share plainTextShare(qint64 size)
+{
+    const qint64 bytes = std::min(size, maxPlainTextSize);
+    return ReadingBudget::documents().take(readerOverhead + bytes + 2 * bytes);
+}
+
+ReadingBudget::Share rtfShare(qint64 size)
+{
+    const qint64 bytes = std::min(size, maxDocumentSize);
+    return ReadingBudget::documents().take(readerOverhead + bytes + 4 * std::min<qint64>(bytes, maxTextLength));
+}
+
+ReadingBudget::Share htmlShare(qint64 size)
+{
+    // Both the page's own text and the whole page's are kept while it is read.
+    const qint64 bytes = std::min(size, maxDocumentSize);
+    return ReadingBudget::documents().take(readerOverhead + std::min(4 * maxHtmlMarkupLength, 4 * bytes)
+                                           + 8 * std::min<qint64>(bytes, maxTextLength));
+}
+
+ReadingBudget::Share legacyWordShare(qint64 size)
+{
+    const qint64 bytes = std::min(size, legacyWordMaxOutput);
+    return ReadingBudget::documents().take(readerOverhead + 3 * bytes);
+}
+
 // The file at `path`, opened as a regular file; its failures as the reader's.
 Files::RegularFile openRegular(const QString &path)
 {
@@ -51,6 +90,7 @@ QByteArray readWhole(const QString &path)
 
 QString readUtf8File(const QString &path)
 {
+    const ReadingBudget::Share share = WholeFiles::plainTextShare(WholeFiles::sizeOf(path));
     const QByteArray bytes = Files::readAll(path, WholeFiles::maxPlainTextSize);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
@@ -72,15 +112,22 @@ QString readRichDocument(const QString &path)
         return slidesText(path);
     if (extension == QLatin1String("odt"))
         return openDocumentText(path);
-    if (extension == QLatin1String("html") || extension == QLatin1String("htm"))
-        return htmlText(WholeFiles::openRegular(path), WholeFiles::maxDocumentSize);
-    if (extension == QLatin1String("rtf"))
+    if (extension == QLatin1String("html") || extension == QLatin1String("htm")) {
+        const Files::RegularFile page = WholeFiles::openRegular(path);
+        const ReadingBudget::Share share = WholeFiles::htmlShare(page.size());
+        return htmlText(page, WholeFiles::maxDocumentSize);
+    }
+    if (extension == QLatin1String("rtf")) {
+        const ReadingBudget::Share share = WholeFiles::rtfShare(WholeFiles::sizeOf(path));
         return rtfText(WholeFiles::readWhole(path));
+    }
     if (extension == QLatin1String("rtfd")) {
         // A folder: the text lies in "TXT.rtf", pictures beside it.
         if (!QFileInfo(path).isDir())
             throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
-        return rtfText(WholeFiles::readWhole(QDir(path).filePath(QStringLiteral("TXT.rtf"))));
+        const QString text = QDir(path).filePath(QStringLiteral("TXT.rtf"));
+        const ReadingBudget::Share share = WholeFiles::rtfShare(WholeFiles::sizeOf(text));
+        return rtfText(WholeFiles::readWhole(text));
     }
     if (extension == QLatin1String("doc"))
         return legacyWordText(path);
@@ -95,6 +142,7 @@ QString legacyWordText(const QString &docPath)
     // The converter reads the file this process opened and checked, through the descriptor it
     // inherits: whatever is put at the name meanwhile is never what it reads.
     const Files::RegularFile document = WholeFiles::openRegular(docPath);
+    const ReadingBudget::Share share = WholeFiles::legacyWordShare(document.size());
     const int descriptor = document.descriptor();
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);

@@ -34,6 +34,11 @@ constexpr qint64 maxArchiveDirectorySize = 16LL * 1024 * 1024;
 constexpr qint64 maxUnpackedSize = 96LL * 1024 * 1024;
 // Bytes the XML parser may take for the elements of one part.
 constexpr std::size_t maxXmlParseMemory = std::size_t(192) * 1024 * 1024;
+// Elements of one HTML page (the longest real pages hold a few hundred thousand), and the bytes
+// of one of its tags, attributes included, or comments (a picture written into a page as an
+// attribute takes a few megabytes).
+constexpr qint64 maxHtmlElements = 5'000'000;
+constexpr qint64 maxHtmlMarkupLength = 32LL * 1024 * 1024;
 
 // The whole file as text, which must be valid UTF-8 (a leading byte-order mark is dropped).
 // Throws Files::FileError when the file cannot be read (a FIFO or device in its place included),

@@ -13,6 +13,7 @@
 #include <libxml/parser.h>
 #include <libxml/parserInternals.h>
 
+#include <algorithm>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -248,6 +249,8 @@ private:
     void start(const xmlChar *tag, const xmlChar **attributes)
     {
         const char *name = reinterpret_cast<const char *>(tag);
+        if (++m_elements > maxHtmlElements)
+            throwTooLarge();
         Open open;
         if (m_skipped > 0 || isSkipped(name)) {
             open.skipped = true;
@@ -336,6 +339,7 @@ private:
     qsizetype m_skipped = 0;
     qsizetype m_navigation = 0;
     qsizetype m_preformatted = 0;
+    qint64 m_elements = 0;
     bool m_wholeTooDeep = false;
 };
 
@@ -384,6 +388,94 @@ private:
     bool m_valid = true;
 };
 
+// Follows the page's markup as the parser will see it, piece by piece, and measures each tag
+// (with its attributes) and each comment. The parser gathers one of these whole before it goes on
+// (one attribute of 256 MB took twice that), so a page with one longer than maxHtmlMarkupLength
+// is refused before the parser is given more of it.
+class MarkupRuns {
+public:
+    // False once a tag or a comment has run past the limit.
+    bool add(QByteArrayView piece)
+    {
+        const char *at = piece.data();
+        const char *const end = at + piece.size();
+        while (at < end) {
+            switch (m_state) {
+            case State::Text: {
+                const void *open = std::memchr(at, '<', std::size_t(end - at));
+                if (!open)
+                    return true;
+                at = static_cast<const char *>(open) + 1;
+                m_state = State::Open;
+                m_run = 1;
+                continue;
+            }
+            case State::Open:
+                if (*at == '!') {
+                    m_state = State::Bang;
+                } else if (isLetter(*at) || *at == '/' || *at == '?') {
+                    m_state = State::Tag;
+                } else {
+                    m_state = *at == '<' ? State::Open : State::Text;
+                }
+                ++at;
+                break;
+            case State::Bang:
+                m_state = *at == '-' ? State::BangDash : State::Tag;
+                if (m_state == State::Tag)
+                    continue; // the character is the tag's
+                ++at;
+                break;
+            case State::BangDash:
+                m_state = *at == '-' ? State::Comment : State::Tag;
+                m_dashes = 0;
+                if (m_state == State::Tag)
+                    continue;
+                ++at;
+                break;
+            case State::Tag:
+                if (*at == '"' || *at == '\'') {
+                    m_quote = *at;
+                    m_state = State::Quoted;
+                } else if (*at == '>') {
+                    m_state = State::Text;
+                }
+                ++at;
+                break;
+            case State::Quoted: {
+                const void *close = std::memchr(at, m_quote, std::size_t(end - at));
+                const char *stop = close ? static_cast<const char *>(close) + 1 : end;
+                m_run += stop - at;
+                at = stop;
+                if (close)
+                    m_state = State::Tag;
+                if (m_run > maxHtmlMarkupLength)
+                    return false;
+                continue;
+            }
+            case State::Comment:
+                if (*at == '>' && m_dashes >= 2)
+                    m_state = State::Text;
+                m_dashes = *at == '-' ? m_dashes + 1 : 0;
+                ++at;
+                break;
+            }
+            if (++m_run > maxHtmlMarkupLength)
+                return false;
+        }
+        return true;
+    }
+
+private:
+    enum class State { Text, Open, Bang, BangDash, Tag, Quoted, Comment };
+    static bool isLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+    State m_state = State::Text;
+    qint64 m_run = 0;
+    char m_quote = '"';
+    int m_dashes = 0;
+};
+
 // The page's bytes piece by piece from an offset; an empty piece at the end.
 using PageBytes = std::function<QByteArrayView(qint64 offset)>;
 
@@ -410,6 +502,8 @@ private:
                 m_offset += piece.size();
                 m_piece = m_latin1 ? m_windowsLatin1.decode(piece.toByteArray()).toUtf8() : piece.toByteArray();
                 m_at = 0;
+                if (!m_markup.add(m_piece))
+                    throwTooLarge();
             }
         } catch (...) {
             // No exception may cross the parser: the read fails and the failure is kept.
@@ -425,6 +519,7 @@ private:
     const PageBytes &m_bytes;
     const bool m_latin1;
     const CodePage m_windowsLatin1{CodePage::windowsLatin1};
+    MarkupRuns m_markup;
     qint64 m_offset = 0;
     QByteArray m_piece;
     qsizetype m_at = 0;

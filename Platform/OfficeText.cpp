@@ -1,6 +1,7 @@
 // Word (docx), PowerPoint (pptx) and OpenDocument (odt) files: zip archives of XML parts.
 
 #include "Platform/DocumentText.h"
+#include "Platform/ReadingBudget.h"
 
 #include <QCollator>
 #include <QRegularExpression>
@@ -95,9 +96,22 @@ struct DirectoryExtent {
     quint64 offset = 0;
 };
 
-// Reads the end record at the archive's end (the zip64 one where the plain record defers to
-// it), as the zip library finds it, without reading the directory. Nothing when there is none.
-std::optional<DirectoryExtent> directoryExtent(const Files::RegularFile &file)
+// Whether a directory of this extent is one we read: few enough entries and bytes, each entry
+// at least the 46 bytes of its header, and the whole of it within the file.
+bool narrowDirectory(const DirectoryExtent &extent, qint64 fileSize)
+{
+    return extent.entries <= quint64(maxArchiveEntries) && extent.size <= quint64(maxArchiveDirectorySize)
+        && extent.entries * 46 <= extent.size && extent.offset <= quint64(fileSize)
+        && extent.size <= quint64(fileSize) - extent.offset;
+}
+
+// Judges the end records of an archive without reading its directory. The zip library takes
+// every end record it finds in the archive's tail (the last 64 KB and 22 bytes) as a candidate
+// and reads the directory of each, so that one hidden before the last record, or in its comment,
+// is read as well: the last record must describe a narrow directory, and no other record in the
+// tail may describe a wide one that the library would read. A record the library would not read
+// (its directory reaching past the record, or a zip64 record that cannot be had) is left aside.
+bool endRecordsNarrow(const Files::RegularFile &file)
 {
     constexpr qint64 endRecordSize = 22;
     constexpr qint64 maxCommentSize = 0xFFFF;
@@ -105,36 +119,48 @@ std::optional<DirectoryExtent> directoryExtent(const Files::RegularFile &file)
     constexpr qint64 zip64RecordSize = 56;
     const qint64 fileSize = file.size();
     if (fileSize < endRecordSize)
-        return std::nullopt;
+        return false;
     const qint64 tailStart = std::max<qint64>(0, fileSize - endRecordSize - maxCommentSize);
     std::vector<char> tail(std::size_t(fileSize - tailStart));
     if (file.readAt(tailStart, tail.data(), qint64(tail.size())) != qint64(tail.size()))
-        return std::nullopt;
+        return false;
+    bool last = true;
     for (qint64 at = qint64(tail.size()) - endRecordSize; at >= 0; --at) {
         const char *record = tail.data() + at;
         if (std::memcmp(record, "PK\x05\x06", 4) != 0)
             continue;
-        DirectoryExtent extent{littleEndian(record + 10, 2), littleEndian(record + 12, 4), littleEndian(record + 16, 4)};
-        const bool deferred = extent.entries == 0xFFFF || extent.size == 0xFFFFFFFF || extent.offset == 0xFFFFFFFF;
+        const bool isLast = last;
+        last = false;
         const qint64 recordAt = tailStart + at;
-        if (recordAt >= locatorSize) {
-            char locator[locatorSize];
-            if (file.readAt(recordAt - locatorSize, locator, locatorSize) == locatorSize
-                && std::memcmp(locator, "PK\x06\x07", 4) == 0) {
-                const quint64 zip64At = littleEndian(locator + 8, 8);
-                char zip64[zip64RecordSize];
-                if (zip64At > quint64(fileSize - zip64RecordSize)
-                    || file.readAt(qint64(zip64At), zip64, zip64RecordSize) != zip64RecordSize
-                    || std::memcmp(zip64, "PK\x06\x06", 4) != 0)
-                    return std::nullopt;
-                return DirectoryExtent{littleEndian(zip64 + 32, 8), littleEndian(zip64 + 40, 8), littleEndian(zip64 + 48, 8)};
+        std::optional<DirectoryExtent> extent;
+        qint64 directoryEnd = recordAt; // where the directory must end at the latest
+        char locator[locatorSize];
+        if (recordAt >= locatorSize && file.readAt(recordAt - locatorSize, locator, locatorSize) == locatorSize
+            && std::memcmp(locator, "PK\x06\x07", 4) == 0) {
+            const quint64 zip64At = littleEndian(locator + 8, 8);
+            char zip64[zip64RecordSize];
+            if (zip64At <= quint64(fileSize - zip64RecordSize)
+                && file.readAt(qint64(zip64At), zip64, zip64RecordSize) == zip64RecordSize
+                && std::memcmp(zip64, "PK\x06\x06", 4) == 0) {
+                extent = DirectoryExtent{littleEndian(zip64 + 32, 8), littleEndian(zip64 + 40, 8), littleEndian(zip64 + 48, 8)};
+                directoryEnd = qint64(zip64At);
             }
+        } else {
+            const DirectoryExtent plain{littleEndian(record + 10, 2), littleEndian(record + 12, 4), littleEndian(record + 16, 4)};
+            if (plain.entries != 0xFFFF && plain.size != 0xFFFFFFFF && plain.offset != 0xFFFFFFFF)
+                extent = plain;
         }
-        if (deferred)
-            return std::nullopt;
-        return extent;
+        if (isLast) {
+            if (!extent || !narrowDirectory(*extent, fileSize))
+                return false;
+            continue;
+        }
+        const bool readByLibrary = extent && extent->offset <= quint64(directoryEnd)
+            && extent->size <= quint64(directoryEnd) - extent->offset;
+        if (readByLibrary && !narrowDirectory(*extent, fileSize))
+            return false;
     }
-    return std::nullopt;
+    return !last;
 }
 
 // One open archive and what may still be unpacked from it.
@@ -169,6 +195,27 @@ public:
 
     zip_t *get() const { return m_zip.get(); }
 
+    // The size a part declares for its unpacked bytes (readPart holds it to that); 0 when it is
+    // missing or declares none.
+    qint64 declaredSize(const char *partName) const
+    {
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat(m_zip.get(), partName, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_SIZE))
+            return 0;
+        return qint64(std::min<zip_uint64_t>(stat.size, zip_uint64_t(maxUnpackedSize) + 1));
+    }
+
+    // Takes the share of the documents' reading budget for reading parts of `unpacked` bytes in
+    // all: their bytes, the parser's elements and the text they give. Waits while other readings
+    // hold the budget; held as long as the archive is open.
+    void takeShare(qint64 unpacked)
+    {
+        unpacked = std::min(unpacked, maxUnpackedSize);
+        const qint64 parse = std::min<qint64>(qint64(maxXmlParseMemory), 8 * unpacked);
+        m_share = ReadingBudget::documents().take(16 * ReadingBudget::MiB + unpacked + parse + 4 * std::min<qint64>(unpacked, maxTextLength));
+    }
+
     // The unpacked bytes of one part; throws when it is missing or damaged, or when it would take
     // the archive past maxUnpackedSize.
     std::vector<char> readPart(const char *partName)
@@ -197,6 +244,10 @@ public:
             if (zip_uint64_t(got) > m_unpackedLeft)
                 throwTooLarge();
             m_unpackedLeft -= zip_uint64_t(got);
+            // A part that unpacks to more than it declares is damaged; its declared size is
+            // what the reading's share was taken for.
+            if (sizeKnown && bytes.size() + std::size_t(got) > stat.size)
+                throw DocumentReadError(notInFormat());
             bytes.insert(bytes.end(), buffer, buffer + got);
         }
         return bytes;
@@ -208,13 +259,7 @@ private:
     // is declared in the end record, and checked there first.
     static void refuseWideDirectory(const Files::RegularFile &file)
     {
-        const std::optional<DirectoryExtent> extent = directoryExtent(file);
-        if (!extent)
-            throw DocumentReadError(notInFormat());
-        // Each entry of the directory takes at least 46 bytes.
-        if (extent->entries > quint64(maxArchiveEntries) || extent->size > quint64(maxArchiveDirectorySize)
-            || extent->entries * 46 > extent->size || extent->offset > quint64(file.size())
-            || extent->size > quint64(file.size()) - extent->offset)
+        if (!endRecordsNarrow(file))
             throw DocumentReadError(notInFormat());
     }
 
@@ -236,6 +281,7 @@ private:
     }
 
     std::unique_ptr<zip_t, ZipCloser> m_zip;
+    ReadingBudget::Share m_share;
     zip_uint64_t m_unpackedLeft = zip_uint64_t(maxUnpackedSize);
 };
 
@@ -392,6 +438,7 @@ void walkOpenDocument(const pugi::xml_node &node, ParagraphWriter &out, bool inP
 QString wordText(const QString &docxPath)
 {
     OfficeXml::Archive archive(docxPath);
+    archive.takeShare(archive.declaredSize("word/document.xml"));
     std::vector<char> bytes = archive.readPart("word/document.xml");
     pugi::xml_document document;
     OfficeXml::parseXml(document, bytes);
@@ -418,6 +465,10 @@ QString slidesText(const QString &pptxPath)
     if (slides.empty() && zip_name_locate(archive.get(), "ppt/presentation.xml", 0) < 0)
         throw DocumentReadError(OfficeXml::notInFormat());
     std::sort(slides.begin(), slides.end());
+    qint64 unpacked = 0;
+    for (const auto &slide : slides)
+        unpacked = std::min(unpacked + archive.declaredSize(slide.second.constData()), DocumentText::maxUnpackedSize);
+    archive.takeShare(unpacked);
     OfficeXml::ParagraphWriter out;
     for (const auto &[number, name] : slides) {
         std::vector<char> bytes = archive.readPart(name.constData());
@@ -431,6 +482,7 @@ QString slidesText(const QString &pptxPath)
 QString openDocumentText(const QString &odtPath)
 {
     OfficeXml::Archive archive(odtPath);
+    archive.takeShare(archive.declaredSize("content.xml"));
     std::vector<char> bytes = archive.readPart("content.xml");
     pugi::xml_document document;
     OfficeXml::parseXml(document, bytes);

@@ -46,8 +46,9 @@ std::optional<QString> PdfReader::pageText(int index) const
     return page->text(QRectF());
 }
 
-std::optional<QSize> PdfReader::renderSize(QSizeF points)
+std::optional<QSize> PdfReader::renderSize(QSizeF points, double pixels)
 {
+    const double maxPixels = std::min(pixels, PdfReader::maxPixels);
     const double width = points.width();
     const double height = points.height();
     if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
@@ -65,13 +66,21 @@ std::optional<QSize> PdfReader::renderSize(QSizeF points)
     return QSize(int(pixelWidth), int(pixelHeight));
 }
 
+std::optional<QSize> PdfReader::renderPageSize(int index) const
+{
+    std::unique_ptr<Poppler::Page> page = m_document->page(index);
+    if (!page)
+        return std::nullopt;
+    return renderSize(page->pageSizeF(), maxRecognitionPixels);
+}
+
 std::optional<QImage> PdfReader::renderPage(int index) const
 {
     std::unique_ptr<Poppler::Page> page = m_document->page(index);
     if (!page)
         return std::nullopt;
     const QSizeF points = page->pageSizeF();
-    const std::optional<QSize> size = renderSize(points);
+    const std::optional<QSize> size = renderSize(points, maxRecognitionPixels);
     if (!size)
         return std::nullopt;
     // The resolution that gives the chosen pixel size: 72 dots per inch draw one pixel per point.
@@ -80,7 +89,10 @@ std::optional<QImage> PdfReader::renderPage(int index) const
     m_document->setPaperColor(Qt::white);
     m_document->setRenderHint(Poppler::Document::Antialiasing, true);
     m_document->setRenderHint(Poppler::Document::TextAntialiasing, true);
-    QImage image = page->renderToImage(xres, yres, 0, 0, size->width(), size->height());
+    // Recognition reads shades of grey: a quarter of the colour image's bytes, and no copy in
+    // another layout for the engine.
+    QImage image = page->renderToImage(xres, yres, 0, 0, size->width(), size->height())
+                       .convertToFormat(QImage::Format_Grayscale8);
     if (image.isNull())
         return std::nullopt;
     image.setDotsPerMeterX(qRound(xres / 0.0254));

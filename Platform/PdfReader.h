@@ -22,6 +22,10 @@ public:
     static constexpr double maxSide = 10'000.0;
     // Pages are drawn at twice their size in points when the budget allows it.
     static constexpr double renderScale = 2.0;
+    // A page drawn for text recognition is kept within this many pixels: a poster of A2 at twice
+    // its size, where recognition of one page takes some tens of megabytes. A larger page is
+    // drawn at a lower scale.
+    static constexpr double maxRecognitionPixels = 8'000'000.0;
 
     // Opens the PDF at `path`; nothing when it is not a regular file (checked on the opened file,
     // which is never left waiting on a FIFO), not a readable PDF, or locked.
@@ -33,13 +37,15 @@ public:
     // The plain text of a page (empty when it carries none); nothing when the page cannot be had.
     std::optional<QString> pageText(int index) const;
 
-    // The page drawn on white within the pixel budget; nothing when the page cannot be had or
-    // its size gives no image.
+    // The page drawn on white for text recognition, in shades of grey, within
+    // maxRecognitionPixels; nothing when the page cannot be had or its size gives no image.
     std::optional<QImage> renderPage(int index) const;
+    // The pixel size renderPage draws the page at, found without drawing it.
+    std::optional<QSize> renderPageSize(int index) const;
 
-    // The pixel size a page of `points` is drawn at: twice its size, lowered to fit the budget;
-    // nothing when a side comes to less than one pixel or is not a finite size.
-    static std::optional<QSize> renderSize(QSizeF points);
+    // The pixel size a page of `points` is drawn at: twice its size, lowered to fit `pixels` and
+    // maxSide; nothing when a side comes to less than one pixel or is not a finite size.
+    static std::optional<QSize> renderSize(QSizeF points, double pixels = maxPixels);
 
 private:
     explicit PdfReader(std::unique_ptr<Poppler::Document> document);

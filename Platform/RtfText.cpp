@@ -141,12 +141,30 @@ private:
 
     void flushBytes()
     {
-        if (m_bytes.isEmpty())
+        if (m_bytes.isEmpty() && !m_runOpen)
             return;
         if (!state().skip) {
-            m_text += m_codePage.decode(m_bytes);
+            m_text += m_runOpen ? m_codePage.decodeMore(m_bytes, true) : m_codePage.decode(m_bytes);
+            checkLength();
+        } else if (m_runOpen) {
+            m_codePage.decodeMore(QByteArray(), true);
+        }
+        m_bytes.clear();
+        m_runOpen = false;
+    }
+
+    // A run of "\'hh" bytes as long as the file is turned into text piece by piece, so that it
+    // is never held whole and its text is refused as soon as it passes the ceiling.
+    void addByte(char byte)
+    {
+        m_bytes += byte;
+        if (m_bytes.size() < bytePieceSize)
+            return;
+        if (!state().skip) {
+            m_text += m_codePage.decodeMore(m_bytes, false);
             checkLength();
         }
+        m_runOpen = !state().skip;
         m_bytes.clear();
     }
 
@@ -183,7 +201,7 @@ private:
                     m_pos += 2;
                     if (consumeFallback())
                         return;
-                    m_bytes += byte;
+                    addByte(byte);
                 }
                 return;
             }
@@ -289,7 +307,9 @@ private:
     qsizetype m_excessDepth = 0;
     bool m_groupStart = false;
     int m_fallbackLeft = 0;
+    static constexpr qsizetype bytePieceSize = 64 * 1024;
     QByteArray m_bytes;
+    bool m_runOpen = false; // part of the run of bytes is decoded, the rest is to follow
     CodePage m_codePage;
     QString m_text;
 };

@@ -1,6 +1,7 @@
 #include "Platform/TextRecognizer.h"
 
 #include "Platform/PdfReader.h"
+#include "Platform/ReadingBudget.h"
 
 #include "Base/RegularFile.h"
 
@@ -87,16 +88,31 @@ bool withinBudget(double width, double height)
         && width * height <= PdfReader::maxPixels;
 }
 
+// What recognising an image takes at its peak, for each of its pixels: the engine's own copy and
+// the images it derives from it (binarised, scaled for finding lines), with its results.
+constexpr qint64 recognitionBytesPerPixel = 8;
+constexpr qint64 recognitionOverhead = 8 * ReadingBudget::MiB;
+
 } // namespace
+
+qint64 TesseractRecognizer::recognitionCost(const QImage &image)
+{
+    const qint64 pixels = qint64(image.width()) * image.height();
+    const qint64 copy = image.format() == QImage::Format_Grayscale8 ? 0 : pixels * 3;
+    return recognitionOverhead + pixels * recognitionBytesPerPixel + copy;
+}
 
 QString TesseractRecognizer::recognize(const QImage &image) const
 {
     if (image.isNull() || !withinBudget(image.width(), image.height()))
         throw TextRecognitionError(QStringLiteral("The image could not be read for text recognition."));
-    const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
+    // Recognitions on many workers wait for one another rather than add up.
+    const ReadingBudget::Share share = ReadingBudget::recognition().take(recognitionCost(image));
+    const bool grey = image.format() == QImage::Format_Grayscale8;
+    const QImage pixels = grey ? image : image.convertToFormat(QImage::Format_RGB888);
     tesseract::TessBaseAPI &api = recognizerThreadEngine.ready();
     try {
-        api.SetImage(rgb.constBits(), rgb.width(), rgb.height(), 3, int(rgb.bytesPerLine()));
+        api.SetImage(pixels.constBits(), pixels.width(), pixels.height(), grey ? 1 : 3, int(pixels.bytesPerLine()));
         // The resolution the image says it has, when it is a plausible one.
         const int dpi = qRound(image.dotsPerMeterX() * 0.0254);
         api.SetSourceResolution(dpi >= 70 && dpi <= 2400 ? dpi : 300);
@@ -164,4 +180,21 @@ QImage Pictures::load(const QString &path)
         image.setDotsPerMeterY(0);
     }
     return image;
+}
+
+qint64 Pictures::pixelCount(const QString &path)
+{
+    quietLeptonica();
+    std::optional<Files::RegularFile> opened;
+    try {
+        opened.emplace(Files::RegularFile::open(path));
+    } catch (const Files::FileError &) {
+        return 0;
+    }
+    const QByteArray file = QFile::encodeName(opened->reopenPath());
+    l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
+    if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0
+        || !withinBudget(width, height))
+        return 0;
+    return qint64(width) * height;
 }

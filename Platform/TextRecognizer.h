@@ -32,9 +32,13 @@ public:
 
 // Recognition with tesseract and its English model. Calls may run on several threads at once:
 // each thread keeps an engine of its own for the calls it makes.
+// Each recognition holds its share of the process's recognition budget (ReadingBudget) while it
+// runs, and may wait for it.
 class TesseractRecognizer : public TextRecognizer {
 public:
     QString recognize(const QImage &image) const override;
+    // The share of the recognition budget recognising `image` takes.
+    static qint64 recognitionCost(const QImage &image);
 
     static std::shared_ptr<const TextRecognizer> shared();
 };
@@ -46,5 +50,9 @@ namespace Pictures {
 // lies at `path` (never waited on), "the picture is too large" when it is larger than the pixel
 // budget of a rendered PDF page (checked before anything is decoded).
 QImage load(const QString &path);
+
+// The pixels of the picture at `path` as its header declares them, nothing decoded; 0 when it
+// cannot be told.
+qint64 pixelCount(const QString &path);
 
 } // namespace Pictures

@@ -6,9 +6,11 @@
 #include "Platform/DocumentText.h"
 #include "Platform/LanguageTagger.h"
 #include "Platform/PdfReader.h"
+#include "Platform/ReadingBudget.h"
 #include "Platform/TextRecognizer.h"
 #include "VeskCore/FileKinds.h"
 
+#include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
@@ -123,11 +125,27 @@ QString pdfContinuation(const QString &line)
     return line.mid(start, end - start);
 }
 
-// The characters read so far from one PDF, by every worker; reading stops once they pass the
-// ceiling of one document's text.
+// The characters read so far from one PDF and the pixels of its pages drawn for recognition, by
+// every worker; reading stops once either passes its ceiling.
 struct PdfBudget {
     std::atomic<qsizetype> characters{0};
-    bool spent() const { return characters.load(std::memory_order_relaxed) > DocumentText::maxTextLength; }
+    std::atomic<qint64> pixels{0};
+    std::atomic<bool> recognitionSpent{false};
+
+    bool spent() const
+    {
+        return characters.load(std::memory_order_relaxed) > DocumentText::maxTextLength
+            || recognitionSpent.load(std::memory_order_relaxed);
+    }
+    // Counts a page of `size` to be drawn; false once the document's pages pass the ceiling.
+    bool takePixels(QSize size)
+    {
+        const qint64 more = qint64(size.width()) * size.height();
+        if (pixels.fetch_add(more, std::memory_order_relaxed) + more <= LocalParser::maxRecognitionPixels)
+            return true;
+        recognitionSpent.store(true, std::memory_order_relaxed);
+        return false;
+    }
 };
 
 // The text of pages [from, to) of an open PDF, as read; fewer pages once `budget` is spent.
@@ -147,8 +165,12 @@ QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecog
         }
         // A scan, or a page with little more than a number: its own short text gives way to
         // what recognition reads on the drawn page, or to nothing.
+        // The page is measured before it is drawn: past the document's ceiling nothing more is.
+        const std::optional<QSize> size = pdf.renderPageSize(index);
+        if (size && !budget.takePixels(*size))
+            break;
         QString recognised;
-        if (const std::optional<QImage> image = pdf.renderPage(index)) {
+        if (const std::optional<QImage> image = size ? pdf.renderPage(index) : std::nullopt) {
             try {
                 recognised = recognizer.recognize(*image);
             } catch (const std::exception &) {
@@ -180,6 +202,11 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
         throw ParseError::unreadable(QStringLiteral("not a PDF, or it's locked"));
     const int count = pdf->pageCount();
     const int workers = std::min(std::max(1, QThread::idealThreadCount()), count / pdfPagesPerWorker);
+    // Each worker's reader holds the document's structures (a few times the file's size), and
+    // the text may reach the ceiling, with the copies tidying makes of it.
+    const qint64 fileSize = std::max<qint64>(0, QFileInfo(path).size());
+    const ReadingBudget::Share share = ReadingBudget::documents().take(
+        32 * ReadingBudget::MiB + qint64(std::max(1, workers)) * 4 * fileSize + 6 * qint64(DocumentText::maxTextLength));
     // A text past the ceiling is refused whole, never cut; reading stops as soon as it is passed.
     PdfBudget budget;
     const auto refuseIfSpent = [&budget] {
@@ -347,6 +374,9 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
             throw ParseError::unreadable(error.description());
         }
     } else if (FileKinds::isImage(url)) {
+        // The decoder's image and ours, four bytes a pixel each.
+        const ReadingBudget::Share share
+            = ReadingBudget::documents().take(16 * ReadingBudget::MiB + 12 * Pictures::pixelCount(path));
         QImage picture;
         try {
             picture = Pictures::load(path);

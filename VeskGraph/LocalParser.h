@@ -1,7 +1,8 @@
 #pragma once
 
 // The parser that reads files on this computer: PDF text (with text recognition for pages that
-// carry little or no text), plain text, rich documents and pictures.
+// carry little or no text), plain text, rich documents and pictures. Each reading holds its
+// share of the process's reading budget (ReadingBudget) and may wait for it.
 
 #include "VeskGraph/DocumentParser.h"
 
@@ -14,6 +15,10 @@ class LocalParser : public DocumentParser {
 public:
     // A PDF page whose text, trimmed, has at most this many characters is read as a scan.
     static constexpr qsizetype scanThreshold = 20;
+    // The pixels of all the pages of one PDF drawn for text recognition: a thousand pages of
+    // Letter drawn at twice their size. Past it the document is refused as too large, as it is
+    // past the ceiling of its text.
+    static constexpr qint64 maxRecognitionPixels = 2'000'000'000;
 
     // Recognises text with the device's engine.
     LocalParser();

@@ -1,8 +1,14 @@
+#include "Base/Async.h"
 #include "Platform/DocumentText.h"
+#include "Platform/ReadingBudget.h"
+#include "VeskGraph/DeviceEmbedder.h"
 #include "VeskGraph/LocalParser.h"
+#include "VeskGraph/PondIngestor.h"
+#include "VeskGraph/PondStore.h"
 #include "tests/support/CraftedZip.h"
 #include "tests/support/PeakMemory.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -15,6 +21,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iostream>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -24,6 +31,8 @@
 // is the most resident memory one reading took above what the process held when it began (the
 // process's peak is set back before each reading), and "refused" is 1 when the reader stopped
 // with an error. Reading any one document must stay under 512 MB.
+//
+// `--pond FOLDER` runs one ingest pass over the folder (BM_PondPass/<name>, see pondPass).
 //
 // Files of one's own are read too: `--files A B …` (every argument after it that is not an
 // option), or the paths in VESK_CEILING_FILES separated by ":". Each is read once as the reader
@@ -133,17 +142,65 @@ void readFile(benchmark::State &state, const QString &path)
               << peak / (1024 * 1024) << " MB above the start, " << milliseconds << " ms\n";
 }
 
+// One ingest pass over a folder into a fresh local pond, as the application reads a pond: every
+// file at once on as many readers as the machine has cores (`INGEST_READERS` sets another
+// number). "peak_MB" is the pass's peak above what the process held when it began; the reading
+// budget's most held shares are printed beside it.
+void pondPass(benchmark::State &state, const QString &folder)
+{
+    qint64 peak = 0;
+    qint64 milliseconds = 0;
+    int ready = 0;
+    std::map<QString, int> failures;
+    for (auto _ : state) {
+        QTemporaryDir pondDir;
+        auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
+        PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, DeviceEmbedder::create(), nullptr, nullptr,
+                              Chunker{});
+        if (const int readers = qEnvironmentVariableIntValue("INGEST_READERS"); readers > 0)
+            ingestor.setReaders(readers);
+        ReadingBudget::documents().resetMostHeld();
+        ReadingBudget::recognition().resetMostHeld();
+        QElapsedTimer timer;
+        timer.start();
+        peak = PeakMemory::peakGrowth([&] { Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(folder)})); });
+        milliseconds = timer.elapsed();
+        ready = 0;
+        failures.clear();
+        for (const PondDocument &document : store->documents()) {
+            if (document.status == QLatin1String("ready"))
+                ++ready;
+            else
+                ++failures[QFileInfo(document.path).fileName() + QStringLiteral(": ") + document.error.value_or(QString())];
+        }
+    }
+    state.counters["peak_MB"] = double(peak) / (1024 * 1024);
+    state.counters["ready"] = ready;
+    std::cerr << "pond pass over " << folder.toStdString() << ": " << ready << " read, peak " << peak / (1024 * 1024)
+              << " MB above the start, " << milliseconds << " ms; most held of the reading budget: documents "
+              << ReadingBudget::documents().mostHeld() / (1024 * 1024) << " MB in "
+              << ReadingBudget::documents().mostShares() << " shares, recognition "
+              << ReadingBudget::recognition().mostHeld() / (1024 * 1024) << " MB in "
+              << ReadingBudget::recognition().mostShares() << " shares\n";
+    for (const auto &[failure, count] : failures)
+        std::cerr << "  refused " << failure.toStdString() << "\n";
+}
+
 } // namespace DocumentCeilingBench
 
 int main(int argc, char **argv)
 {
     std::vector<char *> kept;
     std::vector<QString> files;
+    std::vector<QString> ponds;
     bool inFiles = false;
     for (int i = 0; i < argc; ++i) {
         const std::string argument = argv[i];
         if (argument == "--files") {
             inFiles = true;
+        } else if (argument == "--pond" && i + 1 < argc) {
+            ponds.push_back(QString::fromLocal8Bit(argv[++i]));
+            inFiles = false;
         } else if (inFiles && argument.rfind("--", 0) != 0) {
             files.push_back(QString::fromLocal8Bit(argv[i]));
         } else {
@@ -161,6 +218,13 @@ int main(int argc, char **argv)
             ->Unit(benchmark::kMillisecond)
             ->Iterations(1);
     }
+    for (const QString &folder : ponds) {
+        const std::string name = "BM_PondPass/" + QFileInfo(folder).fileName().toStdString();
+        benchmark::RegisterBenchmark(name.c_str(), [folder](benchmark::State &state) { DocumentCeilingBench::pondPass(state, folder); })
+            ->Unit(benchmark::kMillisecond)
+            ->Iterations(1);
+    }
+    QCoreApplication application(argc, argv);
     int count = int(kept.size());
     benchmark::Initialize(&count, kept.data());
     if (benchmark::ReportUnrecognizedArguments(count, kept.data()))

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Makes the crafted inputs of the reading ceilings in a folder, for DocumentCeilingBench.
 
-    bench/craft-ceiling-inputs.py [FOLDER]
+    bench/craft-ceiling-inputs.py [FOLDER] [NAME ...]
 
-FOLDER defaults to a new temporary folder. The paths written are printed one a line, so that
+FOLDER defaults to a new temporary folder; NAMEs pick some of the inputs below (all when none is
+given). The paths written are printed one a line, so that
 
     build/rel/bench/DocumentCeilingBench --benchmark_filter=BM_ReadFile \
         --files $(bench/craft-ceiling-inputs.py)
@@ -18,6 +19,13 @@ reads each of them. The inputs:
                  entry points at the one real part
   long.pdf       a PDF of 400 pages of tiny text, 20 million characters in all (112 KB: the
                  pages share one content stream)
+  hidden.docx    wide.docx with a second, plain end record after the wide one that describes only
+                 the real part
+  comment.docx   the same, the second end record being the comment of the wide one
+  poster.pdf     one blank page of 14,400 by 14,400 points (485 bytes)
+  posters.pdf    192 such pages (23 KB)
+  escapes.rtf    an RTF of 64 million escaped bytes ("\\'e9"), 256 MiB
+  attribute.html a page whose one attribute value is 256 MiB
 """
 
 import os
@@ -43,7 +51,9 @@ def write_repeated(path, head, unit, tail, size):
         out.write(tail)
 
 
-def wide_docx(path, entries):
+def wide_docx(path, entries, hidden=None):
+    """A .docx whose directory holds `entries` entries. With `hidden` "after" a plain end record of
+    the first entry alone follows the wide archive's end; with "comment" it is that end's comment."""
     document = (b'<w:document xmlns:w="w"><w:body><w:p><w:r><w:t>wide</w:t></w:r></w:p>'
                 b'</w:body></w:document>')
     crc = zlib.crc32(document) & 0xFFFFFFFF
@@ -71,20 +81,27 @@ def wide_docx(path, entries):
         out.write(struct.pack("<IQHHIIQQQQ", 0x06064B50, 44, 45, 45, 0, 0, entries, entries, directory_size,
                               directory_at))
         out.write(struct.pack("<IIQI", 0x07064B50, 0, zip64_at, 1))
-        out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, 0))
+        comment = 22 if hidden == "comment" else 0
+        out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 0xFFFF, 0xFFFF, 0xFFFFFFFF, 0xFFFFFFFF, comment))
+        if hidden:
+            out.write(struct.pack("<IHHHHIIH", 0x06054B50, 0, 0, 1, 1, len(central(name)), directory_at, 0))
 
 
 def long_pdf(path, pages, lines, line):
     """A PDF whose every page holds `lines` lines of `line` in a one-point font."""
     text = b"".join(b"(" + line + b") Tj T* " for _ in range(lines))
-    stream = b"BT /F1 1 Tf 1.2 TL 10 780 Td " + text + b"ET"
+    shared_stream_pdf(path, pages, 612, 792, b"BT /F1 1 Tf 1.2 TL 10 780 Td " + text + b"ET")
+
+
+def shared_stream_pdf(path, pages, width, height, stream):
+    """A PDF of `pages` pages of width by height points that all draw one content stream."""
     objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None,
                b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                b"<< /Length %d >>\nstream\n" % len(stream) + stream + b"\nendstream"]
     kids = []
     for _ in range(pages):
-        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] "
-                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>")
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 %d %d] "
+                       b"/Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>" % (width, height))
         kids.append(b"%d 0 R" % len(objects))
     objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
     with open(path, "wb") as out:
@@ -102,21 +119,32 @@ def long_pdf(path, pages, lines, line):
 
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="ceiling-inputs-")
+    wanted = set(sys.argv[2:])
     os.makedirs(folder, exist_ok=True)
+    inputs = [
+        ("elements.html", lambda path: write_repeated(path, b"<html><body><p>", b"<b> </b>", b"</p></body></html>", 200 * MiB)),
+        ("latin1.html", lambda path: write_repeated(
+            path, b"<html><body>", "<p>Gr\u00fc\u00dfe aus K\u00f6ln, caf\u00e9 cr\u00e8me</p>\n".encode("cp1252"),
+            b"</body></html>", 250 * MiB)),
+        ("text.html", lambda path: write_repeated(path, b"<html><body><p>", b"plain words of text ", b"", 250 * MiB)),
+        ("letters.rtf", lambda path: write_repeated(path, b"{\\rtf1\\ansi ", b"abcdefghijklmnopqrstuvwxyz ", b"}", 250 * MiB)),
+        ("wide.docx", lambda path: wide_docx(path, 3_000_000)),
+        ("long.pdf", lambda path: long_pdf(path, 400, 600, b"abcdefghij" * 10)),
+        ("hidden.docx", lambda path: wide_docx(path, 3_000_000, "after")),
+        ("comment.docx", lambda path: wide_docx(path, 3_000_000, "comment")),
+        ("poster.pdf", lambda path: shared_stream_pdf(path, 1, 14400, 14400, b"")),
+        ("posters.pdf", lambda path: shared_stream_pdf(path, 192, 14400, 14400, b"")),
+        ("escapes.rtf", lambda path: write_repeated(path, b"{\\rtf1\\ansi ", b"\\'e9", b"}", 256 * MiB)),
+        ("attribute.html", lambda path: write_repeated(path, b'<html><body><p title="', b"x", b'">text</p></body></html>',
+                                                       256 * MiB + 40)),
+    ]
     paths = []
-
-    def at(name):
+    for name, make in inputs:
+        if wanted and name not in wanted:
+            continue
         path = os.path.join(folder, name)
+        make(path)
         paths.append(path)
-        return path
-
-    write_repeated(at("elements.html"), b"<html><body><p>", b"<b> </b>", b"</p></body></html>", 200 * MiB)
-    write_repeated(at("latin1.html"), b"<html><body>", "<p>Gr\u00fc\u00dfe aus K\u00f6ln, caf\u00e9 cr\u00e8me</p>\n".encode("cp1252"),
-                   b"</body></html>", 250 * MiB)
-    write_repeated(at("text.html"), b"<html><body><p>", b"plain words of text ", b"", 250 * MiB)
-    write_repeated(at("letters.rtf"), b"{\\rtf1\\ansi ", b"abcdefghijklmnopqrstuvwxyz ", b"}", 250 * MiB)
-    wide_docx(at("wide.docx"), 3_000_000)
-    long_pdf(at("long.pdf"), 400, 600, b"abcdefghij" * 10)
     print("\n".join(paths))
 
 

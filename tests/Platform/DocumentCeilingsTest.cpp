@@ -193,6 +193,19 @@ TEST(DocumentCeilings, HtmlAndRtfTextIsReadWholeOrRefusedNeverCut)
         {"HTML text one character over", "over.html", "<p>" + QByteArray(ceiling + 1, 'x') + "</p>", -1},
         {"RTF text of the most characters a document may give", "most.rtf", "{\\rtf1 " + QByteArray(ceiling, 'x') + "}", ceiling},
         {"RTF text one character over", "over.rtf", "{\\rtf1 " + QByteArray(ceiling + 1, 'x') + "}", -1},
+        {"RTF escaped bytes of the most characters a document may give", "escapes.rtf",
+         "{\\rtf1\\ansi " + QByteArray("\\'e9").repeated(ceiling) + "}", ceiling},
+        {"RTF escaped bytes one character over", "escapes-over.rtf", "{\\rtf1\\ansi " + QByteArray("\\'e9").repeated(ceiling + 1) + "}", -1},
+        {"RTF double-byte characters whose bytes straddle the reader's pieces", "pairs.rtf",
+         "{\\rtf1\\ansi\\ansicpg932 \\'41" + QByteArray("\\'82\\'a0").repeated(100'000) + "}", 100'001},
+        {"an HTML attribute of 4 MB (a picture written into the page)", "picture.html",
+         "<p><img src=\"data:image/png;base64," + QByteArray(4'000'000, 'A') + "\">text</p>", 4},
+        {"an HTML attribute just within the length of a tag", "within.html",
+         "<p title=\"" + QByteArray(DocumentText::maxHtmlMarkupLength - 16, 'x') + "\">text</p>", 4},
+        {"an HTML attribute past the length of a tag", "attribute.html",
+         "<p title=\"" + QByteArray(DocumentText::maxHtmlMarkupLength, 'x') + "\">text</p>", -1},
+        {"an HTML comment past the length of a tag", "comment.html",
+         "<p>text</p><!-- " + QByteArray(DocumentText::maxHtmlMarkupLength, '>') + " -->", -1},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {
@@ -225,9 +238,24 @@ TEST(DocumentCeilings, AnElementHeavyPageIsReadWithoutItsTree)
     EXPECT_LT(growth, memoryCeiling);
 }
 
-// The entries of an archive's directory are counted from its end record before the archive is
+// A page of more elements than any real page is refused as soon as their count passes the
+// ceiling (25 million took up to 28 s to be refused).
+TEST(DocumentCeilings, APageOfMoreElementsThanAnyPageIsRefused)
+{
+    const QByteArray page = "<html><body><p>" + QByteArray("<b>x</b>").repeated(DocumentText::maxHtmlElements) + "</p></body></html>";
+    QString verdict;
+    try {
+        DocumentText::htmlText(page);
+    } catch (const DocumentReadError &error) {
+        verdict = error.description();
+    }
+    EXPECT_EQ(verdict, tooLarge);
+}
+
+// The entries of an archive's directory are counted from its end records before the archive is
 // opened: the zip library builds a table of every entry when it opens one (3,000,000 entries took
-// 888 MB and 24 s).
+// 888 MB and 24 s), and it reads the directory of every end record in the archive's tail, also
+// of one hidden before the last.
 TEST(DocumentCeilings, ArchiveDirectoriesAreMeasuredBeforeTheArchiveIsOpened)
 {
     const QByteArray document = "<w:document xmlns:w=\"w\"><w:body>" + wordParagraph("wide") + "</w:body></w:document>";
@@ -241,6 +269,12 @@ TEST(DocumentCeilings, ArchiveDirectoriesAreMeasuredBeforeTheArchiveIsOpened)
         {"one entry more", CraftedZip::wideDirectory("word/document.xml", document, DocumentText::maxArchiveEntries), notInFormat},
         {"an end record claiming 3,000,000 entries", CraftedZip::claimingDirectory("word/document.xml", document, 3'000'000, 180'000'000), notInFormat},
         {"an end record claiming a directory past the file's end", CraftedZip::claimingDirectory("word/document.xml", document, 1, 4096), notInFormat},
+        {"a narrow end record after the end record of a wide directory",
+         CraftedZip::hiddenWideDirectory("word/document.xml", document, DocumentText::maxArchiveEntries, false), notInFormat},
+        {"a narrow end record as the comment of a wide directory's",
+         CraftedZip::hiddenWideDirectory("word/document.xml", document, DocumentText::maxArchiveEntries, true), notInFormat},
+        {"a narrow end record after the end record of an archive as wide as may be",
+         CraftedZip::hiddenWideDirectory("word/document.xml", document, DocumentText::maxArchiveEntries - 1, false), QString()},
     };
     QTemporaryDir dir;
     for (const Case &c : cases) {

@@ -202,21 +202,16 @@ TEST_F(LocalParsing, FailuresAndTheirSentences)
     }
 }
 
-// A PDF whose pages all draw one content stream: a small file of `pages` pages, each of 600
-// lines of 100 characters in a one-point font.
-QByteArray sharedStreamPdf(int pages)
+// A PDF of `pages` pages of `points` by `points` whose pages all draw one content stream.
+QByteArray sharedStreamPdf(int pages, int points, const QByteArray &stream)
 {
-    QByteArray text;
-    for (int i = 0; i < 600; ++i)
-        text += "(" + QByteArray("abcdefghij").repeated(10) + ") Tj T* ";
-    const QByteArray stream = "BT /F1 1 Tf 1.2 TL 10 780 Td " + text + "ET";
     QList<QByteArray> objects = {"<< /Type /Catalog /Pages 2 0 R >>", QByteArray(),
                                  "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>",
                                  "<< /Length " + QByteArray::number(stream.size()) + " >>\nstream\n" + stream + "\nendstream"};
     QByteArrayList kids;
     for (int i = 0; i < pages; ++i) {
-        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources << /Font << /F1 3 0 R >> >> "
-                   "/Contents 4 0 R >>";
+        objects << "<< /Type /Page /Parent 2 0 R /MediaBox [0 0 " + QByteArray::number(points) + " "
+                + QByteArray::number(points) + "] /Resources << /Font << /F1 3 0 R >> >> /Contents 4 0 R >>";
         kids << QByteArray::number(objects.size()) + " 0 R";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids.join(' ') + "] /Count " + QByteArray::number(pages) + " >>";
@@ -233,6 +228,48 @@ QByteArray sharedStreamPdf(int pages)
     pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
            QByteArray::number(table) + "\n%%EOF\n";
     return pdf;
+}
+
+// A small file of `pages` pages of Letter, each of 600 lines of 100 characters in a one-point font.
+QByteArray sharedStreamPdf(int pages)
+{
+    QByteArray text;
+    for (int i = 0; i < 600; ++i)
+        text += "(" + QByteArray("abcdefghij").repeated(10) + ") Tj T* ";
+    return sharedStreamPdf(pages, 792, "BT /F1 1 Tf 1.2 TL 10 780 Td " + text + "ET");
+}
+
+// Blank pages of 14,400 points square (200 inches): twice their size, they would be 28,800 pixels
+// a side.
+QByteArray hugeBlankPagesPdf(int pages)
+{
+    return sharedStreamPdf(pages, 14'400, QByteArray());
+}
+
+// A page of any size is drawn for recognition within the pixel budget of one page, at the scale
+// that fills it: one blank page of 14,400 points took 594 MB.
+TEST_F(LocalParsing, AHugePageIsDrawnForRecognitionWithinThePixelBudgetOfAPage)
+{
+    const auto recognizer = std::make_shared<ScriptedRecognizer>(QStringLiteral("read from the huge page"));
+    const ParsedDocument document = parse(LocalParser(recognizer), write("huge.pdf", hugeBlankPagesPdf(1)));
+    EXPECT_EQ(document.pages, QStringList{QStringLiteral("read from the huge page")});
+    const QSize size = recognizer->lastSize;
+    EXPECT_EQ(size.width(), size.height());
+    EXPECT_LE(qint64(size.width()) * size.height(), qint64(PdfReader::maxRecognitionPixels));
+    EXPECT_GT(qint64(size.width() + 1) * (size.height() + 1), qint64(PdfReader::maxRecognitionPixels));
+}
+
+// The pages of one document drawn for recognition have a ceiling, as its text has: past it the
+// document is refused whole, and no page past it is drawn. 192 such pages once took 2.1 GB.
+TEST_F(LocalParsing, APdfPastTheRecognitionCeilingIsRefusedWhole)
+{
+    const auto recognizer = std::make_shared<ScriptedRecognizer>(QStringLiteral("text"));
+    const qint64 pagePixels = 2828LL * 2828; // the budget's square
+    const int pages = int(LocalParser::maxRecognitionPixels / pagePixels) + 4;
+    const std::optional<ParseError> error = parseError(LocalParser(recognizer), write("posters.pdf", hugeBlankPagesPdf(pages)));
+    ASSERT_TRUE(error);
+    EXPECT_EQ(error->description(), QStringLiteral("Couldn't read it: The document is too large to be read."));
+    EXPECT_LE(recognizer->calls * pagePixels, LocalParser::maxRecognitionPixels);
 }
 
 // A PDF of more text than any document holds (a small file whose pages share their text) is

@@ -4,11 +4,13 @@
 #include "IngestFixture.h"
 
 #include "VeskGraph/DeviceEmbedder.h"
+#include "Platform/ReadingBudget.h"
 #include "VeskGraph/LocalParser.h"
 #include "QtPrinters.h"
 #include "TextPdf.h"
 
 #include <QCryptographicHash>
+#include <QScopeGuard>
 
 #include <atomic>
 #include <thread>
@@ -184,6 +186,29 @@ TEST_F(ParallelIngestTest, ALongFilesPassagesAreEmbeddedInSlicesAndKeptInOrder)
     readWith(second, shortOne);
     EXPECT_EQ(second->vectorCount(), 0);
     EXPECT_EQ(second->documents().front().status, "ready");
+}
+
+// Readings on many workers hold no more of the process's reading budget together than it has:
+// with room for one reading at a time, each waits for the one before, and every file is read.
+TEST_F(ParallelIngestTest, ReadingsWaitForTheReadingBudgetRatherThanAddUp)
+{
+    for (int i = 0; i < 12; ++i) {
+        const QByteArray number = QByteArray::number(i);
+        write(QStringLiteral("Docs/page%1.html").arg(i), "<html><body><p>Page " + number + " is about rivers and ledgers.</p></body></html>");
+        write(QStringLiteral("Docs/note%1.rtf").arg(i), "{\\rtf1\\ansi Note " + number + " is about the weather.}");
+    }
+    ReadingBudget &budget = ReadingBudget::documents();
+    const qint64 capacity = budget.capacity();
+    const auto restore = qScopeGuard([&budget, capacity] { budget.setCapacity(capacity); });
+    budget.setCapacity(1);
+    budget.resetMostHeld();
+    PondIngestor pond(store, std::make_shared<LocalParser>(), nullptr, embedder, nullptr, nullptr, Chunker{});
+    pond.setReaders(6);
+    ingest(pond, {folderUrl()});
+    EXPECT_EQ(pond.progress().done, 24);
+    EXPECT_TRUE(pond.progress().failed.empty());
+    EXPECT_EQ(store->documents().size(), 24u);
+    EXPECT_EQ(budget.mostShares(), 1);
 }
 
 TEST(ParallelPdfReading, ALongPdfReadOnSeveralWorkersKeepsItsPagesInOrder)

@@ -159,6 +159,27 @@ inline QByteArray wideDirectory(const QByteArray &name, const QByteArray &data, 
     return zip;
 }
 
+// The wide archive of wideDirectory followed by a plain end record of its own that describes only
+// the stored part: the directory's first entry. With `asComment` the wide archive's end record
+// takes the second one as its comment.
+inline QByteArray hiddenWideDirectory(const QByteArray &name, const QByteArray &data, qint64 more, bool asComment)
+{
+    QByteArray zip = wideDirectory(name, data, more);
+    constexpr qsizetype endRecordSize = 22;
+    if (asComment)
+        zip[zip.size() - 2] = char(endRecordSize);
+    const quint32 directoryStart = quint32(30 + name.size() + data.size());
+    put32(zip, 0x06054b50);
+    put16(zip, 0);
+    put16(zip, 0);
+    put16(zip, 1);
+    put16(zip, 1);
+    put32(zip, quint32(46 + name.size()));
+    put32(zip, directoryStart);
+    put16(zip, 0);
+    return zip;
+}
+
 // The archive of the one stored part (`name`, `data`), its end claiming `entries` entries in a
 // directory of `directorySize` bytes where it has one.
 inline QByteArray claimingDirectory(const QByteArray &name, const QByteArray &data, quint64 entries, quint64 directorySize)
