@@ -22,10 +22,10 @@ public:
     static constexpr double maxSide = 10'000.0;
     // Pages are drawn at twice their size in points when the budget allows it.
     static constexpr double renderScale = 2.0;
-    // A page drawn for text recognition is kept within this many pixels: a poster of A2 at twice
-    // its size, where recognition of one page takes some tens of megabytes. A larger page is
+    // A page drawn for text recognition is kept within this many pixels: a page of A3 at twice
+    // its size, which drawing and recognition take some 25 MB and a second for. A larger page is
     // drawn at a lower scale.
-    static constexpr double maxRecognitionPixels = 8'000'000.0;
+    static constexpr double maxRecognitionPixels = 4'200'000.0;
 
     // Opens the PDF at `path`; nothing when it is not a regular file (checked on the opened file,
     // which is never left waiting on a FIFO), not a readable PDF, or locked.

@@ -106,12 +106,12 @@ ReadingBudget &ReadingBudget::documents()
 {
     // With the recognition budget and what a pass holds besides its readings (passages waiting
     // to be stored, the embedding model), a pass stays within a gigabyte above its start.
-    static ReadingBudget budget(576 * MiB);
+    static ReadingBudget budget(512 * MiB);
     return budget;
 }
 
 ReadingBudget &ReadingBudget::recognition()
 {
-    static ReadingBudget budget(192 * MiB);
+    static ReadingBudget budget(256 * MiB);
     return budget;
 }

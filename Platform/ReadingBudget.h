@@ -54,9 +54,9 @@ public:
 
     // The budget of whole documents: every reader takes its share of it for the file it reads.
     static ReadingBudget &documents();
-    // The budget of text recognition: each drawn page or picture takes its share while it is
-    // recognised. Recognition runs inside the reading of a document, so it has a budget of its
-    // own, never waited for by a holder of it.
+    // The budget of text recognition: each PDF page drawn for it, and each picture, takes its
+    // share while it is drawn and recognised. Recognition runs inside the reading of a document,
+    // so it has a budget of its own, and a holder of a share of it waits for nothing else.
     static ReadingBudget &recognition();
 
     static constexpr qint64 MiB = 1024 * 1024;

@@ -1,7 +1,6 @@
 #include "Platform/TextRecognizer.h"
 
 #include "Platform/PdfReader.h"
-#include "Platform/ReadingBudget.h"
 
 #include "Base/RegularFile.h"
 
@@ -88,26 +87,31 @@ bool withinBudget(double width, double height)
         && width * height <= PdfReader::maxPixels;
 }
 
-// What recognising an image takes at its peak, for each of its pixels: the engine's own copy and
-// the images it derives from it (binarised, scaled for finding lines), with its results.
-constexpr qint64 recognitionBytesPerPixel = 8;
-constexpr qint64 recognitionOverhead = 8 * ReadingBudget::MiB;
+// Whether every pixel of the image is the same: a blank page, which holds no text. The engine
+// would take as long over it as over a page of print.
+bool uniform(const QImage &image)
+{
+    if (image.format() != QImage::Format_Grayscale8)
+        return false;
+    const uchar first = image.constScanLine(0)[0];
+    for (int y = 0; y < image.height(); ++y) {
+        const uchar *line = image.constScanLine(y);
+        for (int x = 0; x < image.width(); ++x) {
+            if (line[x] != first)
+                return false;
+        }
+    }
+    return true;
+}
 
 } // namespace
-
-qint64 TesseractRecognizer::recognitionCost(const QImage &image)
-{
-    const qint64 pixels = qint64(image.width()) * image.height();
-    const qint64 copy = image.format() == QImage::Format_Grayscale8 ? 0 : pixels * 3;
-    return recognitionOverhead + pixels * recognitionBytesPerPixel + copy;
-}
 
 QString TesseractRecognizer::recognize(const QImage &image) const
 {
     if (image.isNull() || !withinBudget(image.width(), image.height()))
         throw TextRecognitionError(QStringLiteral("The image could not be read for text recognition."));
-    // Recognitions on many workers wait for one another rather than add up.
-    const ReadingBudget::Share share = ReadingBudget::recognition().take(recognitionCost(image));
+    if (uniform(image))
+        return QString();
     const bool grey = image.format() == QImage::Format_Grayscale8;
     const QImage pixels = grey ? image : image.convertToFormat(QImage::Format_RGB888);
     tesseract::TessBaseAPI &api = recognizerThreadEngine.ready();

@@ -32,13 +32,9 @@ public:
 
 // Recognition with tesseract and its English model. Calls may run on several threads at once:
 // each thread keeps an engine of its own for the calls it makes.
-// Each recognition holds its share of the process's recognition budget (ReadingBudget) while it
-// runs, and may wait for it.
 class TesseractRecognizer : public TextRecognizer {
 public:
     QString recognize(const QImage &image) const override;
-    // The share of the recognition budget recognising `image` takes.
-    static qint64 recognitionCost(const QImage &image);
 
     static std::shared_ptr<const TextRecognizer> shared();
 };

@@ -148,6 +148,14 @@ struct PdfBudget {
     }
 };
 
+// The share of the recognition budget for drawing and recognising an image of `pixels`: for each
+// pixel the drawing in colour and in grey, then the engine's copy and the images it derives from
+// it (a blank page of 8 million pixels peaked at 42 MB).
+ReadingBudget::Share recognitionShare(qint64 pixels)
+{
+    return ReadingBudget::recognition().take(4 * ReadingBudget::MiB + 6 * pixels);
+}
+
 // The text of pages [from, to) of an open PDF, as read; fewer pages once `budget` is spent.
 QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecognizer &recognizer, PdfBudget &budget)
 {
@@ -169,6 +177,9 @@ QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecog
         const std::optional<QSize> size = pdf.renderPageSize(index);
         if (size && !budget.takePixels(*size))
             break;
+        // Pages drawn on many workers, of this document and others, wait for one another rather
+        // than add up.
+        const ReadingBudget::Share share = recognitionShare(size ? qint64(size->width()) * size->height() : 0);
         QString recognised;
         if (const std::optional<QImage> image = size ? pdf.renderPage(index) : std::nullopt) {
             try {
@@ -384,6 +395,7 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
             throw ParseError::unreadable(error.description());
         }
         // A recognition failure goes out as it is.
+        const ReadingBudget::Share recognition = recognitionShare(qint64(picture.width()) * picture.height());
         document.pages = {m_recognizer->recognize(picture)};
     } else {
         throw ParseError::unsupported(extension);

@@ -25,7 +25,7 @@ reads each of them. The inputs:
   poster.pdf     one blank page of 14,400 by 14,400 points (485 bytes)
   posters.pdf    192 such pages (23 KB)
   escapes.rtf    an RTF of 64 million escaped bytes ("\\'e9"), 256 MiB
-  attribute.html a page whose one attribute value is 256 MiB
+  attribute.html a page of 256 MiB that is nearly all one attribute value
 """
 
 import os
@@ -136,7 +136,7 @@ def main():
         ("posters.pdf", lambda path: shared_stream_pdf(path, 192, 14400, 14400, b"")),
         ("escapes.rtf", lambda path: write_repeated(path, b"{\\rtf1\\ansi ", b"\\'e9", b"}", 256 * MiB)),
         ("attribute.html", lambda path: write_repeated(path, b'<html><body><p title="', b"x", b'">text</p></body></html>',
-                                                       256 * MiB + 40)),
+                                                       256 * MiB)),
     ]
     paths = []
     for name, make in inputs:

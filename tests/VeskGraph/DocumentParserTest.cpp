@@ -264,7 +264,9 @@ TEST_F(LocalParsing, AHugePageIsDrawnForRecognitionWithinThePixelBudgetOfAPage)
 TEST_F(LocalParsing, APdfPastTheRecognitionCeilingIsRefusedWhole)
 {
     const auto recognizer = std::make_shared<ScriptedRecognizer>(QStringLiteral("text"));
-    const qint64 pagePixels = 2828LL * 2828; // the budget's square
+    const std::optional<QSize> drawn = PdfReader::renderSize(QSizeF(14'400, 14'400), PdfReader::maxRecognitionPixels);
+    ASSERT_TRUE(drawn);
+    const qint64 pagePixels = qint64(drawn->width()) * drawn->height();
     const int pages = int(LocalParser::maxRecognitionPixels / pagePixels) + 4;
     const std::optional<ParseError> error = parseError(LocalParser(recognizer), write("posters.pdf", hugeBlankPagesPdf(pages)));
     ASSERT_TRUE(error);
