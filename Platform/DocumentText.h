@@ -2,7 +2,8 @@
 
 // The plain text of documents: strict UTF-8 text files, and the rich documents read as formatted
 // text (Word, OpenDocument, PowerPoint, RTF, HTML). Every reader is blocking: run it off the
-// main thread.
+// main thread. Each reading of a file holds its share of the process's reading budget
+// (ReadingBudget::documents()) while it reads, and may wait for it.
 
 #include "Base/Error.h"
 #include "Base/RegularFile.h"

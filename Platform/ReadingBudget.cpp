@@ -1,5 +1,8 @@
 #include "Platform/ReadingBudget.h"
 
+#include <QCoreApplication>
+#include <QThread>
+
 #include <algorithm>
 #include <utility>
 
@@ -36,9 +39,13 @@ ReadingBudget::ReadingBudget(qint64 capacity) : m_capacity(capacity) {}
 ReadingBudget::Share ReadingBudget::take(qint64 bytes)
 {
     bytes = std::max<qint64>(0, bytes);
+    // A reading on the main thread (a document shown on its own) is counted but never kept
+    // waiting: the window must not stop for a pass's readings.
+    const QCoreApplication *application = QCoreApplication::instance();
+    const bool mayWait = !application || QThread::currentThread() != application->thread();
     std::unique_lock guard(m_lock);
     ++m_waiting;
-    m_returned.wait(guard, [&] { return m_held == 0 || m_held + bytes <= m_capacity; });
+    m_returned.wait(guard, [&] { return !mayWait || m_held == 0 || m_held + bytes <= m_capacity; });
     --m_waiting;
     m_held += bytes;
     m_mostHeld = std::max(m_mostHeld, m_held);

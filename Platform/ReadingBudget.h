@@ -36,9 +36,9 @@ public:
     ReadingBudget(const ReadingBudget &) = delete;
     ReadingBudget &operator=(const ReadingBudget &) = delete;
 
-    // Waits until `bytes` fit beside what is held (or nothing is held) and takes them. Blocks:
-    // call it on a worker thread, never on the main thread, and never while holding another
-    // share of the same budget.
+    // Waits until `bytes` fit beside what is held (or nothing is held) and takes them. Blocks on
+    // a worker thread; never call it while holding another share of the same budget. On the
+    // application's main thread it takes them at once, without waiting.
     Share take(qint64 bytes);
 
     qint64 capacity() const;
