@@ -48,7 +48,7 @@ std::optional<QString> PdfReader::pageText(int index) const
 
 std::optional<QSize> PdfReader::renderSize(QSizeF points, double pixels)
 {
-    const double maxPixels = std::min(pixels, PdfReader::maxPixels);
+    const double budget = std::min(pixels, maxPixels);
     const double width = points.width();
     const double height = points.height();
     if (!std::isfinite(width) || !std::isfinite(height) || width <= 0 || height <= 0)
@@ -56,12 +56,12 @@ std::optional<QSize> PdfReader::renderSize(QSizeF points, double pixels)
     double scale = renderScale;
     scale = std::min(scale, maxSide / width);
     scale = std::min(scale, maxSide / height);
-    scale = std::min(scale, std::sqrt(maxPixels / width / height));
+    scale = std::min(scale, std::sqrt(budget / width / height));
     const double pixelWidth = std::trunc(width * scale);
     const double pixelHeight = std::trunc(height * scale);
     // Rounding may not carry the product over the budget, but a last check costs nothing.
     if (!(pixelWidth >= 1 && pixelHeight >= 1) || pixelWidth > maxSide || pixelHeight > maxSide
-        || pixelWidth * pixelHeight > maxPixels)
+        || pixelWidth * pixelHeight > budget)
         return std::nullopt;
     return QSize(int(pixelWidth), int(pixelHeight));
 }

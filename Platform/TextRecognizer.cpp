@@ -136,11 +136,14 @@ std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()
     return recognizer;
 }
 
-QImage Pictures::load(const QString &path)
+namespace {
+
+// Opens the picture at `path` into `opened` and reads the size its header declares, nothing
+// decoded; gives the name leptonica reads the opened file by. Throws PictureLoadError.
+QByteArray openPicture(const QString &path, std::optional<Files::RegularFile> &opened, l_int32 &width, l_int32 &height)
 {
     quietLeptonica();
     // Leptonica opens files by name: it is given the name of the file opened and checked here.
-    std::optional<Files::RegularFile> opened;
     try {
         opened.emplace(Files::RegularFile::open(path));
     } catch (const Files::FileError &) {
@@ -148,9 +151,19 @@ QImage Pictures::load(const QString &path)
                                                                                       : QStringLiteral("not a picture"));
     }
     const QByteArray file = QFile::encodeName(opened->reopenPath());
-    l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
+    l_int32 format = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
     if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0)
         throw PictureLoadError(QStringLiteral("not a picture"));
+    return file;
+}
+
+} // namespace
+
+QImage Pictures::load(const QString &path)
+{
+    std::optional<Files::RegularFile> opened;
+    l_int32 width = 0, height = 0;
+    const QByteArray file = openPicture(path, opened, width, height);
     if (!withinBudget(width, height))
         throw PictureLoadError(QStringLiteral("the picture is too large"));
     PixPtr pix(pixRead(file.constData()));
@@ -188,17 +201,12 @@ QImage Pictures::load(const QString &path)
 
 qint64 Pictures::pixelCount(const QString &path)
 {
-    quietLeptonica();
     std::optional<Files::RegularFile> opened;
+    l_int32 width = 0, height = 0;
     try {
-        opened.emplace(Files::RegularFile::open(path));
-    } catch (const Files::FileError &) {
+        openPicture(path, opened, width, height);
+    } catch (const PictureLoadError &) {
         return 0;
     }
-    const QByteArray file = QFile::encodeName(opened->reopenPath());
-    l_int32 format = 0, width = 0, height = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
-    if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0
-        || !withinBudget(width, height))
-        return 0;
-    return qint64(width) * height;
+    return withinBudget(width, height) ? qint64(width) * height : 0;
 }

@@ -385,7 +385,7 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
             throw ParseError::unreadable(error.description());
         }
     } else if (FileKinds::isImage(url)) {
-        // The decoder's image and ours, four bytes a pixel each.
+        // The decoder's picture, its copy in 32 bits and ours: four bytes a pixel each.
         const ReadingBudget::Share share
             = ReadingBudget::documents().take(16 * ReadingBudget::MiB + 12 * Pictures::pixelCount(path));
         QImage picture;
