@@ -36,6 +36,13 @@ void ReadingBudget::Share::giveBack()
 
 ReadingBudget::ReadingBudget(qint64 capacity) : m_capacity(capacity) {}
 
+template <typename T>
+T ReadingBudget::locked(const T &value) const
+{
+    std::lock_guard guard(m_lock);
+    return value;
+}
+
 ReadingBudget::Share ReadingBudget::take(qint64 bytes)
 {
     bytes = std::max<qint64>(0, bytes);
@@ -80,14 +87,12 @@ void ReadingBudget::setCapacity(qint64 capacity)
 
 qint64 ReadingBudget::held() const
 {
-    std::lock_guard guard(m_lock);
-    return m_held;
+    return locked(m_held);
 }
 
 qint64 ReadingBudget::mostHeld() const
 {
-    std::lock_guard guard(m_lock);
-    return m_mostHeld;
+    return locked(m_mostHeld);
 }
 
 void ReadingBudget::resetMostHeld()
@@ -99,14 +104,12 @@ void ReadingBudget::resetMostHeld()
 
 int ReadingBudget::mostShares() const
 {
-    std::lock_guard guard(m_lock);
-    return m_mostShares;
+    return locked(m_mostShares);
 }
 
 int ReadingBudget::waiting() const
 {
-    std::lock_guard guard(m_lock);
-    return m_waiting;
+    return locked(m_waiting);
 }
 
 ReadingBudget &ReadingBudget::documents()

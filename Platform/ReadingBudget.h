@@ -63,6 +63,9 @@ public:
 
 private:
     void give(qint64 bytes);
+    // A field read under the lock.
+    template <typename T>
+    T locked(const T &value) const;
 
     mutable std::mutex m_lock;
     std::condition_variable m_returned;

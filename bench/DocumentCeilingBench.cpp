@@ -1,10 +1,8 @@
 #include "Base/Async.h"
+#include "LocalPond.h"
 #include "Platform/DocumentText.h"
 #include "Platform/ReadingBudget.h"
-#include "VeskGraph/DeviceEmbedder.h"
 #include "VeskGraph/LocalParser.h"
-#include "VeskGraph/PondIngestor.h"
-#include "VeskGraph/PondStore.h"
 #include "tests/support/CraftedZip.h"
 #include "tests/support/PeakMemory.h"
 
@@ -153,21 +151,16 @@ void pondPass(benchmark::State &state, const QString &folder)
     int ready = 0;
     std::map<QString, int> failures;
     for (auto _ : state) {
-        QTemporaryDir pondDir;
-        auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
-        PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, DeviceEmbedder::create(), nullptr, nullptr,
-                              Chunker{});
-        if (const int readers = qEnvironmentVariableIntValue("INGEST_READERS"); readers > 0)
-            ingestor.setReaders(readers);
+        LocalPond pond;
         ReadingBudget::documents().resetMostHeld();
         ReadingBudget::recognition().resetMostHeld();
         QElapsedTimer timer;
         timer.start();
-        peak = PeakMemory::peakGrowth([&] { Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(folder)})); });
+        peak = PeakMemory::peakGrowth([&] { Async::syncWait(pond.ingestor.ingest({QUrl::fromLocalFile(folder)})); });
         milliseconds = timer.elapsed();
         ready = 0;
         failures.clear();
-        for (const PondDocument &document : store->documents()) {
+        for (const PondDocument &document : pond.store->documents()) {
             if (document.status == QLatin1String("ready"))
                 ++ready;
             else

@@ -1,4 +1,5 @@
 #include "../tests/support/EncoderModelFiles.h"
+#include "LocalPond.h"
 #include "Base/Async.h"
 #include "Platform/SentenceEncoder.h"
 #include "VeskGraph/DeviceEmbedder.h"
@@ -196,12 +197,8 @@ double cpuSeconds()
 // One pass over `folder` into a fresh pond, watching the main thread's event loop meanwhile.
 Pass ingestOnce(const QString &folder, double *cpu = nullptr)
 {
-    QTemporaryDir pondDir;
-    auto store = PondStore::open(pondDir.filePath(QStringLiteral("pond.vesk")));
-    PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, DeviceEmbedder::create(), nullptr, nullptr,
-                          Chunker{});
-    if (const int readers = qEnvironmentVariableIntValue("INGEST_READERS"); readers > 0)
-        ingestor.setReaders(readers);
+    LocalPond pond;
+    const std::shared_ptr<PondStore> &store = pond.store;
     Pass pass;
     store->db->read([&pass](Db::Connection &db) {
         sqlite3_trace_v2(db.handle(), SQLITE_TRACE_PROFILE, ingestBenchProfile, &pass.storeSeconds);
@@ -218,7 +215,7 @@ Pass ingestOnce(const QString &folder, double *cpu = nullptr)
     timer.start();
     sinceTick.start();
     ticker.start();
-    Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(folder)}));
+    Async::syncWait(pond.ingestor.ingest({QUrl::fromLocalFile(folder)}));
     ticker.stop();
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
     if (cpu)
