@@ -461,7 +461,11 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             cleanName(Text::trimmedWhitespaceAndNewlines(QStringView(text).sliced(token.start, token.length)), family);
         if (!cleaned)
             continue;
-        if (const std::optional<QString> kind = Ontology::matchKind(cleaned->candidates, kinds))
+        // The tagger has read a name's last word already: one it still calls a person's after
+        // "Bank" or "Hill" is a person ("Tom Bank", "Mrs Rose Hill"), not the organisation or
+        // place such a word ends elsewhere.
+        const QStringList &candidates = &family == &personCandidates ? family : cleaned->candidates;
+        if (const std::optional<QString> kind = Ontology::matchKind(candidates, kinds))
             found.push_back({cleaned->name, *kind});
     }
 

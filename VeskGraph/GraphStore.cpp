@@ -335,14 +335,33 @@ std::vector<std::pair<qint64, QString>> PondStore::chunkTexts(qint64 documentId)
 
 namespace {
 
+// The one year that the passage's dates write out, when they agree on it: a day written there
+// without a year ("pay by 31 July" in a letter dated 3 March 2024) is a day of that year.
+std::optional<int> passageYear(const Findings &findings)
+{
+    std::optional<int> year;
+    for (const Findings::Entity &found : findings.entities) {
+        if (found.type != QLatin1String("Date"))
+            continue;
+        if (const std::optional<QString> day = EntityName::isoDay(found.name)) {
+            const int y = day->left(4).toInt();
+            if (year && *year != y)
+                return std::nullopt;
+            year = y;
+        }
+    }
+    return year;
+}
+
 // One passage's findings, inside the write that stores them.
 void writeFindings(Connection &db, PondStore::EntityIndex &index, const Findings &findings, qint64 chunkId)
 {
     QHash<QString, qint64> ids;
     Statement mention = db.prepare("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
+    const std::optional<int> year = passageYear(findings);
     for (const Findings::Entity &found : findings.entities) {
         const QString name = Text::trimmedWhitespaceAndNewlines(found.name);
-        const QString normalized = EntityName::normalize(name, found.type);
+        const QString normalized = EntityName::normalize(name, found.type, year);
         if (normalized.isEmpty())
             continue;
         const qint64 id = upsertEntity(db, index, found.type, name, normalized);
@@ -359,6 +378,119 @@ void writeFindings(Connection &db, PondStore::EntityIndex &index, const Findings
             continue;
         relation.bindAll(*source, *target, found.type, chunkId);
         relation.run();
+    }
+}
+
+// Gives the entity `id` the further written form `name`, unless it has it or is full.
+void addAlias(Connection &db, qint64 id, const QString &name)
+{
+    const std::optional<GraphEntity> entity = GraphRows::fetchEntity(db, id);
+    if (!entity)
+        return;
+    const QString form = GraphRows::canonical(name);
+    if (GraphRows::canonical(entity->name) == form || entity->aliases.size() >= maxAliasesAdded)
+        return;
+    for (const QString &alias : entity->aliases)
+        if (GraphRows::canonical(alias) == form)
+            return;
+    db.execute("UPDATE entities SET aliases = ? WHERE id = ?", GraphEntity::encodeAliases(entity->aliases + QStringList{name}),
+               id);
+}
+
+// A person's first name or surname alone ("Bruno") in a document that also names one person of
+// that first name or surname in full ("Bruno Le Floch") is that person there: its mentions in the
+// document move to the full name, which takes it as an alias. With two such full names it stays.
+void joinLoneNames(Connection &db, qint64 documentId)
+{
+    struct Named {
+        qint64 id;
+        QString name;
+        QStringList words;
+    };
+    std::vector<Named> lone, full;
+    Statement rows = db.prepare(
+        "SELECT DISTINCT e.id, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type = 'Person' ORDER BY e.id");
+    rows.bindAll(documentId);
+    while (rows.step()) {
+        Named named{rows.value<qint64>(0), rows.value<QString>(1),
+                    rows.value<QString>(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)};
+        if (named.words.size() == 1)
+            lone.push_back(std::move(named));
+        else if (named.words.size() > 1)
+            full.push_back(std::move(named));
+    }
+    for (const Named &name : lone) {
+        const QString &word = name.words.front();
+        std::optional<qint64> match;
+        bool several = false;
+        for (const Named &candidate : full) {
+            if (candidate.words.front() != word && candidate.words.back() != word)
+                continue;
+            several = several || match.has_value();
+            match = candidate.id;
+        }
+        if (!match || several)
+            continue;
+        const QByteArray inDocument = " AND chunk_id IN (SELECT id FROM chunks WHERE document_id = ?)";
+        db.execute(("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions "
+                    "WHERE entity_id = ?" + inDocument).constData(),
+                   *match, name.id, documentId);
+        for (const char *end : {"source_id", "target_id"})
+            db.execute((QByteArray("UPDATE OR IGNORE relations SET ") + end + " = ? WHERE " + end + " = ?" + inDocument).constData(),
+                       *match, name.id, documentId);
+        db.execute("DELETE FROM relations WHERE source_id = target_id");
+        db.execute(("DELETE FROM relations WHERE (source_id = ? OR target_id = ?)" + inDocument).constData(), name.id,
+                   name.id, documentId);
+        db.execute(("DELETE FROM mentions WHERE entity_id = ?" + inDocument).constData(), name.id, documentId);
+        addAlias(db, *match, name.name);
+    }
+}
+
+// One name is one kind of thing in a pond: a name of this document stored as a person and as a
+// place ("Leslie Lamport"), or as an organisation and a person, becomes the kind more passages
+// read it as (on a tie a person, then an organisation), with the other's mentions.
+void oneKindPerName(Connection &db, qint64 documentId)
+{
+    static const char *const kinds[] = {"Person", "Organization", "Company", "Place", "Location"};
+    auto rank = [](const QString &type) {
+        return std::find_if(std::begin(kinds), std::end(kinds), [&type](const char *k) { return type == QLatin1String(k); })
+               - std::begin(kinds);
+    };
+    struct Named {
+        qint64 id;
+        QString type;
+        QString normalized;
+    };
+    std::vector<Named> names;
+    Statement rows = db.prepare(
+        "SELECT DISTINCT e.id, e.type, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type IN "
+        "('Person', 'Organization', 'Company', 'Place', 'Location') ORDER BY e.id");
+    rows.bindAll(documentId);
+    while (rows.step())
+        names.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2)});
+    Statement count = db.prepare("SELECT COUNT(*) FROM mentions WHERE entity_id = ?");
+    auto mentions = [&count](qint64 id) {
+        count.bindAll(id);
+        const qint64 n = count.step() ? count.value<qint64>(0) : 0;
+        count.reset();
+        return n;
+    };
+    for (const Named &name : names) {
+        for (const char *other : kinds) {
+            if (name.type == QLatin1String(other))
+                continue;
+            const std::vector<qint64> same = entitiesNamed(db, {other}, name.normalized);
+            if (same.empty() || !GraphRows::fetchEntity(db, name.id))
+                continue;
+            const qint64 here = mentions(name.id), there = mentions(same.front());
+            const bool keepHere = here > there || (here == there && rank(name.type) < rank(QString::fromLatin1(other)));
+            if (keepHere)
+                GraphRows::mergeInto(db, name.id, same.front());
+            else
+                GraphRows::mergeInto(db, same.front(), name.id);
+        }
     }
 }
 
@@ -398,6 +530,8 @@ void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
     const bool noting = index.notingGoneMentions;
     db->write([documentId, &date, noting](Connection &db) {
         db.execute("UPDATE documents SET graph_at = ? WHERE id = ?", date, documentId);
+        joinLoneNames(db, documentId);
+        oneKindPerName(db, documentId);
         if (!noting) {
             // From here on the connection notes every entity that loses a mention (a passage
             // replaced or removed, an entity merged), so that later recounts need only look at

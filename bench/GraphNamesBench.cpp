@@ -34,6 +34,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -613,10 +614,21 @@ BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, latex, latexSample, latexLabels, "t
 BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, notes, notesSample, notesLabels, "the notes")
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The whatsnew, howto, tutorial and library pages of Python's documentation, in passages.
-QStringList pythonPond()
+// A pond's files: each file's title and passages.
+using PondFiles = std::vector<std::pair<QString, QStringList>>;
+
+QStringList allPassages(const PondFiles &files)
 {
     QStringList passages;
+    for (const auto &[title, texts] : files)
+        passages.append(texts);
+    return passages;
+}
+
+// The whatsnew, howto, tutorial and library pages of Python's documentation.
+PondFiles pythonFiles()
+{
+    PondFiles out;
     const Chunker chunker;
     for (const char *folder : {"whatsnew", "howto", "tutorial", "library"}) {
         QDirIterator files(sources + QLatin1String(folder), {QStringLiteral("*.rst.txt")}, QDir::Files);
@@ -628,34 +640,104 @@ QStringList pythonPond()
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            QStringList passages;
             for (const PondChunk &chunk : chunker.chunk({plain(QString::fromUtf8(file.readAll()))}))
                 passages.append(chunk.text);
+            out.emplace_back(QFileInfo(path).completeBaseName(), passages);
         }
     }
-    return passages;
+    return out;
 }
 
-// Every English page of the handbook, in passages.
-QStringList handbookPond()
+// Every English page of the handbook.
+PondFiles handbookFiles()
 {
-    QStringList names = QDir(handbook).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
-    QStringList passages;
-    for (const QString &name : names)
-        passages.append(handbookPassages(name));
-    return passages;
+    PondFiles out;
+    for (const QString &name : QDir(handbook).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name))
+        out.emplace_back(name, handbookPassages(name));
+    return out;
 }
 
-// LaTeX's PDF manuals and newsletters, in passages; the 1,000 pages of the commented source of the
-// kernel (source2e) are left out to keep the run short, its parts' code documents are in.
-QStringList latexPond()
+// LaTeX's PDF manuals and newsletters; the 1,000 pages of the commented source of the kernel
+// (source2e) are left out to keep the run short, its parts' code documents are in.
+PondFiles latexFiles()
 {
     QStringList names = QDir(latexDocs).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     names.removeAll(QStringLiteral("source2e.pdf"));
-    QStringList passages;
+    PondFiles out;
     for (const QString &name : names)
-        passages.append(latexPassages(name));
-    return passages;
+        out.emplace_back(name, latexPassages(name));
+    return out;
 }
+
+QStringList pythonPond() { return allPassages(pythonFiles()); }
+QStringList handbookPond() { return allPassages(handbookFiles()); }
+QStringList latexPond() { return allPassages(latexFiles()); }
+
+// A reader's verdicts on the names that have come up among the 30 most mentioned of the pond of
+// the three packages: (kind, name as displayed) and whether a reader files that name so.
+const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
+{
+    static const std::map<std::pair<QString, QString>, bool> verdicts = {
+    };
+    return verdicts;
+}
+
+// The pond a user makes of the three packages, one document per file, mapped as the graph pass
+// maps it (each document's findings stored, then the document marked). Its ten most mentioned
+// people, ten organisations and ten places are judged by the reader's verdicts above (top30_right); a
+// name without a verdict is listed for a reader to judge and counts as wrong.
+void BM_TopNamesOfThePond(benchmark::State &state)
+{
+    PondFiles files = pythonFiles();
+    for (PondFiles more : {handbookFiles(), latexFiles()})
+        files.insert(files.end(), more.begin(), more.end());
+    std::erase_if(files, [](const auto &file) { return file.second.isEmpty(); });
+    if (files.empty()) {
+        state.SkipWithError("none of python3-doc, debian-handbook, texlive-latex-base-doc is installed");
+        return;
+    }
+    const std::vector<Findings> found = findingsOf(allPassages(files));
+    for (auto _ : state) {
+        const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
+        store->saveOntology(general());
+        std::size_t next = 0;
+        for (const auto &[title, passages] : files) {
+            PondDocument document;
+            document.path = QStringLiteral("/pond/") + title;
+            document.folder = QStringLiteral("/pond");
+            document.title = title;
+            document.status = QStringLiteral("ready");
+            document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
+            std::vector<PondChunk> chunks;
+            for (qsizetype i = 0; i < passages.size(); ++i)
+                chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
+            const qint64 id = *store->saveDocument(document, chunks).id;
+            for (const auto &[chunk, text] : store->chunkTexts(id))
+                store->storeFindings(found[next++], chunk);
+            store->markGraphed(id, QDateTime::currentDateTimeUtc());
+        }
+        std::vector<GraphEntity> named; // the ten most mentioned of each kind
+        for (const char *kind : {"Person", "Organization", "Place"}) {
+            const std::vector<GraphEntity> some = store->entities(QString::fromLatin1(kind), QString(), 10);
+            named.insert(named.end(), some.begin(), some.end());
+        }
+        int right = 0, unjudged = 0;
+        for (const GraphEntity &thing : named) {
+            const auto verdict = readerVerdicts().find({thing.type, thing.name});
+            const char *mark = verdict == readerVerdicts().end() ? "unjudged" : verdict->second ? "right" : "wrong";
+            right += verdict != readerVerdicts().end() && verdict->second;
+            unjudged += verdict == readerVerdicts().end();
+            std::fprintf(stderr, "pond top 30: %-8s %s: %s (%d) [%s]\n", mark, qPrintable(thing.type),
+                         qPrintable(thing.name), thing.mentionCount, qPrintable(thing.aliases.join(QStringLiteral(", "))));
+        }
+        state.counters["documents"] = double(files.size());
+        state.counters["top30_found"] = double(named.size());
+        state.counters["top30_right"] = right;
+        state.counters["top30_unjudged"] = unjudged;
+    }
+}
+BENCHMARK(BM_TopNamesOfThePond)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A real-document pond mapped into one store; counts things and open proposals, and lists fixed
 // samples of its proposals and of its topics for a reader to judge.

@@ -52,7 +52,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v6"); // new name rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v7"); // new name rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 

@@ -256,6 +256,47 @@ TEST_F(GraphStoreTest, NamesStoredUnderEarlierRulesMeetTheNamesFoundNow)
     EXPECT_TRUE(store->openProposals().empty());
 }
 
+// A day written without a year is a day of the timeline only where its passage writes out the
+// year (one year, not two); elsewhere it is kept as written, off the timeline. A build number is
+// no day at all.
+TEST_F(GraphStoreTest, DaysWithoutAYearAreOnTheTimelineOnlyWhereThePassageGivesTheYear)
+{
+    const auto p = addDocument("Letters", 5);
+    store->storeFindings(findings({{"January 1", "Date"}, {"Ann", "Person"}}), p[0]);
+    store->storeFindings(findings({{"3 March 2024", "Date"}, {"31 July", "Date"}}), p[1]);
+    store->storeFindings(findings({{"Mon Feb 28", "Date"}, {"2nd of January", "Date"}}), p[2]);
+    store->storeFindings(findings({{"1 May 2023", "Date"}, {"2 June 2024", "Date"}, {"5 July", "Date"}}), p[3]);
+    store->storeFindings(findings({{"1.1.4322", "Date"}, {"08/16/88", "Date"}}), p[4]);
+    markAllGraphed();
+
+    QStringList days;
+    for (const TimelineEvent &event : store->timeline(100))
+        days.append(event.day + QLatin1Char(' ') + event.label);
+    EXPECT_EQ(days, (QStringList{"1988-08-16 08/16/88", "2023-05-01 1 May 2023", "2024-03-03 3 March 2024",
+                                 "2024-06-02 2 June 2024", "2024-07-31 31 July"}));
+    // The others are kept as written.
+    for (const char *name : {"January 1", "Mon Feb 28", "2nd of January", "5 July", "1.1.4322"})
+        EXPECT_EQ(store->entities(QStringLiteral("Date"), QString::fromLatin1(name), 10).size(), 1u) << name;
+}
+
+// A pond whose dates were keyed by earlier rules (a day without a year put in the year it was
+// read, a build number read as a day): opening it takes them off the timeline.
+TEST_F(GraphStoreTest, DaysKeyedByEarlierRulesLeaveTheTimelineWhenThePondIsOpened)
+{
+    const auto p = addDocument("Doc", 2);
+    insertEntity("Date", "January 1", "2026-01-01", {}, {p[0]});
+    insertEntity("Date", "1.1.4322", "4322-01-01", {}, {p[0]});
+    insertEntity("Date", "5 March 2024", "2024-03-05", {}, {p[1]});
+    store->db->write([](Db::Connection &db) { db.execute("DELETE FROM applied_migrations WHERE name = 'v5'"); });
+    store.reset();
+    store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
+
+    const auto events = store->timeline(10);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].day, "2024-03-05");
+    EXPECT_EQ(store->entities(QStringLiteral("Date"), QString(), 10).size(), 3u);
+}
+
 // One name is one thing across kinds, an organisation's company suffix notwithstanding, in either order.
 TEST_F(GraphStoreTest, AnOrganisationAndItsTopicAreOneThing)
 {
