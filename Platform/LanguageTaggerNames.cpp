@@ -61,6 +61,14 @@ const QSet<QString> &surnameOrganisationEnds()
     return set;
 }
 
+// The last word of a building's or a venue's name.
+const QSet<QString> &venueEnds()
+{
+    static const QSet<QString> set = TaggerWords::wordSet({"hall", "theatre", "theater", "arena", "stadium", "cathedral",
+                                                           "abbey", "palace", "castle", "temple", "shrine", "opera"});
+    return set;
+}
+
 // Names of operating systems, programs and languages: a run they start names a release, a version
 // or a part of them ("Debian Bullseye", "Debian Stable", "Python Software"), never a person or a
 // place.
@@ -384,6 +392,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                 return std::nullopt;
             return NameType::organizationName;
         }
+        // A building's or a venue's name ("Suntory Hall", "Wigmore Hall"), unless a given name
+        // stands before a surname that is such a word ("Stuart Hall").
+        if (n >= 2 && venueEnds().contains(last) && !FirstNames::contains(first) && !(heading && ordinaryBeforeLast))
+            return NameType::placeName;
         // A system's name first: its release or part, not a person or a place.
         if (n >= 2 && systemNames().contains(first))
             return std::nullopt;
@@ -664,7 +676,12 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             // "Marks & Spencer", "AT&T"; letters on their own ("K&R C") name a book or a style.
             const auto letters = std::count_if(units.begin() + i, units.begin() + end,
                                                [](const Unit &u) { return u.text.size() == 1; });
-            if (letters <= 1)
+            // Ordinary words on both sides name a book or a pair of things: "Computers & Typesetting",
+            // "Keys & Values"; a surname among them ("Marks & Spencer") names a firm.
+            const bool ordinary = std::all_of(units.begin() + i, units.begin() + end, [&](const Unit &u) {
+                return dictionary(u.lower) && properKind(u.lower) == Proper::none;
+            });
+            if (letters <= 1 && !ordinary)
                 kind = NameType::organizationName;
         } else {
             // At a sentence's start a capital says nothing: an ordinary word there is left out,
@@ -710,6 +727,29 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             kind.reset();
         // A state's postal code that is also an ordinary word ("OK", "ID") is the word: "click OK".
         if (kind == NameType::placeName && end - from == 1 && units[from].allCaps && dictionary(units[from].lower))
+            kind.reset();
+        // An organisation or a place that only the lexicon names, as an abbreviation spelt otherwise
+        // here: "Let" is not LET, "Nara" not NARA, "DOS" not the DoS, "Ss" not the SS.
+        if ((kind == NameType::organizationName || kind == NameType::placeName) && end - from == 1) {
+            const std::string *spelt = m_lexicon->abbreviation(units[from].lower);
+            if (spelt && units[from].text != QLatin1String(spelt->c_str()))
+                kind.reset();
+        }
+        // Two letters alone abbreviate too many things ("EC" fonts, "NT", "DC fonts"): the lexicon
+        // makes them no organisation, and a place only where a place's code is written.
+        // A place of two letters is a state's or a country's code where one is written: after a
+        // place and a comma ("Providence, RI"), after "the" or "in" ("the UK"); not "Generic[KT, VT]".
+        auto codePlaced = [&](qsizetype at) {
+            if (at == 0)
+                return false;
+            const QStringView between = QStringView(text).sliced(units[at - 1].end, units[at].start - units[at - 1].end);
+            if (between.trimmed() == u"," && startsUpper(units[at - 1].text) && !units[at - 1].allCaps)
+                return true;
+            return gapBefore(at) == Gap::space
+                   && (units[at - 1].lower == u"the" || placePrepositions().contains(units[at - 1].lower));
+        };
+        if (end - from == 1 && units[from].text.size() == 2
+            && (kind == NameType::organizationName || (kind == NameType::placeName && !codePlaced(from))))
             kind.reset();
         if (!kind && !personCue && !ampersand && end - from == 1 && organisationByCue(from))
             kind = NameType::organizationName;

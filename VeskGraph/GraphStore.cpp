@@ -398,34 +398,37 @@ void addAlias(Connection &db, qint64 id, const QString &name)
 }
 
 // A person's first name or surname alone ("Bruno") in a document that also names one person of
-// that first name or surname in full ("Bruno Le Floch") is that person there: its mentions in the
-// document move to the full name, which takes it as an alias. With two such full names it stays.
-void joinLoneNames(Connection &db, qint64 documentId)
+// that first name or surname in full ("Bruno Le Floch") is that person there; so is an
+// organisation's name cut short at either end ("Mathematical Society" of a PDF's line break) where
+// the document names one organisation in full that way ("American Mathematical Society"). Its
+// mentions in the document move to the full name, which takes it as an alias. With two such full
+// names it stays.
+void joinShortNames(Connection &db, qint64 documentId, const QString &type)
 {
+    const bool person = type == QLatin1String("Person");
     struct Named {
         qint64 id;
         QString name;
         QStringList words;
     };
-    std::vector<Named> lone, full;
+    std::vector<Named> names;
     Statement rows = db.prepare(
         "SELECT DISTINCT e.id, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
-        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type = 'Person' ORDER BY e.id");
-    rows.bindAll(documentId);
-    while (rows.step()) {
-        Named named{rows.value<qint64>(0), rows.value<QString>(1),
-                    rows.value<QString>(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)};
-        if (named.words.size() == 1)
-            lone.push_back(std::move(named));
-        else if (named.words.size() > 1)
-            full.push_back(std::move(named));
-    }
-    for (const Named &name : lone) {
-        const QString &word = name.words.front();
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type = ? ORDER BY e.id");
+    rows.bindAll(documentId, type);
+    while (rows.step())
+        names.push_back({rows.value<qint64>(0), rows.value<QString>(1),
+                         rows.value<QString>(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)});
+    auto shortOf = [person](const QStringList &brief, const QStringList &full) {
+        if (brief.isEmpty() || brief.size() >= full.size() || (person && brief.size() != 1))
+            return false;
+        return full.mid(0, brief.size()) == brief || full.mid(full.size() - brief.size()) == brief;
+    };
+    for (const Named &name : names) {
         std::optional<qint64> match;
         bool several = false;
-        for (const Named &candidate : full) {
-            if (candidate.words.front() != word && candidate.words.back() != word)
+        for (const Named &candidate : names) {
+            if (!shortOf(name.words, candidate.words))
                 continue;
             several = several || match.has_value();
             match = candidate.id;
@@ -530,7 +533,8 @@ void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
     const bool noting = index.notingGoneMentions;
     db->write([documentId, &date, noting](Connection &db) {
         db.execute("UPDATE documents SET graph_at = ? WHERE id = ?", date, documentId);
-        joinLoneNames(db, documentId);
+        joinShortNames(db, documentId, QStringLiteral("Person"));
+        joinShortNames(db, documentId, QStringLiteral("Organization"));
         oneKindPerName(db, documentId);
         if (!noting) {
             // From here on the connection notes every entity that loses a mention (a passage

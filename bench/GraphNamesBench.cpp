@@ -319,8 +319,11 @@ const Labels &latexLabels()
 }
 
 // Personal notes: the letters and notes a person keeps about a bank, a tax office, a utility, a
-// school, an employer, a doctor, an insurer and a council, in British and American English. They
-// are written here rather than installed, each note one passage as a pond reads a short file.
+// school, an employer, a doctor, an insurer and a council, in British and American English, and a
+// few that try the kinds of names: a venue and a person whose surname is an organisation's head
+// word, short capitalised code words, a name that could be read as two kinds, a first name beside
+// its full name. They are written here rather than installed, each note one passage as a pond
+// reads a short file.
 QStringList notesSample()
 {
     static const char *const notes[] = {
@@ -393,6 +396,15 @@ QStringList notesSample()
         "they paid $1,900 and the rest is my deductible. Called the billing office in St. Louis and asked "
         "Linda for an itemized statement.",
 
+        "Concert at Suntory Hall on Friday with Tom Bank and his sister. We took the train back from Nara "
+        "on Sunday; Tom Bank paid for the tickets.",
+
+        "The old laptop: ps shows vsftpd as Ss  0:00 /usr/sbin/vsftpd, the disk still has the DOS "
+        "partition table, and the thesis needs the EC fonts. Let's Encrypt renews the certificate.",
+
+        "Bought Leslie Lamport's book on LaTeX in Oxford. Leslie Lamport also wrote the paper on clocks "
+        "that Sarah Okonkwo lent me; Sarah wants it back by Friday.",
+
         "HM Revenue and Customs wrote about gaps in my National Insurance record for 2016-17 and 2019-20. "
         "Paying voluntary Class 3 National Insurance contributions would fill them. Ask Priya Shah "
         "whether it is worth it before writing back to HM Revenue and Customs.",
@@ -432,6 +444,9 @@ const Labels &notesLabels()
              {"Peter Lowe", "Lowe"},
              {"Rachel"},
              {"Linda"},
+             {"Tom Bank"},
+             {"Leslie Lamport", "Lamport"},
+             {"Sarah Okonkwo", "Sarah"},
          }},
         {"Organization",
          {
@@ -500,6 +515,9 @@ const Labels &notesLabels()
              {"Wakefield"},
              {"Swansea"},
              {"St. Louis", "St Louis"},
+             {"Suntory Hall"},
+             {"Nara"},
+             {"Oxford"},
          }},
     };
     return all;
@@ -679,6 +697,17 @@ QStringList latexPond() { return allPassages(latexFiles()); }
 const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
 {
     static const std::map<std::pair<QString, QString>, bool> verdicts = {
+        // People.
+        {{"Person", "Victor Stinner"}, true}, {{"Person", "Serhiy Storchaka"}, true}, {{"Person", "Frank Mittelbach"}, true}, {{"Person", "Antoine Pitrou"}, true}, {{"Person", "Raymond Hettinger"}, true}, {{"Person", "Christian Heimes"}, true}, {{"Person", "Yury Selivanov"}, true}, {{"Person", "Guido van Rossum"}, true}, {{"Person", "Nick Coghlan"}, true}, {{"Person", "Tim Peters"}, true},
+        {{"Person", "Raymond"}, false}, // Raymond Hettinger's first name, in the documents that name him in full
+        // Organisations.
+        {{"Organization", "Falcot Corp"}, true}, {{"Organization", "TEX Users Group"}, true}, {{"Organization", "American Mathematical Society"}, true}, {{"Organization", "Royal Military College"}, true}, {{"Organization", "Free Software Foundation"}, true}, {{"Organization", "Math Font Group"}, true}, {{"Organization", "Python Packaging Authority"}, true}, {{"Organization", "International Phonetic Association"}, true},
+        // A font family, an operating system, a process state, a word of "Let's", a name cut by a
+        // line break, terms of LVM and of certificates, a book's title.
+        {{"Organization", "EC"}, false}, {{"Organization", "DOS"}, false}, {{"Organization", "SS"}, false}, {{"Organization", "Let"}, false}, {{"Organization", "Mathematical Society"}, false}, {{"Organization", "Volume Group"}, false}, {{"Organization", "Certification Authority"}, false}, {{"Organization", "Computers & Typesetting"}, false},
+        // Places; "DC" is mostly the DC fonts, "Nc" and "VT" are code.
+        {{"Place", "USA"}, true}, {{"Place", "Eastern Europe"}, true}, {{"Place", "Western Europe"}, true}, {{"Place", "Santa Barbara"}, true}, {{"Place", "UK"}, true}, {{"Place", "Massachusetts"}, true}, {{"Place", "Oxford"}, true}, {{"Place", "Toulouse"}, true}, {{"Place", "AUSTRIA"}, true}, {{"Place", "Canada"}, true},
+        {{"Place", "DC"}, false}, {{"Place", "Nc"}, false}, {{"Place", "VT"}, false},
     };
     return verdicts;
 }

@@ -297,6 +297,53 @@ TEST_F(GraphStoreTest, DaysKeyedByEarlierRulesLeaveTheTimelineWhenThePondIsOpene
     EXPECT_EQ(store->entities(QStringLiteral("Date"), QString(), 10).size(), 3u);
 }
 
+// Once a document is mapped, a first name or surname alone is the one person its document names in
+// full with it, and an organisation's name cut short is the one longer name it starts or ends;
+// with two such full names, or in another document, it stays itself.
+TEST_F(GraphStoreTest, ShortNamesJoinTheOneFullNameTheirDocumentGives)
+{
+    const auto a = addDocument("Newsletter", 5);
+    const auto b = addDocument("Letter", 1);
+    store->storeFindings(findings({{"Bruno Le Floch", "Person"}, {"Joseph Wright", "Person"}}), a[0]);
+    store->storeFindings(findings({{"Bruno", "Person"}, {"Wright", "Person"}}), a[1]);
+    store->storeFindings(findings({{"Daniel Leidert", "Person"}, {"Daniel Phillips", "Person"}}), a[2]);
+    store->storeFindings(findings({{"Daniel", "Person"}, {"American Mathematical Society", "Organization"}}), a[3]);
+    store->storeFindings(findings({{"Mathematical Society", "Organization"}}), a[4]);
+    store->storeFindings(findings({{"Bruno", "Person"}}), b[0]);
+    markAllGraphed();
+
+    std::map<QString, std::pair<int, QStringList>> things; // name → (mentions, aliases)
+    for (const GraphEntity &e : allEntities())
+        things[e.name] = {e.mentionCount, e.aliases};
+    EXPECT_EQ(things["Bruno Le Floch"], std::make_pair(2, QStringList{"Bruno"}));
+    EXPECT_EQ(things["Joseph Wright"], std::make_pair(2, QStringList{"Wright"}));
+    EXPECT_EQ(things["American Mathematical Society"], std::make_pair(2, QStringList{"Mathematical Society"}));
+    EXPECT_EQ(things["Daniel"], std::make_pair(1, QStringList{}));
+    EXPECT_EQ(things["Bruno"], std::make_pair(1, QStringList{})); // the letter's Bruno
+    EXPECT_FALSE(things.contains("Wright"));
+    EXPECT_FALSE(things.contains("Mathematical Society"));
+}
+
+// A name read as two kinds of thing becomes the kind more passages read it as, with all its
+// mentions; on a tie, a person.
+TEST_F(GraphStoreTest, ANameIsOneKindOfThing)
+{
+    const auto p = addDocument("Manual", 6);
+    store->storeFindings(findings({{"Leslie Lamport", "Person"}, {"Oxford", "Place"}}), p[0]);
+    store->storeFindings(findings({{"Leslie Lamport", "Person"}, {"Oxford", "Place"}}), p[1]);
+    store->storeFindings(findings({{"Leslie Lamport", "Place"}, {"Oxford", "Organization"}}), p[2]);
+    store->storeFindings(findings({{"Jordan", "Place"}}), p[3]);
+    store->storeFindings(findings({{"Jordan", "Person"}}), p[4]);
+    markAllGraphed();
+
+    std::vector<std::tuple<QString, QString, int>> things;
+    for (const GraphEntity &e : allEntities())
+        things.emplace_back(e.type, e.name, e.mentionCount);
+    std::sort(things.begin(), things.end());
+    EXPECT_EQ(things, (std::vector<std::tuple<QString, QString, int>>{
+                          {"Person", "Jordan", 2}, {"Person", "Leslie Lamport", 3}, {"Place", "Oxford", 3}}));
+}
+
 // One name is one thing across kinds, an organisation's company suffix notwithstanding, in either order.
 TEST_F(GraphStoreTest, AnOrganisationAndItsTopicAreOneThing)
 {
