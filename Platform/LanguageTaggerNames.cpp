@@ -738,7 +738,8 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         // Two letters alone abbreviate too many things ("EC" fonts, "NT", "DC fonts"): the lexicon
         // makes them no organisation, and a place only where a place's code is written.
         // A place of two letters is a state's or a country's code where one is written: after a
-        // place and a comma ("Providence, RI"), after "the" or "in" ("the UK"); not "Generic[KT, VT]".
+        // place and a comma ("Providence, RI"), after "the" or "in" ("the UK"), and not before a common
+        // noun; not "Generic[KT, VT]", nor "the DC fonts".
         auto codePlaced = [&](qsizetype at) {
             if (at == 0)
                 return false;
@@ -748,8 +749,16 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             return gapBefore(at) == Gap::space
                    && (units[at - 1].lower == u"the" || placePrepositions().contains(units[at - 1].lower));
         };
+        auto nounAfter = [&](qsizetype at) {
+            if (at + 1 >= units.size() || gapBefore(at + 1) != Gap::space)
+                return false;
+            const Unit &next = units[at + 1];
+            return next.isWord && next.text == next.lower && !closedWords().contains(next.lower)
+                   && nounLemma(next.text).has_value();
+        };
         if (end - from == 1 && units[from].text.size() == 2
-            && (kind == NameType::organizationName || (kind == NameType::placeName && !codePlaced(from))))
+            && (kind == NameType::organizationName
+                || (kind == NameType::placeName && (!codePlaced(from) || nounAfter(from)))))
             kind.reset();
         if (!kind && !personCue && !ampersand && end - from == 1 && organisationByCue(from))
             kind = NameType::organizationName;

@@ -399,7 +399,7 @@ void addAlias(Connection &db, qint64 id, const QString &name)
 
 // A person's first name or surname alone ("Bruno") in a document that also names one person of
 // that first name or surname in full ("Bruno Le Floch") is that person there; so is an
-// organisation's name cut short at either end ("Mathematical Society" of a PDF's line break) where
+// organisation's name cut short at its start ("Mathematical Society" of a PDF's line break) where
 // the document names one organisation in full that way ("American Mathematical Society"). Its
 // mentions in the document move to the full name, which takes it as an alias. With two such full
 // names it stays.
@@ -422,7 +422,8 @@ void joinShortNames(Connection &db, qint64 documentId, const QString &type)
     auto shortOf = [person](const QStringList &brief, const QStringList &full) {
         if (brief.isEmpty() || brief.size() >= full.size() || (person && brief.size() != 1))
             return false;
-        return full.mid(0, brief.size()) == brief || full.mid(full.size() - brief.size()) == brief;
+        // An organisation's leading words may name another ("Acme Widgets" of "Acme Widgets Europe").
+        return (person && full.mid(0, brief.size()) == brief) || full.mid(full.size() - brief.size()) == brief;
     };
     for (const Named &name : names) {
         std::optional<qint64> match;

@@ -75,6 +75,23 @@ TEST(DeviceExtractorTest, FilesNamesUnderTheKindsTheOntologyHas)
               (std::vector<Entity>{{"Acme Holdings Ltd", "company"}}));
 }
 
+// A name the tagger reads as a person's keeps that kind though its last word ends organisations'
+// or places elsewhere; names the tagger gives those kinds keep theirs.
+TEST(DeviceExtractorTest, APersonWhoseSurnameIsAHeadWordStaysAPerson)
+{
+    const Ontology &general = Ontology::templateNamed(QStringLiteral("general"));
+    const std::pair<const char *, Entity> cases[] = {
+        {"Tom Bank paid for the tickets.", {"Tom Bank", "Person"}},
+        {"Mrs Rose Hill called about the fence.", {"Rose Hill", "Person"}},
+        {"Barclays Bank sent the statement.", {"Barclays Bank", "Organization"}},
+        {"We walked up Primrose Hill.", {"Primrose Hill", "Place"}},
+    };
+    for (const auto &[text, expected] : cases) {
+        const std::vector<Entity> found = entitiesOf(QString::fromUtf8(text), general);
+        EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << text;
+    }
+}
+
 TEST(DeviceExtractorTest, DatesNeedADigitAndSixCharacters)
 {
     const Ontology dates = kinds({"Date"});
