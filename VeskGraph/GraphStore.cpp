@@ -397,6 +397,28 @@ void addAlias(Connection &db, qint64 id, const QString &name)
                id);
 }
 
+// A person, organisation or place that a passage of the document mentions.
+struct DocumentName {
+    qint64 id;
+    QString type;
+    QString name;
+    QString normalized;
+};
+
+// The people, organisations and places the document's passages mention, by id.
+std::vector<DocumentName> namesInDocument(Connection &db, qint64 documentId)
+{
+    std::vector<DocumentName> names;
+    Statement rows = db.prepare(
+        "SELECT DISTINCT e.id, e.type, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type IN "
+        "('Person', 'Organization', 'Company', 'Place', 'Location') ORDER BY e.id");
+    rows.bindAll(documentId);
+    while (rows.step())
+        names.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2), rows.value<QString>(3)});
+    return names;
+}
+
 // A person's first name or surname alone ("Bruno") in a document that also names one person of
 // that first name or surname in full ("Bruno Le Floch") is that person there; so is an
 // organisation's name cut short at its start ("Mathematical Society" of a PDF's line break) where
@@ -412,13 +434,9 @@ void joinShortNames(Connection &db, qint64 documentId, const QString &type)
         QStringList words;
     };
     std::vector<Named> names;
-    Statement rows = db.prepare(
-        "SELECT DISTINCT e.id, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
-        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type = ? ORDER BY e.id");
-    rows.bindAll(documentId, type);
-    while (rows.step())
-        names.push_back({rows.value<qint64>(0), rows.value<QString>(1),
-                         rows.value<QString>(2).split(QLatin1Char(' '), Qt::SkipEmptyParts)});
+    for (const DocumentName &found : namesInDocument(db, documentId))
+        if (found.type == type)
+            names.push_back({found.id, found.name, found.normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts)});
     auto shortOf = [person](const QStringList &brief, const QStringList &full) {
         if (brief.isEmpty() || brief.size() >= full.size() || (person && brief.size() != 1))
             return false;
@@ -461,19 +479,7 @@ void oneKindPerName(Connection &db, qint64 documentId)
         return std::find_if(std::begin(kinds), std::end(kinds), [&type](const char *k) { return type == QLatin1String(k); })
                - std::begin(kinds);
     };
-    struct Named {
-        qint64 id;
-        QString type;
-        QString normalized;
-    };
-    std::vector<Named> names;
-    Statement rows = db.prepare(
-        "SELECT DISTINCT e.id, e.type, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
-        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type IN "
-        "('Person', 'Organization', 'Company', 'Place', 'Location') ORDER BY e.id");
-    rows.bindAll(documentId);
-    while (rows.step())
-        names.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2)});
+    const std::vector<DocumentName> names = namesInDocument(db, documentId);
     Statement count = db.prepare("SELECT COUNT(*) FROM mentions WHERE entity_id = ?");
     auto mentions = [&count](qint64 id) {
         count.bindAll(id);
@@ -481,7 +487,7 @@ void oneKindPerName(Connection &db, qint64 documentId)
         count.reset();
         return n;
     };
-    for (const Named &name : names) {
+    for (const DocumentName &name : names) {
         for (const char *other : kinds) {
             if (name.type == QLatin1String(other))
                 continue;

@@ -692,6 +692,21 @@ QStringList pythonPond() { return allPassages(pythonFiles()); }
 QStringList handbookPond() { return allPassages(handbookFiles()); }
 QStringList latexPond() { return allPassages(latexFiles()); }
 
+// A ready document of these passages, stored; its id.
+qint64 storeDocument(PondStore &store, const QString &title, const QStringList &passages)
+{
+    PondDocument document;
+    document.path = QStringLiteral("/pond/") + title;
+    document.folder = QStringLiteral("/pond");
+    document.title = title;
+    document.status = QStringLiteral("ready");
+    document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
+    std::vector<PondChunk> chunks;
+    for (qsizetype i = 0; i < passages.size(); ++i)
+        chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
+    return *store.saveDocument(document, chunks).id;
+}
+
 // A reader's verdicts on the names that have come up among the 30 most mentioned of the pond of
 // the three packages: (kind, name as displayed) and whether a reader files that name so.
 const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
@@ -732,16 +747,7 @@ void BM_TopNamesOfThePond(benchmark::State &state)
         store->saveOntology(general());
         std::size_t next = 0;
         for (const auto &[title, passages] : files) {
-            PondDocument document;
-            document.path = QStringLiteral("/pond/") + title;
-            document.folder = QStringLiteral("/pond");
-            document.title = title;
-            document.status = QStringLiteral("ready");
-            document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
-            std::vector<PondChunk> chunks;
-            for (qsizetype i = 0; i < passages.size(); ++i)
-                chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
-            const qint64 id = *store->saveDocument(document, chunks).id;
+            const qint64 id = storeDocument(*store, title, passages);
             for (const auto &[chunk, text] : store->chunkTexts(id))
                 store->storeFindings(found[next++], chunk);
             store->markGraphed(id, QDateTime::currentDateTimeUtc());
@@ -783,16 +789,7 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state, QStringList (*pond)(),
         state.PauseTiming();
         const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
         store->saveOntology(general());
-        PondDocument document;
-        document.path = QStringLiteral("/pond/") + QLatin1String(package);
-        document.folder = QStringLiteral("/pond");
-        document.title = QLatin1String(package);
-        document.status = QStringLiteral("ready");
-        document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
-        std::vector<PondChunk> chunks;
-        for (qsizetype i = 0; i < passages.size(); ++i)
-            chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
-        const qint64 id = *store->saveDocument(document, chunks).id;
+        const qint64 id = storeDocument(*store, QLatin1String(package), passages);
         const auto texts = store->chunkTexts(id);
         state.ResumeTiming();
         for (std::size_t i = 0; i < texts.size(); ++i)
