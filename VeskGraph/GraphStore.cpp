@@ -397,6 +397,68 @@ void addAlias(Connection &db, qint64 id, const QString &name)
                id);
 }
 
+// Moves the mentions and relations of entity `from` in the document's passages to entity `to`.
+void moveMentionsInDocument(Connection &db, qint64 from, qint64 to, qint64 documentId)
+{
+    const QByteArray inDocument = " AND chunk_id IN (SELECT id FROM chunks WHERE document_id = ?)";
+    db.execute(("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions "
+                "WHERE entity_id = ?" + inDocument).constData(),
+               to, from, documentId);
+    for (const char *end : {"source_id", "target_id"})
+        db.execute((QByteArray("UPDATE OR IGNORE relations SET ") + end + " = ? WHERE " + end + " = ?" + inDocument).constData(),
+                   to, from, documentId);
+    db.execute("DELETE FROM relations WHERE source_id = target_id");
+    db.execute(("DELETE FROM relations WHERE (source_id = ? OR target_id = ?)" + inDocument).constData(), from, from,
+               documentId);
+    db.execute(("DELETE FROM mentions WHERE entity_id = ?" + inDocument).constData(), from, documentId);
+}
+
+// A day written without a year in a document whose dates all write out one year (a letter dated
+// 3 March 2024 asking for payment by 31 July) is a day of that year there.
+void placeDaysInDocument(Connection &db, qint64 documentId)
+{
+    struct Dated {
+        qint64 id;
+        QString name;
+        QString normalized;
+    };
+    std::vector<Dated> dates;
+    Statement rows = db.prepare(
+        "SELECT DISTINCT e.id, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type = 'Date' ORDER BY e.id");
+    rows.bindAll(documentId);
+    while (rows.step())
+        dates.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2)});
+    std::optional<int> year;
+    for (const Dated &date : dates) {
+        if (const std::optional<QString> day = EntityName::isoDay(date.name)) {
+            const int y = day->left(4).toInt();
+            if (year && *year != y)
+                return;
+            year = y;
+        }
+    }
+    if (!year)
+        return;
+    Statement holder = db.prepare("SELECT id FROM entities WHERE type = 'Date' AND normalized = ?");
+    for (const Dated &date : dates) {
+        const std::optional<QString> day = EntityName::isoDay(date.name, year);
+        if (!day || *day == date.normalized)
+            continue;
+        holder.bindAll(*day);
+        qint64 target = 0;
+        if (holder.step()) {
+            target = holder.value<qint64>(0);
+        } else {
+            db.execute("INSERT INTO entities(type, name, normalized) VALUES ('Date', ?, ?)", date.name, *day);
+            target = db.lastInsertRowId();
+        }
+        holder.reset();
+        moveMentionsInDocument(db, date.id, target, documentId);
+        addAlias(db, target, date.name);
+    }
+}
+
 // A person, organisation or place that a passage of the document mentions.
 struct DocumentName {
     qint64 id;
@@ -454,17 +516,7 @@ void joinShortNames(Connection &db, qint64 documentId, const QString &type)
         }
         if (!match || several)
             continue;
-        const QByteArray inDocument = " AND chunk_id IN (SELECT id FROM chunks WHERE document_id = ?)";
-        db.execute(("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions "
-                    "WHERE entity_id = ?" + inDocument).constData(),
-                   *match, name.id, documentId);
-        for (const char *end : {"source_id", "target_id"})
-            db.execute((QByteArray("UPDATE OR IGNORE relations SET ") + end + " = ? WHERE " + end + " = ?" + inDocument).constData(),
-                       *match, name.id, documentId);
-        db.execute("DELETE FROM relations WHERE source_id = target_id");
-        db.execute(("DELETE FROM relations WHERE (source_id = ? OR target_id = ?)" + inDocument).constData(), name.id,
-                   name.id, documentId);
-        db.execute(("DELETE FROM mentions WHERE entity_id = ?" + inDocument).constData(), name.id, documentId);
+        moveMentionsInDocument(db, name.id, *match, documentId);
         addAlias(db, *match, name.name);
     }
 }
@@ -540,6 +592,7 @@ void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
     const bool noting = index.notingGoneMentions;
     db->write([documentId, &date, noting](Connection &db) {
         db.execute("UPDATE documents SET graph_at = ? WHERE id = ?", date, documentId);
+        placeDaysInDocument(db, documentId);
         joinShortNames(db, documentId, QStringLiteral("Person"));
         joinShortNames(db, documentId, QStringLiteral("Organization"));
         oneKindPerName(db, documentId);

@@ -730,7 +730,8 @@ const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
 // The pond a user makes of the three packages, one document per file, mapped as the graph pass
 // maps it (each document's findings stored, then the document marked). Its ten most mentioned
 // people, ten organisations and ten places are judged by the reader's verdicts above (top30_right); a
-// name without a verdict is listed for a reader to judge and counts as wrong.
+// name without a verdict is listed for a reader to judge and counts as wrong. It counts the days of
+// this year on the pond's timeline as well (this_year_days).
 void BM_TopNamesOfThePond(benchmark::State &state)
 {
     PondFiles files = pythonFiles();
@@ -766,6 +767,12 @@ void BM_TopNamesOfThePond(benchmark::State &state)
             std::fprintf(stderr, "pond top 30: %-8s %s: %s (%d) [%s]\n", mark, qPrintable(thing.type),
                          qPrintable(thing.name), thing.mentionCount, qPrintable(thing.aliases.join(QStringLiteral(", "))));
         }
+        // Days of this year on the timeline: the manuals name none, so each is a day written
+        // without a year (or a version) that was put in this year.
+        const QString year = QString::number(QDate::currentDate().year());
+        state.counters["this_year_days"] =
+            double(store->timeline(100000, year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")).size());
+        state.counters["timeline_days"] = double(store->timeline(100000).size());
         state.counters["documents"] = double(files.size());
         state.counters["top30_found"] = double(named.size());
         state.counters["top30_right"] = right;

@@ -256,10 +256,10 @@ TEST_F(GraphStoreTest, NamesStoredUnderEarlierRulesMeetTheNamesFoundNow)
     EXPECT_TRUE(store->openProposals().empty());
 }
 
-// A day written without a year is a day of the timeline only where its passage writes out the
-// year (one year, not two); elsewhere it is kept as written, off the timeline. A build number is
-// no day at all.
-TEST_F(GraphStoreTest, DaysWithoutAYearAreOnTheTimelineOnlyWhereThePassageGivesTheYear)
+// A day written without a year is a day of the timeline only where its passage or its document
+// writes out the year (one year, not two); elsewhere it is kept as written, off the timeline. A
+// build number is no day at all.
+TEST_F(GraphStoreTest, DaysWithoutAYearAreOnTheTimelineOnlyWhereThePassageOrDocumentGivesTheYear)
 {
     const auto p = addDocument("Letters", 5);
     store->storeFindings(findings({{"January 1", "Date"}, {"Ann", "Person"}}), p[0]);
@@ -267,13 +267,19 @@ TEST_F(GraphStoreTest, DaysWithoutAYearAreOnTheTimelineOnlyWhereThePassageGivesT
     store->storeFindings(findings({{"Mon Feb 28", "Date"}, {"2nd of January", "Date"}}), p[2]);
     store->storeFindings(findings({{"1 May 2023", "Date"}, {"2 June 2024", "Date"}, {"5 July", "Date"}}), p[3]);
     store->storeFindings(findings({{"1.1.4322", "Date"}, {"08/16/88", "Date"}}), p[4]);
+    // A document whose dates write out one year places its other days in that year.
+    const auto q = addDocument("Reminder", 2);
+    store->storeFindings(findings({{"3 March 2024", "Date"}}), q[0]);
+    store->storeFindings(findings({{"14 August", "Date"}}), q[1]);
     markAllGraphed();
 
     QStringList days;
     for (const TimelineEvent &event : store->timeline(100))
-        days.append(event.day + QLatin1Char(' ') + event.label);
-    EXPECT_EQ(days, (QStringList{"1988-08-16 08/16/88", "2023-05-01 1 May 2023", "2024-03-03 3 March 2024",
-                                 "2024-06-02 2 June 2024", "2024-07-31 31 July"}));
+        days.append(event.day + QLatin1Char(' ') + event.label + QLatin1Char(' ') + event.title);
+    EXPECT_EQ(days, (QStringList{"1988-08-16 08/16/88 Letters", "2023-05-01 1 May 2023 Letters",
+                                 "2024-03-03 3 March 2024 Letters", "2024-03-03 3 March 2024 Reminder",
+                                 "2024-06-02 2 June 2024 Letters", "2024-07-31 31 July Letters",
+                                 "2024-08-14 14 August Reminder"}));
     // The others are kept as written.
     for (const char *name : {"January 1", "Mon Feb 28", "2nd of January", "5 July", "1.1.4322"})
         EXPECT_EQ(store->entities(QStringLiteral("Date"), QString::fromLatin1(name), 10).size(), 1u) << name;
