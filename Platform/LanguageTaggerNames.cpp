@@ -61,14 +61,6 @@ const QSet<QString> &surnameOrganisationEnds()
     return set;
 }
 
-// The last word of a building's or a venue's name.
-const QSet<QString> &venueEnds()
-{
-    static const QSet<QString> set = TaggerWords::wordSet({"hall", "theatre", "theater", "arena", "stadium", "cathedral",
-                                                           "abbey", "palace", "castle", "temple", "shrine", "opera"});
-    return set;
-}
-
 // Names of operating systems, programs and languages: a run they start names a release, a version
 // or a part of them ("Debian Bullseye", "Debian Stable", "Python Software"), never a person or a
 // place.
@@ -392,10 +384,6 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
                 return std::nullopt;
             return NameType::organizationName;
         }
-        // A building's or a venue's name ("Suntory Hall", "Wigmore Hall"), unless a given name
-        // stands before a surname that is such a word ("Stuart Hall").
-        if (n >= 2 && venueEnds().contains(last) && !FirstNames::contains(first) && !(heading && ordinaryBeforeLast))
-            return NameType::placeName;
         // A system's name first: its release or part, not a person or a place.
         if (n >= 2 && systemNames().contains(first))
             return std::nullopt;

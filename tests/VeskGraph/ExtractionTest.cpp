@@ -76,7 +76,7 @@ TEST(DeviceExtractorTest, FilesNamesUnderTheKindsTheOntologyHas)
 }
 
 // A name the tagger reads as a person's keeps that kind though its last word ends organisations'
-// or places elsewhere; names the tagger gives those kinds keep theirs.
+// or places elsewhere, unless it is a venue's; names the tagger gives those kinds keep theirs.
 TEST(DeviceExtractorTest, APersonWhoseSurnameIsAHeadWordStaysAPerson)
 {
     const Ontology &general = Ontology::templateNamed(QStringLiteral("general"));
@@ -85,6 +85,8 @@ TEST(DeviceExtractorTest, APersonWhoseSurnameIsAHeadWordStaysAPerson)
         {"Mrs Rose Hill called about the fence.", {"Rose Hill", "Person"}},
         {"Barclays Bank sent the statement.", {"Barclays Bank", "Organization"}},
         {"We walked up Primrose Hill.", {"Primrose Hill", "Place"}},
+        {"The concert at Suntory Hall was sold out.", {"Suntory Hall", "Place"}},
+        {"Stuart Hall lectured on culture.", {"Stuart Hall", "Person"}},
     };
     for (const auto &[text, expected] : cases) {
         const std::vector<Entity> found = entitiesOf(QString::fromUtf8(text), general);
