@@ -723,11 +723,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             if (spelt && units[from].text != QLatin1String(spelt->c_str()))
                 kind.reset();
         }
-        // Two letters alone abbreviate too many things ("EC" fonts, "NT", "DC fonts"): the lexicon
-        // makes them no organisation, and a place only where a place's code is written.
-        // A place of two letters is a state's or a country's code where one is written: after a
-        // place and a comma ("Providence, RI"), after "the" or "in" ("the UK"), and not before a common
-        // noun; not "Generic[KT, VT]", nor "the DC fonts".
+        // Two letters alone abbreviate too many things ("EC" fonts, "NT"): the lexicon makes them no
+        // organisation, and a place only where a state's or a country's code is written: after a
+        // place and a comma ("Providence, RI") or after "the" or "in" ("the UK"), and not before a
+        // common noun. Not "Generic[KT, VT]", nor "the DC fonts".
         auto codePlaced = [&](qsizetype at) {
             if (at == 0)
                 return false;
