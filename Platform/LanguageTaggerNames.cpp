@@ -276,6 +276,9 @@ bool allCapitals(QStringView word)
 
 } // namespace
 
+bool TaggerWords::programName(const QString &lower) { return systemNames().contains(lower); }
+bool TaggerWords::monthOrWeekday(const QString &lower) { return monthsAndWeekdays().contains(lower); }
+
 QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
 {
     using namespace TaggerLexicon;

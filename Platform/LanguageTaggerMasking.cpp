@@ -1,0 +1,358 @@
+// The names a masker hides. The name rules serve a knowledge graph: a run they cannot place is left
+// out, so headings, program names and code words stay out of the graph. A masker needs the other
+// error: where a run of capitalised words may be a person's, it is one. This pass adds such runs to
+// the personal names of nameTokens; organisations and places that nameTokens found stay as they
+// are, but for a given name before a word that is also a surname ("Lucy College").
+
+#include "Platform/LanguageTagger.h"
+
+#include "Platform/FirstNames.h"
+#include "Platform/LanguageTaggerLexicon.h"
+#include "Platform/LanguageTaggerWords.h"
+
+#include <QSet>
+
+#include <algorithm>
+
+namespace {
+
+using namespace TaggerWords;
+
+// Titles and kinship words before a person's name: "Ms Adeyemi", "Cousin Bartholomew Ashdown".
+const QSet<QString> &nameLeads()
+{
+    static const QSet<QString> set = wordSet({
+        "mr", "mrs", "ms", "miss", "mx", "dr", "prof", "professor", "sir", "dame", "lady", "lord", "rev", "revd",
+        "reverend", "cllr", "councillor", "cousin", "aunt", "auntie", "aunty", "uncle", "grandma", "grandpa", "granny",
+        "grandad", "granddad", "nan", "nana", "gran", "grandmother", "grandfather", "nephew", "niece",
+    });
+    return set;
+}
+
+// Greetings before a name: "Dear Anjali", "Hi Emeka".
+const QSet<QString> &greetings()
+{
+    static const QSet<QString> set = wordSet({"dear", "dearest", "hi", "hello", "hey"});
+    return set;
+}
+
+// Given names that are also English words or programs' names, and common given names of other
+// cultures, which the tagger's list of given names leaves out so as not to read "Will", "Grace" or
+// "Mark" as names in running text.
+const QSet<QString> &moreGivenNames()
+{
+    static const QSet<QString> set = wordSet({
+        "will", "grace", "mark", "hope", "faith", "pearl", "ken", "ruby", "lily", "amber", "jade", "dawn", "joy",
+        "iris", "ivy", "pat", "sue", "rob", "guy", "earl", "ray", "jay", "drew", "gene", "sandy", "penny", "patience",
+        "prudence", "crystal", "cliff", "dale", "miles", "hazel", "olive", "poppy", "robin", "summer", "autumn",
+        "willow", "mercy", "honor", "honour", "chance", "angel", "mac",
+        "anjali", "arjun", "ravi", "sanjay", "deepak", "ananya", "sunita", "rajesh", "vikram", "lakshmi", "emeka",
+        "chidi", "ngozi", "chinedu", "adebayo", "kwame", "kofi", "ama", "amara", "oluwaseun", "tunde", "yuki", "hiroshi",
+        "kenji", "haruto", "aiko", "sakura", "takeshi", "wei", "mei", "jing", "xin", "hyun", "jiwoo", "minjun", "fatma",
+        "mehmet", "emre", "ayse", "zeynep", "siddharth", "aditya", "wanjiru", "mwangi", "thabo", "sipho", "leila",
+        "reza", "dariusz", "katarzyna", "agnieszka", "piotr", "bartholomew", "ioana", "andrei", "bogdan", "oleksandr",
+    });
+    return set;
+}
+
+// The last lines before a name alone on its line that make it a signature or an addressee.
+const QSet<QString> &leadLines()
+{
+    static const QSet<QString> set = wordSet({
+        "kind regards", "kindest regards", "best regards", "warm regards", "warmest regards", "regards",
+        "with kind regards", "with best regards", "best wishes", "with best wishes", "warm wishes", "all the best",
+        "many thanks", "thanks", "thank you", "thanks again", "yours sincerely", "yours faithfully", "yours truly",
+        "yours ever", "yours", "sincerely", "cheers", "best", "love", "with love", "lots of love", "take care",
+        "signed", "to", "from", "attn", "attention", "for the attention of", "addressee", "sender", "recipient",
+    });
+    return set;
+}
+
+// Words before a field's colon whose value is a person: "From: Emeka", "Tenant: Anjali".
+const QSet<QString> &personFields()
+{
+    static const QSet<QString> set = wordSet({
+        "from", "to", "cc", "bcc", "attn", "attention", "name", "signed", "signature", "contact", "tenant", "landlord",
+        "client", "patient", "sender", "recipient", "author", "owner", "applicant", "witness", "guest", "caller",
+        "customer", "employee", "manager", "member", "student", "teacher", "doctor", "gp", "carer", "partner",
+        "spouse", "husband", "wife", "son", "daughter", "mother", "father", "contact person", "full name",
+        "next of kin", "emergency contact", "account holder", "payee",
+    });
+    return set;
+}
+
+// Words beside a lone capitalised word that make it a person: "met Amanda", "Ruby said".
+const QSet<QString> &cuesBefore()
+{
+    static const QSet<QString> set = wordSet({
+        "met", "meet", "meeting", "saw", "see", "seeing", "told", "tell", "asked", "ask", "thanked", "thank",
+        "married", "marry", "visited", "visit", "called", "phoned", "rang", "emailed", "texted", "messaged", "love",
+        "dear", "hi", "hello", "hey", "thanks", "cc",
+    });
+    return set;
+}
+
+const QSet<QString> &cuesAfter()
+{
+    static const QSet<QString> set = wordSet({
+        "said", "says", "told", "tells", "asked", "asks", "paid", "pays", "wrote", "writes", "called", "phoned",
+        "rang", "texted", "emailed", "thinks", "thought", "agreed", "agrees", "replied", "replies", "met", "visited",
+        "lent", "owes", "owed", "signed", "arrived", "left", "who", "whose", "herself", "himself",
+    });
+    return set;
+}
+
+// Last words of organisations' names that are also surnames: after given names alone, the run is
+// a person ("Lucy College", "Mary Anne Bank").
+const QSet<QString> &surnameLikeOrganisationWords()
+{
+    static const QSet<QString> set = wordSet({"bank", "church", "college", "press", "trust", "union", "hall", "house"});
+    return set;
+}
+
+// Name particles in small letters inside a person's name ("Ludwig van Beethoven").
+const QSet<QString> &particles()
+{
+    static const QSet<QString> set =
+        wordSet({"van", "von", "de", "der", "den", "da", "di", "du", "del", "della", "la", "le", "bin", "binti", "ibn", "al"});
+    return set;
+}
+
+bool capitalsOnly(QStringView word)
+{
+    int letters = 0;
+    for (QChar c : word) {
+        if (c.isLower())
+            return false;
+        if (c.isLetter())
+            ++letters;
+    }
+    return letters >= 2;
+}
+
+struct Unit {
+    qsizetype start;
+    qsizetype end;
+    QString text;
+    QString lower;
+    bool sentenceInitial;
+    bool isWord;
+};
+
+QString lineBefore(const QString &text, qsizetype at, qsizetype *lineStart)
+{
+    qsizetype start = at;
+    while (start > 0 && !containsLineBreak(QStringView(text).sliced(start - 1, 1)))
+        --start;
+    *lineStart = start;
+    return text.sliced(start, at - start);
+}
+
+QString restOfLine(const QString &text, qsizetype at)
+{
+    qsizetype end = at;
+    while (end < text.size() && !containsLineBreak(QStringView(text).sliced(end, 1)))
+        ++end;
+    return text.sliced(at, end - at);
+}
+
+// The last line above `lineStart` that holds more than white space, lower-cased, without its
+// closing punctuation.
+QString previousLine(const QString &text, qsizetype lineStart)
+{
+    qsizetype end = lineStart;
+    while (end > 0) {
+        qsizetype start = end - 1;
+        while (start > 0 && !containsLineBreak(QStringView(text).sliced(start - 1, 1)))
+            --start;
+        QString line = text.sliced(start, end - start).trimmed().toLower();
+        while (!line.isEmpty() && (line.back().isPunct() || line.back().isSpace()))
+            line.chop(1);
+        if (!line.isEmpty())
+            return line.simplified();
+        end = start;
+    }
+    return {};
+}
+
+} // namespace
+
+QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) const
+{
+    using namespace TaggerLexicon;
+    const QList<NameTagger::Token> named = nameTokens(text);
+    QList<NameTagger::Token> people;
+    for (const NameTagger::Token &token : named)
+        if (token.tag == NameType::personalName)
+            people.append(token);
+
+    const QList<Word> all = words(text);
+    QList<Unit> units;
+    for (qsizetype k = 0; k < all.size(); ++k) {
+        const Word &w = all[k];
+        if (w.kind == PieceKind::symbol)
+            continue;
+        Unit u{w.start, w.end, {}, {}, w.sentenceInitial, w.kind == PieceKind::word};
+        // Hyphenated names are one word: "Smith-Jones", "Marc-André".
+        while (u.isWord && k + 2 < all.size() && all[k + 1].kind == PieceKind::symbol && isHyphen(all[k + 1].text)
+               && all[k + 1].start == u.end && all[k + 2].start == all[k + 1].end && all[k + 2].kind == PieceKind::word) {
+            u.end = all[k + 2].end;
+            k += 2;
+        }
+        u.text = text.sliced(u.start, u.end - u.start);
+        u.lower = u.text.toLower();
+        units.append(std::move(u));
+    }
+
+    auto given = [&](const QString &lower) {
+        return (FirstNames::contains(lower) || moreGivenNames().contains(lower)) && !monthOrWeekday(lower);
+    };
+    auto ordinary = [&](const QString &lower) { return isDictionaryWord(lower) || isFunctionWord(lower); };
+    auto knownPerson = [&](const QString &lower) {
+        const Entry *e = m_lexicon->find(lower);
+        return e && e->proper == Proper::person;
+    };
+    auto unknown = [&](const QString &lower) { return !ordinary(lower) && !programName(lower); };
+    enum class Gap { space, stop, other };
+    auto gapBefore = [&](qsizetype k) {
+        const QStringView between = QStringView(text).sliced(units[k - 1].end, units[k].start - units[k - 1].end);
+        if (between.isEmpty() || containsLineBreak(between))
+            return Gap::other;
+        const QStringView trimmed = between.trimmed();
+        if (trimmed.isEmpty())
+            return Gap::space;
+        return trimmed == u"." && between.startsWith(u'.') ? Gap::stop : Gap::other;
+    };
+    auto capitalised = [&](qsizetype k) {
+        const Unit &u = units[k];
+        return u.isWord && startsUpper(u.text) && !capitalsOnly(u.text) && !codeLike(text, u.start, u.end);
+    };
+    // A word that may stand in a name: capitalised, not a month or a function word (but for a given
+    // name such as "Will" before another capitalised word), or an initial with its full stop.
+    auto nameWord = [&](qsizetype k) {
+        if (!capitalised(k) || monthOrWeekday(units[k].lower))
+            return false;
+        if (units[k].text.size() == 1)
+            return k + 1 < units.size() && gapBefore(k + 1) == Gap::stop;
+        if (closedWords().contains(units[k].lower))
+            return given(units[k].lower) && k + 1 < units.size() && gapBefore(k + 1) == Gap::space && capitalised(k + 1);
+        return true;
+    };
+    // The tag nameTokens gave to any token overlapping [start, end).
+    auto taggedAs = [&](qsizetype start, qsizetype end, NameType type) {
+        return std::any_of(named.begin(), named.end(), [&](const NameTagger::Token &t) {
+            return t.tag == type && t.start < end && start < t.start + t.length;
+        });
+    };
+
+    qsizetype i = 0;
+    while (i < units.size()) {
+        if (!nameWord(i)) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i + 1;
+        while (end < units.size()) {
+            const Gap gap = gapBefore(end);
+            const bool stopAllowed = gap == Gap::stop
+                                     && (units[end - 1].text.size() == 1 || nameLeads().contains(units[end - 1].lower));
+            if ((gap == Gap::space || stopAllowed) && nameWord(end)) {
+                ++end;
+                continue;
+            }
+            if (gap == Gap::space && particles().contains(units[end].text) && end + 1 < units.size()
+                && gapBefore(end + 1) == Gap::space && nameWord(end + 1)) {
+                end += 2;
+                continue;
+            }
+            break;
+        }
+        const qsizetype runStart = i, runEnd = end;
+        i = end;
+
+        // Titles, kinship words and greetings inside the run, or just before it in small letters.
+        qsizetype from = runStart;
+        bool titled = false, greeted = false;
+        while (from + 1 < runEnd) {
+            if (nameLeads().contains(units[from].lower))
+                titled = true;
+            else if (greetings().contains(units[from].lower))
+                greeted = true;
+            else
+                break;
+            ++from;
+        }
+        // At a sentence's start a capital says nothing: "Bring Frank", "Ask Barry Warsaw".
+        while (from + 1 < runEnd && units[from].sentenceInitial && ordinary(units[from].lower)
+               && !given(units[from].lower))
+            ++from;
+        if (from == runStart && runStart > 0 && gapBefore(runStart) != Gap::other) {
+            titled = nameLeads().contains(units[runStart - 1].lower);
+            greeted = greetings().contains(units[runStart - 1].lower);
+        }
+        const qsizetype n = runEnd - from;
+        const qsizetype start = units[from].start, stop = units[runEnd - 1].end;
+
+        // Where the run stands: alone on its line, as a field's value, below a closing or an
+        // addressee's line.
+        qsizetype lineStart = 0;
+        const QString before = lineBefore(text, units[runStart].start, &lineStart);
+        const QString after = restOfLine(text, stop);
+        const QString beforeTrimmed = before.trimmed();
+        const bool bulletOnly = std::all_of(beforeTrimmed.begin(), beforeTrimmed.end(), [](QChar c) {
+            return c == u'-' || c == u'*' || c == u'>' || c == u'\u2022';
+        });
+        const bool alone = bulletOnly && std::all_of(after.begin(), after.end(), [](QChar c) {
+                               return c.isSpace() || c == u',' || c == u'.' || c == u';';
+                           });
+        bool field = false, personField = false;
+        if (beforeTrimmed.endsWith(u':')) {
+            const QString label = beforeTrimmed.chopped(1).trimmed().toLower();
+            field = label.split(u' ', Qt::SkipEmptyParts).size() <= 3;
+            personField = personFields().contains(label.simplified());
+        }
+        const bool belowLead = alone && leadLines().contains(previousLine(text, lineStart));
+        const bool strong = alone || field || belowLead;
+
+        // What nameTokens made of it.
+        if (taggedAs(start, stop, NameType::placeName) && !titled)
+            continue;
+        const bool givenOverOrganisation =
+            n >= 2 && n <= 3 && surnameLikeOrganisationWords().contains(units[runEnd - 1].lower)
+            && std::all_of(units.begin() + from, units.begin() + runEnd - 1, [&](const Unit &u) { return given(u.lower); });
+        if (taggedAs(start, stop, NameType::organizationName) && !givenOverOrganisation && !titled)
+            continue;
+
+        bool person = false;
+        const QString &first = units[from].lower;
+        if (titled || givenOverOrganisation) {
+            person = n <= 4;
+        } else if (n >= 2) {
+            const bool firstFits = given(first) || unknown(first);
+            bool restFits = true;
+            for (qsizetype k = from + 1; k < runEnd && restFits; ++k) {
+                const QString &w = units[k].lower;
+                restFits = given(w) || unknown(w) || knownPerson(w) || ((strong || greeted) && !programName(w));
+            }
+            person = n <= 4 && firstFits && restFits;
+        } else if (belowLead || personField || greeted) {
+            person = given(first) || unknown(first);
+        } else {
+            const QString previous = runStart > 0 && gapBefore(runStart) == Gap::space ? units[runStart - 1].lower : QString();
+            const QString next = runEnd < units.size() && gapBefore(runEnd) == Gap::space ? units[runEnd].lower : QString();
+            const bool cued = cuesBefore().contains(previous) || cuesAfter().contains(next);
+            if (given(first) && !programName(first))
+                person = !units[from].sentenceInitial || cued;
+            else
+                person = (given(first) || unknown(first)) && cued;
+        }
+        if (person && std::none_of(people.begin(), people.end(), [&](const NameTagger::Token &t) {
+                return t.start == start && t.length == stop - start;
+            }))
+            people.append({start, stop - start, NameType::personalName});
+    }
+    std::stable_sort(people.begin(), people.end(), [](const NameTagger::Token &a, const NameTagger::Token &b) {
+        return a.start < b.start;
+    });
+    return people;
+}
