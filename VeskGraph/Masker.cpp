@@ -244,6 +244,15 @@ bool readsAsCompanyOrProduct(QStringView name)
     return words.size() >= 2 && nameWord(words.first()) == NameWord::make && !givenName(words.first());
 }
 
+// Whether a number in the text starts with "0" and another digit ("01756 799311", "020 7946").
+bool startsWithTrunkPrefix(QStringView text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == u'0' && text[i + 1].isDigit() && (i == 0 || (!text[i - 1].isDigit() && text[i - 1] != u'+')))
+            return true;
+    return false;
+}
+
 struct Span {
     qsizetype start;
     qsizetype end;
@@ -306,10 +315,9 @@ QString PersonalDataMasker::mask(const QString &text) const
         }
     }
     // A locale that names no country (C.UTF-8) says nothing about how national numbers are written:
-    // they are read for the countries whose other details the expressions know as well.
-    if (QLocale().territory() == QLocale::AnyTerritory && std::any_of(text.begin(), text.end(), [](QChar c) {
-            return c.isDigit();
-        })) {
+    // they are read for the countries whose other details the expressions know as well. Their
+    // national numbers start with the trunk prefix 0, so a text without one is not searched again.
+    if (QLocale().territory() == QLocale::AnyTerritory && startsWithTrunkPrefix(text)) {
         for (const char *region : {"GB", "DE", "FR", "NL"}) {
             const DataDetector national(DataDetector::PhoneNumber, QString::fromLatin1(region));
             for (const DataDetector::Match &m : national.matches(text))

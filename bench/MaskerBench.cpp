@@ -92,6 +92,22 @@ const Labelled notes[] = {
      {"Mark Oyelaran", "Faith Kowalczyk", "Pearl Hendricks"}, {}, {}},
     {"Lucy College witnessed the will and Mary Anne Bank countersigned it.", {"Lucy College", "Mary Anne Bank"}, {}, {}},
     {"Best wishes,\nTeodora\n\nP.S. Arturo Benedetti says hello.", {"Teodora", "Arturo Benedetti"}, {}, {}},
+    {"Rang Nationwide about the ISA. Spoke to Gemma, who said Craig Dunmore would call back on 0345 266 0004.",
+     {"Gemma", "Craig Dunmore"}, {"0345 266 0004"}, {"Nationwide"}},
+    {"Birthday list: Granny Pat, Uncle Desmond, little Oisín and Saoirse Ní Bhriain.",
+     {"Pat", "Desmond", "Oisín", "Saoirse Ní Bhriain"}, {}, {}},
+    {"Notes from the parents' evening\nMrs Achebe (maths) says Tobiah is doing well; Mr Lund wants more reading.",
+     {"Achebe", "Tobiah", "Lund"}, {}, {}},
+    {"The Google Drive folder and the Microsoft Teams link are in the Trello card for Sunrise Dental.", {}, {},
+     {"Google Drive", "Microsoft Teams", "Trello", "Sunrise Dental"}},
+    {"Monthly Budget\nCouncil Tax, Water Rates, Car Insurance, Netflix and Spotify.", {}, {},
+     {"Monthly Budget", "Council Tax", "Water Rates", "Car Insurance", "Netflix", "Spotify"}},
+    {"We walked from Hebden Bridge to Haworth, past Top Withens and back along the Calder.", {}, {},
+     {"Hebden Bridge", "Haworth", "Top Withens", "Calder"}},
+    {"Sent the form to Jacqueline Oduya-Brown at Harbour Lettings (mob. 07700 900461).",
+     {"Jacqueline Oduya-Brown"}, {"07700 900461"}, {"Harbour Lettings"}},
+    {"Action Items\n- Chase Anand about the quote\n- Renew the Windows licence\n- Book the Premier Inn", {"Anand"}, {},
+     {"Action Items", "Windows", "Premier Inn"}},
 };
 
 struct Rates {
