@@ -207,16 +207,33 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     auto given = [&](const QString &lower) {
         return (FirstNames::contains(lower) || moreGivenNames().contains(lower)) && !monthOrWeekday(lower);
     };
-    auto ordinary = [&](const QString &lower) { return isDictionaryWord(lower) || isFunctionWord(lower); };
+    // A hyphenated word is ordinary when each of its parts is ("Per-Module", "Positional-Only"), not
+    // when one part is a name ("Oduya-Brown").
+    auto ordinary = [&](const QString &lower) {
+        if (isDictionaryWord(lower) || isFunctionWord(lower))
+            return true;
+        const QStringList parts = lower.split(u'-', Qt::SkipEmptyParts);
+        return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [&](const QString &part) {
+                   return isDictionaryWord(part) || isFunctionWord(part);
+               });
+    };
     auto knownPerson = [&](const QString &lower) {
         const Entry *e = m_lexicon->find(lower);
         return e && e->proper == Proper::person;
     };
-    auto unknown = [&](const QString &lower) { return !ordinary(lower) && !programName(lower); };
+    // Not a word of the lexicon, an adjective ("Brazilian", "British") or a program's name, nor a
+    // hyphenated word with one ("Debian-Installer").
+    auto unknown = [&](const QString &lower) {
+        if (ordinary(lower) || m_lexicon->inIndex(lower, adjPos))
+            return false;
+        const QStringList parts = lower.split(u'-', Qt::SkipEmptyParts);
+        return std::none_of(parts.begin(), parts.end(), [](const QString &part) { return programName(part); });
+    };
     enum class Gap { space, stop, other };
     auto gapBefore = [&](qsizetype k) {
         const QStringView between = QStringView(text).sliced(units[k - 1].end, units[k].start - units[k - 1].end);
-        if (between.isEmpty() || containsLineBreak(between))
+        // A line break, a tab or a run of spaces parts the cells of a table or the lines of a block.
+        if (between.isEmpty() || containsLineBreak(between) || between.contains(u'\t') || between.contains(u"  "))
             return Gap::other;
         const QStringView trimmed = between.trimmed();
         if (trimmed.isEmpty())
@@ -312,7 +329,9 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             personField = personFields().contains(label.simplified());
         }
         const bool belowLead = alone && leadLines().contains(previousLine(text, lineStart));
-        const bool strong = alone || field || belowLead;
+        // Where ordinary words may follow a name's first word ("Emeka Obi"): a field, a signature,
+        // an addressee; a line of its own only after a given name, as headings fill lines too.
+        const bool ordinaryAfterFirst = field || belowLead || greeted || (alone && given(units[from].lower));
 
         // What nameTokens made of it.
         if (taggedAs(start, stop, NameType::placeName) && !titled)
@@ -332,7 +351,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             bool restFits = true;
             for (qsizetype k = from + 1; k < runEnd && restFits; ++k) {
                 const QString &w = units[k].lower;
-                restFits = given(w) || unknown(w) || knownPerson(w) || ((strong || greeted) && !programName(w));
+                restFits = given(w) || unknown(w) || knownPerson(w) || (ordinaryAfterFirst && !programName(w));
             }
             person = n <= 4 && firstFits && restFits;
         } else if (belowLead || personField || greeted) {
