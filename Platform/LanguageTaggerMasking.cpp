@@ -139,23 +139,6 @@ struct Unit {
     bool isWord;
 };
 
-QString lineBefore(const QString &text, qsizetype at, qsizetype *lineStart)
-{
-    qsizetype start = at;
-    while (start > 0 && !containsLineBreak(QStringView(text).sliced(start - 1, 1)))
-        --start;
-    *lineStart = start;
-    return text.sliced(start, at - start);
-}
-
-QString restOfLine(const QString &text, qsizetype at)
-{
-    qsizetype end = at;
-    while (end < text.size() && !containsLineBreak(QStringView(text).sliced(end, 1)))
-        ++end;
-    return text.sliced(at, end - at);
-}
-
 // The last line above `lineStart` that holds more than white space, lower-cased, without its
 // closing punctuation.
 QString previousLine(const QString &text, qsizetype lineStart)
@@ -255,12 +238,32 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             return given(units[k].lower) && k + 1 < units.size() && gapBefore(k + 1) == Gap::space && capitalised(k + 1);
         return true;
     };
-    // The tag nameTokens gave to any token overlapping [start, end).
+    // The tag nameTokens gave to any token overlapping [start, end); its tokens are in text order
+    // and do not overlap.
     auto taggedAs = [&](qsizetype start, qsizetype end, NameType type) {
-        return std::any_of(named.begin(), named.end(), [&](const NameTagger::Token &t) {
-            return t.tag == type && t.start < end && start < t.start + t.length;
-        });
+        auto t = std::partition_point(named.begin(), named.end(),
+                                      [&](const NameTagger::Token &token) { return token.start + token.length <= start; });
+        for (; t != named.end() && t->start < end; ++t)
+            if (t->tag == type)
+                return true;
+        return false;
     };
+    // The positions of the line breaks, to find a run's line without walking it each time.
+    QList<qsizetype> breaks;
+    for (qsizetype k = 0; k < text.size(); ++k)
+        if (containsLineBreak(QStringView(text).sliced(k, 1)))
+            breaks.append(k);
+    auto lineStartOf = [&](qsizetype at) {
+        auto b = std::upper_bound(breaks.begin(), breaks.end(), at - 1);
+        return b == breaks.begin() ? qsizetype(0) : *(b - 1) + 1;
+    };
+    auto lineEndOf = [&](qsizetype at) {
+        auto b = std::lower_bound(breaks.begin(), breaks.end(), at);
+        return b == breaks.end() ? text.size() : *b;
+    };
+    QSet<QPair<qsizetype, qsizetype>> found;
+    for (const NameTagger::Token &token : people)
+        found.insert({token.start, token.length});
 
     qsizetype i = 0;
     while (i < units.size()) {
@@ -312,20 +315,26 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
 
         // Where the run stands: alone on its line, as a field's value, below a closing or an
         // addressee's line.
-        qsizetype lineStart = 0;
-        const QString before = lineBefore(text, units[runStart].start, &lineStart);
-        const QString after = restOfLine(text, stop);
-        const QString beforeTrimmed = before.trimmed();
-        const bool bulletOnly = std::all_of(beforeTrimmed.begin(), beforeTrimmed.end(), [](QChar c) {
-            return c == u'-' || c == u'*' || c == u'>' || c == u'\u2022';
-        });
-        const bool alone = bulletOnly && std::all_of(after.begin(), after.end(), [](QChar c) {
-                               return c.isSpace() || c == u',' || c == u'.' || c == u';';
-                           });
+        // Only the first runs of a line can be a field's value or alone on it, and only its last
+        // run can end it, so each line is read a bounded number of times.
+        const qsizetype lineStart = lineStartOf(units[runStart].start), lineEnd = lineEndOf(stop);
+        qsizetype unitsBefore = 0;
+        while (unitsBefore < 4 && runStart - unitsBefore > 0 && units[runStart - unitsBefore - 1].end > lineStart)
+            ++unitsBefore;
+        const bool lastOnLine = runEnd == units.size() || units[runEnd].start >= lineEnd;
+        const QString beforeTrimmed =
+            unitsBefore <= 3 ? text.sliced(lineStart, units[runStart].start - lineStart).trimmed() : QString();
+        const bool bulletOnly = unitsBefore == 0 && std::all_of(beforeTrimmed.begin(), beforeTrimmed.end(), [](QChar c) {
+                                    return c == u'-' || c == u'*' || c == u'>' || c == u'\u2022';
+                                });
+        const bool alone = bulletOnly && lastOnLine
+                           && std::all_of(text.begin() + stop, text.begin() + lineEnd, [](QChar c) {
+                                  return c.isSpace() || c == u',' || c == u'.' || c == u';';
+                              });
         bool field = false, personField = false;
-        if (beforeTrimmed.endsWith(u':')) {
+        if (unitsBefore <= 3 && beforeTrimmed.endsWith(u':')) {
             const QString label = beforeTrimmed.chopped(1).trimmed().toLower();
-            field = label.split(u' ', Qt::SkipEmptyParts).size() <= 3;
+            field = true;
             personField = personFields().contains(label.simplified());
         }
         const bool belowLead = alone && leadLines().contains(previousLine(text, lineStart));
@@ -365,10 +374,10 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             else
                 person = (given(first) || unknown(first)) && cued;
         }
-        if (person && std::none_of(people.begin(), people.end(), [&](const NameTagger::Token &t) {
-                return t.start == start && t.length == stop - start;
-            }))
+        if (person && !found.contains({start, stop - start})) {
+            found.insert({start, stop - start});
             people.append({start, stop - start, NameType::personalName});
+        }
     }
     std::stable_sort(people.begin(), people.end(), [](const NameTagger::Token &a, const NameTagger::Token &b) {
         return a.start < b.start;

@@ -41,6 +41,21 @@ BENCHMARK(maskText)
     ->ArgsProduct({{0, 1, 2, 3}, {20'000, 80'000}})
     ->Unit(benchmark::kMillisecond);
 
+// With names: one long line full of people, and the same on lines of their own (signatures).
+void maskNames(benchmark::State &state)
+{
+    const QString sentence = state.range(0) == 0 ? QStringLiteral("Anjali Deshmukh met Mark Pemberton in Leeds. ")
+                                                 : QStringLiteral("Kind regards,\nAnjali Deshmukh\n");
+    const QString text = sentence.repeated(qsizetype(state.range(1)) / sentence.size());
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    masker.mask(sentence); // reads the lexicon outside the timing
+    for (auto _ : state)
+        benchmark::DoNotOptimize(masker.mask(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size());
+}
+
+BENCHMARK(maskNames)->ArgNames({"lines", "length"})->ArgsProduct({{0, 1}, {20'000, 80'000}})->Unit(benchmark::kMillisecond);
+
 // A passage with what a reader expects to be hidden and what to be kept, each spelled as in the text.
 struct Labelled {
     const char *text;
