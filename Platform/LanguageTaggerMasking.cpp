@@ -306,17 +306,20 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         while (from + 1 < runEnd && units[from].sentenceInitial && ordinary(units[from].lower)
                && !given(units[from].lower))
             ++from;
+        // In small letters a title that is also a word is the word: "I miss Paris".
         if (from == runStart && runStart > 0 && gapBefore(runStart) != Gap::other) {
-            titled = nameLeads().contains(units[runStart - 1].lower);
-            greeted = greetings().contains(units[runStart - 1].lower);
+            const Unit &before = units[runStart - 1];
+            static const QSet<QString> wordTitles =
+                wordSet({"miss", "sir", "dame", "lady", "lord", "professor", "reverend", "councillor"});
+            titled = nameLeads().contains(before.lower) && !(before.text == before.lower && wordTitles.contains(before.lower));
+            greeted = greetings().contains(before.lower);
         }
         const qsizetype n = runEnd - from;
         const qsizetype start = units[from].start, stop = units[runEnd - 1].end;
 
         // Where the run stands: alone on its line, as a field's value, below a closing or an
-        // addressee's line.
-        // Only the first runs of a line can be a field's value or alone on it, and only its last
-        // run can end it, so each line is read a bounded number of times.
+        // addressee's line. Only the first runs of a line can be a field's value or alone on it,
+        // and only its last run can end it, so each line is read a bounded number of times.
         const qsizetype lineStart = lineStartOf(units[runStart].start), lineEnd = lineEndOf(stop);
         qsizetype unitsBefore = 0;
         while (unitsBefore < 4 && runStart - unitsBefore > 0 && units[runStart - unitsBefore - 1].end > lineStart)

@@ -36,6 +36,7 @@ TEST(MaskerTaggerTest, PeopleNamedLikeCompaniesAreMaskedAndCompaniesStay)
         // Companies and banks: left alone.
         {"I bought the car from Honda Motor Co. last year.", "I bought the car from Honda Motor Co. last year."},
         {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
+        {"I miss Paris. Thanks to Grace for the lift.", "I miss Paris. Thanks to [Person] for the lift."},
         {"The statement from Berliner Sparkasse came.", "The statement from Berliner Sparkasse came."},
     };
     for (const Case &c : cases)
@@ -89,6 +90,7 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
         {"Install Ruby and Python on the Mac.", "Install Ruby and Python on the Mac."},
         {"The backup runs with Amanda every night.", "The backup runs with Amanda every night."},
         {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
+        {"I miss Paris. Thanks to Grace for the lift.", "I miss Paris. Thanks to [Person] for the lift."},
     };
     for (const Case &c : cases)
         EXPECT_EQ(masker.mask(c.text).toStdString(), c.masked.toStdString());
