@@ -118,26 +118,11 @@ const QSet<QString> &particles()
     return set;
 }
 
-bool capitalsOnly(QStringView word)
+// Two letters or more, none in small letters: "IBM", "LATIN".
+bool capitalsOnly(const QString &word)
 {
-    int letters = 0;
-    for (QChar c : word) {
-        if (c.isLower())
-            return false;
-        if (c.isLetter())
-            ++letters;
-    }
-    return letters >= 2;
+    return word.toUpper() == word && std::count_if(word.begin(), word.end(), [](QChar c) { return c.isLetter(); }) >= 2;
 }
-
-struct Unit {
-    qsizetype start;
-    qsizetype end;
-    QString text;
-    QString lower;
-    bool sentenceInitial;
-    bool isWord;
-};
 
 // The last line above `lineStart` that holds more than white space, lower-cased, without its
 // closing punctuation.
@@ -170,21 +155,26 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             people.append(token);
 
     const QList<Word> all = words(text);
-    QList<Unit> units;
-    for (qsizetype k = 0; k < all.size(); ++k) {
-        const Word &w = all[k];
-        if (w.kind == PieceKind::symbol)
+    // The words and numbers; a word, a hyphen and a word without spaces are one word
+    // ("Smith-Jones", "Marc-André").
+    QList<Word> units;
+    qsizetype hyphenEnd = -1; // where a hyphen just after the last word ends
+    for (const Word &w : all) {
+        if (w.kind == PieceKind::symbol) {
+            const bool glued = isHyphen(w.text) && !units.isEmpty() && units.last().kind == PieceKind::word
+                               && units.last().end == w.start;
+            hyphenEnd = glued ? w.end : -1;
             continue;
-        Unit u{w.start, w.end, {}, {}, w.sentenceInitial, w.kind == PieceKind::word};
-        // Hyphenated names are one word: "Smith-Jones", "Marc-André".
-        while (u.isWord && k + 2 < all.size() && all[k + 1].kind == PieceKind::symbol && isHyphen(all[k + 1].text)
-               && all[k + 1].start == u.end && all[k + 2].start == all[k + 1].end && all[k + 2].kind == PieceKind::word) {
-            u.end = all[k + 2].end;
-            k += 2;
         }
-        u.text = text.sliced(u.start, u.end - u.start);
-        u.lower = u.text.toLower();
-        units.append(std::move(u));
+        if (w.kind == PieceKind::word && w.start == hyphenEnd) {
+            Word &last = units.last();
+            last.end = w.end;
+            last.text = text.sliced(last.start, last.end - last.start);
+            last.lower = last.text.toLower();
+        } else {
+            units.append(w);
+        }
+        hyphenEnd = -1;
     }
 
     auto given = [&](const QString &lower) {
@@ -224,8 +214,8 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         return trimmed == u"." && between.startsWith(u'.') ? Gap::stop : Gap::other;
     };
     auto capitalised = [&](qsizetype k) {
-        const Unit &u = units[k];
-        return u.isWord && startsUpper(u.text) && !capitalsOnly(u.text) && !codeLike(text, u.start, u.end);
+        const Word &u = units[k];
+        return u.kind == PieceKind::word && startsUpper(u.text) && !capitalsOnly(u.text) && !codeLike(text, u.start, u.end);
     };
     // A word that may stand in a name: capitalised, not a month or a function word (but for a given
     // name such as "Will" before another capitalised word), or an initial with its full stop.
@@ -308,7 +298,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             ++from;
         // In small letters a title that is also a word is the word: "I miss Paris".
         if (from == runStart && runStart > 0 && gapBefore(runStart) != Gap::other) {
-            const Unit &before = units[runStart - 1];
+            const Word &before = units[runStart - 1];
             static const QSet<QString> wordTitles =
                 wordSet({"miss", "sir", "dame", "lady", "lord", "professor", "reverend", "councillor"});
             titled = nameLeads().contains(before.lower) && !(before.text == before.lower && wordTitles.contains(before.lower));
@@ -350,7 +340,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             continue;
         const bool givenOverOrganisation =
             n >= 2 && n <= 3 && surnameLikeOrganisationWords().contains(units[runEnd - 1].lower)
-            && std::all_of(units.begin() + from, units.begin() + runEnd - 1, [&](const Unit &u) { return given(u.lower); });
+            && std::all_of(units.begin() + from, units.begin() + runEnd - 1, [&](const Word &u) { return given(u.lower); });
         if (taggedAs(start, stop, NameType::organizationName) && !givenOverOrganisation && !titled)
             continue;
 

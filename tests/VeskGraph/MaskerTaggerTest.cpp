@@ -7,6 +7,19 @@
 
 namespace {
 
+struct Case {
+    QString text;
+    QString masked;
+};
+
+// Each text masked as the case says; the masked texts are compared as plain strings so that a
+// failure shows them.
+void expectMasked(const PersonalDataMasker &masker, std::initializer_list<Case> cases)
+{
+    for (const Case &c : cases)
+        EXPECT_EQ(masker.mask(c.text).toStdString(), c.masked.toStdString());
+}
+
 // The masker with the real language tagger: people's names go, organisations and places stay.
 TEST(MaskerTaggerTest, MasksPeopleButNotOrganisationsOrPlaces)
 {
@@ -22,11 +35,7 @@ TEST(MaskerTaggerTest, MasksPeopleButNotOrganisationsOrPlaces)
 TEST(MaskerTaggerTest, PeopleNamedLikeCompaniesAreMaskedAndCompaniesStay)
 {
     const PersonalDataMasker masker(true, LanguageTagger::shared());
-    struct Case {
-        QString text;
-        QString masked;
-    };
-    const Case cases[] = {
+    expectMasked(masker, {
         {"Yesterday I met Yuki Suzuki at the station.", "Yesterday I met [Person] at the station."},
         {"Yesterday I met Yuki Tanaka at the station.", "Yesterday I met [Person] at the station."},
         {"The form was signed by Mercedes Ruiz and Maria Ruiz.", "The form was signed by [Person] and [Person]."},
@@ -36,11 +45,8 @@ TEST(MaskerTaggerTest, PeopleNamedLikeCompaniesAreMaskedAndCompaniesStay)
         // Companies and banks: left alone.
         {"I bought the car from Honda Motor Co. last year.", "I bought the car from Honda Motor Co. last year."},
         {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
-        {"I miss Paris. Thanks to Grace for the lift.", "I miss Paris. Thanks to [Person] for the lift."},
         {"The statement from Berliner Sparkasse came.", "The statement from Berliner Sparkasse came."},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(masker.mask(c.text), c.masked) << c.text.toStdString();
+    });
 }
 
 // A pond that masks names and details keeps no person and no number, however they are written:
@@ -53,11 +59,7 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
     const QLocale saved;
     QLocale::setDefault(QLocale::c());
     const PersonalDataMasker masker(true, LanguageTagger::shared());
-    struct Case {
-        QString text;
-        QString masked;
-    };
-    const Case cases[] = {
+    expectMasked(masker, {
         // Alone on a line: signatures, address blocks, fields.
         {"Kind regards,\nAnjali Deshmukh", "Kind regards,\n[Person]"},
         {"Yours sincerely,\nEmeka Obi\n", "Yours sincerely,\n[Person]\n"},
@@ -91,9 +93,7 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
         {"The backup runs with Amanda every night.", "The backup runs with Amanda every night."},
         {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
         {"I miss Paris. Thanks to Grace for the lift.", "I miss Paris. Thanks to [Person] for the lift."},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(masker.mask(c.text).toStdString(), c.masked.toStdString());
+    });
     QLocale::setDefault(saved);
 }
 
