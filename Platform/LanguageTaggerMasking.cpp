@@ -114,7 +114,8 @@ const QSet<QString> &surnameLikeOrganisationWords()
 const QSet<QString> &particles()
 {
     static const QSet<QString> set =
-        wordSet({"van", "von", "de", "der", "den", "da", "di", "du", "del", "della", "la", "le", "bin", "binti", "ibn", "al"});
+        wordSet({"van", "von", "de", "der", "den", "da", "di", "du", "del", "della", "la", "le", "bin", "binti", "ibn", "al",
+                 "el", "abu", "ben", "ter", "ten"});
     return set;
 }
 
@@ -213,9 +214,16 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             return Gap::space;
         return trimmed == u"." && between.startsWith(u'.') ? Gap::stop : Gap::other;
     };
+    // A surname may start with a particle in small letters joined by a hyphen: "al-Rashid", "el-Amin".
+    auto particleJoined = [&](const Word &u) {
+        const qsizetype hyphen = u.text.indexOf(u'-');
+        return hyphen > 0 && hyphen + 1 < u.text.size() && particles().contains(u.lower.first(hyphen))
+               && startsUpper(QStringView(u.text).sliced(hyphen + 1));
+    };
     auto capitalised = [&](qsizetype k) {
         const Word &u = units[k];
-        return u.kind == PieceKind::word && startsUpper(u.text) && !capitalsOnly(u.text) && !codeLike(text, u.start, u.end);
+        return u.kind == PieceKind::word && (startsUpper(u.text) || particleJoined(u)) && !capitalsOnly(u.text)
+               && !codeLike(text, u.start, u.end);
     };
     // A word that may stand in a name: capitalised, not a month or a function word (but for a given
     // name such as "Will" before another capitalised word), or an initial with its full stop.
@@ -353,7 +361,8 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             bool restFits = true;
             for (qsizetype k = from + 1; k < runEnd && restFits; ++k) {
                 const QString &w = units[k].lower;
-                restFits = given(w) || unknown(w) || knownPerson(w) || (ordinaryAfterFirst && !programName(w));
+                restFits = given(w) || unknown(w) || knownPerson(w) || (ordinaryAfterFirst && !programName(w))
+                           || (particles().contains(units[k].text) || particleJoined(units[k]));
             }
             person = n <= 4 && firstFits && restFits;
         } else if (belowLead || personField || greeted) {

@@ -140,7 +140,7 @@ const std::vector<MaskPattern> &maskPatterns()
         rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)")});
         rows.push_back({QStringLiteral("AccountNumber"),
                         afterWords("account|acct\\.?|a/c|bank account|kontonummer|konto|rekeningnummer|rekening|compte|cuenta",
-                                   R"(\d{2,12}(?:[ -]\d{3,8}){0,3}\b)"),
+                                   R"(\d{2,12}(?:[ -]\d{2,8}){0,3}\b)"),
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
                             return digits >= 6 && digits <= 12;

@@ -80,10 +80,12 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
         {"Lucy College and Mary Anne Bank witnessed it.", "[Person] and [Person] witnessed it."},
         {"My landlord is Jonathan Bank.", "My landlord is [Person]."},
         {"Dr. Jane Smith met Yuki Tanaka and Oluwaseun Adebayo.", "Dr. [Person] met [Person] and [Person]."},
+        {"Zhang Wei, José García-López and Mohammed bin Salman al-Rashid signed.", "[Person], [Person] and [Person] signed."},
         // Numbers.
         {"Phone 01756 799311 or mobile 07911 123456.", "Phone [Phone] or mobile [Phone]."},
         {"call me on 0161 496 0732", "call me on [Phone]"},
         {"Account: 3192 6819, sort code 20-00-00", "Account: [AccountNumber], sort code [SortCode]"},
+        {"Account no 12-3456-78 and acct. 00112233", "Account no [AccountNumber] and acct. [AccountNumber]"},
         {"Unique Taxpayer Reference (UTR) 8263104759", "Unique Taxpayer Reference (UTR) [TaxID]"},
         {"NHS number 943 476 5919", "NHS number [NHSNumber]"},
         // Kept: companies, places, headings, programs.
