@@ -35,7 +35,9 @@ const QString datePattern = [] {
         // ("1.4.2.13", "10.11.12.13") is a version or an address, "0.0/16" a netmask. With dots
         // and a year of two digits the day and month are written with two digits ("04.02.13"):
         // "4.2.13" is how versions are written.
-        + QStringLiteral("|\\b(?<!\\d[./])(?:\\d{1,2}/\\d{1,2}/(?:\\d{4}|\\d{2})|\\d{1,2}\\.\\d{1,2}\\.\\d{4}"
+        // A year of four digits is one of the years 1000 to 2199: "1.1.4322" is a build number.
+        + QStringLiteral("|\\b(?<!\\d[./])(?:\\d{1,2}/\\d{1,2}/(?:(?:1\\d|2[01])\\d{2}|\\d{2})"
+                         "|\\d{1,2}\\.\\d{1,2}\\.(?:1\\d|2[01])\\d{2}"
                          "|\\d{2}\\.\\d{2}\\.\\d{2})\\b(?![./]\\d)")
         + "|\\b" + weekday + day + "\\b(?:\\s+of)?\\s+" + month + year
         + "|\\b" + weekday + month + "\\s+" + day + "\\b" + year
@@ -277,6 +279,18 @@ std::optional<QDate> validDate(int year, int month, int day)
     return date.isValid() ? std::optional<QDate>(date) : std::nullopt;
 }
 
+// A year written with two digits is the one of the hundred from 80 years before `today` to 19
+// after: "88" is 1988 and "24" 2024 in 2026.
+int fullYear(int twoDigits, const QDate &today)
+{
+    int year = today.year() / 100 * 100 + twoDigits;
+    if (year > today.year() + 19)
+        year -= 100;
+    else if (year < today.year() - 80)
+        year += 100;
+    return year;
+}
+
 bool localeWritesMonthFirst()
 {
     const QString format = QLocale().dateFormat(QLocale::ShortFormat).toLower();
@@ -285,7 +299,7 @@ bool localeWritesMonthFirst()
 
 } // namespace
 
-std::optional<QDate> DataDetector::dateOf(const QString &text, const QDate &today)
+std::optional<QDate> DataDetector::dateOf(const QString &text, const QDate &today, std::optional<int> yearIfMissing)
 {
     static const QRegularExpression iso(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})"));
     static const QRegularExpression numeric(QStringLiteral("^(\\d{1,2})[/.](\\d{1,2})[/.](\\d{4}|\\d{2})$"));
@@ -311,7 +325,9 @@ std::optional<QDate> DataDetector::dateOf(const QString &text, const QDate &toda
     if (auto m = numeric.match(t); m.hasMatch()) {
         int year = m.captured(3).toInt();
         if (m.captured(3).size() == 2)
-            year += 2000;
+            year = fullYear(year, today);
+        else if (year < 1000 || year > 2199)
+            return std::nullopt;
         int first = m.captured(1).toInt(), second = m.captured(2).toInt();
         if (localeWritesMonthFirst() ? first <= 12 : second > 12)
             std::swap(first, second);
@@ -319,13 +335,15 @@ std::optional<QDate> DataDetector::dateOf(const QString &text, const QDate &toda
     }
     if (auto m = monthYear.match(t); m.hasMatch() && monthNumber(m.captured(1)))
         return validDate(m.captured(2).toInt(), monthNumber(m.captured(1)), 1);
+    // A day and month without a year name no day of their own: only a year the caller knows
+    // (the passage's) places them.
     if (auto m = dayMonth.match(t); m.hasMatch() && monthNumber(m.captured(2))) {
-        const int year = m.captured(3).isEmpty() ? today.year() : m.captured(3).toInt();
-        return validDate(year, monthNumber(m.captured(2)), m.captured(1).toInt());
+        const std::optional<int> year = m.captured(3).isEmpty() ? yearIfMissing : m.captured(3).toInt();
+        return year ? validDate(*year, monthNumber(m.captured(2)), m.captured(1).toInt()) : std::nullopt;
     }
     if (auto m = monthDay.match(t); m.hasMatch() && monthNumber(m.captured(1))) {
-        const int year = m.captured(3).isEmpty() ? today.year() : m.captured(3).toInt();
-        return validDate(year, monthNumber(m.captured(1)), m.captured(2).toInt());
+        const std::optional<int> year = m.captured(3).isEmpty() ? yearIfMissing : m.captured(3).toInt();
+        return year ? validDate(*year, monthNumber(m.captured(1)), m.captured(2).toInt()) : std::nullopt;
     }
     return std::nullopt;
 }

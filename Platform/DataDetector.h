@@ -44,10 +44,13 @@ public:
     // The country of the default locale, or "US" when it names none.
     static QString defaultRegion();
 
-    // The day a date match names (the text of a Date match). A missing year is this year's; a
-    // month without a day is its first day; "today", "tomorrow" and "yesterday" count from
-    // `today`. Numeric days are read day first unless the locale writes the month first.
-    static std::optional<QDate> dateOf(const QString &text, const QDate &today = QDate::currentDate());
+    // The day a date match names (the text of a Date match). A day and month without a year name
+    // a day only with `yearIfMissing` (nothing otherwise); a month without a day is its first day;
+    // "today", "tomorrow" and "yesterday" count from `today`; a year of two digits is the one of
+    // the 80 years before `today` or the 19 after. Numeric days are read day first unless the
+    // locale writes the month first.
+    static std::optional<QDate> dateOf(const QString &text, const QDate &today = QDate::currentDate(),
+                                       std::optional<int> yearIfMissing = std::nullopt);
 
 private:
     Types m_types;

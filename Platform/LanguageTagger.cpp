@@ -54,6 +54,10 @@ namespace {
 class DeferredSharedTagger final : public NameTagger {
 public:
     QList<Token> nameTokens(const QString &text) const override { return LanguageTagger::shared()->nameTokens(text); }
+    QList<Token> maskedNameTokens(const QString &text) const override
+    {
+        return LanguageTagger::shared()->maskedNameTokens(text);
+    }
 };
 } // namespace
 

@@ -55,6 +55,12 @@ public:
     // The word tokens with the words of each name joined into one token and tagged.
     QList<NameTagger::Token> nameTokens(const QString &text) const override;
 
+    // The personal names of nameTokens and, for a masker that errs towards hiding, the runs that
+    // may be a person's where nameTokens cannot tell: a name alone on its line or after a field's
+    // colon, after a title, a kinship word or a greeting, a given name that is also a word or a
+    // program's name, a given name before a word that names an organisation ("Lucy College").
+    QList<NameTagger::Token> maskedNameTokens(const QString &text) const override;
+
     // The base form of a word read as a noun ("children" gives "child"), lower-cased; nothing
     // when the lexicon does not know the word as a noun. In lexicalTokens a capitalised word after
     // a name keeps its own form ("Roland Mas": "mas").

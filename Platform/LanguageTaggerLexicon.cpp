@@ -98,6 +98,19 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
     struct Sense {
         std::uint32_t offset;
         int lexFile;
+        std::string abbreviation; // the form as written, when it is an abbreviation
+    };
+    // Two capitals or more, and no small letter or four letters at most: "EC", "NARA", "DoS".
+    auto abbreviation = [](QByteArrayView raw) {
+        int capitals = 0, small = 0;
+        for (char c : raw) {
+            if (c == '_' || c == '(')
+                return std::string();
+            capitals += c >= 'A' && c <= 'Z';
+            small += c >= 'a' && c <= 'z';
+        }
+        return capitals >= 2 && (small == 0 || raw.size() <= 4) ? std::string(raw.data(), size_t(raw.size()))
+                                                                 : std::string();
     };
     std::unordered_map<std::string, std::vector<Sense>> capitalised;
     capitalised.reserve(60000);
@@ -119,7 +132,7 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                 if (!upper)
                     lexicon.words[std::move(lower)].common = true;
                 else if (pos == nounPos)
-                    capitalised[std::move(lower)].push_back({offset, lexFile});
+                    capitalised[std::move(lower)].push_back({offset, lexFile, abbreviation(f[size_t(4 + 2 * k)])});
             }
         });
     }
@@ -160,6 +173,8 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                         Entry &entry = lexicon.words[lemma];
                         entry.proper = kind;
                         entry.properFirst = primary;
+                        if (!chosen.abbreviation.empty())
+                            lexicon.abbreviations[lemma] = chosen.abbreviation;
                     }
                 }
             }

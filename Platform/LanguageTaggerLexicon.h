@@ -82,4 +82,14 @@ struct LanguageTagger::Lexicon {
     }
     std::optional<std::string> base(const std::string &lower, Pos pos) const;
     static Lexicon read(const QString &folder);
+
+    // The spelling of a word whose proper-noun kind comes from an abbreviation ("LET", "NARA",
+    // "DoS"), by its lower-case form; the kind holds only for a word written so.
+    std::unordered_map<std::string, std::string> abbreviations;
+    const std::string *abbreviation(const QString &lower) const
+    {
+        const std::optional<std::string> key = TaggerLexicon::asciiKey(lower);
+        const auto it = key ? abbreviations.find(*key) : abbreviations.end();
+        return it == abbreviations.end() ? nullptr : &it->second;
+    }
 };

@@ -276,6 +276,9 @@ bool allCapitals(QStringView word)
 
 } // namespace
 
+bool TaggerWords::programName(const QString &lower) { return systemNames().contains(lower); }
+bool TaggerWords::monthOrWeekday(const QString &lower) { return monthsAndWeekdays().contains(lower); }
+
 QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
 {
     using namespace TaggerLexicon;
@@ -664,7 +667,12 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             // "Marks & Spencer", "AT&T"; letters on their own ("K&R C") name a book or a style.
             const auto letters = std::count_if(units.begin() + i, units.begin() + end,
                                                [](const Unit &u) { return u.text.size() == 1; });
-            if (letters <= 1)
+            // Ordinary words on both sides name a book or a pair of things: "Computers & Typesetting",
+            // "Keys & Values"; a surname among them ("Marks & Spencer") names a firm.
+            const bool ordinary = std::all_of(units.begin() + i, units.begin() + end, [&](const Unit &u) {
+                return dictionary(u.lower) && properKind(u.lower) == Proper::none;
+            });
+            if (letters <= 1 && !ordinary)
                 kind = NameType::organizationName;
         } else {
             // At a sentence's start a capital says nothing: an ordinary word there is left out,
@@ -710,6 +718,37 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             kind.reset();
         // A state's postal code that is also an ordinary word ("OK", "ID") is the word: "click OK".
         if (kind == NameType::placeName && end - from == 1 && units[from].allCaps && dictionary(units[from].lower))
+            kind.reset();
+        // An organisation or a place that only the lexicon names, as an abbreviation spelt otherwise
+        // here: "Let" is not LET, "Nara" not NARA, "DOS" not the DoS, "Ss" not the SS.
+        if ((kind == NameType::organizationName || kind == NameType::placeName) && end - from == 1) {
+            const std::string *spelt = m_lexicon->abbreviation(units[from].lower);
+            if (spelt && units[from].text != QLatin1String(spelt->c_str()))
+                kind.reset();
+        }
+        // Two letters alone abbreviate too many things ("EC" fonts, "NT"): the lexicon makes them no
+        // organisation, and a place only where a state's or a country's code is written: after a
+        // place and a comma ("Providence, RI") or after "the" or "in" ("the UK"), and not before a
+        // common noun. Not "Generic[KT, VT]", nor "the DC fonts".
+        auto codePlaced = [&](qsizetype at) {
+            if (at == 0)
+                return false;
+            const QStringView between = QStringView(text).sliced(units[at - 1].end, units[at].start - units[at - 1].end);
+            if (between.trimmed() == u"," && startsUpper(units[at - 1].text) && !units[at - 1].allCaps)
+                return true;
+            return gapBefore(at) == Gap::space
+                   && (units[at - 1].lower == u"the" || placePrepositions().contains(units[at - 1].lower));
+        };
+        auto nounAfter = [&](qsizetype at) {
+            if (at + 1 >= units.size() || gapBefore(at + 1) != Gap::space)
+                return false;
+            const Unit &next = units[at + 1];
+            return next.isWord && next.text == next.lower && !closedWords().contains(next.lower)
+                   && nounLemma(next.text).has_value();
+        };
+        if (end - from == 1 && units[from].text.size() == 2
+            && (kind == NameType::organizationName
+                || (kind == NameType::placeName && (!codePlaced(from) || nounAfter(from)))))
             kind.reset();
         if (!kind && !personCue && !ampersand && end - from == 1 && organisationByCue(from))
             kind = NameType::organizationName;

@@ -19,6 +19,10 @@ QSet<QString> wordSet(std::initializer_list<const char *> words);
 const QSet<QString> &closedWords();
 // Words in front of a name that mark it as a person's.
 const QSet<QString> &personTitles();
+// Whether the lower-cased word names an operating system, a program or a language ("debian", "ruby").
+bool programName(const QString &lower);
+// Whether the lower-cased word is a month's or a weekday's name, in full or shortened.
+bool monthOrWeekday(const QString &lower);
 
 bool isHyphen(QStringView s);
 bool startsUpper(QStringView word);

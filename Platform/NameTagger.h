@@ -24,4 +24,16 @@ public:
 
     // The word tokens of the whole text in order.
     virtual QList<Token> nameTokens(const QString &text) const = 0;
+
+    // The people's names a masker hides, in text order, each tagged personalName; ranges may
+    // overlap. A tagger that can lean towards recall here (mask when unsure) says more than
+    // nameTokens; this one returns the personal names of nameTokens.
+    virtual QList<Token> maskedNameTokens(const QString &text) const
+    {
+        QList<Token> people;
+        for (const Token &token : nameTokens(text))
+            if (token.tag == NameType::personalName)
+                people.append(token);
+        return people;
+    }
 };

@@ -63,10 +63,10 @@ QString singular(const QString &word)
     return word.endsWith(u's') ? word.chopped(1) : word;
 }
 
-QString normalize(const QString &name, const QString &type)
+QString normalize(const QString &name, const QString &type, std::optional<int> yearIfMissing)
 {
     if (type == QLatin1String("Date")) {
-        if (auto day = isoDay(name))
+        if (auto day = isoDay(name, yearIfMissing))
             return *day;
     }
     QStringList words = Text::splitWords(fold(name));
@@ -84,11 +84,11 @@ QString normalize(const QString &name, const QString &type)
     return words.join(QLatin1Char(' '));
 }
 
-std::optional<QString> isoDay(const QString &text)
+std::optional<QString> isoDay(const QString &text, std::optional<int> yearIfMissing)
 {
     static const DataDetector detector(DataDetector::Date);
     for (const auto &match : detector.matches(text)) {
-        const auto date = DataDetector::dateOf(match.text);
+        const auto date = DataDetector::dateOf(match.text, QDate::currentDate(), yearIfMissing);
         if (!date || !date->isValid())
             return std::nullopt;
         return QString::asprintf("%04d-%02d-%02d", date->year(), date->month(), date->day());

@@ -15,10 +15,11 @@ const QSet<QString> &titleWords();
 // The company suffixes left out at the end of an organisation's name ("ltd", "inc", "gmbh", ...).
 const QSet<QString> &companySuffixes();
 
-// The stored key of a name of kind `type` (possibly empty): a "Date" gives its day; otherwise
-// the folded words without leading titles (and, for an "Organization", without company suffixes;
-// for a topic, "Topic", "Concept", "Subject" or "Theme", each word in the singular).
-QString normalize(const QString &name, const QString &type);
+// The stored key of a name of kind `type` (possibly empty): a "Date" that names a day gives that
+// day (a day and month without a year only with `yearIfMissing`); otherwise the folded words
+// without leading titles (and, for an "Organization", without company suffixes; for a topic,
+// "Topic", "Concept", "Subject" or "Theme", each word in the singular).
+QString normalize(const QString &name, const QString &type, std::optional<int> yearIfMissing = std::nullopt);
 
 // Whether the kind is one of the topic kinds: "Topic", "Concept", "Subject", "Theme".
 bool topicKind(const QString &type);
@@ -27,8 +28,9 @@ bool topicKind(const QString &type);
 // "classes" → "class"); other words unchanged ("status", "analysis", "class", "été").
 QString singular(const QString &word);
 
-// The first date in the text as "yyyy-MM-dd", or nothing.
-std::optional<QString> isoDay(const QString &text);
+// The first date in the text as "yyyy-MM-dd", or nothing: also nothing when that date is a day
+// and month without a year and no `yearIfMissing` is given.
+std::optional<QString> isoDay(const QString &text, std::optional<int> yearIfMissing = std::nullopt);
 
 // Whether two normalised names of one kind should be proposed for merging. Only names whose
 // likeness keys meet (see below) can be alike; among those, a person's name that is the leading or

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "Base/Text.h"
 #include "Platform/DataDetector.h"
+#include "Platform/FirstNames.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskCore/VeskService.h"
 #include "VeskGraph/EntityName.h"
@@ -434,6 +435,20 @@ QStringList Extraction::topPhrases(const QString &text, int limit, const Languag
     return table.best(limit);
 }
 
+namespace {
+
+// A name of two or more words whose last word names a building or a venue ("Suntory Hall",
+// "Globe Theatre") and whose first word is no given name.
+bool venueName(const QString &name)
+{
+    static const QSet<QString> venues = wordSet({"hall", "theatre", "theater", "arena", "stadium", "cathedral", "abbey",
+                                                 "palace", "castle", "temple", "shrine", "opera"});
+    const QStringList words = Text::splitWords(name.toLower());
+    return words.size() >= 2 && venues.contains(words.last()) && !FirstNames::contains(words.first());
+}
+
+} // namespace
+
 DeviceExtractor::DeviceExtractor(std::shared_ptr<const LanguageTagger> tagger) : m_tagger(std::move(tagger)) {}
 
 int DeviceExtractor::parallelCalls() const { return std::max(1, QThread::idealThreadCount()); }
@@ -461,7 +476,15 @@ Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology
             cleanName(Text::trimmedWhitespaceAndNewlines(QStringView(text).sliced(token.start, token.length)), family);
         if (!cleaned)
             continue;
-        if (const std::optional<QString> kind = Ontology::matchKind(cleaned->candidates, kinds))
+        // The tagger has read a name's last word already: one it still calls a person's after
+        // "Bank" or "Hill" is a person ("Tom Bank", "Mrs Rose Hill"), not the organisation or
+        // place such a word ends elsewhere. A venue's word after a word that is no given name
+        // makes a place of it ("Suntory Hall"; "Stuart Hall" stays a person). The tagger itself
+        // keeps it a person's, so that a masker hides it all the same.
+        const QStringList &candidates = &family != &personCandidates ? cleaned->candidates
+                                        : venueName(cleaned->name)   ? placeCandidates
+                                                                     : family;
+        if (const std::optional<QString> kind = Ontology::matchKind(candidates, kinds))
             found.push_back({cleaned->name, *kind});
     }
 

@@ -335,14 +335,33 @@ std::vector<std::pair<qint64, QString>> PondStore::chunkTexts(qint64 documentId)
 
 namespace {
 
+// The one year that the passage's dates write out, when they agree on it: a day written there
+// without a year ("pay by 31 July" in a letter dated 3 March 2024) is a day of that year.
+std::optional<int> passageYear(const Findings &findings)
+{
+    std::optional<int> year;
+    for (const Findings::Entity &found : findings.entities) {
+        if (found.type != QLatin1String("Date"))
+            continue;
+        if (const std::optional<QString> day = EntityName::isoDay(found.name)) {
+            const int y = day->left(4).toInt();
+            if (year && *year != y)
+                return std::nullopt;
+            year = y;
+        }
+    }
+    return year;
+}
+
 // One passage's findings, inside the write that stores them.
 void writeFindings(Connection &db, PondStore::EntityIndex &index, const Findings &findings, qint64 chunkId)
 {
     QHash<QString, qint64> ids;
     Statement mention = db.prepare("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) VALUES (?, ?)");
+    const std::optional<int> year = passageYear(findings);
     for (const Findings::Entity &found : findings.entities) {
         const QString name = Text::trimmedWhitespaceAndNewlines(found.name);
-        const QString normalized = EntityName::normalize(name, found.type);
+        const QString normalized = EntityName::normalize(name, found.type, year);
         if (normalized.isEmpty())
             continue;
         const qint64 id = upsertEntity(db, index, found.type, name, normalized);
@@ -359,6 +378,181 @@ void writeFindings(Connection &db, PondStore::EntityIndex &index, const Findings
             continue;
         relation.bindAll(*source, *target, found.type, chunkId);
         relation.run();
+    }
+}
+
+// Gives the entity `id` the further written form `name`, unless it has it or is full.
+void addAlias(Connection &db, qint64 id, const QString &name)
+{
+    const std::optional<GraphEntity> entity = GraphRows::fetchEntity(db, id);
+    if (!entity)
+        return;
+    const QString form = GraphRows::canonical(name);
+    if (GraphRows::canonical(entity->name) == form || entity->aliases.size() >= maxAliasesAdded)
+        return;
+    for (const QString &alias : entity->aliases)
+        if (GraphRows::canonical(alias) == form)
+            return;
+    db.execute("UPDATE entities SET aliases = ? WHERE id = ?", GraphEntity::encodeAliases(entity->aliases + QStringList{name}),
+               id);
+}
+
+// Moves the mentions and relations of entity `from` in the document's passages to entity `to`.
+void moveMentionsInDocument(Connection &db, qint64 from, qint64 to, qint64 documentId)
+{
+    const QByteArray inDocument = " AND chunk_id IN (SELECT id FROM chunks WHERE document_id = ?)";
+    db.execute(("INSERT OR IGNORE INTO mentions(entity_id, chunk_id) SELECT ?, chunk_id FROM mentions "
+                "WHERE entity_id = ?" + inDocument).constData(),
+               to, from, documentId);
+    for (const char *end : {"source_id", "target_id"})
+        db.execute((QByteArray("UPDATE OR IGNORE relations SET ") + end + " = ? WHERE " + end + " = ?" + inDocument).constData(),
+                   to, from, documentId);
+    db.execute("DELETE FROM relations WHERE source_id = target_id");
+    db.execute(("DELETE FROM relations WHERE (source_id = ? OR target_id = ?)" + inDocument).constData(), from, from,
+               documentId);
+    db.execute(("DELETE FROM mentions WHERE entity_id = ?" + inDocument).constData(), from, documentId);
+}
+
+// A day written without a year in a document whose dates all write out one year (a letter dated
+// 3 March 2024 asking for payment by 31 July) is a day of that year there.
+void placeDaysInDocument(Connection &db, qint64 documentId)
+{
+    struct Dated {
+        qint64 id;
+        QString name;
+        QString normalized;
+    };
+    std::vector<Dated> dates;
+    Statement rows = db.prepare(
+        "SELECT DISTINCT e.id, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type = 'Date' ORDER BY e.id");
+    rows.bindAll(documentId);
+    while (rows.step())
+        dates.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2)});
+    std::optional<int> year;
+    for (const Dated &date : dates) {
+        if (const std::optional<QString> day = EntityName::isoDay(date.name)) {
+            const int y = day->left(4).toInt();
+            if (year && *year != y)
+                return;
+            year = y;
+        }
+    }
+    if (!year)
+        return;
+    Statement holder = db.prepare("SELECT id FROM entities WHERE type = 'Date' AND normalized = ?");
+    for (const Dated &date : dates) {
+        const std::optional<QString> day = EntityName::isoDay(date.name, year);
+        if (!day || *day == date.normalized)
+            continue;
+        holder.bindAll(*day);
+        qint64 target = 0;
+        if (holder.step()) {
+            target = holder.value<qint64>(0);
+        } else {
+            db.execute("INSERT INTO entities(type, name, normalized) VALUES ('Date', ?, ?)", date.name, *day);
+            target = db.lastInsertRowId();
+        }
+        holder.reset();
+        moveMentionsInDocument(db, date.id, target, documentId);
+        addAlias(db, target, date.name);
+    }
+}
+
+// A person, organisation or place that a passage of the document mentions.
+struct DocumentName {
+    qint64 id;
+    QString type;
+    QString name;
+    QString normalized;
+};
+
+// The people, organisations and places the document's passages mention, by id.
+std::vector<DocumentName> namesInDocument(Connection &db, qint64 documentId)
+{
+    std::vector<DocumentName> names;
+    Statement rows = db.prepare(
+        "SELECT DISTINCT e.id, e.type, e.name, e.normalized FROM chunks c JOIN mentions m ON m.chunk_id = c.id "
+        "JOIN entities e ON e.id = m.entity_id WHERE c.document_id = ? AND e.type IN "
+        "('Person', 'Organization', 'Company', 'Place', 'Location') ORDER BY e.id");
+    rows.bindAll(documentId);
+    while (rows.step())
+        names.push_back({rows.value<qint64>(0), rows.value<QString>(1), rows.value<QString>(2), rows.value<QString>(3)});
+    return names;
+}
+
+// A person's first name or surname alone ("Bruno") in a document that also names one person of
+// that first name or surname in full ("Bruno Le Floch") is that person there; so is an
+// organisation's name cut short at its start ("Mathematical Society" of a PDF's line break) where
+// the document names one organisation in full that way ("American Mathematical Society"). Its
+// mentions in the document move to the full name, which takes it as an alias. With two such full
+// names it stays.
+void joinShortNames(Connection &db, qint64 documentId, const QString &type)
+{
+    const bool person = type == QLatin1String("Person");
+    struct Named {
+        qint64 id;
+        QString name;
+        QStringList words;
+    };
+    std::vector<Named> names;
+    for (const DocumentName &found : namesInDocument(db, documentId))
+        if (found.type == type)
+            names.push_back({found.id, found.name, found.normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts)});
+    auto shortOf = [person](const QStringList &brief, const QStringList &full) {
+        if (brief.isEmpty() || brief.size() >= full.size() || (person && brief.size() != 1))
+            return false;
+        // An organisation's leading words may name another ("Acme Widgets" of "Acme Widgets Europe").
+        return (person && full.mid(0, brief.size()) == brief) || full.mid(full.size() - brief.size()) == brief;
+    };
+    for (const Named &name : names) {
+        std::optional<qint64> match;
+        bool several = false;
+        for (const Named &candidate : names) {
+            if (!shortOf(name.words, candidate.words))
+                continue;
+            several = several || match.has_value();
+            match = candidate.id;
+        }
+        if (!match || several)
+            continue;
+        moveMentionsInDocument(db, name.id, *match, documentId);
+        addAlias(db, *match, name.name);
+    }
+}
+
+// One name is one kind of thing in a pond: a name of this document stored as a person and as a
+// place ("Leslie Lamport"), or as an organisation and a person, becomes the kind more passages
+// read it as (on a tie a person, then an organisation), with the other's mentions.
+void oneKindPerName(Connection &db, qint64 documentId)
+{
+    static const char *const kinds[] = {"Person", "Organization", "Company", "Place", "Location"};
+    auto rank = [](const QString &type) {
+        return std::find_if(std::begin(kinds), std::end(kinds), [&type](const char *k) { return type == QLatin1String(k); })
+               - std::begin(kinds);
+    };
+    const std::vector<DocumentName> names = namesInDocument(db, documentId);
+    Statement count = db.prepare("SELECT COUNT(*) FROM mentions WHERE entity_id = ?");
+    auto mentions = [&count](qint64 id) {
+        count.bindAll(id);
+        const qint64 n = count.step() ? count.value<qint64>(0) : 0;
+        count.reset();
+        return n;
+    };
+    for (const DocumentName &name : names) {
+        for (const char *other : kinds) {
+            if (name.type == QLatin1String(other))
+                continue;
+            const std::vector<qint64> same = entitiesNamed(db, {other}, name.normalized);
+            if (same.empty() || !GraphRows::fetchEntity(db, name.id))
+                continue;
+            const qint64 here = mentions(name.id), there = mentions(same.front());
+            const bool keepHere = here > there || (here == there && rank(name.type) < rank(QString::fromLatin1(other)));
+            if (keepHere)
+                GraphRows::mergeInto(db, name.id, same.front());
+            else
+                GraphRows::mergeInto(db, same.front(), name.id);
+        }
     }
 }
 
@@ -398,6 +592,10 @@ void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
     const bool noting = index.notingGoneMentions;
     db->write([documentId, &date, noting](Connection &db) {
         db.execute("UPDATE documents SET graph_at = ? WHERE id = ?", date, documentId);
+        placeDaysInDocument(db, documentId);
+        joinShortNames(db, documentId, QStringLiteral("Person"));
+        joinShortNames(db, documentId, QStringLiteral("Organization"));
+        oneKindPerName(db, documentId);
         if (!noting) {
             // From here on the connection notes every entity that loses a mention (a passage
             // replaced or removed, an entity merged), so that later recounts need only look at

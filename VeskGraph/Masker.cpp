@@ -7,6 +7,7 @@
 
 #include <QHash>
 #include <QList>
+#include <QLocale>
 #include <QSet>
 
 #include <unicode/uchar.h>
@@ -131,14 +132,19 @@ const std::vector<MaskPattern> &maskPatterns()
         // (an eight-digit UK account number, an NHS number read as a telephone's). Standing right
         // after the word, with "number", "no." or a colon between, they are what it says.
         auto afterWords = [&joining](const char *words, const char *number) {
-            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:)") + QString::fromUtf8(words) + u')'
-                                                     + joining + u')' + QString::fromUtf8(number),
+            // The word may be an abbreviation in brackets: "Unique Taxpayer Reference (UTR) 8263104759".
+            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:)") + QString::fromUtf8(words)
+                                                     + QStringLiteral(R"()\)?)") + joining + u')' + QString::fromUtf8(number),
                                                  true);
         };
         rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)")});
         rows.push_back({QStringLiteral("AccountNumber"),
                         afterWords("account|acct\\.?|a/c|bank account|kontonummer|konto|rekeningnummer|rekening|compte|cuenta",
-                                   R"(\d{6,12}\b)")});
+                                   R"(\d{2,12}(?:[ -]\d{2,8}){0,3}\b)"),
+                        false, [](const QString &text, qsizetype start, qsizetype end) {
+                            const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
+                            return digits >= 6 && digits <= 12;
+                        }});
         rows.push_back({QStringLiteral("NHSNumber"), afterWords("nhs", R"(\d{3}[ -]?\d{3}[ -]?\d{4}\b)")});
         rows.push_back({QStringLiteral("BSN"),
                         afterWords("bsn|burgerservicenummer|sofinummer|sofi-nummer",
@@ -150,6 +156,16 @@ const std::vector<MaskPattern> &maskPatterns()
                                    R"(\d{2,11}(?:[ /]\d{2,5}){0,4}\b)"),
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             return numberCharacters(QStringView(text).sliced(start, end - start)) >= 8;
+                        }});
+        // A number after a word for a telephone is one, in whatever country's format it is written
+        // ("mobile 07911 123456" where the locale reads numbers for another country or for none).
+        rows.push_back({QStringLiteral("Phone"),
+                        afterWords("phone|tel\\.?|telephone|mobile|mob\\.?|cell|cellphone|fax|landline|call me on|ring me on|"
+                                   "text me on|reach me on|telefon|handy|téléphone|portable|teléfono|móvil|telefoon|mobiel",
+                                   R"(\+?\(?\d[\d ()./-]{6,20}\d\b)"),
+                        false, [](const QString &text, qsizetype start, qsizetype end) {
+                            const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
+                            return digits > 8 && digits <= 15;
                         }});
         return rows;
     }();
@@ -216,14 +232,25 @@ bool readsAsCompanyOrProduct(QStringView name)
     const NameWord last = nameWord(words.last());
     if (words.size() >= 2 && last == NameWord::legalForm)
         return true;
-    // A given name and one more word is a person's name, whatever the word ("Jonathan Bank").
-    const bool person = words.size() == 2 && givenName(words.first());
+    // Given names and one more word are a person's name, whatever the word ("Jonathan Bank", "Mary
+    // Anne Bank").
+    const bool person = words.size() <= 3
+                        && std::all_of(words.begin(), words.end() - 1, [](const QString &w) { return givenName(w); });
     if (words.size() >= 2 && last == NameWord::firm && !person)
         return true;
     if (words.size() >= 3 && nameWord(words.first()) == NameWord::firm
         && (words[1] == u"of" || words[1] == u"für" || words[1] == u"de"))
         return true;
     return words.size() >= 2 && nameWord(words.first()) == NameWord::make && !givenName(words.first());
+}
+
+// Whether a number in the text starts with "0" and another digit ("01756 799311", "020 7946").
+bool startsWithTrunkPrefix(QStringView text)
+{
+    for (qsizetype i = 0; i + 1 < text.size(); ++i)
+        if (text[i] == u'0' && text[i + 1].isDigit() && (i == 0 || (!text[i - 1].isDigit() && text[i - 1] != u'+')))
+            return true;
+    return false;
 }
 
 struct Span {
@@ -287,9 +314,20 @@ QString PersonalDataMasker::mask(const QString &text) const
             spans.append({m.start, m.start + m.length, QStringLiteral("Address")});
         }
     }
+    // A locale that names no country (C.UTF-8) says nothing about how national numbers are written:
+    // they are read for the countries whose other details the expressions know as well. Their
+    // national numbers start with the trunk prefix 0, so a text without one is not searched again.
+    if (QLocale().territory() == QLocale::AnyTerritory && startsWithTrunkPrefix(text)) {
+        for (const char *region : {"GB", "DE", "FR", "NL"}) {
+            const DataDetector national(DataDetector::PhoneNumber, QString::fromLatin1(region));
+            for (const DataDetector::Match &m : national.matches(text))
+                if (numberCharacters(m.text) > 8)
+                    spans.append({m.start, m.start + m.length, QStringLiteral("Phone")});
+        }
+    }
 
     if (names && tagger) {
-        for (const NameTagger::Token &token : tagger->nameTokens(text)) {
+        for (const NameTagger::Token &token : tagger->maskedNameTokens(text)) {
             if (token.tag == NameTagger::NameType::personalName && token.start >= 0 && token.length > 0
                 && token.start + token.length <= text.size()
                 && !readsAsCompanyOrProduct(QStringView(text).sliced(token.start, token.length)))

@@ -3,8 +3,10 @@
 // Replaces contact, account and identity details in a text by bracketed labels ("[Email]",
 // "[Card]", "[AccountNumber]", ...), on this computer and without the cloud service: fixed
 // expressions for the details' shapes and for numbers after the word that names them, phone
-// numbers and postal addresses from the data detector, and, when asked, people's names from a
-// name tagger (a name that reads as a whole as a company's or a product's stays).
+// numbers and postal addresses from the data detector (national numbers read for several countries
+// when the locale names none; any number after a word for a telephone), and, when asked, people's
+// names from a name tagger, erring towards hiding where the tagger is unsure (a name that reads as a
+// whole as a company's or a product's stays).
 
 #include <QString>
 
@@ -15,7 +17,8 @@ class NameTagger;
 class PersonalDataMasker {
 public:
     PersonalDataMasker() = default;
-    // `tagger` finds the names masked when `names` is set; without one no names are masked.
+    // `tagger` finds the names masked when `names` is set (its maskedNameTokens); without one no
+    // names are masked.
     explicit PersonalDataMasker(bool names, std::shared_ptr<const NameTagger> tagger = {})
         : names(names), tagger(std::move(tagger))
     {

@@ -116,6 +116,9 @@ std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
         // Topics in the plural became one with their singular ("sockets" is "socket"): names stored
         // before are keyed again, so that a name found now meets its stored self.
         {QStringLiteral("v4"), [](Connection &db) { GraphRows::renormalise(db); }},
+        // Days written without a year were once put in the year they were read in, and build numbers
+        // ("1.1.4322") read as days: those dates are keyed again by what they write, off the timeline.
+        {QStringLiteral("v5"), [](Connection &db) { GraphRows::renormalise(db); }},
     });
     store->db->write([](Connection &db) {
         // The full-text index merges its segments as passages come in, reading back pages of the

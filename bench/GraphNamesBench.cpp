@@ -34,6 +34,7 @@
 #include <QDirIterator>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 
 #include <cstdio>
@@ -318,8 +319,11 @@ const Labels &latexLabels()
 }
 
 // Personal notes: the letters and notes a person keeps about a bank, a tax office, a utility, a
-// school, an employer, a doctor, an insurer and a council, in British and American English. They
-// are written here rather than installed, each note one passage as a pond reads a short file.
+// school, an employer, a doctor, an insurer and a council, in British and American English, and a
+// few that try the kinds of names: a venue and a person whose surname is an organisation's head
+// word, short capitalised code words, a name that could be read as two kinds, a first name beside
+// its full name. They are written here rather than installed, each note one passage as a pond
+// reads a short file.
 QStringList notesSample()
 {
     static const char *const notes[] = {
@@ -392,6 +396,15 @@ QStringList notesSample()
         "they paid $1,900 and the rest is my deductible. Called the billing office in St. Louis and asked "
         "Linda for an itemized statement.",
 
+        "Concert at Suntory Hall on Friday with Tom Bank and his sister. We took the train back from Nara "
+        "on Sunday; Tom Bank paid for the tickets.",
+
+        "The old laptop: ps shows vsftpd as Ss  0:00 /usr/sbin/vsftpd, the disk still has the DOS "
+        "partition table, and the thesis needs the EC fonts. Let's Encrypt renews the certificate.",
+
+        "Bought Leslie Lamport's book on LaTeX in Oxford. Leslie Lamport also wrote the paper on clocks "
+        "that Sarah Okonkwo lent me; Sarah wants it back by Friday.",
+
         "HM Revenue and Customs wrote about gaps in my National Insurance record for 2016-17 and 2019-20. "
         "Paying voluntary Class 3 National Insurance contributions would fill them. Ask Priya Shah "
         "whether it is worth it before writing back to HM Revenue and Customs.",
@@ -431,6 +444,9 @@ const Labels &notesLabels()
              {"Peter Lowe", "Lowe"},
              {"Rachel"},
              {"Linda"},
+             {"Tom Bank"},
+             {"Leslie Lamport", "Lamport"},
+             {"Sarah Okonkwo", "Sarah"},
          }},
         {"Organization",
          {
@@ -499,6 +515,9 @@ const Labels &notesLabels()
              {"Wakefield"},
              {"Swansea"},
              {"St. Louis", "St Louis"},
+             {"Suntory Hall"},
+             {"Nara"},
+             {"Oxford"},
          }},
     };
     return all;
@@ -613,10 +632,21 @@ BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, latex, latexSample, latexLabels, "t
 BENCHMARK_CAPTURE(BM_NamePrecisionAndRecall, notes, notesSample, notesLabels, "the notes")
     ->Iterations(1)->Unit(benchmark::kMillisecond);
 
-// The whatsnew, howto, tutorial and library pages of Python's documentation, in passages.
-QStringList pythonPond()
+// A pond's files: each file's title and passages.
+using PondFiles = std::vector<std::pair<QString, QStringList>>;
+
+QStringList allPassages(const PondFiles &files)
 {
     QStringList passages;
+    for (const auto &[title, texts] : files)
+        passages.append(texts);
+    return passages;
+}
+
+// The whatsnew, howto, tutorial and library pages of Python's documentation.
+PondFiles pythonFiles()
+{
+    PondFiles out;
     const Chunker chunker;
     for (const char *folder : {"whatsnew", "howto", "tutorial", "library"}) {
         QDirIterator files(sources + QLatin1String(folder), {QStringLiteral("*.rst.txt")}, QDir::Files);
@@ -628,34 +658,128 @@ QStringList pythonPond()
             QFile file(path);
             if (!file.open(QIODevice::ReadOnly))
                 continue;
+            QStringList passages;
             for (const PondChunk &chunk : chunker.chunk({plain(QString::fromUtf8(file.readAll()))}))
                 passages.append(chunk.text);
+            out.emplace_back(QFileInfo(path).completeBaseName(), passages);
         }
     }
-    return passages;
+    return out;
 }
 
-// Every English page of the handbook, in passages.
-QStringList handbookPond()
+// Every English page of the handbook.
+PondFiles handbookFiles()
 {
-    QStringList names = QDir(handbook).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
-    QStringList passages;
-    for (const QString &name : names)
-        passages.append(handbookPassages(name));
-    return passages;
+    PondFiles out;
+    for (const QString &name : QDir(handbook).entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name))
+        out.emplace_back(name, handbookPassages(name));
+    return out;
 }
 
-// LaTeX's PDF manuals and newsletters, in passages; the 1,000 pages of the commented source of the
-// kernel (source2e) are left out to keep the run short, its parts' code documents are in.
-QStringList latexPond()
+// LaTeX's PDF manuals and newsletters; the 1,000 pages of the commented source of the kernel
+// (source2e) are left out to keep the run short, its parts' code documents are in.
+PondFiles latexFiles()
 {
     QStringList names = QDir(latexDocs).entryList({QStringLiteral("*.pdf")}, QDir::Files, QDir::Name);
     names.removeAll(QStringLiteral("source2e.pdf"));
-    QStringList passages;
+    PondFiles out;
     for (const QString &name : names)
-        passages.append(latexPassages(name));
-    return passages;
+        out.emplace_back(name, latexPassages(name));
+    return out;
 }
+
+QStringList pythonPond() { return allPassages(pythonFiles()); }
+QStringList handbookPond() { return allPassages(handbookFiles()); }
+QStringList latexPond() { return allPassages(latexFiles()); }
+
+// A ready document of these passages, stored; its id.
+qint64 storeDocument(PondStore &store, const QString &title, const QStringList &passages)
+{
+    PondDocument document;
+    document.path = QStringLiteral("/pond/") + title;
+    document.folder = QStringLiteral("/pond");
+    document.title = title;
+    document.status = QStringLiteral("ready");
+    document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
+    std::vector<PondChunk> chunks;
+    for (qsizetype i = 0; i < passages.size(); ++i)
+        chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
+    return *store.saveDocument(document, chunks).id;
+}
+
+// A reader's verdicts on the names that have come up among the 30 most mentioned of the pond of
+// the three packages: (kind, name as displayed) and whether a reader files that name so.
+const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
+{
+    static const std::map<std::pair<QString, QString>, bool> verdicts = {
+        // People.
+        {{"Person", "Victor Stinner"}, true}, {{"Person", "Serhiy Storchaka"}, true}, {{"Person", "Frank Mittelbach"}, true}, {{"Person", "Antoine Pitrou"}, true}, {{"Person", "Raymond Hettinger"}, true}, {{"Person", "Christian Heimes"}, true}, {{"Person", "Yury Selivanov"}, true}, {{"Person", "Guido van Rossum"}, true}, {{"Person", "Nick Coghlan"}, true}, {{"Person", "Tim Peters"}, true},
+        {{"Person", "Raymond"}, false}, // Raymond Hettinger's first name, in the documents that name him in full
+        // Organisations.
+        {{"Organization", "Falcot Corp"}, true}, {{"Organization", "TEX Users Group"}, true}, {{"Organization", "American Mathematical Society"}, true}, {{"Organization", "Royal Military College"}, true}, {{"Organization", "Free Software Foundation"}, true}, {{"Organization", "Math Font Group"}, true}, {{"Organization", "Python Packaging Authority"}, true}, {{"Organization", "International Phonetic Association"}, true},
+        // A font family, an operating system, a process state, a word of "Let's", a name cut by a
+        // line break, terms of LVM and of certificates, a book's title.
+        {{"Organization", "EC"}, false}, {{"Organization", "DOS"}, false}, {{"Organization", "SS"}, false}, {{"Organization", "Let"}, false}, {{"Organization", "Mathematical Society"}, false}, {{"Organization", "Volume Group"}, false}, {{"Organization", "Certification Authority"}, false}, {{"Organization", "Computers & Typesetting"}, false},
+        // Places; "DC" is mostly the DC fonts, "Nc" and "VT" are code.
+        {{"Place", "USA"}, true}, {{"Place", "Eastern Europe"}, true}, {{"Place", "Western Europe"}, true}, {{"Place", "Santa Barbara"}, true}, {{"Place", "UK"}, true}, {{"Place", "Massachusetts"}, true}, {{"Place", "Oxford"}, true}, {{"Place", "Toulouse"}, true}, {{"Place", "AUSTRIA"}, true}, {{"Place", "Canada"}, true},
+        {{"Place", "DC"}, false}, {{"Place", "Nc"}, false}, {{"Place", "VT"}, false},
+    };
+    return verdicts;
+}
+
+// The pond a user makes of the three packages, one document per file, mapped as the graph pass
+// maps it (each document's findings stored, then the document marked). Its ten most mentioned
+// people, ten organisations and ten places are judged by the reader's verdicts above (top30_right); a
+// name without a verdict is listed for a reader to judge and counts as wrong. It counts the days of
+// this year on the pond's timeline as well (this_year_days).
+void BM_TopNamesOfThePond(benchmark::State &state)
+{
+    PondFiles files = pythonFiles();
+    for (PondFiles more : {handbookFiles(), latexFiles()})
+        files.insert(files.end(), more.begin(), more.end());
+    std::erase_if(files, [](const auto &file) { return file.second.isEmpty(); });
+    if (files.empty()) {
+        state.SkipWithError("none of python3-doc, debian-handbook, texlive-latex-base-doc is installed");
+        return;
+    }
+    const std::vector<Findings> found = findingsOf(allPassages(files));
+    for (auto _ : state) {
+        const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
+        store->saveOntology(general());
+        std::size_t next = 0;
+        for (const auto &[title, passages] : files) {
+            const qint64 id = storeDocument(*store, title, passages);
+            for (const auto &[chunk, text] : store->chunkTexts(id))
+                store->storeFindings(found[next++], chunk);
+            store->markGraphed(id, QDateTime::currentDateTimeUtc());
+        }
+        std::vector<GraphEntity> named; // the ten most mentioned of each kind
+        for (const char *kind : {"Person", "Organization", "Place"}) {
+            const std::vector<GraphEntity> some = store->entities(QString::fromLatin1(kind), QString(), 10);
+            named.insert(named.end(), some.begin(), some.end());
+        }
+        int right = 0, unjudged = 0;
+        for (const GraphEntity &thing : named) {
+            const auto verdict = readerVerdicts().find({thing.type, thing.name});
+            const char *mark = verdict == readerVerdicts().end() ? "unjudged" : verdict->second ? "right" : "wrong";
+            right += verdict != readerVerdicts().end() && verdict->second;
+            unjudged += verdict == readerVerdicts().end();
+            std::fprintf(stderr, "pond top 30: %-8s %s: %s (%d) [%s]\n", mark, qPrintable(thing.type),
+                         qPrintable(thing.name), thing.mentionCount, qPrintable(thing.aliases.join(QStringLiteral(", "))));
+        }
+        // Days of this year on the timeline: the manuals name none, so each is a day written
+        // without a year (or a version) that was put in this year.
+        const QString year = QString::number(QDate::currentDate().year());
+        state.counters["this_year_days"] =
+            double(store->timeline(100000, year + QStringLiteral("-01-01"), year + QStringLiteral("-12-31")).size());
+        state.counters["timeline_days"] = double(store->timeline(100000).size());
+        state.counters["documents"] = double(files.size());
+        state.counters["top30_found"] = double(named.size());
+        state.counters["top30_right"] = right;
+        state.counters["top30_unjudged"] = unjudged;
+    }
+}
+BENCHMARK(BM_TopNamesOfThePond)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A real-document pond mapped into one store; counts things and open proposals, and lists fixed
 // samples of its proposals and of its topics for a reader to judge.
@@ -672,16 +796,7 @@ void BM_ProposalsOnRealDocuments(benchmark::State &state, QStringList (*pond)(),
         state.PauseTiming();
         const std::shared_ptr<PondStore> store = PondStore::open(std::nullopt);
         store->saveOntology(general());
-        PondDocument document;
-        document.path = QStringLiteral("/pond/") + QLatin1String(package);
-        document.folder = QStringLiteral("/pond");
-        document.title = QLatin1String(package);
-        document.status = QStringLiteral("ready");
-        document.modifiedAt = document.ingestedAt = QDateTime::currentDateTimeUtc();
-        std::vector<PondChunk> chunks;
-        for (qsizetype i = 0; i < passages.size(); ++i)
-            chunks.push_back({int(i), std::nullopt, passages[i], 1, std::nullopt});
-        const qint64 id = *store->saveDocument(document, chunks).id;
+        const qint64 id = storeDocument(*store, QLatin1String(package), passages);
         const auto texts = store->chunkTexts(id);
         state.ResumeTiming();
         for (std::size_t i = 0; i < texts.size(); ++i)

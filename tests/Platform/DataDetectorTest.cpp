@@ -132,7 +132,7 @@ TEST(DataDetectorDates, TheDayADateNames)
         {"5th of March, 2024", QDate(2024, 3, 5)},
         {"Tuesday, 5 March 2024", QDate(2024, 3, 5)},
         {"March 5, 2024", QDate(2024, 3, 5)},
-        {"Mar. 5", QDate(2026, 3, 5)},
+        {"Mar. 5", QDate()},
         {"March 2024", QDate(2024, 3, 1)},
         {"05/03/2024", QDate(2024, 3, 5)},
         {"25/12/24", QDate(2024, 12, 25)},
@@ -145,6 +145,42 @@ TEST(DataDetectorDates, TheDayADateNames)
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
     EXPECT_EQ(DataDetector::dateOf("05/03/2024", today), QDate(2024, 5, 3));
+    QLocale::setDefault(QLocale::c());
+}
+
+// A day and month without a year is no day until a year is given; a build number is no date; a
+// year of two digits is the nearest one that is not far in the future.
+TEST(DataDetectorDates, YearsThatAreMissingShortOrNoYears)
+{
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
+    const QDate today(2026, 12, 16);
+    struct Case {
+        const char *text;
+        std::optional<int> yearIfMissing;
+        QDate expected;
+    };
+    const Case cases[] = {
+        {"January 1", std::nullopt, QDate()},
+        {"Mon Feb 28", std::nullopt, QDate()},
+        {"2nd of January", std::nullopt, QDate()},
+        {"Mon Feb 28", 2022, QDate(2022, 2, 28)},
+        {"2nd of January", 2024, QDate(2024, 1, 2)},
+        {"2nd of January 2020", 2024, QDate(2020, 1, 2)},
+        {"08/16/88", std::nullopt, QDate(1988, 8, 16)},
+        {"12/25/24", std::nullopt, QDate(2024, 12, 25)},
+        {"1/2/45", std::nullopt, QDate(2045, 1, 2)},
+        {"1/2/47", std::nullopt, QDate(1947, 1, 2)},
+        {"1.1.4322", std::nullopt, QDate()},
+        {"1/1/4322", std::nullopt, QDate()},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(DataDetector::dateOf(c.text, today, c.yearIfMissing).value_or(QDate()), c.expected) << c.text;
+
+    const DataDetector detector(DataDetector::Date);
+    for (const char *text : {"the .NET Framework 1.1.4322 runtime", "build 2.3.9999 of the tool", "due 1/1/4322"})
+        EXPECT_TRUE(detector.matches(text).isEmpty()) << text;
+    for (const char *text : {"signed 04.02.2013 in Bonn", "born 08/16/88", "on 1/1/2199"})
+        EXPECT_EQ(detector.matches(text).size(), 1) << text;
     QLocale::setDefault(QLocale::c());
 }
 

@@ -187,6 +187,37 @@ TEST(LanguageTaggerTest, FindsOrganisationsByTheWordsAroundThem)
             << c.rule << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
 }
 
+// The kind of a name as a reader takes it: abbreviations the lexicon knows only as written there,
+// short capitalised code words, and people whose surnames end organisations' names.
+TEST(LanguageTaggerTest, ReadsTheKindOfANameAsAReaderWould)
+{
+    struct Case {
+        const char *fault;
+        const char *text;
+        QStringList expected;
+    };
+    const Case cases[] = {
+        {"a word of \"Let's\" read as LET", "CULTURE The Let's Encrypt Initiative", {}},
+        {"a city read as NARA", "We took the train back from Nara on Sunday.", {}},
+        {"an operating system read as the DoS", "The system was used by DOS and Windows.", {}},
+        {"a process state read as the SS", "system_r:ftpd_t:s0   2094 ?    Ss  0:00 /usr/sbin/vsftpd", {}},
+        {"a font family read as the EC", "You can use the EC fonts with the default bold series.", {}},
+        {"a font family read as a place", "Unpack the DC fonts first.", {}},
+        {"type variables read as a state", "class Mapping(Generic[KT, VT]):", {}},
+        {"a book's title read as a firm", "Donald Knuth wrote Computers & Typesetting in five volumes.",
+         {"person:Donald Knuth"}},
+        {"states and countries where codes are written", "Published in Providence, RI, and sold in the UK.",
+         {"place:Providence", "place:RI", "place:UK"}},
+        {"a firm of surnames stays a firm", "Marks & Spencer opened on Oxford Street.",
+         {"organisation:Marks & Spencer", "place:Oxford Street"}},
+        {"a person whose surname ends firms stays a person", "Stuart Hall met Tom Bank in Leeds.",
+         {"person:Stuart Hall", "person:Tom Bank", "place:Leeds"}},
+    };
+    for (const Case &c : cases)
+        EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected)
+            << c.fault << ": " << c.text << " gave " << names(QString::fromUtf8(c.text)).join(u" / ").toStdString();
+}
+
 TEST(LanguageTaggerTest, CodeAndProperNamesInLexicalTokens)
 {
     const QString text = QStringLiteral("The \\expandafter macro and getItem() thank Roland Mas for Release Notes.");

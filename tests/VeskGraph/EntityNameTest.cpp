@@ -43,9 +43,13 @@ TEST(EntityName, IsoDay)
         {"March 5, 2024", QString("2024-03-05")},
         {"on 5th of March 2024", QString("2024-03-05")},
         {"no date here", std::nullopt},
+        {"January 1", std::nullopt},
+        {"version 1.1.4322", std::nullopt},
     };
     for (const auto &[text, expected] : cases)
         EXPECT_EQ(EntityName::isoDay(text), expected) << text;
+    EXPECT_EQ(EntityName::isoDay("January 1", 2024), QString("2024-01-01"));
+    EXPECT_EQ(EntityName::normalize("January 1", "Date"), QString("january 1"));
 }
 
 TEST(EntityName, LikelySameAndJaroWinkler)

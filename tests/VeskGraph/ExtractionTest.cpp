@@ -52,7 +52,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v6"); // new name rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v7"); // new name rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -73,6 +73,25 @@ TEST(DeviceExtractorTest, FilesNamesUnderTheKindsTheOntologyHas)
               (std::vector<Entity>{{"Paris", "Place"}}));
     EXPECT_EQ(entitiesOf(QStringLiteral("The Company hired Acme Holdings Ltd."), kinds({"company"})),
               (std::vector<Entity>{{"Acme Holdings Ltd", "company"}}));
+}
+
+// A name the tagger reads as a person's keeps that kind though its last word ends organisations'
+// or places elsewhere, unless it is a venue's; names the tagger gives those kinds keep theirs.
+TEST(DeviceExtractorTest, APersonWhoseSurnameIsAHeadWordStaysAPerson)
+{
+    const Ontology &general = Ontology::templateNamed(QStringLiteral("general"));
+    const std::pair<const char *, Entity> cases[] = {
+        {"Tom Bank paid for the tickets.", {"Tom Bank", "Person"}},
+        {"Mrs Rose Hill called about the fence.", {"Rose Hill", "Person"}},
+        {"Barclays Bank sent the statement.", {"Barclays Bank", "Organization"}},
+        {"We walked up Primrose Hill.", {"Primrose Hill", "Place"}},
+        {"The concert at Suntory Hall was sold out.", {"Suntory Hall", "Place"}},
+        {"Stuart Hall lectured on culture.", {"Stuart Hall", "Person"}},
+    };
+    for (const auto &[text, expected] : cases) {
+        const std::vector<Entity> found = entitiesOf(QString::fromUtf8(text), general);
+        EXPECT_NE(std::find(found.begin(), found.end(), expected), found.end()) << text;
+    }
 }
 
 TEST(DeviceExtractorTest, DatesNeedADigitAndSixCharacters)

@@ -256,6 +256,100 @@ TEST_F(GraphStoreTest, NamesStoredUnderEarlierRulesMeetTheNamesFoundNow)
     EXPECT_TRUE(store->openProposals().empty());
 }
 
+// A day written without a year is a day of the timeline only where its passage or its document
+// writes out the year (one year, not two); elsewhere it is kept as written, off the timeline. A
+// build number is no day at all.
+TEST_F(GraphStoreTest, DaysWithoutAYearAreOnTheTimelineOnlyWhereThePassageOrDocumentGivesTheYear)
+{
+    const auto p = addDocument("Letters", 5);
+    store->storeFindings(findings({{"January 1", "Date"}, {"Ann", "Person"}}), p[0]);
+    store->storeFindings(findings({{"3 March 2024", "Date"}, {"31 July", "Date"}}), p[1]);
+    store->storeFindings(findings({{"Mon Feb 28", "Date"}, {"2nd of January", "Date"}}), p[2]);
+    store->storeFindings(findings({{"1 May 2023", "Date"}, {"2 June 2024", "Date"}, {"5 July", "Date"}}), p[3]);
+    store->storeFindings(findings({{"1.1.4322", "Date"}, {"08/16/88", "Date"}}), p[4]);
+    // A document whose dates write out one year places its other days in that year.
+    const auto q = addDocument("Reminder", 2);
+    store->storeFindings(findings({{"3 March 2024", "Date"}}), q[0]);
+    store->storeFindings(findings({{"14 August", "Date"}}), q[1]);
+    markAllGraphed();
+
+    QStringList days;
+    for (const TimelineEvent &event : store->timeline(100))
+        days.append(event.day + QLatin1Char(' ') + event.label + QLatin1Char(' ') + event.title);
+    EXPECT_EQ(days, (QStringList{"1988-08-16 08/16/88 Letters", "2023-05-01 1 May 2023 Letters",
+                                 "2024-03-03 3 March 2024 Letters", "2024-03-03 3 March 2024 Reminder",
+                                 "2024-06-02 2 June 2024 Letters", "2024-07-31 31 July Letters",
+                                 "2024-08-14 14 August Reminder"}));
+    // The others are kept as written.
+    for (const char *name : {"January 1", "Mon Feb 28", "2nd of January", "5 July", "1.1.4322"})
+        EXPECT_EQ(store->entities(QStringLiteral("Date"), QString::fromLatin1(name), 10).size(), 1u) << name;
+}
+
+// A pond whose dates were keyed by earlier rules (a day without a year put in the year it was
+// read, a build number read as a day): opening it takes them off the timeline.
+TEST_F(GraphStoreTest, DaysKeyedByEarlierRulesLeaveTheTimelineWhenThePondIsOpened)
+{
+    const auto p = addDocument("Doc", 2);
+    insertEntity("Date", "January 1", "2026-01-01", {}, {p[0]});
+    insertEntity("Date", "1.1.4322", "4322-01-01", {}, {p[0]});
+    insertEntity("Date", "5 March 2024", "2024-03-05", {}, {p[1]});
+    store->db->write([](Db::Connection &db) { db.execute("DELETE FROM applied_migrations WHERE name = 'v5'"); });
+    store.reset();
+    store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
+
+    const auto events = store->timeline(10);
+    ASSERT_EQ(events.size(), 1u);
+    EXPECT_EQ(events[0].day, "2024-03-05");
+    EXPECT_EQ(store->entities(QStringLiteral("Date"), QString(), 10).size(), 3u);
+}
+
+// Once a document is mapped, a first name or surname alone is the one person its document names in
+// full with it, and an organisation's name cut short is the one longer name it starts or ends;
+// with two such full names, or in another document, it stays itself.
+TEST_F(GraphStoreTest, ShortNamesJoinTheOneFullNameTheirDocumentGives)
+{
+    const auto a = addDocument("Newsletter", 5);
+    const auto b = addDocument("Letter", 1);
+    store->storeFindings(findings({{"Bruno Le Floch", "Person"}, {"Joseph Wright", "Person"}}), a[0]);
+    store->storeFindings(findings({{"Bruno", "Person"}, {"Wright", "Person"}}), a[1]);
+    store->storeFindings(findings({{"Daniel Leidert", "Person"}, {"Daniel Phillips", "Person"}}), a[2]);
+    store->storeFindings(findings({{"Daniel", "Person"}, {"American Mathematical Society", "Organization"}}), a[3]);
+    store->storeFindings(findings({{"Mathematical Society", "Organization"}}), a[4]);
+    store->storeFindings(findings({{"Bruno", "Person"}}), b[0]);
+    markAllGraphed();
+
+    std::map<QString, std::pair<int, QStringList>> things; // name → (mentions, aliases)
+    for (const GraphEntity &e : allEntities())
+        things[e.name] = {e.mentionCount, e.aliases};
+    EXPECT_EQ(things["Bruno Le Floch"], std::make_pair(2, QStringList{"Bruno"}));
+    EXPECT_EQ(things["Joseph Wright"], std::make_pair(2, QStringList{"Wright"}));
+    EXPECT_EQ(things["American Mathematical Society"], std::make_pair(2, QStringList{"Mathematical Society"}));
+    EXPECT_EQ(things["Daniel"], std::make_pair(1, QStringList{}));
+    EXPECT_EQ(things["Bruno"], std::make_pair(1, QStringList{})); // the letter's Bruno
+    EXPECT_FALSE(things.contains("Wright"));
+    EXPECT_FALSE(things.contains("Mathematical Society"));
+}
+
+// A name read as two kinds of thing becomes the kind more passages read it as, with all its
+// mentions; on a tie, a person.
+TEST_F(GraphStoreTest, ANameIsOneKindOfThing)
+{
+    const auto p = addDocument("Manual", 6);
+    store->storeFindings(findings({{"Leslie Lamport", "Person"}, {"Oxford", "Place"}}), p[0]);
+    store->storeFindings(findings({{"Leslie Lamport", "Person"}, {"Oxford", "Place"}}), p[1]);
+    store->storeFindings(findings({{"Leslie Lamport", "Place"}, {"Oxford", "Organization"}}), p[2]);
+    store->storeFindings(findings({{"Jordan", "Place"}}), p[3]);
+    store->storeFindings(findings({{"Jordan", "Person"}}), p[4]);
+    markAllGraphed();
+
+    std::vector<std::tuple<QString, QString, int>> things;
+    for (const GraphEntity &e : allEntities())
+        things.emplace_back(e.type, e.name, e.mentionCount);
+    std::sort(things.begin(), things.end());
+    EXPECT_EQ(things, (std::vector<std::tuple<QString, QString, int>>{
+                          {"Person", "Jordan", 2}, {"Person", "Leslie Lamport", 3}, {"Place", "Oxford", 3}}));
+}
+
 // One name is one thing across kinds, an organisation's company suffix notwithstanding, in either order.
 TEST_F(GraphStoreTest, AnOrganisationAndItsTopicAreOneThing)
 {

@@ -1,9 +1,24 @@
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Masker.h"
 
+#include <QLocale>
+
 #include <gtest/gtest.h>
 
 namespace {
+
+struct Case {
+    QString text;
+    QString masked;
+};
+
+// Each text masked as the case says; the masked texts are compared as plain strings so that a
+// failure shows them.
+void expectMasked(const PersonalDataMasker &masker, std::initializer_list<Case> cases)
+{
+    for (const Case &c : cases)
+        EXPECT_EQ(masker.mask(c.text).toStdString(), c.masked.toStdString());
+}
 
 // The masker with the real language tagger: people's names go, organisations and places stay.
 TEST(MaskerTaggerTest, MasksPeopleButNotOrganisationsOrPlaces)
@@ -20,11 +35,7 @@ TEST(MaskerTaggerTest, MasksPeopleButNotOrganisationsOrPlaces)
 TEST(MaskerTaggerTest, PeopleNamedLikeCompaniesAreMaskedAndCompaniesStay)
 {
     const PersonalDataMasker masker(true, LanguageTagger::shared());
-    struct Case {
-        QString text;
-        QString masked;
-    };
-    const Case cases[] = {
+    expectMasked(masker, {
         {"Yesterday I met Yuki Suzuki at the station.", "Yesterday I met [Person] at the station."},
         {"Yesterday I met Yuki Tanaka at the station.", "Yesterday I met [Person] at the station."},
         {"The form was signed by Mercedes Ruiz and Maria Ruiz.", "The form was signed by [Person] and [Person]."},
@@ -35,9 +46,57 @@ TEST(MaskerTaggerTest, PeopleNamedLikeCompaniesAreMaskedAndCompaniesStay)
         {"I bought the car from Honda Motor Co. last year.", "I bought the car from Honda Motor Co. last year."},
         {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
         {"The statement from Berliner Sparkasse came.", "The statement from Berliner Sparkasse came."},
-    };
-    for (const Case &c : cases)
-        EXPECT_EQ(masker.mask(c.text), c.masked) << c.text.toStdString();
+    });
+}
+
+// A pond that masks names and details keeps no person and no number, however they are written:
+// names in sentences, alone on their line, in signatures and address blocks, after titles and
+// kinship words, given names that are words or programs' names, names of several cultures; phone
+// numbers in national formats under a locale that names no country, grouped account numbers, a tax
+// reference after its abbreviation. Companies, places, headings and programs stay.
+TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
+{
+    const QLocale saved;
+    QLocale::setDefault(QLocale::c());
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    expectMasked(masker, {
+        // Alone on a line: signatures, address blocks, fields.
+        {"Kind regards,\nAnjali Deshmukh", "Kind regards,\n[Person]"},
+        {"Yours sincerely,\nEmeka Obi\n", "Yours sincerely,\n[Person]\n"},
+        {"Best wishes,\nAmanda", "Best wishes,\n[Person]"},
+        {"To:\nAnjali Deshmukh\n22 Mill Road", "To:\n[Person]\n[Address]"},
+        {"From: Emeka Obi\nSubject: Annual Report", "From: [Person]\nSubject: Annual Report"},
+        // Given names that are programs' names or words.
+        {"Amanda Jones paid the deposit.", "[Person] paid the deposit."},
+        {"I met Amanda at the bank.", "I met [Person] at the bank."},
+        {"Ken Suzuki drew the plans.", "[Person] drew the plans."},
+        {"Will Harrington and Grace Okonkwo came.", "[Person] and [Person] came."},
+        {"We asked Mark Pemberton, Hope Castellanos, Faith Mwangi and Pearl Achterberg.",
+         "We asked [Person], [Person], [Person] and [Person]."},
+        // Titles and kinship words; given names before a firm's word.
+        {"Dear Ms Adeyemi,", "Dear Ms [Person],"},
+        {"Cousin Bartholomew Ashdown stayed with Aunt Margot.", "Cousin [Person] stayed with Aunt [Person]."},
+        {"Prof Lindqvist and Sir Alan Ferris spoke; Mx Rowe chaired.", "Prof [Person] and Sir [Person] spoke; Mx [Person] chaired."},
+        {"Lucy College and Mary Anne Bank witnessed it.", "[Person] and [Person] witnessed it."},
+        {"My landlord is Jonathan Bank.", "My landlord is [Person]."},
+        {"Dr. Jane Smith met Yuki Tanaka and Oluwaseun Adebayo.", "Dr. [Person] met [Person] and [Person]."},
+        {"Zhang Wei, José García-López and Mohammed bin Salman al-Rashid signed.", "[Person], [Person] and [Person] signed."},
+        // Numbers.
+        {"Phone 01756 799311 or mobile 07911 123456.", "Phone [Phone] or mobile [Phone]."},
+        {"call me on 0161 496 0732", "call me on [Phone]"},
+        {"Account: 3192 6819, sort code 20-00-00", "Account: [AccountNumber], sort code [SortCode]"},
+        {"Account no 12-3456-78 and acct. 00112233", "Account no [AccountNumber] and acct. [AccountNumber]"},
+        {"Unique Taxpayer Reference (UTR) 8263104759", "Unique Taxpayer Reference (UTR) [TaxID]"},
+        {"NHS number 943 476 5919", "NHS number [NHSNumber]"},
+        // Kept: companies, places, headings, programs.
+        {"Acme Holdings Ltd moved from Leeds to Skipton.", "Acme Holdings Ltd moved from Leeds to Skipton."},
+        {"Table of Contents\nAnnual Report\n", "Table of Contents\nAnnual Report\n"},
+        {"Install Ruby and Python on the Mac.", "Install Ruby and Python on the Mac."},
+        {"The backup runs with Amanda every night.", "The backup runs with Amanda every night."},
+        {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
+        {"I miss Paris. Thanks to Grace for the lift.", "I miss Paris. Thanks to [Person] for the lift."},
+    });
+    QLocale::setDefault(saved);
 }
 
 } // namespace

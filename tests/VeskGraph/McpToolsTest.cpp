@@ -3,6 +3,7 @@
 #include "McpPonds.h"
 
 #include "Base/Async.h"
+#include "VeskGraph/Extraction.h"
 #include "VeskGraph/McpHandler.h"
 
 #include <QDir>
@@ -472,6 +473,39 @@ TEST_F(McpToolsTest, TimelineKeepsDaysWithinInclusiveTextBounds)
         EXPECT_FALSE(answer.isError);
         EXPECT_EQ(answer.text, c.text);
     }
+}
+
+// Passages read by the on-device extractor and stored as the graph pass stores them: the days they
+// write without a year do not fill this year's timeline, and a build number is no day.
+TEST_F(McpToolsTest, TimelineOfThisYearHoldsNoDaysWrittenWithoutAYear)
+{
+    const PondInfo pond = research();
+    auto store = folder.open(pond);
+    const std::vector<std::pair<QString, std::vector<Passage>>> documents = {
+        {QStringLiteral("Notes"),
+         {{QStringLiteral("The office is closed on January 1 and on the 2nd of January.")},
+          {QStringLiteral("Mon Feb 28: standup moved to the small room.")},
+          {QStringLiteral("Install the .NET Framework 1.1.4322 runtime first.")}}},
+        {QStringLiteral("Letter"), {{QStringLiteral("Letter from Ann dated 3 March 2024: pay by 31 July.")}}},
+    };
+    const DeviceExtractor extractor;
+    const Ontology &general = Ontology::templateNamed(QStringLiteral("general"));
+    for (const auto &[title, texts] : documents) {
+        const auto p = Folder::addDocument(*store, title, texts);
+        for (std::size_t i = 0; i < texts.size(); ++i)
+            store->storeFindings(extractor.findings(texts[i].text, general), p[i]);
+    }
+    for (const PondDocument &document : store->documents())
+        store->markGraphed(document.id.value(), QDateTime::currentDateTimeUtc());
+
+    const int year = QDate::currentDate().year();
+    const Answer thisYear = call(QStringLiteral("timeline"), args({{"from", QStringLiteral("%1-01-01").arg(year).toStdString()},
+                                                                   {"to", QStringLiteral("%1-12-31").arg(year).toStdString()}}));
+    EXPECT_EQ(thisYear.text, QStringLiteral("No dates in Research for that period."));
+    const QStringList lines = call(QStringLiteral("timeline")).text.split(QLatin1Char('\n'));
+    ASSERT_EQ(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("- 2024-03-03 (3 March 2024): Letter, with Ann"))) << lines[0].toStdString();
+    EXPECT_TRUE(lines[1].startsWith(QStringLiteral("- 2024-07-31 (31 July.): Letter, with Ann"))) << lines[1].toStdString();
 }
 
 TEST_F(McpToolsTest, TimelineStopsAt200Lines)

@@ -124,9 +124,11 @@ TEST_F(MergeProposalsTest, ALoneNameIsProposedOnlyWithTheOneFullNameItCouldMean)
 
 TEST_F(MergeProposalsTest, RejectedProposalLeavesTheListButStaysInTheTable)
 {
-    const auto p = addDocument("Doc", 2);
+    // (In two documents: a lone name beside its full name in one document is that person.)
+    const auto p = addDocument("Doc", 1);
+    const auto q = addDocument("Other", 1);
     store->storeFindings(findings({{"Lee Marvin", "Person"}}), p[0]);
-    store->storeFindings(findings({{"Lee", "Person"}}), p[1]);
+    store->storeFindings(findings({{"Lee", "Person"}}), q[0]);
     auto proposals = store->openProposals();
     ASSERT_EQ(proposals.size(), 1u);
     store->rejectProposal(proposals[0]);
@@ -136,9 +138,11 @@ TEST_F(MergeProposalsTest, RejectedProposalLeavesTheListButStaysInTheTable)
 
 TEST_F(MergeProposalsTest, MergesThatCannotApplyChangeNothing)
 {
-    const auto p = addDocument("Doc", 2);
+    // (In two documents: a lone name beside its full name in one document is that person.)
+    const auto p = addDocument("Doc", 1);
+    const auto q = addDocument("Other", 1);
     store->storeFindings(findings({{"Lee Marvin", "Person"}}), p[0]);
-    store->storeFindings(findings({{"Lee", "Person"}}), p[1]);
+    store->storeFindings(findings({{"Lee", "Person"}}), q[0]);
     markAllGraphed();
     const auto before = allEntities();
     const Proposal proposal = store->openProposals().at(0);

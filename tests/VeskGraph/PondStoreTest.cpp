@@ -93,12 +93,12 @@ TEST_F(PondStoreTest, NewFileGetsBothMigrationsAndReopeningAppliesNone)
 {
     {
         auto store = PondStore::open(path());
-        EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4"}));
+        EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
         store->saveDocument(doc("/a.txt"), {chunk(0, "hello")});
         store->setMeta("name", "Pond");
     }
     auto again = PondStore::open(path());
-    EXPECT_EQ(again->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4"}));
+    EXPECT_EQ(again->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
     EXPECT_EQ(again->documentCount(), 1);
     EXPECT_EQ(again->metaValue("name"), "Pond");
     // The schema is what the two scripts make, in their column order.
@@ -125,7 +125,7 @@ TEST_F(PondStoreTest, FileAtV1GainsTheGraph)
         EXPECT_NE(errorCode([&] { scalar(*readOnly, "SELECT COUNT(*) FROM entities"); }), SQLITE_OK);
     }
     auto store = PondStore::open(path());
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
     const auto old = store->document(QStringLiteral("/old.txt"));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->graphAt, std::nullopt);
@@ -189,7 +189,7 @@ TEST_F(PondStoreTest, InMemoryStoreStartsEmpty)
     PondStore::open(std::nullopt)->saveDocument(doc("/a.txt"), {});
     auto store = PondStore::open(std::nullopt);
     EXPECT_EQ(store->documentCount(), 0);
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
 }
 
 TEST_F(PondStoreTest, SchemaCascadesAndConstraints)

@@ -1,3 +1,4 @@
+#include "Platform/LanguageTagger.h"
 #include "VeskGraph/PondStore.h"
 #include "VeskGraph/TrainingSet.h"
 
@@ -266,6 +267,19 @@ TEST_F(TrainingSetTest, MaskedExportCountsMaskedTextWhileTheSummaryCountsTheOrig
     EXPECT_EQ(lines(result), (QList<QByteArray>{R"({"text":"Mail [Email] today","document":"Mail","page":1})"}));
     EXPECT_EQ(result.characters, QStringLiteral("Mail [Email] today").size());
     EXPECT_EQ(TrainingSet::summary(*store, false).characters, original.size());
+}
+
+// The export that masks names uses the masker a pond uses, with the tagger fetched on first use,
+// and hides the same people: a signature, a given name that is a program's name, a title.
+TEST_F(TrainingSetTest, MaskedNamesAreThoseAPondMasks)
+{
+    const QString original = QStringLiteral("I met Amanda and Ms Adeyemi.\nKind regards,\nAnjali Deshmukh");
+    add("letter.txt", "Letter", {{original, 1}});
+    const PersonalDataMasker masker(true, LanguageTagger::deferredShared());
+    const TrainingSet::Export result = TrainingSet::exportSet(*store, masker, false, exportFolder());
+    const QString masked = PersonalDataMasker(true, LanguageTagger::shared()).mask(original);
+    EXPECT_EQ(masked.toStdString(), "I met [Person] and Ms [Person].\nKind regards,\n[Person]");
+    EXPECT_EQ(lines(result), (QList<QByteArray>{R"({"text":"I met [Person] and Ms [Person].\nKind regards,\n[Person]","document":"Letter","page":1})"}));
 }
 
 TEST_F(TrainingSetTest, FailuresAreThrown)

@@ -61,7 +61,7 @@ TEST_F(VaultExportTest, NotesFoldersAndLinks)
                                   {{"Paris", "works_for", "Acme"}}),
                          alpha[0]);
     store->storeFindings(findings({{"Paris", "Person"}}), zeta[1]);
-    store->storeFindings(findings({{"paris", "Place"}, {"Ann A B Lee", "Person"}, {"Ann \"A\\B\" Lee", "Person"}}), zeta[2]);
+    store->storeFindings(findings({{"paris", "Landmark"}, {"Ann A B Lee", "Person"}, {"Ann \"A\\B\" Lee", "Person"}}), zeta[2]);
     store->storeFindings(findings({{"Lone: Wolf", "Topic/Theme: X"}}), paris[0]);
     markAllGraphed();
     const qint64 person = idOf("Person", "Paris");
@@ -73,7 +73,7 @@ TEST_F(VaultExportTest, NotesFoldersAndLinks)
         relative << QDir(folder).relativeFilePath(url.toLocalFile());
     // Entity notes most mentioned first, then document notes by title, then the pond note.
     EXPECT_EQ(relative, (QStringList{"Person/Paris.md", "Organization/Acme.md", "Person/Ann A B Lee.md",
-                                     "Topic Theme X/Lone Wolf.md", "Place/paris 2.md", "Documents/Alpha.md",
+                                     "Topic Theme X/Lone Wolf.md", "Landmark/paris 2.md", "Documents/Alpha.md",
                                      "Documents/Paris 3.md", "Documents/Zeta.md", "Pond.md"}));
 
     EXPECT_EQ(note("Person/Paris.md"), "---\n"
@@ -111,7 +111,7 @@ TEST_F(VaultExportTest, NotesFoldersAndLinks)
                                             "- [[Alpha]]\n");
     EXPECT_TRUE(note("Person/Ann A B Lee.md").contains("aliases: [\"Ann \\\"A\\\\B\\\" Lee\"]\n"))
         << note("Person/Ann A B Lee.md").toStdString();
-    EXPECT_TRUE(note("Place/paris 2.md").contains("\n# paris\n"));
+    EXPECT_TRUE(note("Landmark/paris 2.md").contains("\n# paris\n"));
     // A hostile kind keeps its text in the front matter; only the folder name changes.
     EXPECT_TRUE(note("Topic Theme X/Lone Wolf.md").startsWith("---\ntype: \"Topic/Theme: X\"\nmentions: 1\ntags: [\"topic/theme: x\"]\n"));
     EXPECT_TRUE(note("Topic Theme X/Lone Wolf.md").endsWith("\n# Lone: Wolf\n\n## Mentioned in\n- [[Paris 3]]\n"));
@@ -127,7 +127,7 @@ TEST_F(VaultExportTest, NotesFoldersAndLinks)
                                          "## Things mentioned\n"
                                          "- [[Paris]] (person)\n"
                                          "- [[Acme]] (organization)\n"
-                                         "- [[paris 2]] (place)\n" // equal counts: in link order
+                                         "- [[paris 2]] (landmark)\n" // equal counts: in link order
                                          "- [[Ann A B Lee]] (person)\n");
     EXPECT_EQ(note("Pond.md"), QStringLiteral("# Pond\n\nExported from File Veskaroon on ") +
                                    longDate(QDate::currentDate(), QLocale::system()) +
