@@ -21,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -124,7 +125,19 @@ public:
     // The time relative dates count from; default: now.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Where the panel was last opened from, to place it again by its new size.
+    struct Placement {
+        QRect icon;
+        std::optional<QPoint> anchor;
+        std::optional<QPoint> lastClick;
+        QRect screen;
+        QPoint pointer;
+    };
+    void placePanel();
     void scheduleRebuild();
     void updateIcon();
     QAction *addItem(QMenu *menu, const QString &text, std::function<void()> action);
@@ -151,4 +164,5 @@ private:
     QString m_panelHotKey;
     // Where the tray icon was last clicked: the desktop's best word on where the icon is.
     std::optional<QPoint> m_lastTrayClick;
+    std::optional<Placement> m_placement;
 };
