@@ -445,10 +445,23 @@ void TrayPanel::fitHeight()
     if (m_fitting || !layout())
         return;
     const QScopedValueRollback fitting(m_fitting, true);
-    // Rows made since the last showing take their style's padding now, not once shown.
+    // Rows made or changed while the panel was hidden are measured as they will show: polished
+    // (their style's padding) and with every inner layout's needs passed up to the one above it,
+    // which a hidden window does not do by itself.
     ensurePolished();
-    for (QWidget *child : findChildren<QWidget *>())
+    QList<QWidget *> inner = findChildren<QWidget *>();
+    for (QWidget *child : inner)
         child->ensurePolished();
+    const auto depth = [this](const QWidget *widget) {
+        int levels = 0;
+        for (; widget && widget != this; widget = widget->parentWidget())
+            ++levels;
+        return levels;
+    };
+    std::stable_sort(inner.begin(), inner.end(), [&](QWidget *a, QWidget *b) { return depth(a) > depth(b); });
+    for (QWidget *child : inner)
+        if (child->layout() && !child->isHidden())
+            child->layout()->activate();
     auto *middle = static_cast<PanelMiddle *>(m_middle);
     const QMargins margins = layout()->contentsMargins();
     const int middleWidth = width() - margins.left() - margins.right();
