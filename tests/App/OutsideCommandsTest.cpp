@@ -591,6 +591,72 @@ TEST(OutsideCommandsStart, AScriptCapturingACommandThatStartedTheApplicationGets
     }
 }
 
+// "--show-panel" with no application running starts the application in a process of its own, as a
+// run does, and returns once the application has taken it: the caller is never the application, and
+// the application keeps none of the caller's streams.
+TEST(OutsideCommandsStart, ACommandWithNoApplicationRunningStartsItApartAndReturns)
+{
+    const QString program = builtProgram();
+    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+    if (program.isEmpty() || daemon.isEmpty())
+        GTEST_SKIP() << "needs the built program and dbus-daemon";
+    QTemporaryDir dir;
+    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+    ASSERT_TRUE(QDir(dir.path()).mkpath("home"));
+    // The user's runtime folder, as the session makes it.
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("run")).constData(), 0700), 0);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+    environment.insert("HOME", dir.filePath("home"));
+    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+        environment.remove(name);
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    QProcess bus;
+    bus.setProcessEnvironment(environment);
+    bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+    ASSERT_TRUE(bus.waitForReadyRead(patience));
+    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
+    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    QProcess script;
+    // The application, whichever process it became, ends with the test; then the bus.
+    const auto stop = qScopeGuard([&] {
+        {
+            QDBusConnection watcher = QDBusConnection::connectToBus(address, "command-start-watcher");
+            const QDBusReply<uint> pid = watcher.interface()->servicePid(AnywhereBus::serviceName);
+            if (pid.isValid())
+                ::kill(pid_t(pid.value()), SIGTERM);
+        }
+        QDBusConnection::disconnectFromBus("command-start-watcher");
+        if (script.state() != QProcess::NotRunning) {
+            script.kill();
+            script.waitForFinished();
+        }
+        bus.kill();
+        bus.waitForFinished();
+    });
+    script.setProcessEnvironment(environment);
+    script.setWorkingDirectory(dir.path());
+    script.start("/bin/sh", {"-c", "x=$(\"$0\" --show-panel 2>err.txt); echo \"status $? [$x]\"; cat err.txt", program});
+    ASSERT_TRUE(script.waitForFinished(60000)) << "the command became the application and never returned";
+    EXPECT_EQ(QString::fromUtf8(script.readAllStandardOutput()), "status 0 []\nfile-veskaroon: File Veskaroon opened its quick panel.\n");
+
+    // The application runs on, apart, with none of the command's streams.
+    const QDBusReply<uint> pid =
+        QDBusConnection::connectToBus(address, "command-start-watcher").interface()->servicePid(AnywhereBus::serviceName);
+    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
+    for (int fd : {0, 1, 2}) {
+        EXPECT_EQ(QFileInfo(QString("/proc/%1/fd/%2").arg(pid.value()).arg(fd)).symLinkTarget(), "/dev/null") << fd;
+    }
+
+    // Given again, the command goes to the running application and returns at once.
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.start(program, {"--show-panel"});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(again.readAllStandardError()), "file-veskaroon: File Veskaroon opened its quick panel.\n");
+}
+
 // ---- the command line against the application ------------------------------------------------------
 
 // The built program as scripts run it, against this process's application on a private session bus

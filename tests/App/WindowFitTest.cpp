@@ -12,6 +12,7 @@
 #include "VeskGraph/SearchModel.h"
 
 #include "AppModelFixture.h"
+#include "OnScreen.h"
 #include "PondScreenFixture.h"
 
 #include <QDialog>
@@ -23,6 +24,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -55,6 +58,66 @@ TEST(WindowFit, AFrameIsCutToTheAreaAndMovedTheLeastIntoIt)
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(WindowFit::inside(c.frame, screen), c.fitted);
+    }
+}
+
+// A window's own rectangle fitted so that its frame lies inside the area.
+TEST(WindowFit, AWindowIsPlacedSoItsFrameLiesInsideTheArea)
+{
+    const QRect screen(0, 0, 1024, 700);
+    const QMargins frame(4, 30, 4, 4);
+    struct Case {
+        const char *name;
+        QRect window;
+        QRect placed;
+    };
+    const std::vector<Case> cases{
+        {"inside with its frame", QRect(100, 100, 600, 400), QRect(100, 100, 600, 400)},
+        {"restored from a larger screen, at the top left", QRect(0, 0, 1100, 720), QRect(4, 30, 1016, 666)},
+        {"its title bar above the screen", QRect(200, 10, 600, 400), QRect(200, 30, 600, 400)},
+        {"off the bottom right", QRect(700, 500, 600, 400), QRect(420, 296, 600, 400)},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        EXPECT_EQ(WindowFit::placed(c.window, frame, screen), c.placed);
+    }
+}
+
+// A window restored from a larger screen opens with its frame on this one, also before the window
+// manager has framed it (the screens here draw no frames, as none is known before then): its
+// title bar is not above the screen.
+TEST(WindowFit, AWindowRestoredFromALargerScreenOpensWithItsTitleBarOnTheScreen)
+{
+    const auto size = onEachScreen({QSize(1024, 700)});
+    if (!size)
+        return;
+    std::unique_ptr<QObject> fitter(WindowFit::fitEveryWindow());
+    // As saved on a 1280x800 screen.
+    QByteArray saved;
+    {
+        QWidget larger;
+        larger.setGeometry(150, 60, 1100, 720);
+        saved = larger.saveGeometry();
+    }
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &)> restore;
+    };
+    const std::vector<Case> cases{
+        {"its saved rectangle at the top left", [](QWidget &window) { window.setGeometry(0, 0, 1100, 720); }},
+        {"its saved rectangle where it was", [](QWidget &window) { window.setGeometry(150, 60, 1100, 720); }},
+        {"restored by the toolkit", [&saved](QWidget &window) { window.restoreGeometry(saved); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        c.restore(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QMargins frame = WindowFit::frameMargins(&window);
+        EXPECT_GT(frame.top(), 0) << "a title bar is reckoned with";
+        const QRect framed = window.geometry().marginsAdded(frame);
+        EXPECT_TRUE(area().contains(framed)) << framed.x() << "," << framed.y() << " " << framed.width() << "x" << framed.height();
     }
 }
 
