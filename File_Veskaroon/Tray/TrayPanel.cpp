@@ -35,7 +35,7 @@ namespace {
 constexpr int panelWidth = 300;
 constexpr qsizetype shownFiles = 4;
 constexpr std::size_t shownRecent = 4;
-// The least height of the scrolled middle: a row and a half.
+// The least height of the scrolled middle: a few rows.
 constexpr int minimumMiddle = 80;
 
 QFrame *divider(QWidget *parent)
@@ -82,7 +82,7 @@ public:
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
         setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setFixedHeight(80);
+        setFixedHeight(minimumMiddle);
         // The panel's own background shows through.
         viewport()->setAutoFillBackground(false);
     }
