@@ -59,7 +59,9 @@ public:
     // The panel, made the first time it is asked for; a frameless window of its own.
     TrayPanel *panel();
     bool panelShown() const;
-    // Shows the panel beside the tray icon (or at `anchor`, the point clicked), raised and active.
+    // Shows the panel beside the tray icon (or at `anchor`, the point clicked), raised and active,
+    // placed by the size it opens at; while shown it is placed again from the same spot whenever
+    // its size changes.
     void showPanel(std::optional<QPoint> anchor = std::nullopt);
     void closePanel();
     // Closes the panel when shown, else shows it.
