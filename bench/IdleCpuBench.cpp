@@ -212,18 +212,23 @@ struct Application {
 constexpr std::array<PondTab, 7> tabs{PondTab::documents, PondTab::timeline, PondTab::things, PondTab::graph,
                                       PondTab::review,    PondTab::chat,     PondTab::model};
 
+// Shows the main window at 1024×700 as the application does: composed for the graph's web view
+// from its first show, with the view waiting in it.
+void showAsTheApplicationDoes(MainWindow &window)
+{
+    window.resize(1024, 700);
+    GraphPage::prepareWindow(&window);
+    window.show();
+    GraphPage::shared().parkIn(&window);
+    GraphCanvasView::preload();
+}
+
 void BM_AtRest(benchmark::State &state)
 {
     const int shown = int(state.range(0));
     Application app;
     MainWindow window(*app.model);
-    window.resize(1024, 700);
-    // As the application does: composed for the graph's web view from its first show, with the
-    // view waiting in it.
-    GraphPage::prepareWindow(&window);
-    window.show();
-    GraphPage::shared().parkIn(&window);
-    GraphCanvasView::preload();
+    showAsTheApplicationDoes(window);
     idleRun(1500ms);
     if (shown > 0) {
         window.rootView()->setDestination(RootView::Destination::lake(app.pond.id));
@@ -262,11 +267,7 @@ void BM_TrayAtRest(benchmark::State &state)
     CrashReporter reporter(app.dir.filePath(QStringLiteral("Reports")));
     reporter.begin();
     MainWindow window(*app.model);
-    window.resize(1024, 700);
-    GraphPage::prepareWindow(&window);
-    window.show();
-    GraphPage::shared().parkIn(&window);
-    GraphCanvasView::preload();
+    showAsTheApplicationDoes(window);
     AnywhereSettings settings(app.model->settings());
     Anywhere anywhere(Anywhere::partsFor(*app.model, settings));
     TrayController tray(*app.model, anywhere);

@@ -129,7 +129,9 @@ void waitForWork(const std::function<bool()> &stopped)
 {
     std::unique_lock lock(g_watch.mutex);
     g_watch.sleeping = true;
-    g_watch.wake.wait(lock, [&] { return stopped() || !g_watch.waiting; });
+    // A stretch that ended since the watcher last took one is work too: the loop may have come back
+    // to wait between the watcher's look and this wait.
+    g_watch.wake.wait(lock, [&] { return stopped() || !g_watch.waiting || g_watch.longestEnded.load() != 0; });
     g_watch.sleeping = false;
 }
 

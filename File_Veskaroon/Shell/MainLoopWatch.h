@@ -30,8 +30,9 @@ std::chrono::milliseconds takeLongestEnded();
 std::chrono::milliseconds longest();
 void resetLongest();
 
-// Blocks the calling thread while the loop waits for events, until it has work or `stopped`
-// says so; wake() makes it ask `stopped` again. Not on the main thread.
+// Blocks the calling thread while the loop waits for events and no stretch has ended since the
+// last takeLongestEnded(), until the loop has work or `stopped` says so; wake() makes it ask
+// `stopped` again. Not on the main thread.
 void waitForWork(const std::function<bool()> &stopped);
 void wake();
 

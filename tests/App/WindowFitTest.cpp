@@ -40,46 +40,34 @@ QRect frameOf(const QWidget *window)
     return QRect(window->frameGeometry().topLeft(), window->size().grownBy(WindowFit::frameMargins(window)));
 }
 
+// A window with its frame (none, or a title bar and borders not yet drawn) is cut to the area and
+// moved the least into it.
 TEST(WindowFit, AFrameIsCutToTheAreaAndMovedTheLeastIntoIt)
 {
     const QRect screen(0, 24, 1280, 776);
-    struct Case {
-        const char *name;
-        QRect frame;
-        QRect fitted;
-    };
-    const std::vector<Case> cases{
-        {"inside already", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
-        {"under the top panel", QRect(100, 0, 800, 600), QRect(100, 24, 800, 600)},
-        {"off the bottom right", QRect(1000, 700, 800, 600), QRect(480, 200, 800, 600)},
-        {"wider than the screen", QRect(-20, 100, 1312, 600), QRect(0, 100, 1280, 600)},
-        {"taller than the screen", QRect(100, 50, 820, 900), QRect(100, 24, 820, 776)},
-    };
-    for (const Case &c : cases) {
-        SCOPED_TRACE(c.name);
-        EXPECT_EQ(WindowFit::inside(c.frame, screen), c.fitted);
-    }
-}
-
-// A window's own rectangle fitted so that its frame lies inside the area.
-TEST(WindowFit, AWindowIsPlacedSoItsFrameLiesInsideTheArea)
-{
-    const QRect screen(0, 0, 1024, 700);
-    const QMargins frame(4, 30, 4, 4);
+    const QMargins titled(4, 30, 4, 4);
     struct Case {
         const char *name;
         QRect window;
-        QRect placed;
+        QMargins frame;
+        QRect fitted;
     };
     const std::vector<Case> cases{
-        {"inside with its frame", QRect(100, 100, 600, 400), QRect(100, 100, 600, 400)},
-        {"restored from a larger screen, at the top left", QRect(0, 0, 1100, 720), QRect(4, 30, 1016, 666)},
-        {"its title bar above the screen", QRect(200, 10, 600, 400), QRect(200, 30, 600, 400)},
-        {"off the bottom right", QRect(700, 500, 600, 400), QRect(420, 296, 600, 400)},
+        {"inside already", QRect(100, 100, 800, 600), {}, QRect(100, 100, 800, 600)},
+        {"under the top panel", QRect(100, 0, 800, 600), {}, QRect(100, 24, 800, 600)},
+        {"off the bottom right", QRect(1000, 700, 800, 600), {}, QRect(480, 200, 800, 600)},
+        {"wider than the screen", QRect(-20, 100, 1312, 600), {}, QRect(0, 100, 1280, 600)},
+        {"taller than the screen", QRect(100, 50, 820, 900), {}, QRect(100, 24, 820, 776)},
+        {"inside with its frame", QRect(100, 100, 600, 400), titled, QRect(100, 100, 600, 400)},
+        {"restored from a larger screen, at the top left", QRect(0, 0, 1400, 900), titled, QRect(4, 54, 1272, 742)},
+        {"its title bar above the screen", QRect(200, 30, 600, 400), titled, QRect(200, 54, 600, 400)},
+        {"framed off the bottom right", QRect(1000, 700, 600, 400), titled, QRect(676, 396, 600, 400)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WindowFit::placed(c.window, frame, screen), c.placed);
+        EXPECT_EQ(WindowFit::placed(c.window, c.frame, screen), c.fitted);
+        if (c.frame.isNull())
+            EXPECT_EQ(WindowFit::inside(c.window, screen), c.fitted);
     }
 }
 
