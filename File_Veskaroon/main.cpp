@@ -48,12 +48,10 @@ QStringList rawArguments(int argc, char **argv)
     return arguments;
 }
 
-// Starts the application when its interface is not on the bus and waits, at most 30 s, for it.
-// The started application gets this start's toolkit options ("-platform offscreen") and nothing else.
-void startApplicationIfNeeded(QDBusConnection bus, const QStringList &toolkitOptions)
+// Starts the application in a process of its own with this start's toolkit options
+// ("-platform offscreen") and nothing else; false when it could not be started.
+bool startApplication(const QStringList &toolkitOptions)
 {
-    if (!bus.isConnected() || bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
-        return;
     // None of this command's streams: a script reading its output, as in x=$(file-veskaroon …),
     // would wait for the application to end, and the application's later messages would land in
     // the script's terminal. A detached start also runs in a session of its own.
@@ -63,7 +61,15 @@ void startApplicationIfNeeded(QDBusConnection bus, const QStringList &toolkitOpt
     application.setStandardInputFile(QProcess::nullDevice());
     application.setStandardOutputFile(QProcess::nullDevice());
     application.setStandardErrorFile(QProcess::nullDevice());
-    if (!application.startDetached())
+    return application.startDetached();
+}
+
+// Starts the application when its interface is not on the bus and waits, at most 30 s, for it.
+void startApplicationIfNeeded(QDBusConnection bus, const QStringList &toolkitOptions)
+{
+    if (!bus.isConnected() || bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
+        return;
+    if (!startApplication(toolkitOptions))
         return;
     const QDeadlineTimer deadline(std::chrono::seconds(30));
     while (!deadline.hasExpired() && !bus.interface()->isServiceRegistered(AnywhereBus::serviceName))
@@ -78,8 +84,22 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
     // options stand among the arguments.
     const CommandLine::Start start = CommandLine::start(rawArguments(argc, argv), QDir::currentPath());
     const CommandLine::Plan &plan = start.plan;
-    if (plan.action == CommandLine::Action::application)
-        return std::nullopt;
+    if (plan.action == CommandLine::Action::application) {
+        // A start that only gives the application a command ("--show-panel", "--redact-clipboard",
+        // "--add-files") hands it over and returns, as a run does; with no application running it
+        // starts one apart first, so the caller's terminal never becomes the application's.
+        const Inbox::LaunchRequest &request = plan.request;
+        if (request.commands.empty() || !request.files.isEmpty() || request.inboxURLs > 0)
+            return std::nullopt;
+        QCoreApplication core(argc, argv);
+        const QStringList toolkit = start.toolkit;
+        const SingleInstance::Role role = SingleInstance::handOverStarting(SingleInstance::defaultSocketPath(), start.handOver,
+                                                                           [toolkit] { return startApplication(toolkit); });
+        if (role == SingleInstance::Role::handedOver)
+            return CommandLine::print({0, {}, {CommandLine::handedOver(request)}});
+        std::fprintf(stderr, "%s\n", qUtf8Printable(SingleInstance::notTakenMessage));
+        return 1;
+    }
     if (plan.action == CommandLine::Action::help || plan.action == CommandLine::Action::version
         || plan.action == CommandLine::Action::refuse)
         return CommandLine::print(CommandLine::answer(plan));

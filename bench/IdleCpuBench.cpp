@@ -1,16 +1,23 @@
+#include "File_Veskaroon/Anywhere/Anywhere.h"
+#include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/CrashReporter.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Tray/Tray.h"
+#include "File_Veskaroon/Tray/TrayPanel.h"
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QApplication>
+#include <QGuiApplication>
+#include <QScreen>
 #include <QDir>
 #include <QEventLoop>
 #include <QNetworkAccessManager>
@@ -45,6 +52,14 @@
 // `measured` of wall time, as a share of one core: "cpu_percent" (the goal is at most 1);
 // "helpers_percent" the same for the web engine's own processes (every descendant);
 // "opengl_window" whether the window was composed through OpenGL.
+//
+// BM_TrayAtRest/<case>: the same window with the tray and the hang monitor as the application
+// starts them, after a run from the command line left a last run (links, files, problems) and
+// four files in the history, the tray panel opened from a click at the bottom right of the screen
+// and left open (case 0) or closed again (case 1). Run it on the small screen:
+//     xvfb-run -a -s "-screen 0 1024x700x24" dbus-run-session -- build/rel/bench/IdleCpuBench --benchmark_filter=Tray
+// "cpu_percent" as above; "monitor_looks" how many times the hang monitor looked at the main
+// thread while measured; "panel_height" the panel's height and "screen_height" the screen's.
 namespace {
 
 using namespace std::chrono_literals;
@@ -197,18 +212,23 @@ struct Application {
 constexpr std::array<PondTab, 7> tabs{PondTab::documents, PondTab::timeline, PondTab::things, PondTab::graph,
                                       PondTab::review,    PondTab::chat,     PondTab::model};
 
+// Shows the main window at 1024×700 as the application does: composed for the graph's web view
+// from its first show, with the view waiting in it.
+void showAsTheApplicationDoes(MainWindow &window)
+{
+    window.resize(1024, 700);
+    GraphPage::prepareWindow(&window);
+    window.show();
+    GraphPage::shared().parkIn(&window);
+    GraphCanvasView::preload();
+}
+
 void BM_AtRest(benchmark::State &state)
 {
     const int shown = int(state.range(0));
     Application app;
     MainWindow window(*app.model);
-    window.resize(1024, 700);
-    // As the application does: composed for the graph's web view from its first show, with the
-    // view waiting in it.
-    GraphPage::prepareWindow(&window);
-    window.show();
-    GraphPage::shared().parkIn(&window);
-    GraphCanvasView::preload();
+    showAsTheApplicationDoes(window);
     idleRun(1500ms);
     if (shown > 0) {
         window.rootView()->setDestination(RootView::Destination::lake(app.pond.id));
@@ -239,6 +259,67 @@ void BM_AtRest(benchmark::State &state)
     idleRun(200ms);
 }
 BENCHMARK(BM_AtRest)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_TrayAtRest(benchmark::State &state)
+{
+    const bool closed = state.range(0) == 1;
+    Application app;
+    CrashReporter reporter(app.dir.filePath(QStringLiteral("Reports")));
+    reporter.begin();
+    MainWindow window(*app.model);
+    showAsTheApplicationDoes(window);
+    AnywhereSettings settings(app.model->settings());
+    Anywhere anywhere(Anywhere::partsFor(*app.model, settings));
+    TrayController tray(*app.model, anywhere);
+    idleRun(1500ms);
+    reporter.startWatchdog();
+
+    // What a run from the command line leaves.
+    QuickResult result;
+    for (int i = 0; i < 4; ++i)
+        result.written << QUrl::fromLocalFile(app.dir.filePath(QStringLiteral("Quarterly report %1_redacted.pdf").arg(i)));
+    result.links = {QUrl(QStringLiteral("https://vesk.example/s/8f3a2c9e41b7d05e6a")), QUrl(QStringLiteral("https://vesk.example/s/0b1c2d3e4f"))};
+    result.failures = {QStringLiteral("scan.heic: Redact: The vesk can't chew this file type"),
+                       QStringLiteral("a.odt: Share: The vesk can't chew this file type")};
+    result.skipped = {QStringLiteral("empty.txt: The file is empty.")};
+    app.model->setLastQuickResult(result);
+    std::vector<BatchItem> done;
+    for (const QString name : {QStringLiteral("Contract draft v3.docx"), QStringLiteral("Invoice 2041.pdf"),
+                               QStringLiteral("Minutes.txt"), QStringLiteral("Letter.pdf")}) {
+        BatchItem made(FileUpload{QUrl::fromLocalFile(app.dir.filePath(name)), name, QStringLiteral("application/pdf"), 10});
+        made.ops = {{Operation::piiRedact, OpState(OpState::Status::done)}};
+        done.push_back(made);
+    }
+    app.model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
+    idleRun(500ms);
+
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    tray.showPanel(area.bottomRight() - QPoint(10, 5));
+    idleRun(2s);
+    const int panelHeight = tray.panel()->height();
+    if (closed)
+        tray.closePanel();
+    idleRun(settle);
+    double share = 0;
+    int looks = 0;
+    for (auto _ : state) {
+        const int looksBefore = reporter.looks();
+        const double before = processCpuSeconds();
+        idleRun(measured);
+        share = 100 * (processCpuSeconds() - before) / std::chrono::duration<double>(measured).count();
+        looks = reporter.looks() - looksBefore;
+    }
+    state.counters["cpu_percent"] = share;
+    state.counters["monitor_looks"] = looks;
+    state.counters["panel_height"] = panelHeight;
+    state.counters["screen_height"] = area.height();
+    tray.closePanel();
+    reporter.stopWatchdog();
+    reporter.finish();
+    window.close();
+    idleRun(200ms);
+}
+BENCHMARK(BM_TrayAtRest)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

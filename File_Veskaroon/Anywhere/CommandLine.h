@@ -23,8 +23,10 @@
 // only on success (1: the run failed, did nothing, or the application was out of reach; 2: the
 // command line itself was wrong, and nothing was done).
 //
-// Every other start (files for the batch, "--add-files", "--redact-clipboard", "filevesk://inbox")
-// is the application's own: it is handed to the running instance or starts it.
+// A start that only gives the application a command ("--show-panel", "--redact-clipboard",
+// "--add-files") hands it to the running instance, started in a process of its own when none runs,
+// and returns. Every other start (files for the batch, "filevesk://inbox") is the application's
+// own: it is handed to the running instance or starts it.
 
 #include "File_Veskaroon/Shell/Inbox.h"
 

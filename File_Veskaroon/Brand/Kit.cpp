@@ -560,8 +560,15 @@ void ElidedLabel::changeEvent(QEvent *event)
 
 void ElidedLabel::elide()
 {
-    const int room = contentsRect().width() - 2 * margin();
-    const QString shown = fontMetrics().elidedText(m_full, m_mode, std::max(room, 0));
+    const int room = std::max(contentsRect().width() - 2 * margin(), 0);
+    const QFontMetrics metrics = fontMetrics();
+    QString shown = metrics.elidedText(m_full, m_mode, room);
+    // The face's kerning round the ellipsis can leave the cut text a few pixels wider than asked
+    // for, and its last letter clipped: cut it for less room until it fits.
+    for (int asked = room; shown != m_full && asked > 0 && metrics.horizontalAdvance(shown) > room;) {
+        asked -= std::max(1, metrics.horizontalAdvance(shown) - room);
+        shown = metrics.elidedText(m_full, m_mode, std::max(asked, 0));
+    }
     if (QLabel::text() != shown)
         QLabel::setText(shown);
     // The whole value is always one hover away when it does not all show.

@@ -94,6 +94,15 @@ QMargins frameMargins(const QWidget *window)
     return {4, 30, 4, 4};
 }
 
+QRect placed(const QRect &window, const QMargins &frame, const QRect &area)
+{
+    if (area.isEmpty())
+        return window;
+    const QSize room = area.size().shrunkBy(frame);
+    const QRect cut(window.topLeft(), window.size().boundedTo(room.expandedTo(QSize(1, 1))));
+    return inside(cut.marginsAdded(frame), area).marginsRemoved(frame);
+}
+
 void fit(QWidget *window)
 {
     if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
@@ -102,17 +111,18 @@ void fit(QWidget *window)
     if (area.isEmpty())
         return;
     const QMargins margins = frameMargins(window);
-    const QSize room = area.size().shrunkBy(margins);
-    const QSize size = window->size().boundedTo(room).expandedTo(window->minimumSize());
-    if (size != window->size())
-        window->resize(size);
+    QRect fitted = placed(window->geometry(), margins, area);
+    fitted.setSize(fitted.size().expandedTo(window->minimumSize()));
     // A window nobody placed yet is placed by the window manager, inside the area.
-    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved))
+    if (!window->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
+        if (fitted.size() != window->size())
+            window->resize(fitted.size());
         return;
-    const QRect frame(window->frameGeometry().topLeft(), size.grownBy(margins));
-    const QRect placed = inside(frame, area);
-    if (placed.topLeft() != frame.topLeft())
-        window->move(placed.topLeft());
+    }
+    // The window's own rectangle, set as such: before the window manager has framed the window a
+    // move would put the window, not its frame, at the point, and the title bar above it.
+    if (fitted != window->geometry())
+        window->setGeometry(fitted);
 }
 
 QObject *fitEveryWindow()

@@ -21,9 +21,12 @@ QRect availableArea(const QWidget *window);
 // The room the window manager's frame takes round the window: the real one once the window has
 // been shown, else a title bar's worth above it and thin borders (none for frameless windows and popups).
 QMargins frameMargins(const QWidget *window);
+// The rectangle of a window at `window` (without its frame) cut and moved the least so that the
+// window with a frame of `frame` round it lies inside `area`.
+QRect placed(const QRect &window, const QMargins &frame, const QRect &area);
 // Fits the top-level `window` into `availableArea(window)`, the frame included: its size is cut
-// to the area (never below its minimum size) and its place moved in. Maximised and full-screen
-// windows are left to the window manager.
+// to the area (never below its minimum size) and its place moved in, also before the window
+// manager has framed it. Maximised and full-screen windows are left to the window manager.
 void fit(QWidget *window);
 // Fits every window and dialog of the application each time it is shown (menus, tooltips and
 // popups excepted): an event filter installed once on the application object, which owns it;

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Shell/CrashReporter.h"
+#include "File_Veskaroon/Shell/MainLoopWatch.h"
 
 #include "Base/Files.h"
 #include "Base/Json.h"
@@ -290,20 +291,32 @@ void CrashReporter::startWatchdog(std::chrono::milliseconds limit, std::chrono::
         return;
     m_limit = limit;
     m_stop = false;
+    m_looks = 0;
     m_longestWait = std::chrono::milliseconds(0);
     m_lastBeat = std::chrono::steady_clock::now().time_since_epoch().count();
+    m_watchingLoop = MainLoopWatch::start();
     const auto interval = std::max(every.count() > 0 ? every : limit / 4, std::chrono::milliseconds(1));
-    m_monitor = std::thread([this, interval] {
+    m_monitor = std::thread([this, interval, watching = m_watchingLoop] {
         bool recorded = false;
-        std::unique_lock lock(g_monitorMutex);
         while (!m_stop) {
-            g_monitorWake.wait_for(lock, interval, [this] { return m_stop.load(); });
-            if (m_stop)
-                break;
             const auto now = std::chrono::steady_clock::now();
-            QMetaObject::invokeMethod(this, [this, now] { beat(now); }, Qt::QueuedConnection);
-            const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastBeat.load()));
-            const auto age = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            std::chrono::milliseconds age{0};
+            if (watching) {
+                age = MainLoopWatch::busyFor(now);
+                if (const auto ended = MainLoopWatch::takeLongestEnded(); ended > m_limit) {
+                    QMetaObject::invokeMethod(
+                        this,
+                        [this, ended] {
+                            recordHang(ended);
+                            emit hangRecorded(qint64(ended.count()));
+                        },
+                        Qt::QueuedConnection);
+                }
+            } else if (m_looks > 0) {
+                QMetaObject::invokeMethod(this, [this, now] { beat(now); }, Qt::QueuedConnection);
+                const auto last = std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(m_lastBeat.load()));
+                age = std::chrono::duration_cast<std::chrono::milliseconds>(now - last);
+            }
             // While the main thread does not answer, the hang's length so far stays on disk, so
             // that a run ended in the middle of it still reports it at the next start.
             if (age > m_limit + interval) {
@@ -316,6 +329,12 @@ void CrashReporter::startWatchdog(std::chrono::milliseconds limit, std::chrono::
                 QFile::remove(hangRecordPath());
                 recorded = false;
             }
+            // Nothing to look at while the loop waits for events.
+            if (watching)
+                MainLoopWatch::waitForWork([this] { return m_stop.load(); });
+            std::unique_lock lock(g_monitorMutex);
+            g_monitorWake.wait_for(lock, interval, [this] { return m_stop.load(); });
+            ++m_looks;
         }
     });
 }
@@ -329,7 +348,22 @@ void CrashReporter::stopWatchdog()
         m_stop = true;
     }
     g_monitorWake.notify_all();
+    MainLoopWatch::wake();
     m_monitor.join();
+    if (m_watchingLoop)
+        MainLoopWatch::stop();
+}
+
+std::chrono::milliseconds CrashReporter::longestWait() const
+{
+    return m_watchingLoop ? MainLoopWatch::longest() : m_longestWait;
+}
+
+void CrashReporter::resetLongestWait()
+{
+    if (m_watchingLoop)
+        MainLoopWatch::resetLongest();
+    m_longestWait = std::chrono::milliseconds(0);
 }
 
 void CrashReporter::beat(std::chrono::steady_clock::time_point posted)

@@ -72,17 +72,21 @@ public:
     // report. Needs the application object; once per process. start() calls it.
     static void quitOnTerminationSignals();
 
-    // Watches the main thread: a monitor thread posts a beat every quarter of `limit` (or `every`
-    // when given); a beat that comes more than `limit` late is a hang, recorded with its length.
-    // Main thread only.
+    // Watches the main thread: a stretch of more than `limit` in which its event loop does not come
+    // back for events is a hang, recorded with its length. A monitor thread looks every quarter of
+    // `limit` (or `every` when given) while the loop is busy and sleeps while it waits for events;
+    // where the loop cannot be watched that way, it posts a beat at that pace and a beat answered
+    // more than `limit` late is the hang. Main thread only.
     void startWatchdog(std::chrono::milliseconds limit = std::chrono::seconds(2),
                        std::chrono::milliseconds every = std::chrono::milliseconds(0));
     void stopWatchdog();
-    // The longest a beat waited between being posted and being answered since the watchdog last
-    // started (or since `resetLongestWait`): how long the main thread's event loop was kept from
-    // running at most, give or take one beat. Main thread only.
-    std::chrono::milliseconds longestWait() const { return m_longestWait; }
-    void resetLongestWait() { m_longestWait = std::chrono::milliseconds(0); }
+    // How long the main thread's event loop was kept from taking events at most since the
+    // watchdog last started (or since `resetLongestWait`); with beats, give or take one beat.
+    // Main thread only.
+    std::chrono::milliseconds longestWait() const;
+    void resetLongestWait();
+    // How many times the monitor thread has looked at the main thread since the watchdog started.
+    int looks() const { return m_looks; }
 
     // The reports that wait in the folder, oldest first.
     std::vector<Report> pendingReports() const;
@@ -137,6 +141,8 @@ private:
     std::atomic<bool> m_hangRecorded{false};
     std::chrono::milliseconds m_longestWait{0};
     std::atomic<bool> m_stop{false};
+    std::atomic<int> m_looks{0};
+    bool m_watchingLoop = false;
     std::thread m_monitor;
     QNetworkAccessManager *m_network = nullptr;
 };

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Shell/SingleInstance.h"
 
 #include <QDataStream>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QEventLoop>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QLocalSocket>
 #include <QLockFile>
 #include <QStandardPaths>
+#include <QThread>
 #include <QTimer>
 #include <QtDebug>
 
@@ -140,6 +142,34 @@ SingleInstance::Role SingleInstance::claim(const QString &socketPath, const QStr
     m_instanceLock = std::move(instanceLock);
     connect(m_server, &QLocalServer::newConnection, this, &SingleInstance::accept);
     return Role::primary;
+}
+
+SingleInstance::Role SingleInstance::handOverStarting(const QString &socketPath, const QStringList &arguments,
+                                                      const std::function<bool()> &startOne, std::chrono::milliseconds limit)
+{
+    if (const auto refusal = makePrivateFolder(QFileInfo(socketPath).absolutePath())) {
+        qWarning().noquote() << "File Veskaroon cannot use its instance socket:" << *refusal;
+        return Role::failed;
+    }
+    const QDeadlineTimer deadline(limit);
+    bool started = false;
+    for (;;) {
+        const auto left = std::chrono::milliseconds(std::max<qint64>(deadline.remainingTime(), 1));
+        switch (handOver(socketPath, arguments, left)) {
+        case HandOver::confirmed:
+            return Role::handedOver;
+        case HandOver::noAnswer:
+            return Role::failed;
+        case HandOver::noListener:
+            break;
+        }
+        if (!started && !(started = startOne && startOne()))
+            return Role::failed;
+        if (deadline.hasExpired())
+            return Role::failed;
+        // The started instance listens once it has claimed the socket, early in its start.
+        QThread::msleep(50);
+    }
 }
 
 SingleInstance::HandOver SingleInstance::handOver(const QString &socketPath, const QStringList &arguments,

@@ -52,10 +52,20 @@ public:
     Role claim(const QString &socketPath, const QStringList &arguments,
                std::chrono::milliseconds limit = std::chrono::seconds(10));
 
+    // Hands `arguments` to the running instance on `socketPath` without ever becoming it: when none
+    // listens, `startOne` starts one in a process of its own and the hand-over is tried again until
+    // that one takes it or `limit` has passed. `handedOver` when it was taken, else `failed`.
+    static Role handOverStarting(const QString &socketPath, const QStringList &arguments,
+                                 const std::function<bool()> &startOne,
+                                 std::chrono::milliseconds limit = std::chrono::seconds(30));
+
     // What a start that could not reach the running instance says before it ends.
     static inline const QString unreachableMessage =
         QStringLiteral("File Veskaroon is already running but did not answer. Try again in a moment, or quit the "
                        "running one first.");
+    // What a command says when the application, running or started for it, did not take it.
+    static inline const QString notTakenMessage =
+        QStringLiteral("File Veskaroon did not answer in time and took nothing. Try again in a moment.");
 
     // The largest hand-over accepted, in bytes.
     static constexpr qint64 maxMessageBytes = 1 << 20;

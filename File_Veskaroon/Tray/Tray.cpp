@@ -165,6 +165,7 @@ TrayPanel *TrayController::panel()
         m_panel->setHotKeyText(m_panelHotKey);
         if (m_clock)
             m_panel->setClock(m_clock);
+        m_panel->installEventFilter(this);
     }
     return m_panel;
 }
@@ -214,8 +215,6 @@ void TrayController::showPanel(std::optional<QPoint> anchor)
         view->activateWindow();
         return;
     }
-    // As tall as its rows need, at most the screen's available height.
-    view->refresh();
     const QRect icon = m_tray ? m_tray->geometry() : QRect();
     const QPoint point = anchor ? *anchor : m_lastTrayClick ? *m_lastTrayClick : icon.isValid() ? icon.center() : QCursor::pos();
     QScreen *screen = QGuiApplication::screenAt(point);
@@ -223,11 +222,36 @@ void TrayController::showPanel(std::optional<QPoint> anchor)
         screen = QGuiApplication::screenAt(QCursor::pos());
     if (!screen)
         screen = QGuiApplication::primaryScreen();
-    if (screen)
-        view->move(panelPlacement(icon, anchor, m_lastTrayClick, view->size(), screen->availableGeometry(), QCursor::pos()));
+    // As tall as its rows need on that screen, at most its available height; placed by that size,
+    // and placed again from the same spot whenever it grows or shrinks while shown.
+    if (screen) {
+        view->setScreen(screen);
+        view->move(screen->availableGeometry().topLeft());
+    }
+    view->refresh();
+    m_placement = screen ? std::optional<Placement>(Placement{icon, anchor, m_lastTrayClick, screen->availableGeometry(), QCursor::pos()})
+                         : std::nullopt;
+    placePanel();
     view->show();
     view->raise();
     view->activateWindow();
+}
+
+void TrayController::placePanel()
+{
+    if (!m_panel || !m_placement)
+        return;
+    const Placement &p = *m_placement;
+    const QPoint at = panelPlacement(p.icon, p.anchor, p.lastClick, m_panel->size(), p.screen, p.pointer);
+    if (at != m_panel->pos())
+        m_panel->move(at);
+}
+
+bool TrayController::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched == m_panel && event->type() == QEvent::Resize && m_panel->isVisible())
+        placePanel();
+    return QObject::eventFilter(watched, event);
 }
 
 void TrayController::closePanel()

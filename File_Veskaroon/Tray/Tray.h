@@ -21,6 +21,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QRect>
 #include <QSystemTrayIcon>
 #include <QUrl>
 
@@ -58,7 +59,9 @@ public:
     // The panel, made the first time it is asked for; a frameless window of its own.
     TrayPanel *panel();
     bool panelShown() const;
-    // Shows the panel beside the tray icon (or at `anchor`, the point clicked), raised and active.
+    // Shows the panel beside the tray icon (or at `anchor`, the point clicked), raised and active,
+    // placed by the size it opens at; while shown it is placed again from the same spot whenever
+    // its size changes.
     void showPanel(std::optional<QPoint> anchor = std::nullopt);
     void closePanel();
     // Closes the panel when shown, else shows it.
@@ -124,7 +127,19 @@ public:
     // The time relative dates count from; default: now.
     void setClock(std::function<QDateTime()> clock) { m_clock = std::move(clock); }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 private:
+    // Where the panel was last opened from, to place it again by its new size.
+    struct Placement {
+        QRect icon;
+        std::optional<QPoint> anchor;
+        std::optional<QPoint> lastClick;
+        QRect screen;
+        QPoint pointer;
+    };
+    void placePanel();
     void scheduleRebuild();
     void updateIcon();
     QAction *addItem(QMenu *menu, const QString &text, std::function<void()> action);
@@ -151,4 +166,5 @@ private:
     QString m_panelHotKey;
     // Where the tray icon was last clicked: the desktop's best word on where the icon is.
     std::optional<QPoint> m_lastTrayClick;
+    std::optional<Placement> m_placement;
 };

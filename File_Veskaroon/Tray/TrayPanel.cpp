@@ -25,6 +25,8 @@
 #include <QPushButton>
 #include <QResizeEvent>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QScopedValueRollback>
 #include <QToolButton>
 #include <QVBoxLayout>
 
@@ -33,6 +35,8 @@ namespace {
 constexpr int panelWidth = 300;
 constexpr qsizetype shownFiles = 4;
 constexpr std::size_t shownRecent = 4;
+// The least height of the scrolled middle: a few rows.
+constexpr int minimumMiddle = 80;
 
 QFrame *divider(QWidget *parent)
 {
@@ -67,8 +71,8 @@ QLabel *traySymbol(const QString &symbol, QWidget *parent)
     return mark;
 }
 
-// The panel's middle: as tall as its content while the screen has room for it, scrolled when it
-// has not.
+// The panel's middle: as tall as its rows while the screen has room for them, else as tall as
+// the room and scrolled, with its scroll bar always shown so the rows are laid out at one width.
 class PanelMiddle final : public QScrollArea {
 public:
     explicit PanelMiddle(QWidget *parent) : QScrollArea(parent)
@@ -77,36 +81,33 @@ public:
         setFrameShape(QFrame::NoFrame);
         setWidgetResizable(true);
         setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+        setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setFixedHeight(minimumMiddle);
         // The panel's own background shows through.
         viewport()->setAutoFillBackground(false);
     }
 
-    bool hasHeightForWidth() const override { return true; }
-    int heightForWidth(int width) const override
+    // The height the rows need at `width`.
+    int rowsHeight(int width) const
     {
-        QWidget *content = widget();
-        if (!content || !content->layout())
-            return 0;
-        return content->layout()->totalHeightForWidth(width);
-    }
-    QSize sizeHint() const override { return {width(), heightForWidth(width())}; }
-    QSize minimumSizeHint() const override { return {0, 80}; }
-
-    // The content keeps the height its rows need at the viewport's width, so that a short middle
-    // scrolls instead of squeezing its rows.
-    void keepRowsWhole()
-    {
-        QWidget *content = widget();
-        if (content && content->layout())
-            content->setMinimumHeight(content->layout()->totalHeightForWidth(viewport()->width()));
+        QLayout *rows = widget()->layout();
+        return std::max(1, rows->hasHeightForWidth() ? rows->totalHeightForWidth(width) : rows->totalSizeHint().height());
     }
 
-protected:
-    void resizeEvent(QResizeEvent *event) override
+    // The room the scroll bar takes beside the rows.
+    int scrollBarWidth() const { return verticalScrollBar()->sizeHint().width(); }
+
+    // Shows the rows `rows` high in `height`, scrolled when `scrolls`. Changes nothing that is so
+    // already, so fitting again asks for no new layout.
+    void showRows(int rows, int height, bool scrolls)
     {
-        keepRowsWhole();
-        QScrollArea::resizeEvent(event);
+        const Qt::ScrollBarPolicy policy = scrolls ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+        if (verticalScrollBarPolicy() != policy)
+            setVerticalScrollBarPolicy(policy);
+        if (widget()->minimumHeight() != rows)
+            widget()->setMinimumHeight(rows);
+        if (minimumHeight() != height || maximumHeight() != height)
+            setFixedHeight(height);
     }
 };
 
@@ -437,35 +438,46 @@ void TrayPanel::refresh()
 
 void TrayPanel::fitHeight()
 {
-    // As tall as the wrapped texts need at the panel's fixed width (adjustSize would stop at two
-    // thirds of the screen and squeeze the rows), but never taller than the screen's available
-    // area: then the middle scrolls.
-    // A resize gives wrapped texts their widths, which may change the height they need: a few
-    // rounds settle it.
-    // The middle is given the height of its rows, less what the screen lacks (then it scrolls).
-    const QRect area = WindowFit::availableArea(this);
+    // As tall as the wrapped texts need at the panel's fixed width, never taller than the screen's
+    // available area: then the middle scrolls. Everything is worked out from the rows' needs at a
+    // known width, never from the sizes the last fitting gave, so fitting again changes nothing
+    // and the layout requests it causes end with the next one.
+    if (m_fitting || !layout())
+        return;
+    const QScopedValueRollback fitting(m_fitting, true);
+    // Rows made or changed while the panel was hidden are measured as they will show: polished
+    // (their style's padding) and with every inner layout's needs passed up to the one above it,
+    // which a hidden window does not do by itself.
+    ensurePolished();
+    QList<QWidget *> inner = findChildren<QWidget *>();
+    for (QWidget *child : inner)
+        child->ensurePolished();
+    const auto depth = [this](const QWidget *widget) {
+        int levels = 0;
+        for (; widget && widget != this; widget = widget->parentWidget())
+            ++levels;
+        return levels;
+    };
+    std::stable_sort(inner.begin(), inner.end(), [&](QWidget *a, QWidget *b) { return depth(a) > depth(b); });
+    for (QWidget *child : inner)
+        if (child->layout() && !child->isHidden())
+            child->layout()->activate();
     auto *middle = static_cast<PanelMiddle *>(m_middle);
-    for (int round = 0; round < 3; ++round) {
-        layout()->activate();
-        middle->keepRowsWhole();
-        const int rows = std::max(middle->widget()->minimumHeight(), 1);
-        middle->setFixedHeight(rows);
-        layout()->activate();
-        int needed = layout()->totalHeightForWidth(width());
-        if (needed <= 0)
-            break;
-        if (!area.isEmpty() && needed > area.height()) {
-            middle->setFixedHeight(std::max(80, rows - (needed - area.height())));
-            layout()->activate();
-            needed = std::min(area.height(), layout()->totalHeightForWidth(width()));
-        }
-        if (needed == height())
-            break;
-        resize(width(), needed);
+    const QMargins margins = layout()->contentsMargins();
+    const int middleWidth = width() - margins.left() - margins.right();
+    // The panel without its middle: header, bottom row, footer and the spacing between them.
+    const int chrome = layout()->totalHeightForWidth(width()) - middle->maximumHeight();
+    const QRect area = WindowFit::availableArea(this);
+    const int room = area.isEmpty() ? QWIDGETSIZE_MAX : area.height();
+    const int whole = middle->rowsHeight(middleWidth);
+    if (chrome + whole <= room) {
+        middle->showRows(whole, whole, false);
+    } else {
+        middle->showRows(middle->rowsHeight(middleWidth - middle->scrollBarWidth()), std::max(minimumMiddle, room - chrome), true);
     }
-    // Grown while shown, it stays inside the screen.
-    if (isVisible())
-        WindowFit::fit(this);
+    const int height = chrome + middle->maximumHeight();
+    if (height != this->height())
+        resize(width(), height);
 }
 
 void TrayPanel::fillLastRun()
@@ -492,12 +504,17 @@ void TrayPanel::fillLastRun()
     }
     for (qsizetype i = 0; i < std::min(shownFiles, result->written.size()); ++i) {
         const QUrl file = result->written[i];
-        auto *button = new TextButton(QString(), TextButton::Kind::plain, m_lastRun);
+        // The name gives up its middle to the width the card has, scroll bar or not.
+        auto *button = new QPushButton(m_lastRun);
         button->setObjectName(QStringLiteral("written"));
-        button->setProperty("symbol", QStringLiteral("doc.fill"));
-        button->setIconSize(QSize(16, 16));
-        button->setText(button->fontMetrics().elidedText(file.fileName(), Qt::ElideMiddle, panelWidth - 100));
+        button->setFlat(true);
         button->setToolTip(file.fileName() + QStringLiteral(" — Show in Files"));
+        auto *inside = new QHBoxLayout(button);
+        inside->setContentsMargins(4, 2, 4, 2);
+        inside->setSpacing(6);
+        inside->addWidget(traySymbol(QStringLiteral("doc.fill"), button));
+        inside->addWidget(trayElided(file.fileName(), button), 1);
+        button->setMinimumHeight(26);
         connect(button, &QPushButton::clicked, this, [this, file] {
             if (m_actions.reveal)
                 m_actions.reveal({file});
@@ -531,6 +548,7 @@ void TrayPanel::fillLastRun()
 void TrayPanel::fillRecent()
 {
     clearLayout(m_recentLayout);
+    m_times.clear();
     const std::vector<HistoryEntry> &entries = m_model.history()->entries();
     m_recent->setVisible(!entries.empty());
     if (entries.empty())
@@ -547,6 +565,7 @@ void TrayPanel::fillRecent()
         inside->addWidget(trayElided(entry.filename, row), 1);
         QLabel *when = trayCaption(TrayController::relativeDate(entry.date, now), row);
         when->setObjectName(QStringLiteral("when"));
+        m_times.push_back({when, entry.date});
         inside->addWidget(when);
         row->setMinimumHeight(26);
         connect(row, &QPushButton::clicked, this, [this, entry] {
@@ -559,17 +578,24 @@ void TrayPanel::fillRecent()
 
 void TrayPanel::showEvent(QShowEvent *event)
 {
-    // Relative times count from the moment the panel shows.
-    refresh();
+    // Relative times count from the moment the panel shows. Only their texts change, so the panel
+    // shows at the size it was placed by.
+    const QDateTime now = m_clock ? m_clock() : QDateTime::currentDateTimeUtc();
+    for (const auto &[when, date] : m_times)
+        if (when)
+            when->setText(TrayController::relativeDate(date, now));
     QWidget::showEvent(event);
+    // What changed while it was hidden and has not been fitted yet.
+    fitHeight();
 }
 
 bool TrayPanel::event(QEvent *event)
 {
     const bool handled = QWidget::event(event);
     // Rows added or restyled after the panel took its size (a style sheet applied on polish, a
-    // wrapped text that got its lines) make it as tall as they need.
-    if (event->type() == QEvent::LayoutRequest && layout())
+    // wrapped text that got its lines) make it as tall as they need; fitting again when nothing
+    // changed does nothing.
+    if (event->type() == QEvent::LayoutRequest)
         fitHeight();
     return handled;
 }

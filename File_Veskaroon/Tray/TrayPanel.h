@@ -24,6 +24,8 @@
 #include <QWidget>
 
 #include <functional>
+#include <utility>
+#include <vector>
 
 class AppModel;
 class AnywhereSettings;
@@ -110,6 +112,9 @@ private:
     Actions m_actions;
     std::function<QDateTime()> m_clock;
     bool m_refreshPending = false;
+    bool m_fitting = false;
+    // The Recent rows' relative times, with the dates they count from.
+    std::vector<std::pair<QPointer<QLabel>, QDateTime>> m_times;
 
     QWidget *m_middle = nullptr;
     QPushButton *m_signIn = nullptr;

@@ -9,6 +9,7 @@
 #include "File_Veskaroon/Brand/Brand.h"
 
 #include "AppModelFixture.h"
+#include "OnScreen.h"
 #include "Base/Async.h"
 #include "Base/Error.h"
 #include "Base/Files.h"
@@ -877,6 +878,27 @@ protected:
         return out;
     }
 
+    // What a run with links, files and problems leaves, and four files in the history: the
+    // panel is then taller than a small screen.
+    void addLastRunAndRecent()
+    {
+        QuickResult result;
+        for (int i = 0; i < 4; ++i)
+            result.written << QUrl::fromLocalFile(dir.filePath(QString("Quarterly report %1 – March 2026 (final, signed)_redacted.pdf").arg(i)));
+        result.links = {QUrl("https://vesk.example/s/8f3a2c9e41b7d05e6a"), QUrl("https://vesk.example/s/0b1c2d3e4f")};
+        result.failures = {"scan.heic: Redact: The vesk can't chew this file type", "a.odt: Share: The vesk can't chew this file type",
+                           "b.odt: Share: The vesk can't chew this file type"};
+        result.skipped = {"empty.txt: The file is empty."};
+        model->setLastQuickResult(result);
+        std::vector<BatchItem> done;
+        for (const QString name : {"Contract draft v3.docx", "Invoice 2041.pdf", "Minutes.txt", "Letter.pdf"}) {
+            BatchItem made(FileUpload{QUrl::fromLocalFile(dir.filePath(name)), name, "application/pdf", 10});
+            made.ops = {{Operation::piiRedact, OpState(Status::done)}};
+            done.push_back(made);
+        }
+        model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
+    }
+
     std::unique_ptr<AnywhereSettings> settings;
     std::unique_ptr<Anywhere> anywhere;
     std::unique_ptr<TrayController> tray;
@@ -1141,33 +1163,31 @@ TEST_F(TrayMenuTest, RenderThePanelToPng)
     const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
     if (folder.isEmpty())
         GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    const auto screen = onEachScreen({QSize(1024, 700), QSize(1280, 800)});
+    if (!screen)
+        return;
     QDir().mkpath(folder);
     build(QStringLiteral("key"));
     Async::syncWait(model->start());
     settings->setTrayOperations({Operation::piiRedact, Operation::share});
-    QuickResult result;
-    result.written = {QUrl::fromLocalFile(dir.filePath("Quarterly report – March 2026 (final, signed)_redacted.pdf")),
-                      QUrl::fromLocalFile(dir.filePath("notes_redacted.txt"))};
-    result.links = {QUrl("https://vesk.example/s/8f3a2c9e41b7d05e6a")};
-    result.failures = {"scan.heic: Redact: The vesk can't chew this file type"};
-    model->setLastQuickResult(result);
-    std::vector<BatchItem> done;
-    for (const QString name : {"Contract draft v3.docx", "Invoice 2041.pdf", "Very long file name of a meeting transcript.txt"}) {
-        BatchItem made(FileUpload{QUrl::fromLocalFile(dir.filePath(name)), name, "application/pdf", 10});
-        made.ops = {{Operation::piiRedact, OpState(Status::done)}};
-        done.push_back(made);
-    }
-    model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
+    addLastRunAndRecent();
     tray->setPanelHotKeyText("Ctrl+Alt+Super+C");
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (bool dark : {false, true}) {
         Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
         TrayPanel *panel = tray->panel();
         // Shown, as the tray shows it, so its rows are laid out as on the desktop.
-        tray->showPanel(QPoint(600, 10));
+        tray->showPanel(area.bottomRight() - QPoint(10, 5));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
         QCoreApplication::processEvents();
-        panel->refresh();
+        const QString name = QString("tray-panel-%1x%2%3").arg(screen->width()).arg(screen->height()).arg(dark ? "-dark" : "-light");
+        EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(name + ".png")));
+        // And scrolled to its foot.
+        auto *middle = qobject_cast<QAbstractScrollArea *>(panel->middle());
+        middle->verticalScrollBar()->setValue(middle->verticalScrollBar()->maximum());
         QCoreApplication::processEvents();
-        EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(QString("tray-panel") + (dark ? "-dark" : "-light") + ".png")));
+        EXPECT_TRUE(panel->grab().save(QDir(folder).filePath(name + "-scrolled.png")));
+        middle->verticalScrollBar()->setValue(0);
         tray->closePanel();
     }
     Brand::showAppearance(Brand::Appearance::light);
@@ -1181,21 +1201,7 @@ TEST_F(TrayMenuTest, ThePanelWithALastRunStaysInsideTheScreenAndScrollsItsMiddle
     build(QStringLiteral("key"));
     Async::syncWait(model->start());
     settings->setTrayOperations({Operation::piiRedact, Operation::share});
-    QuickResult result;
-    for (int i = 0; i < 4; ++i)
-        result.written << QUrl::fromLocalFile(dir.filePath(QString("Quarterly report %1_redacted.pdf").arg(i)));
-    result.links = {QUrl("https://vesk.example/s/8f3a2c9e41b7d05e6a"), QUrl("https://vesk.example/s/0b1c2d3e4f")};
-    result.failures = {"scan.heic: Redact: The vesk can't chew this file type", "a.odt: Share: The vesk can't chew this file type",
-                       "b.odt: Share: The vesk can't chew this file type"};
-    result.skipped = {"empty.txt: The file is empty."};
-    model->setLastQuickResult(result);
-    std::vector<BatchItem> done;
-    for (const QString name : {"Contract draft v3.docx", "Invoice 2041.pdf", "Minutes.txt", "Letter.pdf"}) {
-        BatchItem made(FileUpload{QUrl::fromLocalFile(dir.filePath(name)), name, "application/pdf", 10});
-        made.ops = {{Operation::piiRedact, OpState(Status::done)}};
-        done.push_back(made);
-    }
-    model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
+    addLastRunAndRecent();
 
     const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
     for (const std::optional<QPoint> &anchor : {std::optional<QPoint>(), std::optional<QPoint>(area.bottomRight() - QPoint(5, 5))}) {
@@ -1215,6 +1221,141 @@ TEST_F(TrayMenuTest, ThePanelWithALastRunStaysInsideTheScreenAndScrollsItsMiddle
             auto *button = panel->findChild<QWidget *>(name);
             ASSERT_TRUE(button) << name;
             EXPECT_TRUE(panel->rect().contains(QRect(button->mapTo(panel, QPoint(0, 0)), button->size()))) << name;
+        }
+        tray->closePanel();
+    }
+}
+
+// Counts the layout requests a widget receives.
+class LayoutRequests final : public QObject {
+public:
+    explicit LayoutRequests(QWidget *widget) { widget->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::LayoutRequest)
+            ++count;
+        return false;
+    }
+};
+
+// Delivers what is posted, and what that posts, a hundred rounds over.
+void deliverPosted()
+{
+    for (int i = 0; i < 100; ++i)
+        QCoreApplication::processEvents();
+}
+
+// On a small screen the panel with a last run settles: once its rows are laid out it asks for no
+// further layouts (each one used to ask for the next, for ever). Its middle scrolls to the last
+// Recent row, and no row runs on under the scroll bar.
+TEST_F(TrayMenuTest, ThePanelWithALastRunSettlesScrollsToItsLastRowAndKeepsItsRowsBesideTheScrollBar)
+{
+    const auto screen = onEachScreen({QSize(1024, 700), QSize(1280, 800)});
+    if (!screen)
+        return;
+    build(QStringLiteral("key"));
+    Async::syncWait(model->start());
+    settings->setTrayOperations({Operation::piiRedact, Operation::share});
+    addLastRunAndRecent();
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    tray->showPanel(area.bottomRight() - QPoint(10, 5));
+    TrayPanel *panel = tray->panel();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+    LayoutRequests requests(panel);
+    deliverPosted();
+    const int settled = requests.count;
+    deliverPosted();
+    EXPECT_EQ(requests.count, settled) << "the panel keeps asking for layouts";
+    EXPECT_LE(settled, 5);
+
+    auto *middle = qobject_cast<QAbstractScrollArea *>(panel->middle());
+    ASSERT_TRUE(middle);
+    QWidget *rows = panel->findChild<QWidget *>("panelContent");
+    ASSERT_TRUE(rows);
+    const QRect view = middle->viewport()->rect();
+    EXPECT_LE(rows->width(), view.width()) << "the rows are wider than the room beside the scroll bar";
+    for (QWidget *row : rows->findChildren<QWidget *>()) {
+        if (!row->isVisible())
+            continue;
+        const int right = row->mapTo(middle->viewport(), QPoint(row->width(), 0)).x();
+        EXPECT_LE(right, view.width()) << row->objectName().toStdString() << " " << row->metaObject()->className();
+    }
+
+    QScrollBar *bar = middle->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the panel is taller than the screen; its middle scrolls";
+    EXPECT_TRUE(bar->isVisible());
+    bar->setValue(bar->maximum());
+    deliverPosted();
+    QPushButton *last = nullptr;
+    for (QPushButton *row : rows->findChildren<QPushButton *>("recent"))
+        if (row->isVisible() && (!last || row->mapTo(rows, QPoint(0, 0)).y() > last->mapTo(rows, QPoint(0, 0)).y()))
+            last = row;
+    ASSERT_TRUE(last);
+    const QRect shown(last->mapTo(middle->viewport(), QPoint(0, 0)), last->size());
+    EXPECT_TRUE(view.contains(shown)) << "the last Recent row at " << shown.y() << "+" << shown.height() << " in "
+                                      << view.height();
+    EXPECT_TRUE(area.contains(panel->frameGeometry()));
+}
+
+// The panel opens where its size as shown puts it, and stays there: the first click in a new
+// process, and the click after a run from the command line gave it a "Last run" while it was
+// closed (it opened by its old, shorter height then and ran off the bottom of the screen).
+TEST_F(TrayMenuTest, ThePanelIsPlacedByTheSizeItShowsAt)
+{
+    const auto screen = onEachScreen({QSize(1280, 800)});
+    if (!screen)
+        return;
+    build(QStringLiteral("key"));
+    Async::syncWait(model->start());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    // A tray at the bottom right: the panel opens above the click.
+    const QPoint click = area.bottomRight() - QPoint(20, 5);
+    struct Case {
+        const char *name;
+        bool runWhileClosed;
+    };
+    for (const Case &c : {Case{"the first click in a new process", false}, Case{"the click after a run", true}}) {
+        SCOPED_TRACE(c.name);
+        model->setLastQuickResult(std::nullopt);
+        tray = std::make_unique<TrayController>(*model, *anywhere);
+        if (c.runWhileClosed) {
+            tray->togglePanel(click);
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(tray->panel()));
+            deliverPosted();
+            tray->togglePanel(click);
+            ASSERT_FALSE(tray->panelShown());
+        }
+        addLastRunAndRecent();
+        deliverPosted();
+
+        std::optional<QRect> atShow;
+        TrayPanel *panel = tray->panel();
+        struct ShowSpy final : QObject {
+            std::optional<QRect> *at;
+            bool eventFilter(QObject *watched, QEvent *event) override
+            {
+                if (event->type() == QEvent::Show && !*at)
+                    *at = static_cast<QWidget *>(watched)->geometry();
+                return false;
+            }
+        } spy;
+        spy.at = &atShow;
+        panel->installEventFilter(&spy);
+        tray->togglePanel(click);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(panel));
+        deliverPosted();
+        panel->removeEventFilter(&spy);
+        ASSERT_TRUE(atShow);
+        EXPECT_EQ(*atShow, panel->geometry()) << "shown at " << atShow->y() << "+" << atShow->height() << ", then "
+                                              << panel->y() << "+" << panel->height();
+        EXPECT_TRUE(area.contains(panel->frameGeometry())) << panel->y() << "+" << panel->height();
+        for (const char *name : {"openApp", "quit", "done"}) {
+            auto *button = panel->findChild<QWidget *>(name);
+            ASSERT_TRUE(button) << name;
+            EXPECT_TRUE(area.contains(QRect(button->mapToGlobal(QPoint(0, 0)), button->size()))) << name;
         }
         tray->closePanel();
     }

@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QEventLoop>
 #include <QFile>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -13,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
+#include <QTimer>
 
 #include <csignal>
 #include <cstdio>
@@ -144,6 +146,28 @@ TEST_F(CrashReporterTest, AStalledMainThreadIsReportedAsAHang)
     reporter.stopWatchdog();
     ASSERT_FALSE(reporter.pendingReports().empty());
     EXPECT_TRUE(reporter.pendingReports().front().message.contains(QStringLiteral("stopped responding for ")));
+    reporter.finish();
+}
+
+// At rest the monitor does not look at all: it sleeps while the main loop waits for events and
+// looks only while the loop works (here, once a timer fires). It still notices a stall.
+TEST_F(CrashReporterTest, TheMonitorSleepsWhileTheMainLoopWaits)
+{
+    CrashReporter reporter(folder);
+    reporter.begin();
+    QSignalSpy hangs(&reporter, &CrashReporter::hangRecorded);
+    reporter.startWatchdog(std::chrono::milliseconds(100));
+    // Twenty of its quarter-limit periods with nothing to do but wait for one timer.
+    QEventLoop rest;
+    QTimer::singleShot(500, &rest, &QEventLoop::quit);
+    rest.exec();
+    EXPECT_LE(reporter.looks(), 4) << "the monitor looked " << reporter.looks() << " times at a resting main loop";
+    EXPECT_EQ(hangs.count(), 0);
+
+    QThread::msleep(400); // the main thread does not answer
+    ASSERT_TRUE(hangs.wait(10000));
+    EXPECT_GE(hangs.at(0).at(0).toLongLong(), 300);
+    reporter.stopWatchdog();
     reporter.finish();
 }
 

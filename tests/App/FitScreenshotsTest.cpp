@@ -18,6 +18,7 @@
 
 #include "AppModelFixture.h"
 #include "Contrast.h"
+#include "OnScreen.h"
 
 #include <QLayout>
 
@@ -103,6 +104,10 @@ TEST_F(FitScreenshots, AnIdlePondWithTheModelErrorLine)
 
 TEST_F(FitScreenshots, TheTrayPanelWithALastRun)
 {
+    // On screens of both sizes, so the panel fits itself to them as on the desktop.
+    const auto screen = onEachScreen({QSize(1024, 700), QSize(1280, 800)});
+    if (!screen)
+        return;
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
     AnywhereSettings anywhere(std::make_shared<Settings>(dir.filePath("anywhere")));
@@ -124,20 +129,18 @@ TEST_F(FitScreenshots, TheTrayPanelWithALastRun)
     }
     model->history()->record(done, QDateTime::currentDateTimeUtc().addSecs(-300));
 
-    // The panel keeps its width; it is rendered as tall as the 700 and 800-point screens allow.
-    for (const int height : {700, 800}) {
-        for (const char *look : {"light", "dark", "live-dark"}) {
-            const bool dark = QLatin1String(look) != QLatin1String("light");
-            Brand::showAppearance(QLatin1String(look) == QLatin1String("live-dark") || !dark ? Brand::Appearance::light
-                                                                                             : Brand::Appearance::dark);
-            TrayPanel panel(*model, anywhere, {});
-            panel.show();
-            panel.refresh();
-            QCoreApplication::processEvents();
-            panel.resize(panel.width(), std::min(panel.height(), height));
-            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
-            save(panel, "fit-tray-panel", QStringLiteral("-%1-%2").arg(height).arg(QLatin1String(look)));
-        }
+    // The panel keeps its width and is as tall as the screen allows.
+    for (const char *look : {"light", "dark", "live-dark"}) {
+        const bool dark = QLatin1String(look) != QLatin1String("light");
+        Brand::showAppearance(QLatin1String(look) == QLatin1String("live-dark") || !dark ? Brand::Appearance::light
+                                                                                         : Brand::Appearance::dark);
+        TrayPanel panel(*model, anywhere, {});
+        panel.show();
+        panel.refresh();
+        QCoreApplication::processEvents();
+        EXPECT_LE(panel.height(), screen->height());
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        save(panel, "fit-tray-panel", QStringLiteral("-%1-%2").arg(screen->height()).arg(QLatin1String(look)));
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

@@ -48,6 +48,7 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <optional>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -543,52 +544,114 @@ QString builtProgram()
     return QFileInfo(program).isExecutable() ? QDir::cleanPath(program) : QString();
 }
 
-TEST(OutsideCommandsStart, AScriptCapturingACommandThatStartedTheApplicationGetsItsAnswer)
-{
-    const QString program = builtProgram();
-    const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
-    if (program.isEmpty() || daemon.isEmpty())
-        GTEST_SKIP() << "needs the built program and dbus-daemon";
-    QTemporaryDir dir;
-    ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
-    ASSERT_TRUE(QDir(dir.path()).mkpath("home"));
-    Files::writeAtomically(dir.filePath("memo.txt"), "Ann Smith rang.");
-    // A session bus of its own: the application started there is signed out and leaves the bus
-    // the test runs on alone.
-    // Whatever the bus starts lives in the test's folders too.
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
-    environment.insert("HOME", dir.filePath("home"));
-    for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
-        environment.remove(name);
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    QProcess bus;
-    bus.setProcessEnvironment(environment);
-    bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
-    ASSERT_TRUE(bus.waitForReadyRead(patience));
-    const QString address = QString::fromUtf8(bus.readLine()).trimmed();
-    const auto stopBus = qScopeGuard([&] {
-        bus.kill();
-        bus.waitForFinished();
-    });
-    environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
-    QProcess script;
-    script.setProcessEnvironment(environment);
-    script.setWorkingDirectory(dir.path());
-    script.start("/bin/sh", {"-c", "x=$(\"$0\" --redact memo.txt 2>err.txt); echo \"status $? [$x]\"; cat err.txt", program});
-    // With the application holding the capture's pipe, the script would never end.
-    ASSERT_TRUE(script.waitForFinished(patience));
-    EXPECT_EQ(QString::fromUtf8(script.readAllStandardOutput()),
-              "status 1 []\nfile-veskaroon: Open File Veskaroon and sign in first.\n");
+// A session of its own for the built program: its own home, runtime folder and session bus, so
+// the application a command starts there is signed out and leaves the bus the test runs on alone
+// (whatever the bus starts lives in the test's folders too). That application ends with the test.
+class OutsideCommandsStart : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = builtProgram();
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (program.isEmpty() || daemon.isEmpty())
+            GTEST_SKIP() << "needs the built program and dbus-daemon";
+        ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("home"));
+        // The user's runtime folder, as the session makes it.
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("run")).constData(), 0700), 0);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("HOME", dir.filePath("home"));
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+            environment.remove(name);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        bus.setProcessEnvironment(environment);
+        bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(bus.waitForReadyRead(patience));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+    }
+
+    void TearDown() override
+    {
+        if (const auto pid = applicationPid())
+            ::kill(pid_t(*pid), SIGTERM);
+        QDBusConnection::disconnectFromBus(watcherName);
+        for (QProcess *process : {&script, &bus}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+    }
+
+    // Runs the shell command `line`, with the program as $0, in the session's folder; what it
+    // printed, or none when it did not end within `limit` ms.
+    std::optional<QString> runScript(const QString &line, int limit = patience)
+    {
+        script.setProcessEnvironment(environment);
+        script.setWorkingDirectory(dir.path());
+        script.start("/bin/sh", {"-c", line, program});
+        if (!script.waitForFinished(limit))
+            return std::nullopt;
+        return QString::fromUtf8(script.readAllStandardOutput());
+    }
+
+    // The process of the application on the session's bus.
+    std::optional<uint> applicationPid() const
+    {
+        if (address.isEmpty())
+            return std::nullopt;
+        const QDBusReply<uint> pid = QDBusConnection::connectToBus(address, watcherName).interface()->servicePid(AnywhereBus::serviceName);
+        return pid.isValid() ? std::optional<uint>(pid.value()) : std::nullopt;
+    }
 
     // The application runs on, with none of the command's streams.
-    const auto forgetWatcher = qScopeGuard([] { QDBusConnection::disconnectFromBus("start-watcher"); });
-    const QDBusReply<uint> pid = QDBusConnection::connectToBus(address, "start-watcher").interface()->servicePid(AnywhereBus::serviceName);
-    ASSERT_TRUE(pid.isValid()) << pid.error().message().toStdString();
-    const auto stopApplication = qScopeGuard([&] { ::kill(pid_t(pid.value()), SIGTERM); });
-    for (int fd : {0, 1, 2}) {
-        EXPECT_EQ(QFileInfo(QString("/proc/%1/fd/%2").arg(pid.value()).arg(fd)).symLinkTarget(), "/dev/null") << fd;
+    void expectApartFromTheCommand() const
+    {
+        const auto pid = applicationPid();
+        ASSERT_TRUE(pid) << "the application is not on the bus";
+        for (int fd : {0, 1, 2}) {
+            EXPECT_EQ(QFileInfo(QString("/proc/%1/fd/%2").arg(*pid).arg(fd)).symLinkTarget(), "/dev/null") << fd;
+        }
     }
+
+    static inline const QString watcherName = QStringLiteral("start-watcher");
+    QTemporaryDir dir;
+    QString program;
+    QString address;
+    QProcessEnvironment environment;
+    QProcess bus;
+    QProcess script;
+};
+
+TEST_F(OutsideCommandsStart, AScriptCapturingACommandThatStartedTheApplicationGetsItsAnswer)
+{
+    Files::writeAtomically(dir.filePath("memo.txt"), "Ann Smith rang.");
+    // With the application holding the capture's pipe, the script would never end.
+    const auto printed = runScript("x=$(\"$0\" --redact memo.txt 2>err.txt); echo \"status $? [$x]\"; cat err.txt");
+    ASSERT_TRUE(printed);
+    EXPECT_EQ(*printed, "status 1 []\nfile-veskaroon: Open File Veskaroon and sign in first.\n");
+    expectApartFromTheCommand();
+}
+
+// "--show-panel" with no application running starts the application in a process of its own, as a
+// run does, and returns once the application has taken it: the caller is never the application, and
+// the application keeps none of the caller's streams.
+TEST_F(OutsideCommandsStart, ACommandWithNoApplicationRunningStartsItApartAndReturns)
+{
+    const auto printed = runScript("x=$(\"$0\" --show-panel 2>err.txt); echo \"status $? [$x]\"; cat err.txt", 60000);
+    ASSERT_TRUE(printed) << "the command became the application and never returned";
+    EXPECT_EQ(*printed, "status 0 []\nfile-veskaroon: File Veskaroon opened its quick panel.\n");
+    expectApartFromTheCommand();
+
+    // Given again, the command goes to the running application and returns at once.
+    QProcess again;
+    again.setProcessEnvironment(environment);
+    again.start(program, {"--show-panel"});
+    ASSERT_TRUE(again.waitForFinished(60000));
+    EXPECT_EQ(again.exitCode(), 0);
+    EXPECT_EQ(QString::fromUtf8(again.readAllStandardError()), "file-veskaroon: File Veskaroon opened its quick panel.\n");
 }
 
 // ---- the command line against the application ------------------------------------------------------

@@ -12,6 +12,7 @@
 #include "VeskGraph/SearchModel.h"
 
 #include "AppModelFixture.h"
+#include "OnScreen.h"
 #include "PondScreenFixture.h"
 
 #include <QDialog>
@@ -23,6 +24,8 @@
 #include <QTest>
 
 #include <gtest/gtest.h>
+
+#include <functional>
 
 namespace {
 
@@ -37,24 +40,72 @@ QRect frameOf(const QWidget *window)
     return QRect(window->frameGeometry().topLeft(), window->size().grownBy(WindowFit::frameMargins(window)));
 }
 
+// A window with its frame (none, or a title bar and borders not yet drawn) is cut to the area and
+// moved the least into it.
 TEST(WindowFit, AFrameIsCutToTheAreaAndMovedTheLeastIntoIt)
 {
     const QRect screen(0, 24, 1280, 776);
+    const QMargins titled(4, 30, 4, 4);
     struct Case {
         const char *name;
-        QRect frame;
+        QRect window;
+        QMargins frame;
         QRect fitted;
     };
     const std::vector<Case> cases{
-        {"inside already", QRect(100, 100, 800, 600), QRect(100, 100, 800, 600)},
-        {"under the top panel", QRect(100, 0, 800, 600), QRect(100, 24, 800, 600)},
-        {"off the bottom right", QRect(1000, 700, 800, 600), QRect(480, 200, 800, 600)},
-        {"wider than the screen", QRect(-20, 100, 1312, 600), QRect(0, 100, 1280, 600)},
-        {"taller than the screen", QRect(100, 50, 820, 900), QRect(100, 24, 820, 776)},
+        {"inside already", QRect(100, 100, 800, 600), {}, QRect(100, 100, 800, 600)},
+        {"under the top panel", QRect(100, 0, 800, 600), {}, QRect(100, 24, 800, 600)},
+        {"off the bottom right", QRect(1000, 700, 800, 600), {}, QRect(480, 200, 800, 600)},
+        {"wider than the screen", QRect(-20, 100, 1312, 600), {}, QRect(0, 100, 1280, 600)},
+        {"taller than the screen", QRect(100, 50, 820, 900), {}, QRect(100, 24, 820, 776)},
+        {"inside with its frame", QRect(100, 100, 600, 400), titled, QRect(100, 100, 600, 400)},
+        {"restored from a larger screen, at the top left", QRect(0, 0, 1400, 900), titled, QRect(4, 54, 1272, 742)},
+        {"its title bar above the screen", QRect(200, 30, 600, 400), titled, QRect(200, 54, 600, 400)},
+        {"framed off the bottom right", QRect(1000, 700, 600, 400), titled, QRect(676, 396, 600, 400)},
     };
     for (const Case &c : cases) {
         SCOPED_TRACE(c.name);
-        EXPECT_EQ(WindowFit::inside(c.frame, screen), c.fitted);
+        EXPECT_EQ(WindowFit::placed(c.window, c.frame, screen), c.fitted);
+        if (c.frame.isNull())
+            EXPECT_EQ(WindowFit::inside(c.window, screen), c.fitted);
+    }
+}
+
+// A window restored from a larger screen opens with its frame on this one, also before the window
+// manager has framed it (the screens here draw no frames, as none is known before then): its
+// title bar is not above the screen.
+TEST(WindowFit, AWindowRestoredFromALargerScreenOpensWithItsTitleBarOnTheScreen)
+{
+    const auto size = onEachScreen({QSize(1024, 700)});
+    if (!size)
+        return;
+    std::unique_ptr<QObject> fitter(WindowFit::fitEveryWindow());
+    // As saved on a 1280x800 screen.
+    QByteArray saved;
+    {
+        QWidget larger;
+        larger.setGeometry(150, 60, 1100, 720);
+        saved = larger.saveGeometry();
+    }
+    struct Case {
+        const char *name;
+        std::function<void(QWidget &)> restore;
+    };
+    const std::vector<Case> cases{
+        {"its saved rectangle at the top left", [](QWidget &window) { window.setGeometry(0, 0, 1100, 720); }},
+        {"its saved rectangle where it was", [](QWidget &window) { window.setGeometry(150, 60, 1100, 720); }},
+        {"restored by the toolkit", [&saved](QWidget &window) { window.restoreGeometry(saved); }},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        QWidget window;
+        c.restore(window);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+        const QMargins frame = WindowFit::frameMargins(&window);
+        EXPECT_GT(frame.top(), 0) << "a title bar is reckoned with";
+        const QRect framed = window.geometry().marginsAdded(frame);
+        EXPECT_TRUE(area().contains(framed)) << framed.x() << "," << framed.y() << " " << framed.width() << "x" << framed.height();
     }
 }
 
