@@ -70,12 +70,15 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
         });
         row->addWidget(m_signOut, 0, Qt::AlignVCenter);
         column->addWidget(actions);
-        m_problem = Kit::label(QString(), TextStyle::body, m_account, true);
-        m_problem->setObjectName(QStringLiteral("signOutProblem"));
-        m_problem->setTextFormat(Qt::PlainText);
-        m_problem->hide();
-        column->addWidget(m_problem);
     }
+
+    // Below every page: a sign-out the keyring half refused leaves this computer signed out or
+    // signed in, and either way the line says what the keyring kept.
+    m_problem = Kit::label(QString(), TextStyle::body, this, true);
+    m_problem->setObjectName(QStringLiteral("signOutProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->hide();
+    layout->insertWidget(1, m_problem);
 
     m_stack->addWidget(m_checking);
     m_stack->addWidget(m_signedOut);
