@@ -15,6 +15,7 @@
 #include "VeskCore/OutputWriter.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 
 #include <atomic>
@@ -62,6 +63,13 @@ bool applicationIsActive()
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
+const QString revokedKeySetting = QStringLiteral("revokedDeviceKey");
+
+QString keyFingerprint(const QString &key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 bool hasDoneOperation(const BatchItem &item)
 {
     return std::any_of(item.ops.begin(), item.ops.end(),
@@ -106,6 +114,23 @@ QCoro::Task<std::optional<QString>> AppModel::heldOrStored(std::shared_ptr<HeldK
         co_return *known;
     std::optional<QString> stored = co_await KeyStores::load(std::move(store));
     co_return stored;
+}
+
+void AppModel::rememberRevoked(const std::optional<QString> &key)
+{
+    m_revokedKey = key ? std::optional<QString>(keyFingerprint(*key)) : std::nullopt;
+    if (!m_settings)
+        return;
+    if (m_revokedKey)
+        m_settings->setString(revokedKeySetting, *m_revokedKey);
+    else if (m_settings->contains(revokedKeySetting))
+        m_settings->remove(revokedKeySetting);
+}
+
+bool AppModel::isRevoked(const QString &key) const
+{
+    const QString fingerprint = keyFingerprint(key);
+    return fingerprint == m_revokedKey || (m_settings && m_settings->string(revokedKeySetting) == fingerprint);
 }
 
 // ---- building -------------------------------------------------------------------------------------
@@ -339,14 +364,18 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
         key = co_await KeyStores::load(store);
     if (!self)
         co_return;
-    if (key && key == self->m_revokedKey) {
+    if (key && self->isRevoked(*key)) {
         // The key a sign-out revoked and the store kept: removed now if the store lets it.
+        bool removed = false;
         try {
             co_await KeyStores::deleteKey(store);
+            removed = true;
         } catch (...) {
         }
         if (!self)
             co_return;
+        if (removed)
+            self->rememberRevoked(std::nullopt);
         key.reset();
     }
     if (key)
@@ -434,7 +463,7 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         co_await KeyStores::save(store, granted.accessToken);
         if (self) {
             self->m_heldKey->hold(granted.accessToken);
-            self->m_revokedKey.reset();
+            self->rememberRevoked(std::nullopt);
         }
         signedIn = true;
     } catch (const Async::Cancelled &) {
@@ -551,7 +580,7 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
         // The key is dead at the service: this computer is signed out, and the user learns what
         // the keyring still holds.
         if (held && *held)
-            self->m_revokedKey = **held;
+            self->rememberRevoked(**held);
         self->setSignOutError(signOutLeftover(*refused));
     }
     self->m_heldKey->forget();

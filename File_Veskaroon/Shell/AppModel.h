@@ -257,9 +257,12 @@ private:
 
     // Built.
     std::shared_ptr<HeldKey> m_heldKey;
-    // A key the service revoked at a sign-out and the key store kept: found again, it is no
-    // sign-in.
+    // A key the service revoked at a sign-out and the key store kept: found again (in this run or
+    // a later one), it is no sign-in. Kept as a fingerprint, also in the setting
+    // "revokedDeviceKey", never as the key.
     std::optional<QString> m_revokedKey;
+    void rememberRevoked(const std::optional<QString> &key);
+    bool isRevoked(const QString &key) const;
     std::shared_ptr<const VeskClient> m_client;
     std::shared_ptr<VeskService> m_service;
     QUrl m_outputs;

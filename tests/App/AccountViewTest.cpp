@@ -172,12 +172,24 @@ TEST_F(AccountOverAppModel, ASignOutTheKeyringRefusesSaysWhyAndWhatStays)
             EXPECT_FALSE(keyStore->load());
             EXPECT_FALSE(view->signOutProblemLabel()->isVisibleTo(view.get()));
         } else {
-            // The revoked key the store kept is found again at the next start: no sign-in, and
-            // the store is asked to remove it once more.
-            refusing->refusing = false;
+            // The revoked key the store kept is found again at the next start, this run's or a
+            // later one's: no sign-in, no word of an unknown computer, and the store is asked to
+            // remove it once more.
+            view.reset();
+            TearDown();
+            wrapKeyStore = nullptr;
+            const std::size_t accountReads = requestsTo("GET /api/v1/account");
+            makeModel(QString("key"));
             Async::syncWait(model->start());
             EXPECT_TRUE(signedOut());
+            EXPECT_FALSE(model->signInError());
             EXPECT_FALSE(keyStore->load());
+            EXPECT_EQ(requestsTo("GET /api/v1/account"), accountReads);
+            // A key of a new sign-in is a sign-in again.
+            TearDown();
+            makeModel(QString("new-key"));
+            Async::syncWait(model->start());
+            EXPECT_TRUE(signedIn());
         }
         view.reset();
         TearDown();
