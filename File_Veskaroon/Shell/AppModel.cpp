@@ -63,6 +63,15 @@ bool applicationIsActive()
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
+// A store's reason, to be followed by a sentence of ours.
+QString withoutFullStop(const QString &reason)
+{
+    QString because = reason.trimmed();
+    if (because.endsWith(QLatin1Char('.')))
+        because.chop(1);
+    return because;
+}
+
 const QString revokedKeySetting = QStringLiteral("revokedDeviceKey");
 
 QString keyFingerprint(const QString &key)
@@ -293,20 +302,14 @@ void AppModel::setSignOutError(std::optional<QString> error)
 
 QString AppModel::signOutFailure(const QString &reason)
 {
-    QString because = reason.trimmed();
-    if (because.endsWith(QLatin1Char('.')))
-        because.chop(1);
-    return because
+    return withoutFullStop(reason)
            + QStringLiteral(". This computer is still signed in: its device key stays in the keyring. "
                             "Try Sign Out again once the keyring is unlocked.");
 }
 
 QString AppModel::signOutLeftover(const QString &reason)
 {
-    QString because = reason.trimmed();
-    if (because.endsWith(QLatin1Char('.')))
-        because.chop(1);
-    return because
+    return withoutFullStop(reason)
            + QStringLiteral(". This computer is signed out: the service no longer accepts its device key, which "
                             "stays in the keyring until the keyring is unlocked and File Veskaroon starts again.");
 }

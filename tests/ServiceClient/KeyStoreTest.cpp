@@ -66,17 +66,7 @@ protected:
     }
 
     // How many items the keyring holds for the service and account.
-    int itemCount() const
-    {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral("secret-tool"), {"search", "--all", "service", service, "account", "device"});
-        tool.waitForFinished(30000);
-        int count = 0;
-        for (const QString &line : QString::fromUtf8(tool.readAll()).split(QLatin1Char('\n')))
-            count += line.startsWith(QLatin1Char('[')) ? 1 : 0;
-        return count;
-    }
+    int itemCount() const { return own_keyring::itemCount(service); }
 
     const QString service = QStringLiteral("com.file-vesk.device-key.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
