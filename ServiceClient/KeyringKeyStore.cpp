@@ -52,6 +52,26 @@ struct ErrorHolder {
     }
 };
 
+enum class Left { nothing, unlocked, locked, unknown };
+
+// What the keyring still holds under the query's attributes, locked items included, asked
+// without unlocking anything (so without a prompt); unknown when the keyring cannot be asked.
+Left leftItems(const Query &query)
+{
+    ErrorHolder failure;
+    GList *items = secret_service_search_sync(nullptr, schema(), query.table.get(), SECRET_SEARCH_ALL, nullptr,
+                                              &failure.error);
+    if (failure.error)
+        return Left::unknown;
+    Left left = Left::nothing;
+    for (GList *item = items; item; item = item->next)
+        left = secret_item_get_locked(SECRET_ITEM(item->data)) ? Left::locked
+               : left == Left::locked                            ? Left::locked
+                                                                 : Left::unlocked;
+    g_list_free_full(items, g_object_unref);
+    return left;
+}
+
 } // namespace
 
 KeyringKeyStore::KeyringKeyStore(QString service, QString account, std::optional<QString> accessGroup)
@@ -99,10 +119,14 @@ void KeyringKeyStore::deleteKey()
     Query query(m_service, m_account, m_accessGroup);
     ErrorHolder failure;
     secret_password_clearv_sync(schema(), query.table.get(), nullptr, &failure.error);
-    // Without a keyring there is no key to remove; a keyring that answers and keeps the key
-    // (locked, or the user said no) must not pass for a signed-out computer.
-    if (failure.error && load()) {
-        const QString reason = QString::fromUtf8(failure.error->message);
-        throw VeskError::badResponse(QStringLiteral("The keyring wouldn't remove the key (%1)").arg(reason));
-    }
+    // A locked collection answers "nothing removed" without an error, and a dismissed prompt may
+    // too: only an item still there tells a refusal from a key that was never stored. A keyring
+    // that cannot be asked at all holds nothing this computer could load either.
+    const Left left = leftItems(query);
+    if (left == Left::nothing || left == Left::unknown)
+        return;
+    const QString reason = failure.error         ? QString::fromUtf8(failure.error->message)
+                           : left == Left::locked ? QStringLiteral("the keyring is locked")
+                                                  : QStringLiteral("the keyring kept it");
+    throw VeskError::badResponse(QStringLiteral("The keyring wouldn't remove the key (%1)").arg(reason));
 }

@@ -25,6 +25,8 @@ public:
     std::optional<QString> load() const override;
     // Replaces the stored item in one step: a refused save leaves the earlier key in place.
     void save(const QString &key) override;
+    // Throws also when the keyring answers without an error yet keeps the item (a locked
+    // collection does); a keyring that cannot be asked at all holds no key to remove.
     void deleteKey() override;
 
 private:

@@ -2,6 +2,7 @@
 
 #include "Base/Text.h"
 
+#include <QRegularExpression>
 #include <QSet>
 #include <QStringList>
 
@@ -124,6 +125,69 @@ bool hybridSearchHoldsAsWritten(const QString &text, const std::vector<WrittenTe
     return true;
 }
 
+// A folded word without its inflection (plural and possessive s, -ed, -ing, a final e), so that
+// "manufacturing", "manufactured" and "manufactures" meet while "manufacturer", another word the
+// stemmer gives the same stem, does not.
+QString hybridSearchLemma(QString word)
+{
+    if (word.endsWith(QLatin1String("'s")) || word.endsWith(QStringLiteral("\u2019s")))
+        word.chop(2);
+    bool suffixed = false;
+    if (word.size() > 4 && (word.endsWith(QLatin1String("ies")) || word.endsWith(QLatin1String("ied")))) {
+        word.chop(3);
+        word += QLatin1Char('y');
+    } else if (word.size() > 4 && (word.endsWith(QLatin1String("sses")) || word.endsWith(QLatin1String("xes"))
+                                   || word.endsWith(QLatin1String("ches")) || word.endsWith(QLatin1String("shes")))) {
+        word.chop(2);
+    } else if (word.size() > 3 && word.endsWith(QLatin1Char('s')) && !word.endsWith(QLatin1String("ss"))
+               && !word.endsWith(QLatin1String("us")) && !word.endsWith(QLatin1String("is"))) {
+        word.chop(1);
+    } else if (word.size() > 5 && word.endsWith(QLatin1String("ing"))) {
+        word.chop(3);
+        suffixed = true;
+    } else if (word.size() > 4 && word.endsWith(QLatin1String("ed"))) {
+        word.chop(2);
+        suffixed = true;
+    }
+    // "running" and "stopped" double their last consonant before the ending.
+    if (suffixed && word.size() >= 3 && word.back() == word[word.size() - 2] && word.back().isLetter()
+        && !QStringLiteral("aeioulsz").contains(word.back()))
+        word.chop(1);
+    if (word.size() > 3 && word.endsWith(QLatin1Char('e')))
+        word.chop(1);
+    return word;
+}
+
+// The snippet with marks only on the query's words as written, on their inflected forms, and on
+// the words a prefix term begins. The stemming index also matches other words of the same stem
+// ("manufacturer" for "manufacturing"); a mark tells the reader their word is here, so those are
+// left unmarked.
+QString hybridSearchMarkWritten(const QString &snippet, const std::vector<WrittenTerm> &terms)
+{
+    static const QRegularExpression mark(QStringLiteral("\u00AB([^\u00BB]*)\u00BB"));
+    const auto written = [&terms](const QString &word) {
+        const QString folded = hybridSearchFolded(word);
+        const QString lemma = hybridSearchLemma(folded);
+        return std::any_of(terms.begin(), terms.end(), [&](const WrittenTerm &term) {
+            return folded == term.word || (term.prefix && folded.startsWith(term.word))
+                || lemma == hybridSearchLemma(term.word);
+        });
+    };
+    QString kept;
+    qsizetype at = 0;
+    for (const QRegularExpressionMatch &match : mark.globalMatch(snippet)) {
+        kept += QStringView(snippet).mid(at, match.capturedStart() - at);
+        const QString region = match.captured(1);
+        // A region may hold several words (a term such as "2024-01-05" is read as a phrase).
+        const QStringList words = Text::splitWords(region);
+        const bool keep = written(region) || std::any_of(words.begin(), words.end(), written);
+        kept += keep ? match.captured(0) : region;
+        at = match.capturedEnd();
+    }
+    kept += QStringView(snippet).mid(at);
+    return kept;
+}
+
 // A word found in this many passages or more weighs little in the bm25 ranking (its weight falls
 // with the share of passages holding it), yet the full-text read scores every passage that holds
 // it: in a pond of thousands of documents one such word costs more than all the rest of a search.
@@ -188,6 +252,7 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
     std::unordered_set<qint64> holdingAsWritten; // of those, the ones holding every term as written
 
     const QStringList terms = hybridSearchTerms(text);
+    const std::vector<WrittenTerm> writtenTerms = hybridSearchWritten(terms);
     if (!terms.isEmpty()) {
         db->read([&](Connection &db) {
             // Which words choose and rank the candidates: in a large pond, the words that are not
@@ -279,7 +344,7 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
                     sql += QByteArray::number(id);
                 }
                 sql += ')';
-                const std::vector<WrittenTerm> written = hybridSearchWritten(terms);
+                const std::vector<WrittenTerm> &written = writtenTerms;
                 Statement texts = db.prepare(sql.constData());
                 while (texts.step()) {
                     if (hybridSearchHoldsAsWritten(texts.value<QString>(1), written))
@@ -407,7 +472,7 @@ std::vector<SearchHit> PondStore::hybridSearch(const QString &text, const std::o
             continue; // the better-ranked one of its kind stands for it
         SearchHit hit = std::move(row->second);
         if (snippet != snippets.end())
-            hit.snippet = snippet->second;
+            hit.snippet = hybridSearchMarkWritten(snippet->second, writtenTerms);
         hit.score = score;
         hits.push_back(std::move(hit));
         keptShingles.push_back(std::move(shingles));

@@ -4,6 +4,9 @@
 
 #include "Base/Text.h"
 
+#include <QDate>
+#include <QRegularExpression>
+
 #include <unicode/uchar.h>
 #include <unicode/ustring.h>
 
@@ -12,6 +15,19 @@
 #include <limits>
 
 namespace {
+
+// Whether a timeline bound names a period that exists: a text shaped as a day (YYYY-MM-DD) must be
+// a calendar day and one shaped as a month (YYYY-MM) a month; any other text bounds as text.
+bool possibleBound(const QString &bound)
+{
+    static const QRegularExpression day(QStringLiteral("^(\\d{4})-(\\d{2})-(\\d{2})$"));
+    static const QRegularExpression month(QStringLiteral("^(\\d{4})-(\\d{2})$"));
+    if (const QRegularExpressionMatch m = day.match(bound); m.hasMatch())
+        return QDate(m.captured(1).toInt(), m.captured(2).toInt(), m.captured(3).toInt()).isValid();
+    if (const QRegularExpressionMatch m = month.match(bound); m.hasMatch())
+        return m.captured(2).toInt() >= 1 && m.captured(2).toInt() <= 12;
+    return true;
+}
 
 const QString switchedOff = QStringLiteral(
     "File Veskaroon's MCP server isn't turned on. Open File Veskaroon \u203A Settings \u203A Ponds to allow it.");
@@ -254,6 +270,13 @@ QString MCPServer::timeline(const PondInfo &pond, PondStore &store, const Json::
     // earlier dates still answers for a later period.
     const std::optional<QString> from = stringArgument(arguments, "from");
     const std::optional<QString> to = stringArgument(arguments, "to");
+    // A bound shaped like a day or a month that names none (2025-13-45) would quietly answer for
+    // a period nobody asked about.
+    for (const auto &[name, bound] : {std::pair{"from", from}, std::pair{"to", to}}) {
+        if (bound && !possibleBound(*bound))
+            throw ToolError(QStringLiteral("\"") + *bound + QStringLiteral("\" isn't a day: give \"") +
+                            QLatin1String(name) + QStringLiteral("\" as YYYY-MM-DD."));
+    }
 
     QStringList lines;
     for (const TimelineEvent &event : store.timeline(500, from, to)) {

@@ -27,7 +27,7 @@
 //     xvfb-run -a build/rel/bench/SignInBench
 //
 // BM_CodeShows/0: the browser takes 3 s to start (a desktop asked over D-Bus, a browser's own
-// start). BM_CodeShows/1: the desktop's own opener (QDesktopServices), with an `xdg-open` that only
+// start). BM_CodeShows/1: the application's own opener, with an `xdg-open` that only
 // exits put first on the PATH, so no browser starts. Counters: "code_shown_ms" from the service's
 // reply to the code on screen (the goal is 500), "longest_wait_ms" the longest the main thread kept
 // its event loop from running meanwhile.

@@ -153,7 +153,7 @@ QString usage()
         "\n"
         "Runs in the running File Veskaroon (started when needed) and prints what it made:\n"
         "  --redact FILE…     redacted copies; prints the written files, one a line\n"
-        "  --summarise FILE…  prints the summaries\n"
+        "  --summarise FILE…  summaries, written as NAME.summary.md files; prints the summaries\n"
         "  --sniff FILE…      personal-data reports; prints the written files\n"
         "  --extract FILE…    the documents' text; prints the written files\n"
         "  --share FILE…      redacted copies shared as links, after you agree in the application;\n"

@@ -7,7 +7,7 @@
 //   file-veskaroon --help                     the usage, on standard output
 //   file-veskaroon --version                  the version, on standard output
 //   file-veskaroon --redact a.pdf b.pdf       the written files, one a line
-//   file-veskaroon --summarise a.pdf          the summary
+//   file-veskaroon --summarise a.pdf          the summary (also written as a.summary.md)
 //   file-veskaroon --share a.pdf              the share links, one a line (asks in the application)
 //   file-veskaroon --sniff / --extract FILES  the written files, one a line
 //   file-veskaroon --redact-text < in.txt     the redacted text

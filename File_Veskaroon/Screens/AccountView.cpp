@@ -26,6 +26,7 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
     m_checking = new QWidget(m_stack);
     {
         auto *row = new QHBoxLayout(m_checking);
+        row->setContentsMargins(0, 0, 0, 0);
         auto *spinner = new QProgressBar(m_checking);
         spinner->setRange(0, 0);
         spinner->setTextVisible(false);
@@ -40,6 +41,7 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
     m_signedOut = new QWidget(m_stack);
     {
         auto *row = new QHBoxLayout(m_signedOut);
+        row->setContentsMargins(0, 0, 0, 0);
         auto *label = new QLabel(QStringLiteral("Not signed in."), m_signedOut);
         label->setObjectName(QStringLiteral("notSignedIn"));
         row->addWidget(label);
@@ -70,12 +72,15 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
         });
         row->addWidget(m_signOut, 0, Qt::AlignVCenter);
         column->addWidget(actions);
-        m_problem = Kit::label(QString(), TextStyle::body, m_account, true);
-        m_problem->setObjectName(QStringLiteral("signOutProblem"));
-        m_problem->setTextFormat(Qt::PlainText);
-        m_problem->hide();
-        column->addWidget(m_problem);
     }
+
+    // Below every page: a sign-out the keyring half refused leaves this computer signed out or
+    // signed in, and either way the line says what the keyring kept.
+    m_problem = Kit::label(QString(), TextStyle::body, this, true);
+    m_problem->setObjectName(QStringLiteral("signOutProblem"));
+    m_problem->setTextFormat(Qt::PlainText);
+    m_problem->hide();
+    layout->insertWidget(1, m_problem);
 
     m_stack->addWidget(m_checking);
     m_stack->addWidget(m_signedOut);
@@ -97,6 +102,12 @@ void AccountView::setState(std::optional<Account> account, bool signedIn)
     } else {
         m_stack->setCurrentWidget(signedIn ? m_checking : m_signedOut);
     }
+    // The stack is as tall as the page it shows, so the line below follows it closely.
+    for (QWidget *page : {m_checking, m_signedOut, m_account}) {
+        const QSizePolicy::Policy policy = page == m_stack->currentWidget() ? QSizePolicy::Preferred : QSizePolicy::Ignored;
+        page->setSizePolicy(policy, policy);
+    }
+    m_stack->updateGeometry();
 }
 
 AccountView::Page AccountView::page() const

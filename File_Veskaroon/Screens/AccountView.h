@@ -31,8 +31,8 @@ public:
     // is signed in. Call it with the model's values at once and after every change of either.
     void setState(std::optional<Account> account, bool signedIn);
 
-    // Why the last sign-out did not finish (the model's sign-out error), shown under the button;
-    // none hides it.
+    // What the last sign-out could not do (the model's sign-out error), shown under the page, the
+    // signed-out one included; none hides it.
     void setSignOutProblem(const std::optional<QString> &problem);
     QLabel *signOutProblemLabel() const { return m_problem; }
 

@@ -6,6 +6,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "Platform/Browser.h"
 #include "Platform/MediaDuration.h"
 #include "Platform/Paths.h"
 #include "ServiceClient/KeyringKeyStore.h"
@@ -14,10 +15,11 @@
 #include "VeskCore/OutputWriter.h"
 
 #include <QApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
-#include <QDesktopServices>
 
 #include <atomic>
+#include <mutex>
 #include <thread>
 #include <QDir>
 #include <QFileDialog>
@@ -61,6 +63,22 @@ bool applicationIsActive()
     return QGuiApplication::applicationState() == Qt::ApplicationActive;
 }
 
+// A store's reason, to be followed by a sentence of ours.
+QString withoutFullStop(const QString &reason)
+{
+    QString because = reason.trimmed();
+    if (because.endsWith(QLatin1Char('.')))
+        because.chop(1);
+    return because;
+}
+
+const QString revokedKeySetting = QStringLiteral("revokedDeviceKey");
+
+QString keyFingerprint(const QString &key)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
+}
+
 bool hasDoneOperation(const BatchItem &item)
 {
     return std::any_of(item.ops.begin(), item.ops.end(),
@@ -68,6 +86,61 @@ bool hasDoneOperation(const BatchItem &item)
 }
 
 } // namespace
+
+struct AppModel::HeldKey {
+    // Before the store was read this run, requests read it; once signed out they carry none.
+    enum class State { unread, held, forgotten };
+
+    void hold(QString key)
+    {
+        std::lock_guard guard(lock);
+        state = State::held;
+        value = std::move(key);
+    }
+    void forget()
+    {
+        std::lock_guard guard(lock);
+        state = State::forgotten;
+        value.reset();
+    }
+    // The key as this run knows it; none while the store was not read.
+    std::optional<std::optional<QString>> known() const
+    {
+        std::lock_guard guard(lock);
+        if (state == State::unread)
+            return std::nullopt;
+        return value;
+    }
+
+    mutable std::mutex lock;
+    State state = State::unread;
+    std::optional<QString> value;
+};
+
+QCoro::Task<std::optional<QString>> AppModel::heldOrStored(std::shared_ptr<HeldKey> held, std::shared_ptr<KeyStore> store)
+{
+    if (std::optional<std::optional<QString>> known = held->known())
+        co_return *known;
+    std::optional<QString> stored = co_await KeyStores::load(std::move(store));
+    co_return stored;
+}
+
+void AppModel::rememberRevoked(const std::optional<QString> &key)
+{
+    m_revokedKey = key ? std::optional<QString>(keyFingerprint(*key)) : std::nullopt;
+    if (!m_settings)
+        return;
+    if (m_revokedKey)
+        m_settings->setString(revokedKeySetting, *m_revokedKey);
+    else if (m_settings->contains(revokedKeySetting))
+        m_settings->remove(revokedKeySetting);
+}
+
+bool AppModel::isRevoked(const QString &key) const
+{
+    const QString fingerprint = keyFingerprint(key);
+    return fingerprint == m_revokedKey || (m_settings && m_settings->string(revokedKeySetting) == fingerprint);
+}
 
 // ---- building -------------------------------------------------------------------------------------
 
@@ -111,10 +184,13 @@ AppModel::AppModel(Parts parts, QObject *parent)
                                           open(url);
                                           return true;
                                       })
-                                    : std::function<bool(const QUrl &)>([](const QUrl &url) { return QDesktopServices::openUrl(url); })),
+                                    : std::function<bool(const QUrl &)>([](const QUrl &url) { return Browser::open(url); })),
       m_signInWait(parts.signInWait.sleep ? std::move(parts.signInWait) : DeviceSignIn::WaitPolicy::standard()),
       m_deviceName(parts.deviceName ? std::move(parts.deviceName) : std::function<QString()>(hostDeviceName)),
-      m_client(std::make_shared<const VeskClient>(m_baseURL, m_http, KeyStores::credentials(m_keyStore))),
+      m_heldKey(std::make_shared<HeldKey>()),
+      m_client(std::make_shared<const VeskClient>(
+          m_baseURL, m_http,
+          [held = m_heldKey, store = m_keyStore] { return heldOrStored(held, store); })),
       m_service(std::make_shared<ClientService>(m_client)),
       m_outputs(QUrl::fromLocalFile(parts.supportFolder + QStringLiteral("/Outputs"))),
       m_jobs(VideoJobRunner::standard(m_service)),
@@ -226,12 +302,16 @@ void AppModel::setSignOutError(std::optional<QString> error)
 
 QString AppModel::signOutFailure(const QString &reason)
 {
-    QString because = reason.trimmed();
-    if (because.endsWith(QLatin1Char('.')))
-        because.chop(1);
-    return because
+    return withoutFullStop(reason)
            + QStringLiteral(". This computer is still signed in: its device key stays in the keyring. "
                             "Try Sign Out again once the keyring is unlocked.");
+}
+
+QString AppModel::signOutLeftover(const QString &reason)
+{
+    return withoutFullStop(reason)
+           + QStringLiteral(". This computer is signed out: the service no longer accepts its device key, which "
+                            "stays in the keyring until the keyring is unlocked and File Veskaroon starts again.");
 }
 
 void AppModel::setVideoJobs(std::vector<VideoJob> jobs)
@@ -277,9 +357,34 @@ QCoro::Task<void> AppModel::start()
 QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
 {
     const std::shared_ptr<KeyStore> store = self->m_keyStore;
-    const std::optional<QString> key = co_await KeyStores::load(store);
+    const std::shared_ptr<HeldKey> held = self->m_heldKey;
+    // A key this run holds is used again without asking the store: a keyring locked since (a
+    // screen lock) would prompt, or read as no key.
+    std::optional<QString> key;
+    if (const std::optional<std::optional<QString>> known = held->known(); known && *known)
+        key = *known;
+    else
+        key = co_await KeyStores::load(store);
     if (!self)
         co_return;
+    if (key && self->isRevoked(*key)) {
+        // The key a sign-out revoked and the store kept: removed now if the store lets it.
+        bool removed = false;
+        try {
+            co_await KeyStores::deleteKey(store);
+            removed = true;
+        } catch (...) {
+        }
+        if (!self)
+            co_return;
+        if (removed)
+            self->rememberRevoked(std::nullopt);
+        key.reset();
+    }
+    if (key)
+        held->hold(*key);
+    else
+        held->forget();
     if (!key) {
         self->m_hotFolders->waitForSignIn();
         self->setSession(Session::signedOut());
@@ -305,6 +410,7 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
 void AppModel::signIn()
 {
     setSignInError(std::nullopt);
+    setSignOutError(std::nullopt);
     m_signInStop.request_stop();
     m_signInStop = std::stop_source();
     const quint64 generation = ++m_signInGeneration;
@@ -358,6 +464,10 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         if (!self || !self->isCurrentSignIn(generation))
             co_return;
         co_await KeyStores::save(store, granted.accessToken);
+        if (self) {
+            self->m_heldKey->hold(granted.accessToken);
+            self->rememberRevoked(std::nullopt);
+        }
         signedIn = true;
     } catch (const Async::Cancelled &) {
         cancelled = true;
@@ -436,9 +546,16 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     self->setSignOutError(std::nullopt);
     const std::shared_ptr<const VeskClient> client = self->m_client;
     const std::shared_ptr<KeyStore> store = self->m_keyStore;
+    const std::optional<std::optional<QString>> held = self->m_heldKey->known();
     const std::stop_token lifetime = self->m_lifetime.get_token();
+    // The request carries the key this run holds, so a locked keyring does not keep it from the
+    // service. Once the service has revoked the key, or no longer knows it, it signs nothing in.
+    bool revoked = false;
     try {
         co_await client->deleteDevice(lifetime);
+        revoked = true;
+    } catch (const VeskError &error) {
+        revoked = error.kind() == VeskError::Kind::unauthorized && held && *held;
     } catch (...) {
         // The service may be out of reach: this computer forgets its key all the same.
     }
@@ -454,14 +571,22 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     }
     if (!self)
         co_return;
-    if (refused) {
-        // Requests still carry the key the store kept: this computer is signed in as before, and
+    if (refused && !revoked) {
+        // The key still signs in and the store kept it: this computer is signed in as before, and
         // the user is told so rather than left with a button that seems to do nothing. A later
         // press may try again.
         self->m_signingOut = false;
         self->setSignOutError(signOutFailure(*refused));
         co_return;
     }
+    if (refused) {
+        // The key is dead at the service: this computer is signed out, and the user learns what
+        // the keyring still holds.
+        if (held && *held)
+            self->rememberRevoked(**held);
+        self->setSignOutError(signOutLeftover(*refused));
+    }
+    self->m_heldKey->forget();
     self->m_signingOut = false;
     self->setAccount(std::nullopt);
     self->setVideoJobs({});
@@ -501,6 +626,7 @@ QCoro::Task<void> AppModel::refreshAccountIn(QPointer<AppModel> self)
     if (!refused)
         co_return;
 
+    self->m_heldKey->forget();
     try {
         co_await KeyStores::deleteKey(store);
     } catch (...) {

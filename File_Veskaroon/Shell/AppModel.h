@@ -82,11 +82,11 @@ public:
         std::shared_ptr<Notifier> notifier;      // none: notifications are dropped
         // Whether this application is the active one; default: the application state says so.
         std::function<bool()> isActive;
-        // Opens the approval page in the browser; default: the desktop's URL handler. Called on a
-        // worker thread (starting a browser may take seconds).
+        // Opens the approval page in the browser. Called on a worker thread (starting a browser may
+        // take seconds).
         std::function<void(const QUrl &)> openURL;
         // Opens a web page and says whether a browser took it; when set, used instead of `openURL`.
-        // Called on a worker thread.
+        // Called on a worker thread. Default (neither set): `xdg-open`, which tells.
         std::function<bool(const QUrl &)> openBrowser;
         // How the sign-in waits between polls; default: the steady clock.
         DeviceSignIn::WaitPolicy signInWait;
@@ -120,8 +120,9 @@ public:
     const std::optional<Account> &account() const { return m_account; }
     // The sentence of the last failed sign-in or of a refused key.
     const std::optional<QString> &signInError() const { return m_signInError; }
-    // Why the last sign-out did not finish and what stays as it was (the key store kept the
-    // device key: this computer is still signed in); none once a sign-out starts again.
+    // What the last sign-out could not do: the key store kept the device key, and whether this
+    // computer is still signed in (it is not once the service revoked the key); none once a
+    // sign-out or a sign-in starts again.
     const std::optional<QString> &signOutError() const { return m_signOutError; }
     // The service's video-redaction jobs, in the service's order.
     const std::vector<VideoJob> &videoJobs() const { return m_videoJobs; }
@@ -163,12 +164,19 @@ public:
     void signIn();
     // Cancels the sign-in under way and goes back to signed out, without an error.
     void cancelSignIn();
-    // Forgets this computer on the service and locally, and stops the background work. When the
-    // key store will not give up the key, nothing else changes and `signOutError` says so.
+    // Revokes this computer's device key at the service with the key this run holds (a keyring
+    // locked meanwhile does not stop that), deletes it from the key store and stops the background
+    // work. When the store will not give up the key, `signOutError` says so and what stays: once
+    // the service has revoked the key this computer is signed out all the same; when the service
+    // could not be told either, nothing else changes and it stays signed in.
     QCoro::Task<void> signOut();
     // The store's reason, then what stays: "… This computer is still signed in: its device key
     // stays in the keyring. Try Sign Out again once the keyring is unlocked."
     static QString signOutFailure(const QString &reason);
+    // The store's reason, then what stays once the service has revoked the key: "… This computer
+    // is signed out: the service no longer accepts its device key, which stays in the keyring
+    // until the keyring is unlocked and File Veskaroon starts again."
+    static QString signOutLeftover(const QString &reason);
     // Reloads the account; a refused key signs this computer out.
     QCoro::Task<void> refreshAccount();
     // Reloads the video-redaction jobs.
@@ -231,6 +239,11 @@ private:
     static QCoro::Task<void> refreshVideoJobsIn(QPointer<AppModel> self);
     static QCoro::Task<void> postDropping(std::shared_ptr<Notifier> notifier, QString title, QString body);
 
+    // The device key this run signed in or started with. Requests carry it, so a keyring locked
+    // meanwhile (as a screen lock does) neither stops them nor keeps sign-out from revoking it.
+    struct HeldKey;
+    static QCoro::Task<std::optional<QString>> heldOrStored(std::shared_ptr<HeldKey> held, std::shared_ptr<KeyStore> store);
+
     // Given.
     const QUrl m_baseURL;
     const std::shared_ptr<KeyStore> m_keyStore;
@@ -243,6 +256,13 @@ private:
     const std::function<QString()> m_deviceName;
 
     // Built.
+    std::shared_ptr<HeldKey> m_heldKey;
+    // A key the service revoked at a sign-out and the key store kept: found again (in this run or
+    // a later one), it is no sign-in. Kept as a fingerprint, also in the setting
+    // "revokedDeviceKey", never as the key.
+    std::optional<QString> m_revokedKey;
+    void rememberRevoked(const std::optional<QString> &key);
+    bool isRevoked(const QString &key) const;
     std::shared_ptr<const VeskClient> m_client;
     std::shared_ptr<VeskService> m_service;
     QUrl m_outputs;

@@ -150,11 +150,13 @@ protected:
         parts.http = http;
         parts.notifier = notifier;
         parts.isActive = [this] { return active; };
-        parts.openURL = [this](const QUrl &url) { opened.push_back(url); };
-        parts.openBrowser = [this](const QUrl &url) {
-            opened.push_back(url);
-            return browserStarts;
-        };
+        if (!desktopOpener) {
+            parts.openURL = [this](const QUrl &url) { opened.push_back(url); };
+            parts.openBrowser = [this](const QUrl &url) {
+                opened.push_back(url);
+                return browserStarts;
+            };
+        }
         parts.signInWait.sleep = [this](std::chrono::seconds, std::stop_token token) {
             return pollsWait ? sleepUntilCancelled(waiting, std::move(token)) : noWait(std::move(token));
         };
@@ -190,6 +192,7 @@ protected:
     std::deque<ScriptedReply> tokenReplies;
     bool pollsWait = false;
     bool browserStarts = true; // whether a browser takes the approval page
+    bool desktopOpener = false; // the model opens pages as the application does, through xdg-open
     std::shared_ptr<int> waiting = std::make_shared<int>(0);
     bool active = false;
     std::vector<QUrl> opened;

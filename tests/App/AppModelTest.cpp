@@ -92,6 +92,41 @@ TEST_F(AppModelTest, TheDeviceSignInStoresTheKeyAndSignsIn)
     EXPECT_EQ(requestsTo("POST /api/device/token"), 2u);
 }
 
+// Through the desktop's opener, the approval page counts as open in a browser only when xdg-open
+// said so; an xdg-open that found no browser leaves the card telling the user to open the address.
+TEST_F(AppModelTest, TheApprovalPageCountsAsOpenOnlyWhenXdgOpenSucceeded)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkpath("bin"));
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.filePath("bin").toLocal8Bit() + ':' + path);
+    desktopOpener = true;
+    pollsWait = true;
+    for (const auto &[exit, opened] : {std::pair{0, true}, std::pair{3, false}}) {
+        SCOPED_TRACE(exit);
+        const QString asked = dir.filePath(QString("asked-%1").arg(exit));
+        QFile stub(dir.filePath("bin/xdg-open"));
+        ASSERT_TRUE(stub.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        stub.write(QString("#!/bin/sh\nprintf '%s' \"$1\" > '%1'\nexit %2\n").arg(asked).arg(exit).toLocal8Bit());
+        stub.close();
+        stub.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        makeModel(std::nullopt);
+        model->signIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->session().state == AppModel::Session::State::signingIn
+                                                  && QFile::exists(asked); }, patience));
+        if (opened)
+            EXPECT_TRUE(QTest::qWaitFor([&] { return model->session().browserOpened; }, patience));
+        else
+            EXPECT_FALSE(model->session().browserOpened);
+        QFile page(asked);
+        ASSERT_TRUE(page.open(QIODevice::ReadOnly));
+        EXPECT_EQ(page.readAll(), "https://vesk.test/device?code=ABCD");
+        model->cancelSignIn();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return *waiting == 0; }, patience));
+        TearDown();
+    }
+    qputenv("PATH", path);
+}
+
 TEST_F(AppModelTest, AFailedSignInShowsItsSentenceAndANewOneClearsIt)
 {
     makeModel(std::nullopt);

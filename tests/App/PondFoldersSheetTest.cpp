@@ -79,21 +79,23 @@ TEST_F(PondFoldersSheetTest, TheHeadersFolderChipOpensOneFolderOrTheSheet)
     EXPECT_EQ(PondHeader::pausedText(2), "Mapping paused: 2 documents not mapped yet.");
 }
 
-TEST_F(PondFoldersSheetTest, TheMappingLineAndThePausedLineCountAlike)
+// The count comes from the pass's own progress alone: mapping 457 documents, the whole stays 457
+// from the first document to the last, and failed documents are left to map.
+TEST_F(PondFoldersSheetTest, TheMappingCountKeepsItsWholeThroughThePass)
 {
     struct Case {
         const char *name;
-        int total, done, failed, pending;
+        int total, done, failed;
         std::pair<int, int> shown; // "mapped of whole"
     };
     const std::vector<Case> cases{
-        {"at the start", 131, 0, 0, 131, {0, 131}},
-        {"eight mapped", 131, 8, 0, 123, {8, 131}},
-        // Failed documents stay to map, so the whole is what is mapped plus what is left.
-        {"two of them failed", 131, 8, 2, 125, {6, 131}},
-        // Documents added while the pass runs join the whole at once.
-        {"more documents arrived", 131, 8, 0, 140, {8, 148}},
-        {"a forgotten document left the pass", 131, 8, 0, 107, {8, 115}},
+        {"at the start", 457, 0, 0, {0, 457}},
+        {"four mapped", 457, 4, 0, {4, 457}},
+        {"two of them failed", 457, 147, 2, {145, 457}},
+        {"the last one", 457, 457, 2, {455, 457}},
+        // Documents stored while the pass runs join its total, and the count with it.
+        {"more documents arrived", 470, 8, 0, {8, 470}},
+        {"nothing to map", 0, 0, 0, {0, 0}},
     };
     for (const Case &c : cases) {
         IngestProgress progress;
@@ -101,10 +103,7 @@ TEST_F(PondFoldersSheetTest, TheMappingLineAndThePausedLineCountAlike)
         progress.done = c.done;
         for (int i = 0; i < c.failed; ++i)
             progress.failed[QStringLiteral("doc %1").arg(i)] = "unreadable";
-        const auto shown = PondHeader::mappingCount(progress, c.pending);
-        EXPECT_EQ(shown, c.shown) << c.name;
-        // What the paused line would say is what the mapping line has left.
-        EXPECT_EQ(shown.second - shown.first, c.pending) << c.name;
+        EXPECT_EQ(PondHeader::mappingCount(progress), c.shown) << c.name;
     }
 }
 

@@ -9,6 +9,8 @@
 
 #include <gtest/gtest.h>
 
+#include "OwnKeyring.h"
+
 namespace {
 
 TEST(MemoryKeyStore, KeepsOneKeyUntilReplacedOrDeleted)
@@ -64,17 +66,7 @@ protected:
     }
 
     // How many items the keyring holds for the service and account.
-    int itemCount() const
-    {
-        QProcess tool;
-        tool.setProcessChannelMode(QProcess::MergedChannels);
-        tool.start(QStringLiteral("secret-tool"), {"search", "--all", "service", service, "account", "device"});
-        tool.waitForFinished(30000);
-        int count = 0;
-        for (const QString &line : QString::fromUtf8(tool.readAll()).split(QLatin1Char('\n')))
-            count += line.startsWith(QLatin1Char('[')) ? 1 : 0;
-        return count;
-    }
+    int itemCount() const { return own_keyring::itemCount(service); }
 
     const QString service = QStringLiteral("com.file-vesk.device-key.test.") + QUuid::createUuid().toString(QUuid::WithoutBraces);
 };
@@ -139,6 +131,28 @@ TEST(KeyringKeyStoreWithoutService, LoadsNothingAndRefusesToSave)
     const QString output = QString::fromUtf8(child.readAll());
     EXPECT_EQ(child.exitCode(), 0) << output.toStdString();
     EXPECT_TRUE(output.contains(QStringLiteral("[  PASSED  ] 1 test"))) << output.toStdString();
+}
+
+// A locked collection keeps the item and answers a delete without an error: that is a refusal,
+// not a key that was never there.
+TEST(KeyringKeyStoreLocked, RefusesToRemoveAKeyTheLockedKeyringKeeps)
+{
+    if (!own_keyring::inOwnKeyring())
+        return own_keyring::runInOwnKeyring(QStringLiteral("KeyringKeyStoreLocked.RefusesToRemoveAKeyTheLockedKeyringKeeps"));
+    const QString service = QStringLiteral("com.file-vesk.device-key.test.locked");
+    KeyringKeyStore store(service, QStringLiteral("device"));
+    store.save(QStringLiteral("device-key"));
+    ASSERT_TRUE(own_keyring::lockLoginCollection());
+
+    try {
+        store.deleteKey();
+        ADD_FAILURE() << "the locked keyring kept the key and the delete passed";
+    } catch (const VeskError &error) {
+        EXPECT_EQ(error.description(), "The keyring wouldn't remove the key (the keyring is locked)");
+    }
+    EXPECT_EQ(own_keyring::itemCount(service), 1);
+    EXPECT_NO_THROW(KeyringKeyStore(service + QStringLiteral(".never"), QStringLiteral("device")).deleteKey())
+        << "no item is nothing to refuse, locked keyring or not";
 }
 
 } // namespace

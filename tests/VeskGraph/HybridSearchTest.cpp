@@ -468,6 +468,35 @@ TEST_F(HybridSearchTest, AFixturePondPutsTheRightDocumentFirst)
     }
 }
 
+// The stemming index finds "manufacturer" for "manufacturing"; the snippet marks only the query's
+// word, its inflected forms and, for the word still being typed, the words it begins.
+TEST_F(HybridSearchTest, SnippetsMarkTheQuerysWordsNotOtherWordsOfTheirStem)
+{
+    const auto other = add("/a/recall.txt", {chunk("The manufacturer recalled every car built that spring.")});
+    const auto forms = add("/b/plant.txt", {chunk("Manufacturing moved abroad, and what was manufactured there cost less.")});
+    struct Case {
+        QString query;
+        QString otherSnippet, formsSnippet;
+    };
+    const std::vector<Case> cases = {
+        {"manufacturing", "The manufacturer recalled every car built that spring.",
+         "«Manufacturing» moved abroad, and what was «manufactured» there cost less."},
+        {"manufacturer recalled", "The «manufacturer» «recalled» every car built that spring.",
+         "Manufacturing moved abroad, and what was manufactured there cost less."},
+        // Still typing: the words the prefix begins are what the reader asked for so far.
+        {"manufa", "The «manufacturer» recalled every car built that spring.",
+         "«Manufacturing» moved abroad, and what was «manufactured» there cost less."},
+    };
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.query.toStdString());
+        std::map<qint64, QString> snippets;
+        for (const SearchHit &hit : store->hybridSearch(c.query, std::nullopt, 10))
+            snippets[hit.chunkId] = hit.snippet.value_or(QString());
+        EXPECT_EQ(snippets[other[0]], c.otherSnippet);
+        EXPECT_EQ(snippets[forms[0]], c.formsSnippet);
+    }
+}
+
 TEST(SearchHitJson, KeysInOrderAndAbsentFieldsLeftOut)
 {
     SearchHit hit{7, 3, "Deal", "/docs/deal.pdf", 2, "The contract", QString::fromUtf8("The «contract»"), 0.5};

@@ -473,6 +473,20 @@ TEST_F(McpToolsTest, TimelineKeepsDaysWithinInclusiveTextBounds)
         EXPECT_FALSE(answer.isError);
         EXPECT_EQ(answer.text, c.text);
     }
+
+    // A bound shaped as a day or a month that does not exist is an error, not an empty period.
+    const Case impossible[] = {
+        {args({{"from", "2025-13-45"}}), "\"2025-13-45\" isn't a day: give \"from\" as YYYY-MM-DD."},
+        {args({{"to", "2023-02-29"}}), "\"2023-02-29\" isn't a day: give \"to\" as YYYY-MM-DD."},
+        {args({{"from", "2024-01-01"}, {"to", "2024-00"}}), "\"2024-00\" isn't a day: give \"to\" as YYYY-MM-DD."},
+    };
+    for (const Case &c : impossible) {
+        SCOPED_TRACE(c.arguments.dump());
+        const Answer answer = call(QStringLiteral("timeline"), c.arguments);
+        EXPECT_TRUE(answer.isError);
+        EXPECT_EQ(answer.text, c.text);
+    }
+    EXPECT_EQ(call(QStringLiteral("timeline"), args({{"from", "2024-02-29"}, {"to", "2024-12"}})).text, second);
 }
 
 // Passages read by the on-device extractor and stored as the graph pass stores them: the days they

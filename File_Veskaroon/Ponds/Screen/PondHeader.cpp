@@ -203,7 +203,7 @@ void PondHeader::redraw()
     showStatus();
     PondIngestor *ingestor = m_ingestor.data();
     const std::shared_ptr<PondStore> store = m_ponds.storeOrNone(m_pond);
-    const bool pending = ingestor && (ingestor->graphProgress().current || current.mappingPaused.value_or(false));
+    const bool pending = ingestor && current.mappingPaused.value_or(false);
     m_counts.request(
         StoreRead<Counts>::busy(ingestor),
         [store, pending] {
@@ -262,7 +262,7 @@ void PondHeader::showStatus()
         m_statusText->setText(text);
         m_bar->setRange(0, 1000);
         if (mapping) {
-            const auto [mapped, whole] = mappingCount(shown, m_shown.pending);
+            const auto [mapped, whole] = mappingCount(shown);
             m_bar->setValue(whole == 0 ? 1000 : int(1000.0 * mapped / whole));
             m_count->setText(QStringLiteral("%1 of %2").arg(mapped).arg(whole));
         } else {
@@ -341,10 +341,12 @@ QString PondHeader::pausedText(int unmapped)
     return QStringLiteral("Mapping paused: %1 document%2 not mapped yet.").arg(unmapped).arg(unmapped == 1 ? QString() : QStringLiteral("s"));
 }
 
-std::pair<int, int> PondHeader::mappingCount(const IngestProgress &progress, int pending)
+std::pair<int, int> PondHeader::mappingCount(const IngestProgress &progress)
 {
+    // Both numbers come from one progress value. A count of the store's pending documents, read
+    // at another moment, put a document in twice or not at all as the pass went on.
     const int mapped = std::max(progress.done - int(progress.failed.size()), 0);
-    return {mapped, mapped + std::max(pending, 0)};
+    return {mapped, std::max(progress.total, mapped)};
 }
 
 void PondHeader::pressFolders()

@@ -48,10 +48,10 @@ public:
 
     // "Mapping paused: 2 documents not mapped yet."
     static QString pausedText(int unmapped);
-    // The documents of a mapping pass mapped so far and the whole to map, counted from the
-    // documents the store still has to map (`pending`, the number the paused line shows too), so
-    // that both lines agree: a document whose mapping failed is still to map.
-    static std::pair<int, int> mappingCount(const IngestProgress &progress, int pending);
+    // The documents of a mapping pass mapped so far and the whole the pass maps (its total, which
+    // changes only when documents join or leave the pass). A document whose mapping failed is
+    // not mapped, and is still to map, as the paused line counts it.
+    static std::pair<int, int> mappingCount(const IngestProgress &progress);
 
 protected:
     // The pond's water with its lily pads behind everything, and the ink line along the bottom.
