@@ -98,12 +98,18 @@ QSet<QString> namedPlaces(const QUrl &outputs, const QSet<QString> &paths)
 
 static bool mentioned(const QString &place, const std::vector<QByteArray> &mentions)
 {
-    // A copy lives in a folder of its own, named once for it; a file straight in Outputs by its name.
+    // A copy lives in a folder of its own, named once for it; a file straight in Outputs by its
+    // name. Either appears in a URL as a whole path step, its slashes escaped or not.
     const QString first = place.section(QLatin1Char('/'), 0, 0);
-    const QByteArray plain = first.toUtf8();
-    const QByteArray encoded = QUrl::toPercentEncoding(first);
-    return std::any_of(mentions.begin(), mentions.end(),
-                       [&](const QByteArray &text) { return text.contains(plain) || text.contains(encoded); });
+    const bool folder = place.contains(QLatin1Char('/'));
+    QList<QByteArray> forms;
+    for (const QByteArray &name : {first.toUtf8(), QUrl::toPercentEncoding(first)}) {
+        for (const QByteArray &slash : {QByteArray("/"), QByteArray("\\/")})
+            forms << slash + name + (folder ? slash : QByteArray());
+    }
+    return std::any_of(mentions.begin(), mentions.end(), [&](const QByteArray &text) {
+        return std::any_of(forms.begin(), forms.end(), [&](const QByteArray &form) { return text.contains(form); });
+    });
 }
 
 QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced, const std::vector<QByteArray> &mentions)

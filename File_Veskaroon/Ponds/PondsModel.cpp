@@ -279,13 +279,15 @@ QCoro::Task<void> PondsModel::ingestIn(QPointer<PondsModel> self, PondInfo pond)
         co_return;
     // The first opening of a database may bring its schema up to date, which takes seconds for a
     // large pond: it runs off the main thread.
-    if (!self->m_ingestors.count(pond.id)) {
+    if (!self->m_ingestors.count(pond.id) && !self->m_library->openedStore(pond.id)) {
+        QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
+        bool opened = true;
         try {
-            co_await self->m_library->storeInBackground(pond);
+            co_await std::move(opening);
         } catch (...) {
-            co_return;
+            opened = false;
         }
-        if (!self || !self->lists(pond.id))
+        if (!opened || !self || !self->lists(pond.id))
             co_return;
     }
     PondIngestor *ingestor = self->ingestor(pond);

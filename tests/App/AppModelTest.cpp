@@ -196,10 +196,12 @@ TEST_F(AppModelTest, PrivateCopiesGoOnlyWhenNoEntryCanNameThem)
         const std::string what = c.what;
         ASSERT_TRUE(QDir(support()).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(support()));
-        const QString named = copy("A", "named_redacted.pdf");
-        const QString other = copy("B", "other_redacted.pdf");
-        const QString stray = copy("C", "stray_redacted.pdf");
-        const QString namedAs = what.starts_with("entries written") ? elsewhere + "/A/named_redacted.pdf" : named;
+        const QString named = copy("0B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F", "named_redacted.pdf");
+        const QString other = copy("1B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F", "other_redacted.pdf");
+        const QString stray = copy("2B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F", "stray_redacted.pdf");
+        const QString namedAs = what.starts_with("entries written")
+                                    ? elsewhere + "/0B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F/named_redacted.pdf"
+                                    : named;
         const QByteArray good = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z",)"
                                 R"("filename":"a.pdf","source":"file:///docs/a.pdf","operations":["pii-redact"],"failed":[],)"
                                 R"("outputs":[")" + url(namedAs) + R"("]})";

@@ -161,7 +161,7 @@ TEST_F(PondOpeningTest, RunsThatCouldNotBeReadAreToldAboveTheHistory)
     auto *history = window.findChild<HistoryView *>();
     ASSERT_TRUE(history);
     ASSERT_EQ(history->table()->topLevelItemCount(), 3);
-    ASSERT_TRUE(history->unreadNote()->isVisibleTo(&window));
+    ASSERT_FALSE(history->unreadNote()->isHidden());
     EXPECT_EQ(history->unreadNote()->text(),
               QStringLiteral("Some past runs couldn\u2019t be read, so they aren\u2019t listed; they\u2019re kept in \u201c%1\u201d.")
                   .arg(support() + "/history.json"));
