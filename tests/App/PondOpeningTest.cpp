@@ -93,10 +93,11 @@ protected:
 TEST_F(PondOpeningTest, APondShowsItIsBeingOpenedUntilItsDatabaseIsReady)
 {
     const PondInfo pond = madeBefore("Household letters");
-    makeModel(std::nullopt);
+    auto held = std::make_unique<HeldLock>(support() + "/Ponds/" + pondIdText(pond.id) + ".vesk");
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start()); // signed in: the pond is watched, and its pass waits for the opening too
     PondLibrary *library = model->ponds()->library();
     ASSERT_FALSE(library->openedStore(pond.id));
-    auto held = std::make_unique<HeldLock>(library->databasePath(pond.id));
 
     MainWindow window(*model);
     window.resize(1024, 700);
@@ -152,7 +153,8 @@ TEST_F(PondOpeningTest, RunsThatCouldNotBeReadAreToldAboveTheHistory)
     file += R"(,{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z","filename":"x",)"
             R"("source":"file:///x","operations":["translate"],"failed":[],"outputs":[]}])";
     Files::writeAtomically(support() + "/history.json", file);
-    makeModel(std::nullopt);
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
 
     MainWindow window(*model);
     window.resize(1024, 700);
@@ -161,7 +163,7 @@ TEST_F(PondOpeningTest, RunsThatCouldNotBeReadAreToldAboveTheHistory)
     auto *history = window.findChild<HistoryView *>();
     ASSERT_TRUE(history);
     ASSERT_EQ(history->table()->topLevelItemCount(), 3);
-    ASSERT_FALSE(history->unreadNote()->isHidden());
+    ASSERT_TRUE(history->unreadNote()->isVisibleTo(&window));
     EXPECT_EQ(history->unreadNote()->text(),
               QStringLiteral("Some past runs couldn\u2019t be read, so they aren\u2019t listed; they\u2019re kept in \u201c%1\u201d.")
                   .arg(support() + "/history.json"));
