@@ -166,6 +166,9 @@ void PondLibrary::save()
 // identity. Runs on any thread.
 static std::shared_ptr<PondStore> prepared(const QString &path, const PondInfo &pond, bool create)
 {
+    const QString folder = QFileInfo(path).absolutePath();
+    if (create && !QDir().mkpath(folder))
+        throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
     std::shared_ptr<PondStore> store = create ? PondStore::open(path) : PondStore::openExisting(path);
     store->setMeta(QStringLiteral("name"), pond.name);
     store->setMeta(QStringLiteral("mode"), rawValue(pond.mode));
