@@ -78,6 +78,23 @@ protected:
         return library.add(PondInfo::make(name, {}, PondInfo::Mode::local, "general"));
     }
 
+    // With VESK_SCREENSHOTS set: `widget` at both sizes, light and dark, into that folder.
+    void renderWhenAsked(QWidget &widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            widget.resize(size);
+            for (const bool dark : {false, true}) {
+                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+                save(widget, folder, QStringLiteral("%1-%2x%3-%4").arg(name).arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
+            }
+        }
+        Brand::showAppearance(Brand::Appearance::light);
+    }
+
     void save(QWidget &widget, const QString &folder, const QString &name)
     {
         QTest::qWait(300);
@@ -115,19 +132,7 @@ TEST_F(PondOpeningTest, APondShowsItIsBeingOpenedUntilItsDatabaseIsReady)
     QTest::qWait(100);
     EXPECT_TRUE(screen->openingView());
 
-    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
-            window.resize(size);
-            for (const bool dark : {false, true}) {
-                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
-                save(window, folder,
-                     QStringLiteral("pond-opening-%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
-            }
-        }
-        Brand::showAppearance(Brand::Appearance::light);
-    }
+    renderWhenAsked(window, "pond-opening");
 
     held->release();
     ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->openingView() && screen->header(); }, appmodel_test::patience));
@@ -168,20 +173,8 @@ TEST_F(PondOpeningTest, RunsThatCouldNotBeReadAreToldAboveTheHistory)
               QStringLiteral("Some past runs couldn\u2019t be read, so they aren\u2019t listed; they\u2019re kept in \u201c%1\u201d.")
                   .arg(support() + "/history.json"));
 
-    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
-    if (!folder.isEmpty()) {
-        QDir().mkpath(folder);
-        model->history()->markRevoked(entries[0].id); // a save: the runs now lie in the file set aside
-        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
-            window.resize(size);
-            for (const bool dark : {false, true}) {
-                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
-                save(window, folder,
-                     QStringLiteral("history-unread-%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
-            }
-        }
-        Brand::showAppearance(Brand::Appearance::light);
-    }
+    model->history()->markRevoked(entries[0].id); // a save: the runs now lie in the file set aside
+    renderWhenAsked(window, "history-unread");
 }
 
 } // namespace
