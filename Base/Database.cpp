@@ -441,7 +441,7 @@ std::shared_ptr<Database> Database::openConnection(const QByteArray &fileName, b
     if (options.readOnly && !memory)
         flags |= SQLITE_OPEN_READONLY;
     else
-        flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE;
+        flags |= SQLITE_OPEN_READWRITE | (options.create || memory ? SQLITE_OPEN_CREATE : 0);
     if (memory)
         flags |= SQLITE_OPEN_MEMORY;
     // A path is always a file name, never a URI or the special in-memory name.

@@ -200,9 +200,13 @@ public:
         // The mode stays with the file; a read-only opening follows it and needs the folder to be
         // writable, or the log's files to exist, to share the log's index.
         bool writeAheadLog = false;
+        // Whether a missing file is made (a read-only opening never makes one). Without it a
+        // missing file fails to open with SQLITE_CANTOPEN.
+        bool create = true;
     };
 
-    // Opens or creates the file at `path` (read-only: opens the existing file only).
+    // Opens or creates the file at `path` (read-only, or without `create`: opens the existing
+    // file only).
     static std::shared_ptr<Database> open(const QString &path, const Options &options);
     // A private in-memory database that vanishes with this object.
     static std::shared_ptr<Database> openInMemory(const Options &options);

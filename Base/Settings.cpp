@@ -21,6 +21,7 @@ Settings::Settings(QString folder, QObject *parent)
     }
     // Unreadable: start empty, and keep the old file aside before the first write.
     m_keepAsideBeforeWrite = true;
+    m_fileWasUnreadable = true;
 }
 
 static std::string settingsKey(const QString &key)

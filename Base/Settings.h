@@ -17,6 +17,8 @@ public:
     explicit Settings(QString folder, QObject *parent = nullptr);
 
     QString filePath() const { return m_path; }
+    // Whether the file was there at start but could not be read (the defaults serve then).
+    bool fileWasUnreadable() const { return m_fileWasUnreadable; }
 
     bool contains(const QString &key) const;
     QString string(const QString &key, const QString &fallback = {}) const;
@@ -47,4 +49,5 @@ private:
     mutable std::mutex m_mutex;
     Json::Value m_values;
     bool m_keepAsideBeforeWrite = false;
+    bool m_fileWasUnreadable = false;
 };

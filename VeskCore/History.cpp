@@ -132,30 +132,162 @@ bool HistoryEntry::hasLiveLink(const QDateTime &now) const
     return link && !link->revoked && link->expiresAt > now;
 }
 
+// ---- reading a file entry by entry ----------------------------------------------------------------
+
+ArrayElements splitJsonArray(const QByteArray &text)
+{
+    ArrayElements out;
+    const qsizetype n = text.size();
+    qsizetype i = 0;
+    const auto skipSpace = [&] {
+        while (i < n && (text[i] == ' ' || text[i] == '\t' || text[i] == '\n' || text[i] == '\r'))
+            ++i;
+    };
+    const auto rest = [&](qsizetype from) {
+        const QByteArray left = text.mid(from).trimmed();
+        if (!left.isEmpty())
+            out.elements.push_back(left);
+    };
+    skipSpace();
+    if (i >= n || text[i] != '[') {
+        rest(0);
+        return out;
+    }
+    ++i;
+    skipSpace();
+    if (i < n && text[i] == ']') {
+        ++i;
+        skipSpace();
+        out.whole = i == n;
+        rest(i);
+        return out;
+    }
+    for (;;) {
+        skipSpace();
+        const qsizetype start = i;
+        int depth = 0;
+        bool inString = false;
+        for (; i < n; ++i) {
+            const char c = text[i];
+            if (inString) {
+                if (c == '\\')
+                    ++i;
+                else if (c == '"')
+                    inString = false;
+                continue;
+            }
+            if (c == '"')
+                inString = true;
+            else if (c == '[' || c == '{')
+                ++depth;
+            else if ((c == ']' || c == '}') && depth > 0)
+                --depth;
+            else if ((c == ']' || c == ',') && depth == 0)
+                break;
+            else if (c == '}')
+                break;
+        }
+        if (i >= n || text[i] == '}') {
+            rest(start); // cut short, or a closer that belongs to nothing
+            return out;
+        }
+        out.elements.push_back(text.mid(start, i - start).trimmed());
+        if (text[i++] == ',')
+            continue;
+        skipSpace();
+        out.whole = i == n;
+        rest(i);
+        return out;
+    }
+}
+
 // ---- the store ----------------------------------------------------------------------------------
 
 History::History(QString file, QObject *parent) : QObject(parent), m_file(std::move(file))
 {
     const QFileInfo info(m_file);
-    if (!info.exists() && !info.isSymLink())
-        return;
-    try {
-        m_entries = Json::decode<std::vector<HistoryEntry>>(Files::readAll(m_file), Json::KeyStyle::asIs);
-    } catch (const Error &) {
-        m_entries.clear();
-        m_keepAsideBeforeSave = true;
+    if (info.exists() || info.isSymLink()) {
+        QByteArray bytes;
+        bool readable = true;
+        try {
+            bytes = Files::readAll(m_file);
+        } catch (const Error &) {
+            readable = false;
+        }
+        if (!readable) {
+            m_keepAsideBeforeSave = true;
+            m_fileWhole = false;
+        } else {
+            try {
+                m_entries = Json::decode<std::vector<HistoryEntry>>(bytes, Json::KeyStyle::asIs);
+            } catch (const Error &) {
+                // One bad entry hides none of the others.
+                m_entries.clear();
+                m_keepAsideBeforeSave = true;
+                const ArrayElements split = splitJsonArray(bytes);
+                m_fileWhole = split.whole;
+                for (const QByteArray &element : split.elements) {
+                    try {
+                        m_entries.push_back(Json::decode<HistoryEntry>(element, Json::KeyStyle::asIs));
+                    } catch (const Error &) {
+                        m_unread.push_back(element);
+                    }
+                }
+            }
+        }
     }
+    findUnreadRunsFile();
 }
 
-bool History::wholeRead() const
+QStringList History::keptAsideFiles() const
 {
-    if (m_keepAsideBeforeSave)
-        return false;
-    // A file set aside in this run or an earlier one holds entries that may name copies too.
     const QFileInfo info(m_file);
-    return info.absoluteDir()
-        .entryList({info.fileName() + QStringLiteral(".unreadable*")}, QDir::Files | QDir::Hidden | QDir::System)
-        .isEmpty();
+    const QDir folder = info.absoluteDir();
+    QStringList paths;
+    for (const QString &name :
+         folder.entryList({info.fileName() + QStringLiteral(".unreadable*")}, QDir::Files | QDir::Hidden | QDir::System, QDir::Time))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+void History::findUnreadRunsFile()
+{
+    QString found;
+    if (m_keepAsideBeforeSave) {
+        found = m_file;
+    } else {
+        // The newest first; a file of the entries alone is the one to look at.
+        const QStringList kept = keptAsideFiles();
+        const auto entries = std::find_if(kept.begin(), kept.end(),
+                                          [](const QString &path) { return path.endsWith(QStringLiteral(".entries.json")); });
+        found = entries != kept.end() ? *entries : kept.value(0);
+    }
+    if (found == m_unreadRunsFile)
+        return;
+    m_unreadRunsFile = found;
+    emit unreadRunsFileChanged();
+}
+
+std::optional<std::vector<QByteArray>> History::otherMentions() const
+{
+    std::vector<QByteArray> texts;
+    if (m_keepAsideBeforeSave) {
+        if (!m_fileWhole)
+            return std::nullopt;
+        texts = m_unread;
+    }
+    for (const QString &path : keptAsideFiles()) {
+        QByteArray bytes;
+        try {
+            bytes = Files::readAll(path);
+        } catch (const Error &) {
+            return std::nullopt;
+        }
+        if (!splitJsonArray(bytes).whole)
+            return std::nullopt;
+        texts.push_back(std::move(bytes));
+    }
+    return texts;
 }
 
 void History::record(const std::vector<BatchItem> &items, const QDateTime &date)
@@ -221,15 +353,33 @@ void History::save()
         return;
     }
     if (m_keepAsideBeforeSave) {
+        QString aside;
         try {
-            Files::keepAsideDated(m_file, QDateTime::currentDateTimeUtc());
+            aside = Files::keepAsideDated(m_file, QDateTime::currentDateTimeUtc());
         } catch (const Error &) {
             return; // never write over a file that could not be kept
         }
+        if (!aside.isEmpty() && !m_unread.empty()) {
+            // The entries that could not be read, on their own: as JSON where they are JSON,
+            // else as the text that was there.
+            Json::Value unread = Json::Value::array();
+            for (const QByteArray &text : m_unread) {
+                std::optional<Json::Value> parsed = Json::parse(text);
+                unread.push_back(parsed ? std::move(*parsed) : Json::Value(QString::fromUtf8(text).toStdString()));
+            }
+            try {
+                Files::writeAtomically(aside + QStringLiteral(".entries.json"), Json::serialize(unread));
+            } catch (const Error &) {
+                // The whole file set aside still holds them.
+            }
+        }
         m_keepAsideBeforeSave = false;
+        m_fileWhole = true;
+        m_unread.clear();
     }
     try {
         Files::writeAtomically(m_file, bytes);
     } catch (const Error &) {
     }
+    findUnreadRunsFile();
 }

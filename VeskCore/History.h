@@ -96,20 +96,36 @@ struct HistoryEntry {
 QString historyDateText(const QDateTime &date);
 std::optional<QDateTime> parseHistoryDate(const QString &text);
 
+// The elements of a JSON array, each as its own text, found without parsing them: a file cut
+// short or with one broken element still gives every element before and around the fault.
+// `whole` is false when the text is not one array closed at its end (cut short, or not an array
+// at all); the unfinished rest then comes last in `elements`.
+struct ArrayElements {
+    std::vector<QByteArray> elements;
+    bool whole = false;
+};
+ArrayElements splitJsonArray(const QByteArray &text);
+
 // The history store. Lives on the main thread; every change writes the whole file.
 class History : public QObject {
     Q_OBJECT
 public:
-    // Reads the file at `file`. A missing file gives an empty history; a file that cannot be read
-    // or decoded gives an empty one too, is left untouched, and is moved aside as
-    // "<name>.unreadable-<UTC time>" before the first save, so no entry of it is lost.
+    // Reads the file at `file`. A missing file gives an empty history. Every entry that can be
+    // read is kept; when some cannot (a file cut short, an entry this version cannot decode, a
+    // file that cannot be read at all), loading leaves the file untouched, and before the first
+    // save the whole file is moved aside as "<name>.unreadable-<UTC time>" and the entries that
+    // could not be read are written beside it as "<that name>.entries.json", so none is lost.
     explicit History(QString file, QObject *parent = nullptr);
 
     const std::vector<HistoryEntry> &entries() const { return m_entries; }
-    // Whether `entries` is all the history there is: false while the file could not be read, and
-    // while a history file set aside as unreadable lies beside it (its entries may name files
-    // too). Only a history read whole can tell that a file is named by no entry.
-    bool wholeRead() const;
+    // Where the runs that could not be read are kept: the history file itself until the first
+    // save, then the file of entries set aside (else the whole file set aside), also one left by
+    // an earlier run; empty when every run was read. Looked up again after each save.
+    const QString &unreadRunsFile() const { return m_unreadRunsFile; }
+    // The texts, other than `entries`, that may name private copies: the entries that could not
+    // be read and every history file set aside. None when one of them cannot be told apart entry
+    // by entry (cut short, not an array, not readable): then any copy may be named.
+    std::optional<std::vector<QByteArray>> otherMentions() const;
     const QString &file() const { return m_file; }
 
     // Puts the entries of `items` (those that yield one), all dated `date`, in the items' order at
@@ -129,9 +145,18 @@ public:
 
 signals:
     void entriesChanged();
+    void unreadRunsFileChanged();
 
 private:
+    QStringList keptAsideFiles() const;
+    void findUnreadRunsFile();
+
     QString m_file;
     std::vector<HistoryEntry> m_entries;
-    bool m_keepAsideBeforeSave = false; // the file on disk could not be read
+    // The file on disk holds entries that could not be read (their texts; `m_fileWhole` false
+    // when the file could not be told apart entry by entry).
+    bool m_keepAsideBeforeSave = false;
+    std::vector<QByteArray> m_unread;
+    bool m_fileWhole = true;
+    QString m_unreadRunsFile;
 };

@@ -53,6 +53,7 @@ void HotFolders::load()
     } catch (const Error &) {
         m_rules.clear();
         m_keepAsideBeforeSave = true;
+        m_fileWasUnreadable = true;
     }
 }
 

@@ -75,6 +75,9 @@ public:
     // Writes the whole list; failures are ignored. A rules file that could not be read at start is
     // first moved aside as "<name>.unreadable-<UTC time>".
     void save();
+    // Whether the rules file was there at start but could not be read (it starts empty then).
+    bool fileWasUnreadable() const { return m_fileWasUnreadable; }
+    const QString &file() const { return m_store; }
 
     // Why the rule cannot be kept, or nothing: its output folder is its watched folder or inside it
     // (compared as canonical paths; a bookmark that does not resolve is not judged here).
@@ -121,4 +124,5 @@ private:
     RunHook m_onRun;
     int m_liveTasks = 0;
     bool m_keepAsideBeforeSave = false; // the file on disk could not be read
+    bool m_fileWasUnreadable = false;
 };

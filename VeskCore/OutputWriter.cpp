@@ -9,6 +9,8 @@
 #include <QFileInfo>
 #include <QTemporaryFile>
 
+#include <algorithm>
+
 #include <unistd.h>
 
 namespace OutputWriter {
@@ -73,16 +75,55 @@ QUrl copyFolder(const QUrl &outputs)
     return QUrl::fromLocalFile(QDir(outputs.toLocalFile()).filePath(QUuid::createUuid().toString(QUuid::WithoutBraces)));
 }
 
-QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced)
+QSet<QString> namedPlaces(const QUrl &outputs, const QSet<QString> &paths)
+{
+    QSet<QString> places;
+    const QString root = QDir::cleanPath(outputs.toLocalFile());
+    if (root.isEmpty())
+        return places;
+    const QString inRoot = root + QLatin1Char('/');
+    const QString folderName = QLatin1Char('/') + QFileInfo(root).fileName() + QLatin1Char('/');
+    for (const QString &given : paths) {
+        const QString path = QDir::cleanPath(given);
+        if (path.startsWith(inRoot))
+            places.insert(path.mid(inRoot.size()));
+        for (qsizetype at = path.indexOf(folderName); at >= 0; at = path.indexOf(folderName, at + 1)) {
+            const QString place = path.mid(at + folderName.size());
+            if (!place.isEmpty())
+                places.insert(place);
+        }
+    }
+    return places;
+}
+
+static bool mentioned(const QString &place, const std::vector<QByteArray> &mentions)
+{
+    // A copy lives in a folder of its own, named once for it; a file straight in Outputs by its
+    // name. Either appears in a URL as a whole path step, its slashes escaped or not.
+    const QString first = place.section(QLatin1Char('/'), 0, 0);
+    const bool folder = place.contains(QLatin1Char('/'));
+    QList<QByteArray> forms;
+    for (const QByteArray &name : {first.toUtf8(), QUrl::toPercentEncoding(first)}) {
+        for (const QByteArray &slash : {QByteArray("/"), QByteArray("\\/")})
+            forms << slash + name + (folder ? slash : QByteArray());
+    }
+    return std::any_of(mentions.begin(), mentions.end(), [&](const QByteArray &text) {
+        return std::any_of(forms.begin(), forms.end(), [&](const QByteArray &form) { return text.contains(form); });
+    });
+}
+
+QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced, const std::vector<QByteArray> &mentions)
 {
     QStringList found;
-    const QString root = outputs.toLocalFile();
+    const QString root = QDir::cleanPath(outputs.toLocalFile());
     if (root.isEmpty())
         return found;
+    const QSet<QString> places = namedPlaces(outputs, referenced);
     QDirIterator it(root, QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot, QDirIterator::Subdirectories);
     while (it.hasNext()) {
         const QString path = QDir::cleanPath(it.next());
-        if (it.fileName().startsWith(QStringLiteral(".vesk-")) || referenced.contains(path))
+        const QString place = path.mid(root.size() + 1);
+        if (it.fileName().startsWith(QStringLiteral(".vesk-")) || places.contains(place) || mentioned(place, mentions))
             continue;
         found << path;
     }

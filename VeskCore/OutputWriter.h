@@ -18,6 +18,8 @@
 #include <QString>
 #include <QUrl>
 
+#include <vector>
+
 namespace OutputWriter {
 
 // A result file could not be written. The files of the item written before the failure stay in
@@ -45,9 +47,16 @@ QUrl freeURL(const QString &name, const QUrl &folder);
 // here), so the copy keeps the name it is given.
 QUrl copyFolder(const QUrl &outputs);
 
-// The files inside `outputs` (at any depth) that `referenced` does not name; working files of
-// writes in progress (names starting with ".vesk-") are not listed.
-QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced);
+// The places inside `outputs` (paths relative to it) that `paths` name. A path names the place
+// it leads to under `outputs`, or under any folder of the same name elsewhere: a data folder that
+// moved (a home restored under another user, another XDG_DATA_HOME) still names its copies.
+QSet<QString> namedPlaces(const QUrl &outputs, const QSet<QString> &paths);
+
+// The files inside `outputs` (at any depth) that no path of `referenced` names (`namedPlaces`)
+// and no text of `mentions` mentions (their copy's folder, or a file's own name, appears in it);
+// working files of writes in progress (names starting with ".vesk-") are not listed.
+QStringList unreferencedCopies(const QUrl &outputs, const QSet<QString> &referenced,
+                               const std::vector<QByteArray> &mentions = {});
 
 // Removes each of `paths` that lies inside `outputs`, then its folder when that is left empty
 // (never `outputs` itself). Files that are already gone are passed over.

@@ -3,6 +3,7 @@
 #include "Base/Files.h"
 #include "Base/Json.h"
 #include "Platform/Paths.h"
+#include "VeskGraph/PondLibrary.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -126,7 +127,8 @@ std::vector<PondInfo> PondDirectory::sharedPonds() const
         ponds = Json::decode<std::vector<PondInfo>>(Files::readAll(QDir(m_folder).filePath(pondListName)),
                                                     Json::KeyStyle::asIs);
     } catch (const Error &) {
-        return {};
+        // The list is lost or broken: the databases still say which ponds there are.
+        ponds = PondLibrary::foundInFolder(m_folder);
     }
     std::vector<PondInfo> shared;
     for (PondInfo &pond : ponds) {

@@ -51,8 +51,9 @@ public:
     const QString &folder() const { return m_folder; }
 
     MCPPolicy policy() const;
-    // The ponds the policy shares, in the order of "ponds.json". A locked pond is never among
-    // them, whatever the policy holds. Empty when either file is missing or unreadable.
+    // The ponds the policy shares, in the order of "ponds.json" (when that list is missing or
+    // unreadable, of the ponds its databases describe). A locked pond is never among them,
+    // whatever the policy holds. Empty when the policy is missing or unreadable.
     std::vector<PondInfo> sharedPonds() const;
     // "<ID>.vesk" in the folder.
     QString databasePath(const QUuid &id) const;

@@ -2,26 +2,118 @@
 
 #include "Base/Files.h"
 #include "VeskCore/FolderBookmarks.h"
+#include "VeskGraph/McpPolicy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 
 #include <algorithm>
 
+using Db::Connection;
+using Db::Statement;
+
 static const QString listName = QStringLiteral("ponds.json");
+// The meta key under which a database keeps its pond's whole record, so that a lost list can be
+// rebuilt from the databases.
+static const QString recordKey = QStringLiteral("record");
+
+namespace {
+
+QStringList databaseFiles(const QString &folder)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^[0-9A-Fa-f]{8}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{4}-[0-9A-Fa-f]{12}\\.vesk$"));
+    QStringList found;
+    for (const QString &name : QDir(folder).entryList({QStringLiteral("*.vesk")}, QDir::Files, QDir::Name)) {
+        if (form.match(name).hasMatch())
+            found << name;
+    }
+    return found;
+}
+
+// The pond a database describes, else none (no meta to read, or no name in it).
+std::optional<PondInfo> pondIn(const QString &path, const QUuid &id, const MCPPolicy &sharing)
+{
+    std::map<QString, QString> meta;
+    try {
+        Db::Database::Options options;
+        options.readOnly = true;
+        const auto database = Db::Database::open(path, options);
+        meta = database->read([](Connection &db) {
+            std::map<QString, QString> values;
+            Statement rows = db.prepare("SELECT key, value FROM meta");
+            while (rows.step())
+                values[rows.value<QString>(0)] = rows.value<QString>(1);
+            return values;
+        });
+    } catch (const std::exception &) {
+        return std::nullopt;
+    }
+    if (const auto record = meta.find(recordKey); record != meta.end()) {
+        try {
+            PondInfo pond = Json::decode<PondInfo>(record->second.toUtf8(), Json::KeyStyle::asIs);
+            pond.id = id; // the file's name is what the list and the companion host go by
+            return pond;
+        } catch (const Error &) {
+        }
+    }
+    const auto name = meta.find(QStringLiteral("name"));
+    if (name == meta.end() || name->second.isEmpty())
+        return std::nullopt;
+    PondInfo pond;
+    pond.id = id;
+    pond.name = name->second;
+    const auto mode = meta.find(QStringLiteral("mode"));
+    pond.mode = mode != meta.end() && mode->second == QLatin1String("cloud") ? PondInfo::Mode::cloud : PondInfo::Mode::local;
+    const auto templateName = meta.find(QStringLiteral("template"));
+    pond.templateName = templateName != meta.end() ? templateName->second : QStringLiteral("general");
+    const QFileInfo info(path);
+    pond.createdAt = (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toUTC();
+    // Whether it was locked is not in the database; only a pond the policy shares was surely not.
+    const bool shared = sharing.access == MCPPolicy::Access::full
+                        && std::find(sharing.ponds.begin(), sharing.ponds.end(), id) != sharing.ponds.end();
+    if (!shared)
+        pond.locked = true;
+    return pond;
+}
+
+} // namespace
+
+std::vector<PondInfo> PondLibrary::foundInFolder(const QString &folder)
+{
+    const MCPPolicy sharing = MCPPolicy::read(folder);
+    std::vector<PondInfo> found;
+    for (const QString &name : databaseFiles(folder)) {
+        const QUuid id = QUuid::fromString(name.chopped(5));
+        if (auto pond = pondIn(QDir(folder).filePath(name), id, sharing))
+            found.push_back(std::move(*pond));
+    }
+    std::stable_sort(found.begin(), found.end(), [](const PondInfo &a, const PondInfo &b) { return a.createdAt < b.createdAt; });
+    return found;
+}
 
 PondLibrary::PondLibrary(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder))
 {
     const QString path = listPath();
-    if (!QFileInfo::exists(path))
+    const QFileInfo info(path);
+    if (info.exists() || info.isSymLink()) {
+        try {
+            m_ponds = Json::decode<std::vector<PondInfo>>(Files::readAll(path), Json::KeyStyle::asIs);
+            return;
+        } catch (const Error &) {
+            m_ponds.clear();
+            m_keepAsideBeforeSave = true;
+            m_listWasUnreadable = true;
+        }
+    } else if (databaseFiles(m_folder).isEmpty()) {
         return;
-    try {
-        m_ponds = Json::decode<std::vector<PondInfo>>(Files::readAll(path), Json::KeyStyle::asIs);
-    } catch (const Error &) {
-        m_ponds.clear();
-        m_keepAsideBeforeSave = true;
     }
+    // The databases hold every pond's identity: a list that is gone orphans none of them.
+    m_ponds = foundInFolder(m_folder);
+    m_rebuilt = true;
+    save();
 }
 
 QString PondLibrary::listPath() const
@@ -32,6 +124,11 @@ QString PondLibrary::listPath() const
 QString PondLibrary::databasePath(const QUuid &id) const
 {
     return QDir(m_folder).filePath(pondIdText(id) + QStringLiteral(".vesk"));
+}
+
+bool PondLibrary::lists(const QUuid &id) const
+{
+    return std::any_of(m_ponds.begin(), m_ponds.end(), [&](const PondInfo &p) { return p.id == id; });
 }
 
 void PondLibrary::setPonds(std::vector<PondInfo> ponds)
@@ -65,21 +162,118 @@ void PondLibrary::save()
     }
 }
 
+// Opens an existing database (or, for a pond being added, makes it) and gives it the pond's
+// identity. Runs on any thread.
+static std::shared_ptr<PondStore> prepared(const QString &path, const PondInfo &pond, bool create)
+{
+    const QString folder = QFileInfo(path).absolutePath();
+    if (create && !QDir().mkpath(folder))
+        throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
+    std::shared_ptr<PondStore> store = create ? PondStore::open(path) : PondStore::openExisting(path);
+    store->setMeta(QStringLiteral("name"), pond.name);
+    store->setMeta(QStringLiteral("mode"), rawValue(pond.mode));
+    store->setMeta(QStringLiteral("template"), pond.templateName);
+    store->setMeta(recordKey, QString::fromUtf8(Json::encode(pond, Json::KeyStyle::asIs)));
+    if (store->ontology().entityTypes.empty())
+        store->saveOntology(Ontology::templateNamed(pond.templateName));
+    return store;
+}
+
+static Files::FileError notListed(const PondInfo &pond)
+{
+    return Files::FileError(QStringLiteral("The pond \u201c%1\u201d is no longer in the list of ponds.").arg(pond.name));
+}
+
 std::shared_ptr<PondStore> PondLibrary::store(const PondInfo &pond)
 {
     if (auto found = m_stores.find(pond.id); found != m_stores.end())
         return found->second;
-    if (!QDir().mkpath(m_folder))
-        throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(m_folder));
-    std::shared_ptr<PondStore> store = PondStore::open(databasePath(pond.id));
-    store->setMeta(QStringLiteral("name"), pond.name);
-    store->setMeta(QStringLiteral("mode"), rawValue(pond.mode));
-    store->setMeta(QStringLiteral("template"), pond.templateName);
-    if (store->ontology().entityTypes.empty())
-        store->saveOntology(Ontology::templateNamed(pond.templateName));
+    if (!lists(pond.id))
+        throw notListed(pond);
+    std::shared_ptr<PondStore> store = prepared(databasePath(pond.id), pond, m_unmade.count(pond.id) > 0);
+    m_unmade.erase(pond.id);
     m_stores[pond.id] = store;
     emit storesChanged();
     return store;
+}
+
+std::shared_ptr<PondStore> PondLibrary::openedStore(const QUuid &id) const
+{
+    const auto found = m_stores.find(id);
+    return found == m_stores.end() ? nullptr : found->second;
+}
+
+QCoro::Task<std::shared_ptr<PondStore>> PondLibrary::storeInBackground(PondInfo pond)
+{
+    if (auto found = m_stores.find(pond.id); found != m_stores.end())
+        co_return found->second;
+    if (!lists(pond.id))
+        throw notListed(pond);
+    std::shared_ptr<Opening> opening;
+    if (auto found = m_openings.find(pond.id); found != m_openings.end()) {
+        opening = found->second;
+    } else {
+        opening = std::make_shared<Opening>();
+        m_openings[pond.id] = opening;
+        emit openingChanged(pond.id);
+        Async::detach(openDetached(QPointer<PondLibrary>(this), pond, opening));
+    }
+    std::function<void(Async::Completion<std::shared_ptr<PondStore>>)> wait =
+        [opening](Async::Completion<std::shared_ptr<PondStore>> done) { opening->waiters.push_back(std::move(done)); };
+    std::shared_ptr<PondStore> store = co_await Async::awaitCallback<std::shared_ptr<PondStore>>(std::move(wait));
+    co_return store;
+}
+
+QCoro::Task<void> PondLibrary::openDetached(QPointer<PondLibrary> self, PondInfo pond, std::shared_ptr<Opening> opening)
+{
+    const QString path = self->databasePath(pond.id);
+    const bool make = self->m_unmade.count(pond.id) > 0;
+    std::shared_ptr<PondStore> store;
+    std::exception_ptr failure;
+    try {
+        auto open = [path, pond, make] { return prepared(path, pond, make); };
+        store = co_await Async::run(std::move(open));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    const auto answer = [&](std::shared_ptr<PondStore> given, std::exception_ptr error) {
+        const auto waiters = std::move(opening->waiters);
+        for (const auto &waiter : waiters) {
+            if (error)
+                waiter.reject(error);
+            else
+                waiter.resolve(given);
+        }
+    };
+    if (!self) {
+        answer(nullptr, std::make_exception_ptr(Async::Cancelled()));
+        co_return;
+    }
+    self->m_openings.erase(pond.id);
+    if (!failure && !self->lists(pond.id)) {
+        // Deleted while it opened: the connection goes, and with it anything it left on disk.
+        store.reset();
+        self->removeFiles(pond.id);
+        failure = std::make_exception_ptr(notListed(pond));
+    }
+    if (!failure) {
+        self->m_unmade.erase(pond.id);
+        if (auto found = self->m_stores.find(pond.id); found != self->m_stores.end())
+            store = found->second; // opened on the caller's thread meanwhile
+        else
+            self->m_stores[pond.id] = store;
+    }
+    emit self->openingChanged(pond.id);
+    if (!failure)
+        emit self->storesChanged();
+    answer(store, failure);
+}
+
+void PondLibrary::openInBackground(const PondInfo &pond)
+{
+    if (m_stores.count(pond.id) || m_openings.count(pond.id) || !lists(pond.id))
+        return;
+    Async::detach(storeInBackground(pond));
 }
 
 PondInfo PondLibrary::add(const PondInfo &pond)
@@ -88,7 +282,12 @@ PondInfo PondLibrary::add(const PondInfo &pond)
     ponds.push_back(pond);
     setPonds(std::move(ponds));
     save();
-    store(pond);
+    if (!m_stores.count(pond.id)) {
+        m_unmade.insert(pond.id);
+        m_stores[pond.id] = prepared(databasePath(pond.id), pond, true);
+        m_unmade.erase(pond.id);
+        emit storesChanged();
+    }
     return pond;
 }
 
@@ -103,16 +302,22 @@ void PondLibrary::update(const PondInfo &pond)
     save();
 }
 
+void PondLibrary::removeFiles(const QUuid &id) const
+{
+    const QString path = databasePath(id);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + QLatin1String(suffix));
+}
+
 void PondLibrary::remove(const QUuid &id)
 {
     auto ponds = m_ponds;
     std::erase_if(ponds, [&](const PondInfo &p) { return p.id == id; });
     setPonds(std::move(ponds));
+    m_unmade.erase(id);
     if (m_stores.erase(id) > 0)
         emit storesChanged();
-    const QString path = databasePath(id);
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + QLatin1String(suffix));
+    removeFiles(id);
     save();
 }
 

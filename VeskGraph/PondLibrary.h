@@ -3,39 +3,69 @@
 // The application's one list of ponds ("ponds.json" in the Ponds folder) and the owner of their
 // open databases: each pond's database is opened at most once per run, gets the pond's identity
 // in its meta table and, when it has no entity kinds yet, the ontology of the pond's template.
-// Lives on the main thread.
+// Only adding a pond makes a database; opening one never does, so a deleted pond's file never
+// comes back. Lives on the main thread.
 
+#include "Base/Async.h"
 #include "VeskGraph/PondInfo.h"
 #include "VeskGraph/PondStore.h"
 
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
 #include <map>
 #include <memory>
+#include <set>
 #include <vector>
 
 class PondLibrary : public QObject {
     Q_OBJECT
 public:
-    // Reads "ponds.json" in `folder`; opens and writes nothing. A file that cannot be read or
-    // decoded gives an empty list and is moved aside before the next save.
+    // Reads "ponds.json" in `folder`. A list that cannot be read or decoded, or a missing list
+    // beside pond databases, is rebuilt from the databases in the folder (`foundInFolder`) and
+    // written at once; an unreadable file is moved aside as "ponds.json.unreadable-<UTC time>"
+    // first. Opens no database for writing.
     explicit PondLibrary(QString folder, QObject *parent = nullptr);
 
     const std::vector<PondInfo> &ponds() const { return m_ponds; }
     const QString &folder() const { return m_folder; }
     const std::map<QUuid, std::shared_ptr<PondStore>> &stores() const { return m_stores; }
+    // Whether the list was rebuilt from the databases at start, and whether "ponds.json" was
+    // there but could not be read.
+    bool rebuilt() const { return m_rebuilt; }
+    bool listWasUnreadable() const { return m_listWasUnreadable; }
 
     // The pond's database: "<ID>.vesk" in the folder. Its "-wal" and "-shm" companions sit beside.
     QString databasePath(const QUuid &id) const;
 
-    // The pond's open database, opened and prepared on first use. Throws the folder, open, meta
-    // and ontology failures; nothing half-prepared is kept.
+    // The ponds that the databases in `folder` describe ("<ID>.vesk" files whose meta can be
+    // read), oldest first. A database without a stored record gives its name, mode and template;
+    // such a pond is locked unless the sharing policy in the folder shares it (only ponds that
+    // were not locked are ever shared). Reads only; callable on any thread.
+    static std::vector<PondInfo> foundInFolder(const QString &folder);
+
+    // The pond's open database, opened and prepared on first use, on the calling thread
+    // (migrations included). Throws for a pond the list does not hold, when its database is
+    // missing (unless adding it failed to make it in this run), and the open, meta and ontology
+    // failures; nothing half-prepared is kept.
     std::shared_ptr<PondStore> store(const PondInfo &pond);
-    // Appends the pond, saves, then opens its database (a failure there is thrown, but the pond
-    // stays in the list and the file).
+    // The pond's database when it is open, else none; opens nothing.
+    std::shared_ptr<PondStore> openedStore(const QUuid &id) const;
+    // Whether the pond's database is being opened in the background.
+    bool isOpening(const QUuid &id) const { return m_openings.count(id) > 0; }
+    // As `store`, but the opening and its migrations run off the main thread; callers that ask
+    // while it runs share it. `openingChanged` tells when it starts and ends. Throws as `store`,
+    // also when the pond is deleted while it opens (its database is then not kept).
+    QCoro::Task<std::shared_ptr<PondStore>> storeInBackground(PondInfo pond);
+    // Starts `storeInBackground` and lets it go on; failures are dropped.
+    void openInBackground(const PondInfo &pond);
+
+    // Appends the pond, saves, then makes and opens its database (a failure there is thrown, but
+    // the pond stays in the list and the file).
     PondInfo add(const PondInfo &pond);
     // Replaces the record with the same id and saves; nothing at all happens for an unknown id.
     void update(const PondInfo &pond);
@@ -49,13 +79,24 @@ public:
 signals:
     void pondsChanged();
     void storesChanged();
+    void openingChanged(const QUuid &id);
 
 private:
+    struct Opening {
+        std::vector<Async::Completion<std::shared_ptr<PondStore>>> waiters;
+    };
     QString listPath() const;
+    bool lists(const QUuid &id) const;
     void setPonds(std::vector<PondInfo> ponds);
+    void removeFiles(const QUuid &id) const;
+    static QCoro::Task<void> openDetached(QPointer<PondLibrary> self, PondInfo pond, std::shared_ptr<Opening> opening);
 
     QString m_folder;
     std::vector<PondInfo> m_ponds;
     std::map<QUuid, std::shared_ptr<PondStore>> m_stores;
+    std::map<QUuid, std::shared_ptr<Opening>> m_openings;
+    std::set<QUuid> m_unmade; // added in this run, but making the database failed: opening makes it
     bool m_keepAsideBeforeSave = false; // the file on disk could not be read
+    bool m_rebuilt = false;
+    bool m_listWasUnreadable = false;
 };

@@ -102,7 +102,18 @@ PondStore::PondStore(std::shared_ptr<Db::Database> database) : db(std::move(data
 
 std::shared_ptr<PondStore> PondStore::open(const std::optional<QString> &path)
 {
+    return openForWriting(path, true);
+}
+
+std::shared_ptr<PondStore> PondStore::openExisting(const QString &path)
+{
+    return openForWriting(path, false);
+}
+
+std::shared_ptr<PondStore> PondStore::openForWriting(const std::optional<QString> &path, bool create)
+{
     Db::Database::Options options;
+    options.create = create;
     options.foreignKeys = true;
     // The ingest and the graph pass commit often: with the log a commit costs no sync, and the
     // companion host reads the pond while the application writes it.

@@ -30,6 +30,8 @@ public:
     // Opens or creates the database at `path` (without one: a private in-memory database), applies
     // the migrations it lacks and loads the vector index.
     static std::shared_ptr<PondStore> open(const std::optional<QString> &path);
+    // As `open`, but a missing file is never made: it throws Db::DatabaseError instead.
+    static std::shared_ptr<PondStore> openExisting(const QString &path);
     // Opens an existing database read-only, without migrating it, and loads the vector index.
     static std::shared_ptr<PondStore> openReadOnly(const QString &path);
 
@@ -183,6 +185,7 @@ private:
                                       const std::vector<PondChunk> &chunks, VectorChange &change);
     // Inside a write: indexes the passages waiting past the mark and clears it.
     static void fillFullTextIn(Db::Connection &db);
+    static std::shared_ptr<PondStore> openForWriting(const std::optional<QString> &path, bool create);
     // The two ways of `reloadVectors`, inside its read: a new index replacing the old one, or
     // the open one brought up to date row by row.
     void readVectorsWhole(Db::Connection &db);

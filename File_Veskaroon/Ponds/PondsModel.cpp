@@ -277,6 +277,19 @@ QCoro::Task<void> PondsModel::ingestIn(QPointer<PondsModel> self, PondInfo pond)
     // A task queued before its pond was deleted must not open (and so create) its database again.
     if (!self || !self->lists(pond.id))
         co_return;
+    // The first opening of a database may bring its schema up to date, which takes seconds for a
+    // large pond: it runs off the main thread.
+    if (!self->m_ingestors.count(pond.id) && !self->m_library->openedStore(pond.id)) {
+        QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
+        bool opened = true;
+        try {
+            co_await std::move(opening);
+        } catch (...) {
+            opened = false;
+        }
+        if (!opened || !self || !self->lists(pond.id))
+            co_return;
+    }
     PondIngestor *ingestor = self->ingestor(pond);
     if (!ingestor)
         co_return;

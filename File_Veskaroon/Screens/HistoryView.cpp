@@ -12,6 +12,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -69,6 +70,12 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     });
     layout->addWidget(m_toolBar);
 
+    m_unread = Kit::label(QString(), TextStyle::body, this, true);
+    m_unread->setObjectName(QStringLiteral("unreadRunsNote"));
+    m_unread->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    m_unread->setContentsMargins(12, 8, 12, 8);
+    layout->addWidget(m_unread);
+
     m_stack = new QStackedWidget(this);
     m_empty = new EmptyStateView(QStringLiteral("Nothing yet"), QStringLiteral("clock"),
                                  QStringLiteral("Files the vesk chews show up here, with their redacted copies and live links."),
@@ -96,8 +103,17 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     layout->addWidget(m_stack, 1);
 
     connect(&history, &History::entriesChanged, this, &HistoryView::rebuild);
+    connect(&history, &History::unreadRunsFileChanged, this, &HistoryView::rebuild);
     connect(Brand::notifier(), &BrandNotifier::changed, this, &HistoryView::rebuild);
     rebuild();
+}
+
+QString HistoryView::unreadText(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    return QStringLiteral("Some past runs couldn\u2019t be read, so they aren\u2019t listed; they\u2019re kept in \u201c%1\u201d.")
+        .arg(QDir::toNativeSeparators(file));
 }
 
 bool HistoryView::showsTable() const
@@ -189,6 +205,9 @@ QWidget *HistoryView::linkCell(const HistoryEntry &entry)
 void HistoryView::rebuild()
 {
     m_table->clear();
+    const QString unread = m_history ? unreadText(m_history->unreadRunsFile()) : QString();
+    m_unread->setText(unread);
+    m_unread->setVisible(!unread.isEmpty());
     const bool empty = !m_history || m_history->entries().empty();
     m_clear->setEnabled(!empty);
     m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);

@@ -18,6 +18,7 @@ struct HistoryEntry;
 class VeskService;
 class EmptyStateView;
 class QAction;
+class QLabel;
 class QMenu;
 class QStackedWidget;
 class QToolBar;
@@ -50,6 +51,10 @@ public:
     // whatever the service answers. The work goes on when the screen goes away.
     void sink(const QUuid &id);
 
+    // The sentence above the list while runs that could not be read are kept in `file`; nothing
+    // without such a file.
+    static QString unreadText(const QString &file);
+    QLabel *unreadNote() const { return m_unread; }
     // The time of a run as the "When" column writes it.
     static QString whenText(const QDateTime &date);
     // The operations as the "Did" column lists them ("Extract, Chunk and Summarise").
@@ -69,6 +74,7 @@ private:
     QToolBar *m_toolBar = nullptr;
     QAction *m_clear = nullptr;
     QStackedWidget *m_stack = nullptr;
+    QLabel *m_unread = nullptr;
     EmptyStateView *m_empty = nullptr;
     QTreeWidget *m_table = nullptr;
 };

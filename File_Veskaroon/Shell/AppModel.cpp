@@ -234,18 +234,44 @@ AppModel::AppModel(Parts parts, QObject *parent)
             history->record(items, QDateTime::currentDateTimeUtc());
     });
     // Private copies no entry refers to (left when entries were removed while the application was
-    // not running) go now; later ones go as their entries are removed. A history that could not
-    // be read whole (a cut-off file, an entry this version cannot decode, an unreadable file kept
-    // aside) cannot tell which copies no entry names: then nothing goes.
+    // not running) go now; later ones go as their entries are removed. Entries that could not be
+    // read, and history files set aside, count as naming every copy they mention; when one of them
+    // cannot be told apart entry by entry (cut short), any copy may be named and nothing goes.
     m_referencedOutputs = referencedOutputs();
-    if (m_history->wholeRead())
-        OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs));
+    if (const auto mentions = m_history->otherMentions())
+        OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs, *mentions));
     connect(m_history, &History::entriesChanged, this, &AppModel::forgetOutputs);
+    tellWhatWasSetAside();
     m_hotFolders->setOnRun([self](const HotFolderRule &rule, const QuickResult &result) {
         // Failures of a hot folder are told whether or not the application is active.
         if (self && !result.failures.empty())
             self->postDetached(rule.name, result.failures.front());
     });
+}
+
+void AppModel::tellWhatWasSetAside()
+{
+    const auto keptIn = [](const QString &file) {
+        const QFileInfo info(file);
+        return QStringLiteral("the old file is kept in \u201c%1\u201d under a name starting \u201c%2.unreadable\u201d.")
+            .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName());
+    };
+    if (m_settings && m_settings->fileWasUnreadable())
+        m_setAside << QStringLiteral("Your settings couldn\u2019t be read, so the defaults are in use; ") + keptIn(m_settings->filePath());
+    if (m_hotFolders->fileWasUnreadable())
+        m_setAside << QStringLiteral("Your hot folders couldn\u2019t be read, so none is watched; ") + keptIn(m_hotFolders->file());
+    const PondLibrary *library = m_ponds->library();
+    if (library->rebuilt()) {
+        const QString list = QDir(library->folder()).filePath(QStringLiteral("ponds.json"));
+        QString sentence = QStringLiteral("The list of ponds %1, so it was rebuilt from the pond databases")
+                               .arg(library->listWasUnreadable() ? QStringLiteral("couldn\u2019t be read") : QStringLiteral("was missing"));
+        if (std::any_of(library->ponds().begin(), library->ponds().end(), [](const PondInfo &p) { return p.folders.empty(); }))
+            sentence += QStringLiteral(" (ponds without a folder need theirs added again)");
+        sentence += library->listWasUnreadable() ? QStringLiteral("; ") + keptIn(list) : QStringLiteral(".");
+        m_setAside << sentence;
+    }
+    if (!m_setAside.isEmpty())
+        postDetached(setAsideTitle, m_setAside.join(QLatin1Char(' ')));
 }
 
 AppModel::~AppModel()
@@ -737,8 +763,21 @@ void AppModel::forgetOutputs()
     const QSet<QString> now = referencedOutputs();
     const QSet<QString> gone = m_referencedOutputs - now;
     m_referencedOutputs = now;
-    if (!gone.isEmpty())
-        OutputWriter::removeCopies(m_outputs, QStringList(gone.begin(), gone.end()));
+    if (gone.isEmpty())
+        return;
+    const auto mentions = m_history->otherMentions();
+    if (!mentions)
+        return;
+    // A copy goes when the entry that named it goes and nothing else names or mentions it, by
+    // whatever path leads to it.
+    const QSet<QString> places = OutputWriter::namedPlaces(m_outputs, gone);
+    const QString root = QDir::cleanPath(m_outputs.toLocalFile());
+    QStringList copies;
+    for (const QString &copy : OutputWriter::unreferencedCopies(m_outputs, now, *mentions)) {
+        if (places.contains(copy.mid(root.size() + 1)))
+            copies << copy;
+    }
+    OutputWriter::removeCopies(m_outputs, copies);
 }
 
 std::unique_ptr<Batch> AppModel::makePondBatch()

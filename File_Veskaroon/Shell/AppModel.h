@@ -29,6 +29,7 @@
 #include <QSet>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QUrl>
 
 #include <chrono>
@@ -146,6 +147,10 @@ public:
     const std::shared_ptr<VeskService> &service() const { return m_service; }
     Batch *batch() const { return m_batch; }
     History *history() const { return m_history; }
+    // What could not be read at start and was set aside or rebuilt (settings, hot folders, the
+    // pond list), one sentence each; the same sentences went out in one notification.
+    const QStringList &setAside() const { return m_setAside; }
+    static inline const QString setAsideTitle = QStringLiteral("Some saved files couldn\u2019t be read");
     const VideoJobRunner &jobs() const { return m_jobs; }
     const QUrl &outputs() const { return m_outputs; }
     QuickRunner &quick() const { return *m_quick; }
@@ -221,6 +226,7 @@ private:
     void setVideoJobs(std::vector<VideoJob> jobs);
     void setSignInRunning(bool running);
     void postDetached(QString title, QString body);
+    void tellWhatWasSetAside();
     // Whether the sign-in task of `generation` is still the current one.
     bool isCurrentSignIn(quint64 generation) const { return m_signInGeneration == generation; }
 
@@ -250,6 +256,7 @@ private:
     const std::shared_ptr<Settings> m_settings;
     const std::shared_ptr<const HttpSession> m_http;
     const std::shared_ptr<Notifier> m_notifier;
+    QStringList m_setAside;
     const std::function<bool()> m_isActive;
     const std::function<bool(const QUrl &)> m_openURL;
     const DeviceSignIn::WaitPolicy m_signInWait;

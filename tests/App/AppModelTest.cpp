@@ -204,10 +204,11 @@ TEST_F(AppModelTest, SigningOutForgetsTheDeviceAndStopsTheBackgroundWork)
     }
 }
 
-// The private copies in Outputs that no history entry names go at the start, but only when the
-// history was read whole: a cut-off file or one entry this version cannot decode (its file is set
-// aside whole, and its entries may name any copy) leaves every copy where it is.
-TEST_F(AppModelTest, AHistoryNotReadWholeDeletesNoPrivateCopies)
+// The private copies in Outputs that no history entry names go at the start. An entry names a copy
+// by any path that ends in the same place under Outputs (the data folder may have moved); entries
+// that could not be read, and history files kept aside, keep every copy they mention; a file that
+// cannot be told apart entry by entry (cut short) keeps every copy.
+TEST_F(AppModelTest, PrivateCopiesGoOnlyWhenNoEntryCanNameThem)
 {
     const auto copy = [this](const QString &folder, const QString &name) {
         const QString path = support() + "/Outputs/" + folder + "/" + name;
@@ -215,40 +216,92 @@ TEST_F(AppModelTest, AHistoryNotReadWholeDeletesNoPrivateCopies)
         return path;
     };
     const auto url = [](const QString &path) { return QUrl::fromLocalFile(path).toEncoded(); };
+    const QString elsewhere = "/home/someone else/.local/share/File Veskaroon/Outputs";
     struct Case {
         const char *what;
-        bool whole;
-        bool keptAside = false;
+        bool otherStays;
+        bool strayStays;
     };
-    for (const Case &c : {Case{"a whole history", true}, Case{"a cut-off file", false},
-                          Case{"an entry with an operation this version does not know", false},
-                          Case{"a whole history beside an unreadable one kept aside", false, true}}) {
+    for (const Case &c : {Case{"a whole history", false, false}, Case{"a cut-off file", true, true},
+                          Case{"an entry with an operation this version does not know", true, false},
+                          Case{"a whole history beside one kept aside", true, false},
+                          Case{"a whole history beside a cut-off one kept aside", true, true},
+                          Case{"entries written under another data folder", false, false}}) {
         SCOPED_TRACE(c.what);
+        const std::string what = c.what;
         ASSERT_TRUE(QDir(support()).removeRecursively());
         ASSERT_TRUE(QDir().mkpath(support()));
-        const QString named = copy("A", "named_redacted.pdf");
-        const QString other = copy("B", "other_redacted.pdf");
-        const QString stray = copy("C", "stray_redacted.pdf");
+        const QString named = copy("0B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F", "named_redacted.pdf");
+        const QString other = copy("1B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F", "other_redacted.pdf");
+        const QString stray = copy("2B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F", "stray_redacted.pdf");
+        const QString namedAs = what.starts_with("entries written")
+                                    ? elsewhere + "/0B1C6A52-1D2B-4C4E-9F59-0A3C2B1D4E5F/named_redacted.pdf"
+                                    : named;
         const QByteArray good = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z",)"
                                 R"("filename":"a.pdf","source":"file:///docs/a.pdf","operations":["pii-redact"],"failed":[],)"
-                                R"("outputs":[")" + url(named) + R"("]})";
-        QByteArray newer = QByteArray(good).replace("0F8FAD5B", "1F8FAD5B").replace(url(named), url(other));
+                                R"("outputs":[")" + url(namedAs) + R"("]})";
+        QByteArray newer = QByteArray(good).replace("0F8FAD5B", "1F8FAD5B").replace(url(namedAs), url(other));
         QByteArray file = "[" + good + "]";
-        if (std::string(c.what) == "a cut-off file")
+        if (what == "a cut-off file")
             file = ("[" + good + "," + newer + "]").left(good.size() + 40);
-        if (std::string(c.what).starts_with("an entry"))
+        if (what.starts_with("an entry"))
             file = "[" + good + "," + newer.replace("pii-redact", "translate") + "]";
         Files::writeAtomically(support() + "/history.json", file);
-        if (c.keptAside)
+        if (what == "a whole history beside one kept aside")
             Files::writeAtomically(support() + "/history.json.unreadable-20240305T102030Z", "[" + newer + "]");
+        if (what == "a whole history beside a cut-off one kept aside")
+            Files::writeAtomically(support() + "/history.json.unreadable-20240305T102030Z", "[" + newer.left(60));
 
         makeModel(std::nullopt);
         EXPECT_TRUE(QFile::exists(named));
-        EXPECT_EQ(QFile::exists(other), !c.whole);
-        EXPECT_EQ(QFile::exists(stray), !c.whole);
+        EXPECT_EQ(QFile::exists(other), c.otherStays);
+        EXPECT_EQ(QFile::exists(stray), c.strayStays);
         EXPECT_EQ(Files::readAll(support() + "/history.json"), file) << "the start leaves the history file alone";
+        EXPECT_EQ(model->history()->entries().size(), 1u) << "every entry that reads is shown";
+
+        if (what.starts_with("entries written")) {
+            // The entry's going takes its copy along, whatever path it was written under.
+            model->history()->remove(model->history()->entries().front().id);
+            EXPECT_FALSE(QFile::exists(named));
+        }
         model.reset();
     }
+}
+
+// State files that cannot be read are set aside with a word to the user, and the pond list is
+// found again in the pond databases, so no pond goes missing and the next one orphans none.
+TEST_F(AppModelTest, StateFilesThatCannotBeReadAreToldAndThePondListRebuilt)
+{
+    std::vector<PondInfo> made;
+    {
+        PondLibrary library(support() + "/Ponds");
+        made.push_back(library.add(PondInfo::make("Research", {}, PondInfo::Mode::local, "general")));
+        made.push_back(library.add(PondInfo::make("Contracts", {}, PondInfo::Mode::cloud, "legal")));
+    }
+    Files::writeAtomically(dir.filePath("config/settings.json"), "{\"appearance\":");
+    Files::writeAtomically(support() + "/hot-folders.json", "[{\"id\":1}]");
+    Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
+
+    makeModel(std::nullopt);
+    EXPECT_EQ(model->ponds()->library()->ponds(), made);
+    ASSERT_EQ(model->setAside().size(), 3);
+    EXPECT_TRUE(model->setAside()[0].startsWith("Your settings couldn\u2019t be read")) << model->setAside()[0].toStdString();
+    EXPECT_TRUE(model->setAside()[1].startsWith("Your hot folders couldn\u2019t be read"));
+    EXPECT_TRUE(model->setAside()[2].startsWith("The list of ponds couldn\u2019t be read, so it was rebuilt from the pond databases"));
+    EXPECT_TRUE(model->setAside()[2].contains(QDir::toNativeSeparators(support() + "/Ponds")));
+    ASSERT_EQ(notifier->posts.size(), 1u);
+    EXPECT_EQ(notifier->posts[0].first, AppModel::setAsideTitle);
+    EXPECT_EQ(notifier->posts[0].second, model->setAside().join(' '));
+    EXPECT_EQ(QDir(support() + "/Ponds").entryList({"ponds.json.unreadable-*"}, QDir::Files).size(), 1);
+
+    // The next pond joins the ponds found again instead of replacing them.
+    model->ponds()->library()->add(PondInfo::make("New", {}, PondInfo::Mode::local, "general"));
+    model.reset();
+    notifier->posts.clear();
+    makeModel(std::nullopt);
+    EXPECT_EQ(model->ponds()->library()->ponds().size(), 3u);
+    for (const QString &sentence : model->setAside())
+        EXPECT_FALSE(sentence.contains("list of ponds")) << "the pond list reads again";
 }
 
 TEST_F(AppModelTest, TheBatchFinishRecordsTheRunAndNotifiesOnlyWhenSomethingIsReadyInTheBackground)

@@ -399,6 +399,7 @@ TEST_F(PondChatViewTest, AStoreThatCannotBeOpenedShowsTheFailedState)
     makeModel();
     pond = PondInfo::make("Broken", {FolderBookmarks::bookmark(QUrl::fromLocalFile(dir.filePath("Docs")))},
                           PondInfo::Mode::local, "general");
+    EXPECT_ANY_THROW(model->library()->add(pond)); // listed, but its database could not be made
     PondChatView &chat = showView();
     EXPECT_EQ(chat.state(), PondChatView::State::failed);
     EXPECT_EQ(text(&chat, "failedTitle"), "The vesk couldn't open this pond's chat");

@@ -563,6 +563,17 @@ TEST_F(PondsModelTest, DeletingAPondRemovesItsDatabaseChatAndPolicyEntryButNotTh
     model->startWatching(pond);
     EXPECT_FALSE(QFileInfo::exists(database));
     EXPECT_FALSE(model->watchers().count(pond.id));
+    // A screen that still shows the pond asks for its store, ingestor and chat; the next pond is
+    // made meanwhile. None of it makes the deleted pond's database again.
+    EXPECT_FALSE(model->storeOrNone(pond));
+    EXPECT_FALSE(model->ingestor(pond));
+    EXPECT_FALSE(model->chat(pond));
+    model->library()->openInBackground(pond);
+    addPond("Next", {folderWith("Next", {})});
+    QCoreApplication::processEvents();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(database + suffix)) << suffix;
+    EXPECT_EQ(model->library()->ponds().size(), 2u);
 }
 
 TEST_F(PondsModelTest, DeletingAPondWhileItsPassRunsLeavesNoDatabaseBehind)

@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 
@@ -220,41 +221,96 @@ TEST_F(HistoryTest, ReadsKeysInAnyOrderAndIgnoresExtraOnes)
     EXPECT_EQ(e.link->expiresAt, expires);
 }
 
-TEST_F(HistoryTest, UnreadableFileReadsEmptyAndIsSetAsideBeforeTheFirstSave)
+// Every entry that reads is kept; the ones that do not are set aside on their own, beside a copy
+// of the whole file, before the first save writes over it.
+TEST_F(HistoryTest, EntriesThatCannotBeReadAreSetAsideAndTheOthersKept)
 {
     const QByteArray good = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z","filename":"a",)"
                             R"("source":"file:///a","operations":[],"failed":["extract"],"outputs":[]})";
-    const std::vector<std::pair<const char *, QByteArray>> cases = {
-        {"an object, not an array", "{}"},
-        {"not JSON", "[{"},
-        {"one unknown operation", "[" + good + "," + QByteArray(good).replace("\"extract\"", "\"translate\"") + "]"},
-        {"a fraction of a second", "[" + QByteArray(good).replace("30Z", "30.5Z") + "]"},
-        {"an id that is not a UUID", "[" + QByteArray(good).replace("0F8FAD5B-", "0F8FAD5B") + "]"},
-        {"a missing required key", "[" + QByteArray(good).replace(R"("outputs":[])", R"("x":[])") + "]"},
-        {"a null required key", "[" + QByteArray(good).replace(R"("filename":"a")", R"("filename":null)") + "]"},
+    const QByteArray other = QByteArray(good).replace("0F8FAD5B", "1F8FAD5B").replace(R"("filename":"a")", R"("filename":"b")");
+    struct Case {
+        const char *what;
+        QByteArray bytes;
+        std::vector<QString> readable; // the file names of the entries that read
+        int unread;                    // the entries set aside on their own
+    };
+    const auto around = [&](const QByteArray &bad) { return "[" + good + "," + bad + "," + other + "]"; };
+    const Case cases[] = {
+        {"an object, not an array", "{}", {}, 1},
+        {"not JSON", "[{", {}, 1},
+        {"cut short", ("[" + good + "," + other).left(good.size() + 40), {"a"}, 1},
+        {"one unknown operation", around(QByteArray(good).replace("\"extract\"", "\"translate\"")), {"a", "b"}, 1},
+        {"a fraction of a second", around(QByteArray(good).replace("30Z", "30.5Z")), {"a", "b"}, 1},
+        {"an id that is not a UUID", around(QByteArray(good).replace("0F8FAD5B-", "0F8FAD5B")), {"a", "b"}, 1},
+        {"a missing required key", around(QByteArray(good).replace(R"("outputs":[])", R"("x":[])")), {"a", "b"}, 1},
+        {"a null required key", around(QByteArray(good).replace(R"("filename":"a")", R"("filename":null)")), {"a", "b"}, 1},
         {"a link without revoked",
-         "[" + QByteArray(good).replace("}", R"(,"link":{"url":"https://x/s","documentId":"d","shareId":"s","expiresAt":"2024-03-05T10:20:30Z"}})") + "]"},
+         around(QByteArray(good).replace("}", R"(,"link":{"url":"https://x/s","documentId":"d","shareId":"s","expiresAt":"2024-03-05T10:20:30Z"}})")),
+         {"a", "b"}, 1},
+        {"braces and brackets inside texts", "[" + QByteArray(good).replace(R"("filename":"a")", R"("filename":"a ]},[{")") + ",[1]," + other + "]",
+         {"a ]},[{", "b"}, 1},
+    };
+    const auto names = [](const History &history) {
+        std::vector<QString> out;
+        for (const HistoryEntry &e : history.entries())
+            out.push_back(e.filename);
+        return out;
     };
     ASSERT_EQ(History(path()).entries().size(), 0u);
     writeFile("[" + good + "]");
     ASSERT_EQ(History(path()).entries().size(), 1u) << "the base entry is valid";
 
-    for (const auto &[what, bytes] : cases) {
-        SCOPED_TRACE(what);
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.what);
         QDir(dir.filePath("File Veskaroon")).removeRecursively();
-        writeFile(bytes);
+        writeFile(c.bytes);
         History history(path());
-        EXPECT_TRUE(history.entries().empty());
-        EXPECT_EQ(Files::readAll(path()), bytes) << "loading leaves the file alone";
+        EXPECT_EQ(names(history), c.readable);
+        EXPECT_EQ(Files::readAll(path()), c.bytes) << "loading leaves the file alone";
         EXPECT_TRUE(kept().isEmpty());
+        EXPECT_EQ(history.unreadRunsFile(), path()) << "until the first save the runs are still in the file";
 
         history.record({item("new.pdf", {{Operation::extract, {Status::done}}})}, recorded);
-        ASSERT_EQ(kept().size(), 1);
-        EXPECT_EQ(Files::readAll(dir.filePath("File Veskaroon/" + kept()[0])), bytes);
-        EXPECT_EQ(History(path()).entries().size(), 1u);
+        ASSERT_EQ(kept().size(), 2) << kept().join(", ").toStdString();
+        const QString whole = dir.filePath("File Veskaroon/" + kept().filter(QRegularExpression("Z$")).value(0));
+        const QString unread = whole + ".entries.json";
+        EXPECT_EQ(Files::readAll(whole), c.bytes) << "the whole file is kept as it was";
+        const Json::Value set = readJson(unread);
+        ASSERT_TRUE(set.is_array());
+        EXPECT_EQ(int(set.size()), c.unread);
+        EXPECT_EQ(history.unreadRunsFile(), unread);
+        std::vector<QString> now = c.readable;
+        now.insert(now.begin(), "new.pdf");
+        EXPECT_EQ(names(History(path())), now) << "the file now holds the entries that read";
+        EXPECT_EQ(History(path()).unreadRunsFile(), unread) << "a later start still knows where they are";
 
         history.clear();
-        EXPECT_EQ(kept().size(), 1) << "set aside once only";
+        EXPECT_EQ(kept().size(), 2) << "set aside once only";
+    }
+}
+
+// The texts beyond the entries that may name private copies: the entries set aside, unless one of
+// the kept files cannot be told apart entry by entry.
+TEST_F(HistoryTest, OtherMentionsAreKnownOnlyWhenEveryKeptFileIsWhole)
+{
+    const QByteArray good = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z","filename":"a",)"
+                            R"("source":"file:///a","operations":[],"failed":["extract"],"outputs":[]})";
+    const QByteArray bad = QByteArray(good).replace("\"extract\"", "\"translate\"");
+    writeFile("[" + good + "]");
+    ASSERT_TRUE(History(path()).otherMentions());
+    EXPECT_TRUE(History(path()).otherMentions()->empty());
+
+    writeFile("[" + good + "," + bad + "]");
+    auto mentions = History(path()).otherMentions();
+    ASSERT_TRUE(mentions);
+    EXPECT_EQ(*mentions, std::vector<QByteArray>{bad});
+
+    writeFile(("[" + good + "," + bad).chopped(3));
+    EXPECT_FALSE(History(path()).otherMentions()) << "a file cut short may have named anything";
+    {
+        History history(path());
+        history.clear();
+        EXPECT_FALSE(history.otherMentions()) << "its copy kept aside still may";
     }
 }
 

@@ -89,8 +89,11 @@ TEST_F(WideStateFiles, AWideHistoryIsKeptWhenItsEntriesAreValidAndSetAsideWhenNo
         history.record({doneItem()}, recorded);
         ASSERT_EQ(history.entries().size(), c.entries + 1);
         if (c.entries == 0) {
-            ASSERT_EQ(keptAside(QStringLiteral("history.json")).size(), 1);
-            EXPECT_EQ(Files::readAll(file(keptAside(QStringLiteral("history.json"))[0])), c.bytes);
+            // The whole file, and beside it the entries that could not be read on their own.
+            const QStringList kept = keptAside(QStringLiteral("history.json"));
+            ASSERT_EQ(kept.size(), 2);
+            EXPECT_EQ(Files::readAll(file(kept[0])), c.bytes);
+            EXPECT_EQ(kept[1], kept[0] + ".entries.json");
         } else {
             EXPECT_TRUE(keptAside(QStringLiteral("history.json")).isEmpty());
         }

@@ -1,6 +1,7 @@
 // The five MCP tools and the sharing policy, over real pond databases in a temporary Ponds folder.
 
 #include "McpPonds.h"
+#include "VeskGraph/PondLibrary.h"
 
 #include "Base/Async.h"
 #include "VeskGraph/Extraction.h"
@@ -185,10 +186,32 @@ TEST_F(McpToolsTest, NothingSharedGivesTheEmptyListAndNoPond)
     const Answer search = call(QStringLiteral("search_pond"), args({{"pond", "Research"}, {"query", "x"}}));
     EXPECT_TRUE(search.isError);
     EXPECT_EQ(search.text, QStringLiteral("No pond called \"Research\". Ponds: ."));
-    // An unreadable pond list while sharing is on: the same.
-    folder.share(folder.ponds());
-    Files::writeAtomically(QDir(dir.path()).filePath(QStringLiteral("ponds.json")), "[{");
-    EXPECT_EQ(call(QStringLiteral("list_ponds")).text, QStringLiteral("No ponds are shared with AI tools yet."));
+}
+
+// A pond list that cannot be read, or is gone, hides no pond from AI tools: the databases say
+// which ponds there are, and the policy still says which of them are shared.
+TEST_F(McpToolsTest, APondListThatCannotBeReadIsFoundAgainInTheDatabases)
+{
+    PondInfo research = PondInfo::make(QStringLiteral("Research"), {}, PondInfo::Mode::local, QStringLiteral("general"));
+    PondInfo diary = PondInfo::make(QStringLiteral("Diary"), {}, PondInfo::Mode::local, QStringLiteral("general"));
+    diary.locked = true;
+    const PondInfo letters = PondInfo::make(QStringLiteral("Letters"), {}, PondInfo::Mode::local, QStringLiteral("general"));
+    {
+        PondLibrary library(dir.path());
+        library.add(research);
+        library.add(diary);
+        library.add(letters);
+    }
+    folder.share({research, diary});
+    const QString list = QDir(dir.path()).filePath(QStringLiteral("ponds.json"));
+    for (const QByteArray &broken : {QByteArray("[{"), QByteArray()}) {
+        SCOPED_TRACE(broken.isEmpty() ? "missing" : "unreadable");
+        if (broken.isEmpty())
+            QFile::remove(list);
+        else
+            Files::writeAtomically(list, broken);
+        EXPECT_EQ(call(QStringLiteral("list_ponds")).text, QStringLiteral("- Research: 0 documents, 0 entities (general)"));
+    }
 }
 
 TEST_F(McpToolsTest, ChoosesThePondByNameInAnyCaseOrTheOnlyOne)

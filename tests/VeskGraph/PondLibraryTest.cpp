@@ -2,6 +2,7 @@
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskGraph/PondLibrary.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
@@ -67,6 +68,7 @@ TEST_F(PondLibraryTest, StoreIsPreparedOnceAndMetaIsWrittenOnce)
     PondLibrary library(ponds());
     QSignalSpy stores(&library, &PondLibrary::storesChanged);
 
+    library.add(info);
     const auto first = library.store(info);
     const QString database = library.databasePath(info.id);
     EXPECT_EQ(sqlite(database, "SELECT key || '=' || value FROM meta WHERE key IN ('name','mode','template') ORDER BY key"),
@@ -109,6 +111,7 @@ TEST_F(PondLibraryTest, OnlyRelationKindsDoNotCountAsAnOntology)
     PondInfo info = pond("P", "finance");
     {
         PondLibrary library(ponds());
+        library.add(info);
         Ontology relationsOnly;
         relationsOnly.relationTypes = {{"owns", "holds"}};
         library.store(info)->saveOntology(relationsOnly);
@@ -184,30 +187,136 @@ TEST_F(PondLibraryTest, RemovingAPondNeverOpenedStillSaves)
     EXPECT_EQ(Files::readAll(listPath()), "[]");
 }
 
-TEST_F(PondLibraryTest, AnUnreadableListIsEmptyAndSetAsideBeforeTheNextSave)
+// The databases hold every pond's record: a list that cannot be read, or is gone, is made again
+// from them, so no pond is orphaned and the next pond does not write a list without them.
+TEST_F(PondLibraryTest, AListThatCannotBeReadIsRebuiltFromTheDatabases)
 {
-    const PondInfo good = pond("Good");
+    QTemporaryDir source;
+    PondInfo local = PondInfo::make("Letters", {FolderBookmarks::bookmark(QUrl::fromLocalFile(source.path()))},
+                                    PondInfo::Mode::local, "correspondence");
+    local.createdAt = local.createdAt.addSecs(-60);
+    PondInfo locked = pond("Diary");
+    locked.locked = true;
+    PondInfo older = pond("Made before records were kept");
+    {
+        PondLibrary library(ponds());
+        library.add(local);
+        library.add(locked);
+        // A database of an earlier version knows only its name, mode and template.
+        auto store = PondStore::open(library.databasePath(older.id));
+        store->setMeta("name", older.name);
+        store->setMeta("mode", "cloud");
+        store->setMeta("template", "legal");
+    }
     Json::Value list = Json::Value::array();
-    list.push_back(Json::encodeValue(good, Json::KeyStyle::asIs));
-    Json::Value bad = Json::encodeValue(pond("Bad"), Json::KeyStyle::asIs);
+    list.push_back(Json::encodeValue(local, Json::KeyStyle::asIs));
+    Json::Value bad = Json::encodeValue(locked, Json::KeyStyle::asIs);
     bad["mode"] = "hybrid";
     list.push_back(bad);
-    const QByteArray original = Json::serialize(list);
-    Files::writeAtomically(listPath(), original);
+    const QByteArray unreadable = Json::serialize(list);
 
+    for (const bool missing : {false, true}) {
+        SCOPED_TRACE(missing ? "a missing list" : "an unreadable list");
+        for (const QString &name : asideFiles())
+            QFile::remove(QDir(ponds()).filePath(name));
+        if (missing)
+            QFile::remove(listPath());
+        else
+            Files::writeAtomically(listPath(), unreadable);
+
+        PondLibrary library(ponds());
+        EXPECT_TRUE(library.rebuilt());
+        EXPECT_EQ(library.listWasUnreadable(), !missing);
+        ASSERT_EQ(library.ponds().size(), 3u);
+        EXPECT_EQ(library.ponds()[0], local) << "a database keeps its whole record, folders included";
+        EXPECT_EQ(library.ponds()[1], locked);
+        const PondInfo &found = library.ponds()[2];
+        EXPECT_EQ(found.id, older.id);
+        EXPECT_EQ(found.name, older.name);
+        EXPECT_EQ(found.mode, PondInfo::Mode::cloud);
+        EXPECT_EQ(found.templateName, "legal");
+        EXPECT_EQ(found.locked, true) << "nothing says it was open to everyone";
+        EXPECT_TRUE(library.stores().empty()) << "nothing is opened for writing";
+
+        EXPECT_EQ(asideFiles().size(), missing ? 0 : 1);
+        if (!missing)
+            EXPECT_EQ(Files::readAll(QDir(ponds()).filePath(asideFiles().front())), unreadable);
+        EXPECT_EQ(PondLibrary(ponds()).ponds(), library.ponds()) << "the rebuilt list is written at once";
+        EXPECT_FALSE(PondLibrary(ponds()).rebuilt());
+
+        const PondInfo added = library.add(pond("New"));
+        EXPECT_EQ(PondLibrary(ponds()).ponds().size(), 4u);
+        library.remove(added.id);
+        EXPECT_EQ(asideFiles().size(), missing ? 0 : 1) << "set aside once only";
+    }
+}
+
+// Only adding a pond makes its database: nothing that opens a deleted pond (a task that was
+// queued, a screen still showing it, an opening under way) brings its file back.
+TEST_F(PondLibraryTest, ADeletedPondsDatabaseIsNeverMadeAgain)
+{
+    const PondInfo b = pond("B");
+    const QString path = PondLibrary(ponds()).databasePath(b.id);
+    {
+        PondLibrary library(ponds());
+        const PondInfo a = library.add(pond("A"));
+        library.add(b);
+        const QString deleted = library.databasePath(a.id);
+        library.remove(a.id);
+        ASSERT_FALSE(QFileInfo::exists(deleted));
+
+        EXPECT_ANY_THROW(library.store(a));
+        EXPECT_ANY_THROW(Async::syncWait(library.storeInBackground(a)));
+        library.openInBackground(a);
+        QCoreApplication::processEvents();
+        for (const char *suffix : {"", "-wal", "-shm"})
+            EXPECT_FALSE(QFileInfo::exists(deleted + suffix)) << suffix;
+    }
+    // A listed pond whose database is gone is not made again either.
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + suffix);
+    PondLibrary later(ponds());
+    EXPECT_ANY_THROW(later.store(b));
+    EXPECT_ANY_THROW(Async::syncWait(later.storeInBackground(b)));
+    QCoreApplication::processEvents();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix;
+
+    // Deleted while its opening runs: the opening ends without a store and leaves no file.
+    const PondInfo c = later.add(pond("C"));
+    PondLibrary third(ponds());
+    QCoro::Task<std::shared_ptr<PondStore>> opening = third.storeInBackground(c);
+    EXPECT_TRUE(third.isOpening(c.id));
+    third.remove(c.id);
+    EXPECT_ANY_THROW(Async::syncWait(std::move(opening)));
+    EXPECT_FALSE(third.isOpening(c.id));
+    EXPECT_TRUE(third.stores().empty());
+    for (const char *suffix : {"", "-wal", "-shm"})
+        EXPECT_FALSE(QFileInfo::exists(third.databasePath(c.id) + suffix)) << suffix;
+}
+
+// Opening a database, migrations included, runs off the main thread; callers that ask while it
+// runs share the one opening.
+TEST_F(PondLibraryTest, OpeningInTheBackgroundIsSharedAndTold)
+{
+    const PondInfo a = PondLibrary(ponds()).add(pond("A"));
     PondLibrary library(ponds());
-    EXPECT_TRUE(library.ponds().empty());
-    EXPECT_EQ(Files::readAll(listPath()), original); // reading touches nothing
-    EXPECT_TRUE(asideFiles().isEmpty());
-
-    const PondInfo added = library.add(pond("New"));
-    ASSERT_EQ(asideFiles().size(), 1);
-    EXPECT_EQ(Files::readAll(QDir(ponds()).filePath(asideFiles().front())), original);
-    EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{added});
-
-    library.update(added); // later saves set nothing more aside
-    library.remove(added.id);
-    EXPECT_EQ(asideFiles().size(), 1);
+    QSignalSpy opening(&library, &PondLibrary::openingChanged);
+    QSignalSpy stores(&library, &PondLibrary::storesChanged);
+    QCoro::Task<std::shared_ptr<PondStore>> first = library.storeInBackground(a);
+    QCoro::Task<std::shared_ptr<PondStore>> second = library.storeInBackground(a);
+    EXPECT_TRUE(library.isOpening(a.id));
+    EXPECT_EQ(library.openedStore(a.id), nullptr);
+    const auto one = Async::syncWait(std::move(first));
+    const auto two = Async::syncWait(std::move(second));
+    ASSERT_TRUE(one);
+    EXPECT_EQ(one, two);
+    EXPECT_EQ(library.openedStore(a.id), one);
+    EXPECT_EQ(library.store(a), one);
+    EXPECT_FALSE(library.isOpening(a.id));
+    EXPECT_EQ(opening.count(), 2);
+    EXPECT_EQ(stores.count(), 1);
+    EXPECT_EQ(one->metaValue("name"), "A");
 }
 
 TEST_F(PondLibraryTest, FoldersSkipWhatNoLongerResolves)

@@ -10,6 +10,7 @@
 #include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "File_Veskaroon/Ponds/Screen/PondTabs.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
+#include "File_Veskaroon/Screens/EmptyStateView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "VeskGraph/PondChat.h"
 #include "VeskGraph/PondIngestor.h"
@@ -29,6 +30,7 @@
 #include <QMimeData>
 #include <QPainter>
 #include <QPainterPath>
+#include <QProgressBar>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -114,6 +116,12 @@ PondDetailView::PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondDetailView::redraw);
+    connect(m_ponds.library(), &PondLibrary::openingChanged, this, [this](const QUuid &id) {
+        if (id != m_pond.id || m_ponds.library()->isOpening(id))
+            return;
+        m_openingEnded = !m_ponds.library()->openedStore(id);
+        redraw();
+    });
     connect(&m_ponds, &PondsModel::unlockedChanged, this, &PondDetailView::redraw);
     connect(&m_ponds, &PondsModel::ingestorsChanged, this, &PondDetailView::redraw);
     redraw();
@@ -155,6 +163,8 @@ void PondDetailView::redraw()
         m_locked->deleteLater();
         m_locked = nullptr;
     }
+    if (waitsForOpening())
+        return;
     setAcceptDrops(true);
     if (!m_open)
         buildOpenScreen();
@@ -189,6 +199,48 @@ void PondDetailView::redraw()
     const QString identity = identityFor(m_tab);
     if (identity != m_tabIdentity)
         rebuildTabView(identity);
+}
+
+bool PondDetailView::waitsForOpening()
+{
+    PondLibrary *library = m_ponds.library();
+    if (!m_open && !m_openingEnded && !library->openedStore(m_pond.id)) {
+        // The first opening after an update may bring a large database up to date for seconds:
+        // it runs in the background, and the screen says so meanwhile.
+        library->openInBackground(m_pond);
+        if (library->isOpening(m_pond.id)) {
+            setAcceptDrops(false);
+            if (!m_opening) {
+                m_opening = new QWidget(this);
+                m_opening->setObjectName(QStringLiteral("pondOpening"));
+                auto *column = new QVBoxLayout(m_opening);
+                column->setContentsMargins(24, 24, 24, 24);
+                column->addStretch(1);
+                auto *state = new EmptyStateView(QStringLiteral("Opening \u201c%1\u201d\u2026").arg(m_pond.name),
+                                                 QStringLiteral("clock.arrow.circlepath"),
+                                                 QStringLiteral("Getting the pond ready. A pond from an earlier version is brought up to "
+                                                                "date once, which takes a moment when it is large."),
+                                                 m_opening);
+                column->addWidget(state);
+                auto *busy = new QProgressBar(m_opening);
+                busy->setRange(0, 0); // no steps to count: it moves until the pond is open
+                busy->setTextVisible(false);
+                busy->setFixedWidth(220);
+                busy->setAccessibleName(QStringLiteral("Opening the pond"));
+                Kit::setProgressFill(busy, Brand::Surface::accent);
+                column->addWidget(busy, 0, Qt::AlignHCenter);
+                column->addStretch(1);
+                m_outer->addWidget(m_opening);
+            }
+            return true;
+        }
+    }
+    if (m_opening) {
+        m_opening->hide();
+        m_opening->deleteLater();
+        m_opening = nullptr;
+    }
+    return false;
 }
 
 void PondDetailView::watchIngestor(PondIngestor *ingestor)

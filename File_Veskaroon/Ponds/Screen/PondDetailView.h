@@ -83,6 +83,9 @@ public:
     EmptyPondCard *emptyCard() const { return m_emptyCard; }
     bool showsEmptyCard() const;
     LockedPondView *lockedView() const { return m_locked; }
+    // What shows while the pond's database is opened (and brought up to date) in the background;
+    // none once it is open.
+    QWidget *openingView() const { return m_opening; }
     QWidget *tabView() const { return m_tabView; }
     // The identity the current tab view was built for ("graph-2-5", "chat").
     const QString &tabIdentity() const { return m_tabIdentity; }
@@ -137,6 +140,8 @@ private:
     PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond, TabFactory tabs, PondScreenActions actions, QWidget *parent);
     void redraw();
     void buildOpenScreen();
+    // Whether the screen waits for the database to open (starting the opening when needed).
+    bool waitsForOpening();
     void buildMenu();
     void watchIngestor(PondIngestor *ingestor);
     std::shared_ptr<PondStore> store() const;
@@ -177,6 +182,8 @@ private:
 
     QVBoxLayout *m_outer = nullptr;
     LockedPondView *m_locked = nullptr;
+    QWidget *m_opening = nullptr;
+    bool m_openingEnded = false; // an opening of the database ended without a store
     QWidget *m_open = nullptr;
     QToolButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;

@@ -1,0 +1,180 @@
+// A pond whose database is not open yet opens in the background: the screen says it is being
+// opened, the window keeps answering, and the pond's screen follows once the database is ready.
+// With VESK_SCREENSHOTS set, the state is also rendered at 1024x700 and 1280x800, light and dark.
+
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Screens/EmptyStateView.h"
+#include "File_Veskaroon/Screens/HistoryView.h"
+#include "File_Veskaroon/Shell/MainWindow.h"
+#include "File_Veskaroon/Shell/RootView.h"
+
+#include "Base/Database.h"
+#include "VeskGraph/PondLibrary.h"
+
+#include "AppModelFixture.h"
+#include "Contrast.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QTreeWidget>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+namespace {
+
+using appmodel_test::AppModelFixture;
+
+// Holds the database's write lock from another connection until released, as a long write of
+// another process would; an opening waits for it.
+class HeldLock {
+public:
+    explicit HeldLock(const QString &path)
+    {
+        m_thread = std::thread([this, path] {
+            Db::Database::Options options;
+            options.writeAheadLog = true;
+            options.create = false;
+            auto database = Db::Database::open(path, options);
+            database->write([this](Db::Connection &db) {
+                db.executeScript("INSERT INTO meta(key, value) VALUES ('held', 'yes') "
+                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
+                std::unique_lock lock(m_mutex);
+                m_held = true;
+                m_changed.notify_all();
+                m_changed.wait(lock, [this] { return m_released; });
+            });
+        });
+        std::unique_lock lock(m_mutex);
+        m_changed.wait(lock, [this] { return m_held; });
+    }
+    ~HeldLock() { release(); }
+    void release()
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            m_released = true;
+        }
+        m_changed.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+private:
+    std::mutex m_mutex;
+    std::condition_variable m_changed;
+    bool m_held = false;
+    bool m_released = false;
+    std::thread m_thread;
+};
+
+class PondOpeningTest : public AppModelFixture {
+protected:
+    PondInfo madeBefore(const QString &name)
+    {
+        PondLibrary library(support() + "/Ponds");
+        return library.add(PondInfo::make(name, {}, PondInfo::Mode::local, "general"));
+    }
+
+    // With VESK_SCREENSHOTS set: `widget` at both sizes, light and dark, into that folder.
+    void renderWhenAsked(QWidget &widget, const QString &name)
+    {
+        const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+        if (folder.isEmpty())
+            return;
+        QDir().mkpath(folder);
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            widget.resize(size);
+            for (const bool dark : {false, true}) {
+                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+                save(widget, folder, QStringLiteral("%1-%2x%3-%4").arg(name).arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
+            }
+        }
+        Brand::showAppearance(Brand::Appearance::light);
+    }
+
+    void save(QWidget &widget, const QString &folder, const QString &name)
+    {
+        QTest::qWait(300);
+        widget.ensurePolished();
+        if (widget.layout())
+            widget.layout()->activate();
+        const QString path = QDir(folder).filePath(name + ".png");
+        EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << path.toStdString();
+        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
+    }
+};
+
+TEST_F(PondOpeningTest, APondShowsItIsBeingOpenedUntilItsDatabaseIsReady)
+{
+    const PondInfo pond = madeBefore("Household letters");
+    auto held = std::make_unique<HeldLock>(support() + "/Ponds/" + pondIdText(pond.id) + ".vesk");
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start()); // signed in: the pond is watched, and its pass waits for the opening too
+    PondLibrary *library = model->ponds()->library();
+    ASSERT_FALSE(library->openedStore(pond.id));
+
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(pond.id));
+    auto *screen = window.findChild<PondDetailView *>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(screen->openingView());
+    EXPECT_TRUE(library->isOpening(pond.id));
+    auto *state = screen->openingView()->findChild<EmptyStateView *>();
+    ASSERT_TRUE(state);
+    EXPECT_EQ(state->title(), QStringLiteral("Opening \u201cHousehold letters\u201d\u2026"));
+    EXPECT_FALSE(screen->header()) << "nothing that reads the pond is built yet";
+    // The window goes on answering while the opening waits.
+    QTest::qWait(100);
+    EXPECT_TRUE(screen->openingView());
+
+    renderWhenAsked(window, "pond-opening");
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->openingView() && screen->header(); }, appmodel_test::patience));
+    EXPECT_TRUE(library->openedStore(pond.id));
+    EXPECT_FALSE(library->isOpening(pond.id));
+}
+
+TEST_F(PondOpeningTest, RunsThatCouldNotBeReadAreToldAboveTheHistory)
+{
+    std::vector<HistoryEntry> entries(3);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString names[] = {"Quarterly report 1.pdf", "Tenancy agreement.pdf", "Board minutes (March).docx"};
+    for (int i = 0; i < 3; ++i) {
+        entries[i].id = QUuid::createUuid();
+        entries[i].date = now.addSecs(-3600 * (i + 1));
+        entries[i].filename = names[i];
+        entries[i].source = QUrl::fromLocalFile("/home/ada/Documents/" + names[i]);
+        entries[i].operations = {Operation::extract, Operation::summarise};
+    }
+    entries[0].link = HistoryEntry::Link{QUrl("https://vesk.example/s/1"), "d", "s", now.addDays(1), false};
+    QByteArray file = Json::encode(entries, Json::KeyStyle::asIs);
+    file.chop(1);
+    file += R"(,{"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z","filename":"x",)"
+            R"("source":"file:///x","operations":["translate"],"failed":[],"outputs":[]}])";
+    Files::writeAtomically(support() + "/history.json", file);
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::history());
+    auto *history = window.findChild<HistoryView *>();
+    ASSERT_TRUE(history);
+    ASSERT_EQ(history->table()->topLevelItemCount(), 3);
+    ASSERT_TRUE(history->unreadNote()->isVisibleTo(&window));
+    EXPECT_EQ(history->unreadNote()->text(),
+              QStringLiteral("Some past runs couldn\u2019t be read, so they aren\u2019t listed; they\u2019re kept in \u201c%1\u201d.")
+                  .arg(support() + "/history.json"));
+
+    model->history()->markRevoked(entries[0].id); // a save: the runs now lie in the file set aside
+    renderWhenAsked(window, "history-unread");
+}
+
+} // namespace
