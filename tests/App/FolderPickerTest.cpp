@@ -55,8 +55,9 @@ TEST(FolderPicker, TheDialogGivesTheConfirmedFolder)
     ASSERT_TRUE(QDir(dir.path()).mkpath("Scans"));
     const QString scans = QDir(dir.path()).filePath("Scans");
     whenDialogOpens([&](QFileDialog *dialog) {
-        dialog->setDirectory(dir.path());
-        dialog->selectFile(scans);
+        // Opening the folder itself confirms it; a selection in the list would wait on the
+        // file system model's background listing.
+        dialog->setDirectory(scans);
         static_cast<QDialog *>(dialog)->accept();
     });
     const auto chosen = FolderPicker::chooseFolder("Choose");
