@@ -7,16 +7,16 @@
 
 namespace {
 
-struct Case {
+struct TaggedCase {
     QString text;
     QString masked;
 };
 
 // Each text masked as the case says; the masked texts are compared as plain strings so that a
 // failure shows them.
-void expectMasked(const PersonalDataMasker &masker, std::initializer_list<Case> cases)
+void expectMasked(const PersonalDataMasker &masker, std::initializer_list<TaggedCase> cases)
 {
-    for (const Case &c : cases)
+    for (const TaggedCase &c : cases)
         EXPECT_EQ(masker.mask(c.text).toStdString(), c.masked.toStdString());
 }
 
