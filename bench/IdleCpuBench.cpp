@@ -45,6 +45,12 @@
 // `measured` of wall time, as a share of one core: "cpu_percent" (the goal is at most 1);
 // "helpers_percent" the same for the web engine's own processes (every descendant);
 // "opengl_window" whether the window was composed through OpenGL.
+//
+// BM_GraphAfterLayout: the Graph tab of a pond of 400 documents naming 600 things (the drawing
+// holds the 120 most mentioned with their documents) in the main window; from 10 s after the page
+// reported its drawing, the web engine's processes' and this process's share of one core over
+// the next 10 s ("helpers_percent", "cpu_percent"; the goal for both is at most 1), and
+// "nodes", the nodes drawn.
 namespace {
 
 using namespace std::chrono_literals;
@@ -144,6 +150,44 @@ struct Application {
         pond = fill();
     }
 
+    // A second pond of `documents` letters naming `things` things, four to a letter, with their
+    // documents mapped.
+    PondInfo fillWide(int documents, int things)
+    {
+        PondsModel *ponds = model->ponds();
+        const PondInfo made = ponds->library()->add(PondInfo::make(QStringLiteral("Archive"), {}, PondInfo::Mode::local, QStringLiteral("general")));
+        std::shared_ptr<PondStore> store = ponds->library()->store(made);
+        static const QString kinds[] = {QStringLiteral("Person"), QStringLiteral("Organization"), QStringLiteral("Place"),
+                                        QStringLiteral("Topic")};
+        std::vector<std::pair<PondDocument, std::vector<PondChunk>>> letters;
+        for (int d = 0; d < documents; ++d) {
+            PondDocument document;
+            document.path = QStringLiteral("/bench/archive/%1.txt").arg(d);
+            document.folder = QStringLiteral("/bench/archive");
+            document.title = QStringLiteral("Archive letter %1").arg(d);
+            document.contentHash = QStringLiteral("a%1").arg(d, 63, 10, QLatin1Char('0'));
+            document.modifiedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+            document.ingestedAt = document.modifiedAt;
+            document.status = QStringLiteral("ready");
+            letters.push_back({document, {{0, std::nullopt, QStringLiteral("Letter %1 of the archive.").arg(d), 8, std::nullopt}}});
+        }
+        const std::vector<PondDocument> stored = store->saveDocuments(letters);
+        std::vector<std::pair<qint64, Findings>> passages;
+        for (std::size_t d = 0; d < stored.size(); ++d) {
+            Findings findings;
+            for (int k = 0; k < 4; ++k) {
+                // Skewed, so that some things are hubs and most are seen a few times.
+                const int n = int((d * 7 + std::size_t(k) * 131) % std::size_t(things)) / (k + 1);
+                findings.entities.push_back({QStringLiteral("Thing %1").arg(n), kinds[n % 4]});
+            }
+            passages.push_back({store->chunkTexts(*stored[d].id).front().first, std::move(findings)});
+        }
+        store->storeFindings(passages);
+        for (const PondDocument &document : stored)
+            store->markGraphed(*document.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+        return made;
+    }
+
     ~Application()
     {
         model->ponds()->stopAllWatchers();
@@ -239,6 +283,57 @@ void BM_AtRest(benchmark::State &state)
     idleRun(200ms);
 }
 BENCHMARK(BM_AtRest)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_GraphAfterLayout(benchmark::State &state)
+{
+    Application app;
+    const PondInfo archive = app.fillWide(400, 600);
+    MainWindow window(*app.model);
+    window.resize(1024, 700);
+    GraphPage::prepareWindow(&window);
+    window.show();
+    GraphPage::shared().parkIn(&window);
+    GraphCanvasView::preload();
+    idleRun(1500ms);
+    window.rootView()->setDestination(RootView::Destination::lake(archive.id));
+    auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+    if (!screen) {
+        state.SkipWithError("the pond screen did not open");
+        return;
+    }
+    GraphPage &page = GraphPage::shared();
+    page.setRendered(false);
+    screen->setTab(PondTab::graph);
+    QEventLoop drawn;
+    QTimer patience;
+    QObject::connect(&page, &GraphPage::renderedChanged, &drawn, [&](bool rendered) {
+        if (rendered)
+            drawn.quit();
+    });
+    QObject::connect(&patience, &QTimer::timeout, &drawn, &QEventLoop::quit);
+    patience.start(60s);
+    if (!page.rendered())
+        drawn.exec();
+    if (!page.rendered()) {
+        state.SkipWithError("the graph never reported its drawing");
+        return;
+    }
+    idleRun(10s);
+    double share = 0, helpers = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        const double helpersBefore = helperCpuSeconds();
+        idleRun(10s);
+        share = 100 * (processCpuSeconds() - before) / 10;
+        helpers = 100 * (helperCpuSeconds() - helpersBefore) / 10;
+    }
+    state.counters["cpu_percent"] = share;
+    state.counters["helpers_percent"] = helpers;
+    state.counters["nodes"] = page.renderedNodes().value_or(0);
+    window.close();
+    idleRun(200ms);
+}
+BENCHMARK(BM_GraphAfterLayout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 
