@@ -73,7 +73,7 @@
 // ("longest_wait_ms", goal 50) and the time until they were shown ("shown_ms").
 // BM_LiveSwitchWithThingOpen: the same screen with the thing open; each run switches the
 // appearance to dark and back to light; "longest_wait_ms" is the longest wait of either switch
-// (goal 250).
+// (goal 250). PONDBENCH_STACKS samples these waits as well.
 namespace {
 
 using namespace std::chrono_literals;
@@ -606,6 +606,7 @@ void BM_OpenThingWithManyMentions(benchmark::State &state)
         responsivenessRun(300ms);
         QElapsedTimer timer;
         MainThreadBeat beat;
+        StallSampler sampler;
         timer.start();
         screen->showEntity(g_mentioned->package);
         if (!responsivenessRunUntil([&] { return thingShown(*screen, g_mentioned->package); }, 30s)) {
@@ -639,6 +640,7 @@ void BM_LiveSwitchWithThingOpen(benchmark::State &state)
     for (auto _ : state) {
         for (const Brand::Appearance appearance : {Brand::Appearance::dark, Brand::Appearance::light}) {
             MainThreadBeat beat;
+            StallSampler sampler;
             QTimer::singleShot(20ms, [appearance] { Brand::showAppearance(appearance); });
             responsivenessRun(700ms);
             longest = std::max(longest, beat.longest());

@@ -209,10 +209,11 @@ TEST_F(ThingsViewTest, PickingARowReportsItAndShowsTheDetails)
     EXPECT_EQ(cards[2]->findChild<QLabel *>(QStringLiteral("passageTitle"))->text(), "Notes");
 
     // Three spellings of the name in one passage are all bold; markup in a passage stays text.
-    const QString first = cards[0]->findChild<QLabel *>(QStringLiteral("passageText"))->text();
-    EXPECT_EQ(first.count(QStringLiteral("<b>")), 3) << first.toStdString();
-    const QString third = cards[2]->findChild<QLabel *>(QStringLiteral("passageText"))->text();
-    EXPECT_TRUE(third.contains(QStringLiteral("&lt;b&gt;owes&lt;/b&gt; &amp; pays."))) << third.toStdString();
+    const auto *first = cards[0]->findChild<PassageText *>(QStringLiteral("passageText"));
+    EXPECT_EQ(first->boldStretches(), (QStringList{"Ann Lee", "ann lee", "ANN LEE"}));
+    const auto *third = cards[2]->findChild<PassageText *>(QStringLiteral("passageText"));
+    EXPECT_EQ(third->text(), "Ann Lee <b>owes</b> & pays.");
+    EXPECT_EQ(third->boldStretches(), QStringList{"Ann Lee"});
 
     QSignalSpy opened(&view, &ThingsView::openDocument);
     QTest::mouseClick(cards[1], Qt::LeftButton);

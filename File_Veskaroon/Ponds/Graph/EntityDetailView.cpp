@@ -1,7 +1,6 @@
 #include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
-#include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
@@ -212,15 +211,9 @@ void EntityDetailView::showMore()
         titleLabel->setWordWrap(true); // a long file name breaks at its hyphens instead of widening the column
         titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardColumn->addWidget(titleLabel);
-        // The passage is escaped into rich text only to mark the found terms in bold.
-        auto *text = new QLabel(card);
+        auto *text = new PassageText(mention.text, m_terms, 4, card);
         text->setObjectName(QStringLiteral("passageText"));
-        text->setTextFormat(Qt::RichText);
-        text->setText(highlightedText(mention.text, m_terms));
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::NoTextInteraction);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        DocumentPassage::showWholeLines(text, 4);
         Kit::setInk(text, Brand::Surface::softInk);
         cardColumn->addWidget(text);
         const Mention ref = mention;
