@@ -6,6 +6,7 @@
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Shell/Screens.h"
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "VeskGraph/PondStore.h"
@@ -47,10 +48,10 @@
 // "opengl_window" whether the window was composed through OpenGL.
 //
 // BM_GraphAfterLayout: the Graph tab of a pond of 400 documents naming 600 things (the drawing
-// holds the 120 most mentioned with their documents) in the main window; from 10 s after the page
+// holds the 120 most mentioned with their documents) on the pond screen; from 10 s after the page
 // reported its drawing, the web engine's processes' and this process's share of one core over
-// the next 10 s ("helpers_percent", "cpu_percent"; the goal for both is at most 1), and
-// "nodes", the nodes drawn.
+// the next 10 s ("helpers_percent", "cpu_percent"; the goal for both is at most 1), the same over
+// the first 10 s after the drawing ("settling_…"), and "nodes", the nodes drawn.
 namespace {
 
 using namespace std::chrono_literals;
@@ -288,37 +289,40 @@ void BM_GraphAfterLayout(benchmark::State &state)
 {
     Application app;
     const PondInfo archive = app.fillWide(400, 600);
-    MainWindow window(*app.model);
-    window.resize(1024, 700);
-    GraphPage::prepareWindow(&window);
-    window.show();
-    GraphPage::shared().parkIn(&window);
+    // The pond screen alone, as the main window shows it.
+    auto screen = std::unique_ptr<PondDetailView>(qobject_cast<PondDetailView *>(Screens::pondScreen(*app.model, archive, nullptr)));
+    screen->resize(1024, 700);
+    GraphPage::prepareWindow(screen.get());
+    screen->show();
+    GraphPage::shared().parkIn(screen.get());
     GraphCanvasView::preload();
     idleRun(1500ms);
-    window.rootView()->setDestination(RootView::Destination::lake(archive.id));
-    auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
-    if (!screen) {
-        state.SkipWithError("the pond screen did not open");
-        return;
-    }
     GraphPage &page = GraphPage::shared();
     page.setRendered(false);
     screen->setTab(PondTab::graph);
     QEventLoop drawn;
     QTimer patience;
-    QObject::connect(&page, &GraphPage::renderedChanged, &drawn, [&](bool rendered) {
-        if (rendered)
+    // The tab may first draw the pond as it was before its graph was read: the drawing counted is
+    // the one with the pond's things.
+    const auto drawnWhole = [&page] { return page.rendered() && page.renderedNodes().value_or(0) > 0; };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &drawn, [&] {
+        if (drawnWhole())
             drawn.quit();
     });
     QObject::connect(&patience, &QTimer::timeout, &drawn, &QEventLoop::quit);
+    poll.start(10);
     patience.start(60s);
-    if (!page.rendered())
-        drawn.exec();
-    if (!page.rendered()) {
+    drawn.exec();
+    if (!drawnWhole()) {
         state.SkipWithError("the graph never reported its drawing");
         return;
     }
+    const double settlingBefore = processCpuSeconds();
+    const double settlingHelpersBefore = helperCpuSeconds();
     idleRun(10s);
+    state.counters["settling_cpu_percent"] = 100 * (processCpuSeconds() - settlingBefore) / 10;
+    state.counters["settling_helpers_percent"] = 100 * (helperCpuSeconds() - settlingHelpersBefore) / 10;
     double share = 0, helpers = 0;
     for (auto _ : state) {
         const double before = processCpuSeconds();
@@ -330,7 +334,7 @@ void BM_GraphAfterLayout(benchmark::State &state)
     state.counters["cpu_percent"] = share;
     state.counters["helpers_percent"] = helpers;
     state.counters["nodes"] = page.renderedNodes().value_or(0);
-    window.close();
+    screen.reset();
     idleRun(200ms);
 }
 BENCHMARK(BM_GraphAfterLayout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
