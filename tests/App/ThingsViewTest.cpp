@@ -1,10 +1,12 @@
 #include "GraphTabsFixture.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Ponds/Graph/ThingsView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -49,6 +51,27 @@ protected:
             if (label->isVisibleTo(&view))
                 titles << label->text();
         return titles;
+    }
+
+    // "package", named in the 600 passages of 60 manuals, ten each; gives its id.
+    qint64 fillManuals()
+    {
+        store->saveOntology({{{"Topic", "A subject"}}, {}});
+        std::vector<std::pair<qint64, Findings>> passages;
+        for (int d = 0; d < 60; ++d) {
+            QStringList texts;
+            for (int p = 0; p < 10; ++p)
+                texts << QString("Passage %1 of manual %2 says how the package is built and installed.").arg(p).arg(d);
+            const auto ids = addDocument(QString("Manual %1").arg(d, 2, 10, QChar('0')), texts);
+            for (const qint64 id : ids) {
+                Findings findings;
+                findings.entities = {{"package", "Topic"}, {QString("Manual %1").arg(d), "Topic"}};
+                passages.push_back({id, std::move(findings)});
+            }
+        }
+        store->storeFindings(passages);
+        mapAll();
+        return idOf("package");
     }
 
     // Waits until the details of the selected thing have been read and shown.
@@ -261,22 +284,7 @@ TEST_F(ThingsViewTest, AThingMergedAwayShowsGone)
 // read waits here for a writer that holds the pond), then shows its passages a page at a time.
 TEST_F(ThingsViewTest, AThingWithHundredsOfMentionsOpensWithoutWaitingForTheStore)
 {
-    store->saveOntology({{{"Topic", "A subject"}}, {}});
-    std::vector<std::pair<qint64, Findings>> passages;
-    for (int d = 0; d < 60; ++d) {
-        QStringList texts;
-        for (int p = 0; p < 10; ++p)
-            texts << QString("Passage %1 of manual %2 says how the package is built and installed.").arg(p).arg(d);
-        const auto ids = addDocument(QString("Manual %1").arg(d, 2, 10, QChar('0')), texts);
-        for (const qint64 id : ids) {
-            Findings findings;
-            findings.entities = {{"package", "Topic"}, {QString("Manual %1").arg(d), "Topic"}};
-            passages.push_back({id, std::move(findings)});
-        }
-    }
-    store->storeFindings(passages);
-    mapAll();
-    const qint64 package = idOf("package");
+    const qint64 package = fillManuals();
     ASSERT_GT(package, 0);
 
     // A writer holds the pond (so the pond is busy) until the view has been built, or for at most
@@ -317,6 +325,30 @@ TEST_F(ThingsViewTest, AThingWithHundredsOfMentionsOpensWithoutWaitingForTheStor
         more->click();
     EXPECT_EQ(cards(), 100) << "every passage read, once";
     EXPECT_TRUE(more->isHidden());
+}
+
+// The Things tab with a much-mentioned thing open, rendered for a person to look at: set
+// VESK_SCREENSHOTS to a folder.
+TEST_F(ThingsViewTest, AMuchMentionedThingRendersInBothAppearances)
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    const qint64 package = fillManuals();
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (const bool dark : {false, true}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            ThingsView view(store, package);
+            view.resize(size);
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            shownDetail(view);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(QDir(folder).filePath(
+                QString("things-package-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 TEST(KindColourTest, NamedKindsThenThePaletteOfTheHash)

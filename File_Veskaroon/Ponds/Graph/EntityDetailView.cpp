@@ -126,6 +126,8 @@ void EntityDetailView::show(Details details)
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The column is as wide as the pane: its passages and chips wrap to it.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget(scroll);
     m_column = column;
     auto *layout = new QVBoxLayout(column);
