@@ -9,6 +9,8 @@
 #include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
@@ -61,7 +63,10 @@ protected:
         for (int d = 0; d < 60; ++d) {
             QStringList texts;
             for (int p = 0; p < 10; ++p)
-                texts << QString("Passage %1 of manual %2 says how the package is built and installed.").arg(p).arg(d);
+                texts << QString("Passage %1 of manual %2 says how the package is built and installed. ").arg(p).arg(d)
+                             + QString("Its maintainer scripts run when the package is unpacked, and the files it holds "
+                                       "are recorded so that removing it later takes exactly those files away. ")
+                                   .repeated(p % 4);
             const auto ids = addDocument(QString("Manual %1").arg(d, 2, 10, QChar('0')), texts);
             for (const qint64 id : ids) {
                 Findings findings;
@@ -346,6 +351,15 @@ TEST_F(ThingsViewTest, AMuchMentionedThingRendersInBothAppearances)
             QCoreApplication::processEvents();
             EXPECT_TRUE(view.grab().save(QDir(folder).filePath(
                 QString("things-package-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+            // And at the end of the first page, where the next one is offered.
+            auto *scroll = view.detail()->findChild<QScrollArea *>(QStringLiteral("detailScroll"));
+            ASSERT_TRUE(scroll);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            // The next page may come on reaching the end: its cards are laid out at the next turns.
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(QDir(folder).filePath(
+                QString("things-package-end-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
         }
     }
     Brand::showAppearance(Brand::Appearance::light);
