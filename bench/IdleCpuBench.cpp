@@ -314,6 +314,8 @@ void BM_GraphAfterLayout(benchmark::State &state)
     poll.start(10);
     patience.start(60s);
     drawn.exec();
+    poll.stop();
+    patience.stop();
     if (!drawnWhole()) {
         state.SkipWithError("the graph never reported its drawing");
         return;
