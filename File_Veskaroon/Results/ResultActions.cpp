@@ -109,7 +109,14 @@ void ResultActions::whenOpenable(const QUrl &file, QObject *context, std::functi
     }
     const QString path = file.toLocalFile();
     QPointer<QObject> guard(context);
-    QThreadPool::globalInstance()->start([path, guard, answer = std::move(answer)] {
+    // A pool of its own: an ingest fills the shared pool for minutes, and Preview must not wait
+    // behind it.
+    static QThreadPool *const desktopQueries = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(4);
+        return pool;
+    }();
+    desktopQueries->start([path, guard, answer = std::move(answer)] {
         const bool opens = desktopOpens(path);
         QMetaObject::invokeMethod(
             QCoreApplication::instance(), [guard, answer, opens] {

@@ -16,11 +16,13 @@
 #include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -400,9 +402,12 @@ TEST(RedactedResult, PreviewAsksTheDesktopOffTheMainThreadOncePerType)
     tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
     const QByteArray path = qgetenv("PATH");
     qputenv("PATH", dir.filePath("bin").toUtf8() + ":" + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    // The questions about the copies' type (a card of another test may still be asking about its own).
+    QString type;
     const auto asked = [&] {
         QFile file(log);
-        return file.open(QIODevice::ReadOnly) ? file.readAll().count('\n') : 0;
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n').count(type) : 0;
     };
 
     std::vector<QUrl> opened;
@@ -415,19 +420,19 @@ TEST(RedactedResult, PreviewAsksTheDesktopOffTheMainThreadOncePerType)
         ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
         copy.write("not really a drawing");
         copy.close();
+        type = QMimeDatabase().mimeTypeForFile(copy.fileName()).name();
         cards.push_back(std::make_unique<RedactedResult>(
             OpResult::Redacted{QUrl::fromLocalFile(copy.fileName()), 1, std::nullopt, std::nullopt, false, false}, actions));
         cards.back()->quickLook();
     }
     EXPECT_TRUE(opened.empty()) << "Preview waited for the desktop's answer";
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 20000)) << asked();
     QFile(release).open(QIODevice::WriteOnly);
     ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 20000));
     QStringList names{opened[0].fileName(), opened[1].fileName()};
     names.sort();
     EXPECT_EQ(names, (QStringList{"plan_redacted.odg", "sketch_redacted.odg"}));
     EXPECT_EQ(asked(), 1) << "one question for one type";
-    qputenv("PATH", path);
 }
 
 TEST(ShareResult, ExpiryLineAndRelativeDates)
