@@ -10,6 +10,7 @@
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "VeskGraph/PondStore.h"
+#include "tests/support/StoredDocuments.h"
 
 #include <QApplication>
 #include <QDir>
@@ -157,35 +158,23 @@ struct Application {
     {
         PondsModel *ponds = model->ponds();
         const PondInfo made = ponds->library()->add(PondInfo::make(QStringLiteral("Archive"), {}, PondInfo::Mode::local, QStringLiteral("general")));
-        std::shared_ptr<PondStore> store = ponds->library()->store(made);
         static const QString kinds[] = {QStringLiteral("Person"), QStringLiteral("Organization"), QStringLiteral("Place"),
                                         QStringLiteral("Topic")};
         std::vector<std::pair<PondDocument, std::vector<PondChunk>>> letters;
+        std::vector<Findings> found;
         for (int d = 0; d < documents; ++d) {
-            PondDocument document;
-            document.path = QStringLiteral("/bench/archive/%1.txt").arg(d);
-            document.folder = QStringLiteral("/bench/archive");
-            document.title = QStringLiteral("Archive letter %1").arg(d);
-            document.contentHash = QStringLiteral("a%1").arg(d, 63, 10, QLatin1Char('0'));
-            document.modifiedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-            document.ingestedAt = document.modifiedAt;
-            document.status = QStringLiteral("ready");
-            letters.push_back({document, {{0, std::nullopt, QStringLiteral("Letter %1 of the archive.").arg(d), 8, std::nullopt}}});
-        }
-        const std::vector<PondDocument> stored = store->saveDocuments(letters);
-        std::vector<std::pair<qint64, Findings>> passages;
-        for (std::size_t d = 0; d < stored.size(); ++d) {
+            letters.push_back({StoredDocuments::ready(QStringLiteral("/bench/archive"), QStringLiteral("%1.txt").arg(d),
+                                                      QStringLiteral("Archive letter %1").arg(d), 1000 + d),
+                               {{0, std::nullopt, QStringLiteral("Letter %1 of the archive.").arg(d), 8, std::nullopt}}});
             Findings findings;
             for (int k = 0; k < 4; ++k) {
                 // Skewed, so that some things are hubs and most are seen a few times.
-                const int n = int((d * 7 + std::size_t(k) * 131) % std::size_t(things)) / (k + 1);
+                const int n = ((d * 7 + k * 131) % things) / (k + 1);
                 findings.entities.push_back({QStringLiteral("Thing %1").arg(n), kinds[n % 4]});
             }
-            passages.push_back({store->chunkTexts(*stored[d].id).front().first, std::move(findings)});
+            found.push_back(std::move(findings));
         }
-        store->storeFindings(passages);
-        for (const PondDocument &document : stored)
-            store->markGraphed(*document.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+        StoredDocuments::storeMapped(*ponds->library()->store(made), letters, std::move(found));
         return made;
     }
 

@@ -13,6 +13,7 @@
 #include "ServiceClient/Transfer.h"
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskGraph/PondStore.h"
+#include "tests/support/StoredDocuments.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -523,36 +524,23 @@ struct MentionedPond {
         const QString sentence = QStringLiteral(
             "The package is unpacked into the tree, its maintainer scripts run, and the package manager records its files. ");
         std::vector<std::pair<PondDocument, std::vector<PondChunk>>> documents;
+        std::vector<Findings> found;
         for (int d = 0; d < 64; ++d) {
-            PondDocument document;
-            document.path = QStringLiteral("/bench/manuals/manual-%1.html").arg(d);
-            document.folder = QStringLiteral("/bench/manuals");
-            document.title = QStringLiteral("Manual %1: packaging").arg(d);
-            document.contentHash = QStringLiteral("m%1").arg(d, 63, 10, QLatin1Char('0'));
-            document.modifiedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
-            document.ingestedAt = document.modifiedAt;
-            document.status = QStringLiteral("ready");
             std::vector<PondChunk> chunks;
-            for (int c = 0; c < 10; ++c)
+            for (int c = 0; c < 10; ++c) {
                 chunks.push_back({c, std::nullopt, QStringLiteral("Section %1. ").arg(c) + sentence.repeated(5), 120, std::nullopt});
-            documents.push_back({document, chunks});
-        }
-        const std::vector<PondDocument> stored = store->saveDocuments(documents);
-        std::vector<std::pair<qint64, Findings>> passages;
-        int n = 0;
-        for (const PondDocument &document : stored) {
-            for (const auto &chunk : store->chunkTexts(*document.id)) {
+                const int n = d * 10 + c;
                 Findings findings;
                 findings.entities = {{QStringLiteral("package"), QStringLiteral("Topic")},
                                      {QStringLiteral("Maintainer %1").arg(n % 90), QStringLiteral("Person")},
                                      {QStringLiteral("Tool %1").arg(n % 40), QStringLiteral("Topic")}};
-                passages.push_back({chunk.first, std::move(findings)});
-                ++n;
+                found.push_back(std::move(findings));
             }
+            documents.push_back({StoredDocuments::ready(QStringLiteral("/bench/manuals"), QStringLiteral("manual-%1.html").arg(d),
+                                                        QStringLiteral("Manual %1: packaging").arg(d), 2000 + d),
+                                 chunks});
         }
-        store->storeFindings(passages);
-        for (const PondDocument &document : stored)
-            store->markGraphed(*document.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+        StoredDocuments::storeMapped(*store, documents, std::move(found));
         for (const GraphEntity &entity : store->entities(QStringLiteral("Topic"), QStringLiteral("package"), 5))
             if (entity.name == QLatin1String("package"))
                 package = entity.id;
