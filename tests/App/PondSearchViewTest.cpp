@@ -236,6 +236,22 @@ TEST_F(PondSearchViewTest, AnOpenedHitMarksTheParagraphOfItsWordsBelowAnExample)
     EXPECT_TRUE(text->viewport()->rect().contains(text->cursorRect(word))) << "the marked words are in view";
 }
 
+// The matched words stay in the main text colour of the appearance shown, also after a live switch.
+TEST_F(PondSearchViewTest, MatchedWordsFollowALiveAppearanceSwitch)
+{
+    pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    PondSearchView view(*model);
+    search(view, "otter");
+    auto *row = view.list()->findChild<HitRow *>();
+    ASSERT_TRUE(row);
+    for (const bool dark : {true, false}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        QCoreApplication::processEvents();
+        const QString ink = row->palette().color(QPalette::Text).name();
+        EXPECT_TRUE(row->excerpt()->text().contains("color:" + ink)) << row->excerpt()->text().toStdString();
+    }
+}
+
 TEST_F(PondSearchViewTest, ABlankQueryShowsTheStartAndFindsNothing)
 {
     pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");

@@ -5,6 +5,7 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -117,6 +118,16 @@ HitRow::HitRow(const SearchHit &hit, QWidget *parent) : QWidget(parent), m_hit(h
     m_excerpt->setText(excerptHtml(hit, palette().color(QPalette::Text)));
     m_excerpt->setMaximumHeight(m_excerpt->fontMetrics().lineSpacing() * 4);
     column->addWidget(m_excerpt);
+}
+
+void HitRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_excerpt)
+        return;
+    const QString html = excerptHtml(m_hit, palette().color(QPalette::Text));
+    if (m_excerpt->text() != html)
+        m_excerpt->setText(html);
 }
 
 // ---- the view ----------------------------------------------------------------------------------------

@@ -50,12 +50,16 @@ public:
     // "page 3".
     static QString pageText(int page);
 
+protected:
+    // The matched words take the main text colour of the appearance now shown.
+    void changeEvent(QEvent *event) override;
+
 private:
     SearchHit m_hit;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_page = nullptr;
-    QLabel *m_excerpt;
+    QLabel *m_excerpt = nullptr;
 };
 
 class PondSearchView final : public QWidget {
