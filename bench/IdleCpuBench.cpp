@@ -9,11 +9,13 @@
 #include "File_Veskaroon/Shell/CrashReporter.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Shell/Screens.h"
 #include "File_Veskaroon/Tray/Tray.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "VeskGraph/PondStore.h"
+#include "tests/support/StoredDocuments.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -60,6 +62,12 @@
 //     xvfb-run -a -s "-screen 0 1024x700x24" dbus-run-session -- build/rel/bench/IdleCpuBench --benchmark_filter=Tray
 // "cpu_percent" as above; "monitor_looks" how many times the hang monitor looked at the main
 // thread while measured; "panel_height" the panel's height and "screen_height" the screen's.
+//
+// BM_GraphAfterLayout: the Graph tab of a pond of 400 documents naming 600 things (the drawing
+// holds the 120 most mentioned with their documents) on the pond screen; from 10 s after the page
+// reported its drawing, the web engine's processes' and this process's share of one core over
+// the next 10 s ("helpers_percent", "cpu_percent"; the goal for both is at most 1), the same over
+// the first 10 s after the drawing ("settling_…"), and "nodes", the nodes drawn.
 namespace {
 
 using namespace std::chrono_literals;
@@ -157,6 +165,32 @@ struct Application {
         parts.deviceName = [] { return QStringLiteral("Bench"); };
         model = std::make_unique<AppModel>(std::move(parts));
         pond = fill();
+    }
+
+    // A second pond of `documents` letters naming `things` things, four to a letter, with their
+    // documents mapped.
+    PondInfo fillWide(int documents, int things)
+    {
+        PondsModel *ponds = model->ponds();
+        const PondInfo made = ponds->library()->add(PondInfo::make(QStringLiteral("Archive"), {}, PondInfo::Mode::local, QStringLiteral("general")));
+        static const QString kinds[] = {QStringLiteral("Person"), QStringLiteral("Organization"), QStringLiteral("Place"),
+                                        QStringLiteral("Topic")};
+        std::vector<std::pair<PondDocument, std::vector<PondChunk>>> letters;
+        std::vector<Findings> found;
+        for (int d = 0; d < documents; ++d) {
+            letters.push_back({StoredDocuments::ready(QStringLiteral("/bench/archive"), QStringLiteral("%1.txt").arg(d),
+                                                      QStringLiteral("Archive letter %1").arg(d), 1000 + d),
+                               {{0, std::nullopt, QStringLiteral("Letter %1 of the archive.").arg(d), 8, std::nullopt}}});
+            Findings findings;
+            for (int k = 0; k < 4; ++k) {
+                // Skewed, so that some things are hubs and most are seen a few times.
+                const int n = ((d * 7 + k * 131) % things) / (k + 1);
+                findings.entities.push_back({QStringLiteral("Thing %1").arg(n), kinds[n % 4]});
+            }
+            found.push_back(std::move(findings));
+        }
+        StoredDocuments::storeMapped(*ponds->library()->store(made), letters, std::move(found));
+        return made;
     }
 
     ~Application()
@@ -320,6 +354,62 @@ void BM_TrayAtRest(benchmark::State &state)
     idleRun(200ms);
 }
 BENCHMARK(BM_TrayAtRest)->DenseRange(0, 1)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+void BM_GraphAfterLayout(benchmark::State &state)
+{
+    Application app;
+    const PondInfo archive = app.fillWide(400, 600);
+    // The pond screen alone, as the main window shows it.
+    auto screen = std::unique_ptr<PondDetailView>(qobject_cast<PondDetailView *>(Screens::pondScreen(*app.model, archive, nullptr)));
+    screen->resize(1024, 700);
+    GraphPage::prepareWindow(screen.get());
+    screen->show();
+    GraphPage::shared().parkIn(screen.get());
+    GraphCanvasView::preload();
+    idleRun(1500ms);
+    GraphPage &page = GraphPage::shared();
+    page.setRendered(false);
+    screen->setTab(PondTab::graph);
+    QEventLoop drawn;
+    QTimer patience;
+    // The tab may first draw the pond as it was before its graph was read: the drawing counted is
+    // the one with the pond's things.
+    const auto drawnWhole = [&page] { return page.rendered() && page.renderedNodes().value_or(0) > 0; };
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &drawn, [&] {
+        if (drawnWhole())
+            drawn.quit();
+    });
+    QObject::connect(&patience, &QTimer::timeout, &drawn, &QEventLoop::quit);
+    poll.start(10);
+    patience.start(60s);
+    drawn.exec();
+    poll.stop();
+    patience.stop();
+    if (!drawnWhole()) {
+        state.SkipWithError("the graph never reported its drawing");
+        return;
+    }
+    const double settlingBefore = processCpuSeconds();
+    const double settlingHelpersBefore = helperCpuSeconds();
+    idleRun(10s);
+    state.counters["settling_cpu_percent"] = 100 * (processCpuSeconds() - settlingBefore) / 10;
+    state.counters["settling_helpers_percent"] = 100 * (helperCpuSeconds() - settlingHelpersBefore) / 10;
+    double share = 0, helpers = 0;
+    for (auto _ : state) {
+        const double before = processCpuSeconds();
+        const double helpersBefore = helperCpuSeconds();
+        idleRun(10s);
+        share = 100 * (processCpuSeconds() - before) / 10;
+        helpers = 100 * (helperCpuSeconds() - helpersBefore) / 10;
+    }
+    state.counters["cpu_percent"] = share;
+    state.counters["helpers_percent"] = helpers;
+    state.counters["nodes"] = page.renderedNodes().value_or(0);
+    screen.reset();
+    idleRun(200ms);
+}
+BENCHMARK(BM_GraphAfterLayout)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 } // namespace
 

@@ -1,3 +1,5 @@
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/Graph/ThingsView.h"
@@ -11,6 +13,7 @@
 #include "ServiceClient/Transfer.h"
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskGraph/PondStore.h"
+#include "tests/support/StoredDocuments.h"
 
 #include <QAbstractItemView>
 #include <QApplication>
@@ -63,6 +66,15 @@
 // "cpu_ms_per_frame" is the main thread's processor time per change. Arg 0: the Graph tab was never
 // shown; arg 1: it was shown once and left, so the graph's web view has been in the window; arg 2:
 // the Graph tab is shown. "opengl_window": whether the window was composed through OpenGL.
+//
+// BM_OpenThingWithManyMentions: a pond whose "package" is named in 640 passages of 64 manuals
+// (passages of about 600 characters), the screen on Things at 1024×700; each run opens the thing
+// (as a click in the graph or a chat does) and counters give the longest wait of the main thread
+// (5 ms beat) from the click until its details are on screen and 300 ms after
+// ("longest_wait_ms", goal 50) and the time until they were shown ("shown_ms").
+// BM_LiveSwitchWithThingOpen: the same screen with the thing open; each run switches the
+// appearance to dark and back to light; "longest_wait_ms" is the longest wait of either switch
+// (goal 250). PONDBENCH_STACKS samples these waits as well.
 namespace {
 
 using namespace std::chrono_literals;
@@ -497,6 +509,137 @@ void BM_SmallRepaint(benchmark::State &state)
 }
 BENCHMARK(BM_SmallRepaint)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond);
 
+// ---- a thing with hundreds of mentions ---------------------------------------------------------
+
+struct MentionedPond {
+    Application app;
+    PondInfo pond;
+    qint64 package = 0;
+
+    MentionedPond()
+    {
+        PondsModel *ponds = app.model->ponds();
+        pond = ponds->library()->add(PondInfo::make(QStringLiteral("Manuals"), {}, PondInfo::Mode::local, QStringLiteral("general")));
+        std::shared_ptr<PondStore> store = ponds->library()->store(pond);
+        const QString sentence = QStringLiteral(
+            "The package is unpacked into the tree, its maintainer scripts run, and the package manager records its files. ");
+        std::vector<std::pair<PondDocument, std::vector<PondChunk>>> documents;
+        std::vector<Findings> found;
+        for (int d = 0; d < 64; ++d) {
+            std::vector<PondChunk> chunks;
+            for (int c = 0; c < 10; ++c) {
+                chunks.push_back({c, std::nullopt, QStringLiteral("Section %1. ").arg(c) + sentence.repeated(5), 120, std::nullopt});
+                const int n = d * 10 + c;
+                Findings findings;
+                findings.entities = {{QStringLiteral("package"), QStringLiteral("Topic")},
+                                     {QStringLiteral("Maintainer %1").arg(n % 90), QStringLiteral("Person")},
+                                     {QStringLiteral("Tool %1").arg(n % 40), QStringLiteral("Topic")}};
+                found.push_back(std::move(findings));
+            }
+            documents.push_back({StoredDocuments::ready(QStringLiteral("/bench/manuals"), QStringLiteral("manual-%1.html").arg(d),
+                                                        QStringLiteral("Manual %1: packaging").arg(d), 2000 + d),
+                                 chunks});
+        }
+        StoredDocuments::storeMapped(*store, documents, std::move(found));
+        for (const GraphEntity &entity : store->entities(QStringLiteral("Topic"), QStringLiteral("package"), 5))
+            if (entity.name == QLatin1String("package"))
+                package = entity.id;
+    }
+};
+
+MentionedPond *g_mentioned = nullptr;
+
+// The longest gap between beats of a 5 ms timer on the main thread while it lives.
+class MainThreadBeat {
+public:
+    MainThreadBeat()
+    {
+        QObject::connect(&m_beat, &QTimer::timeout, [this] {
+            const qint64 t = m_clock.elapsed();
+            m_longest = std::max(m_longest, t - m_last);
+            m_last = t;
+        });
+        m_clock.start();
+        m_beat.start(5);
+    }
+    // Counts the wait still under way too.
+    double longest() const { return double(std::max(m_longest, m_clock.elapsed() - m_last)); }
+
+private:
+    QTimer m_beat;
+    QElapsedTimer m_clock;
+    qint64 m_last = 0;
+    qint64 m_longest = 0;
+};
+
+// The details of the thing open on the screen's Things tab, once shown.
+bool thingShown(PondDetailView &screen, qint64 id)
+{
+    auto *things = qobject_cast<ThingsView *>(screen.tabView());
+    EntityDetailView *detail = things ? things->detail() : nullptr;
+    return detail && detail->entityId() == id && detail->findChild<QLabel *>(QStringLiteral("mentionsHeading"));
+}
+
+void BM_OpenThingWithManyMentions(benchmark::State &state)
+{
+    if (!g_mentioned)
+        g_mentioned = new MentionedPond; // gone with the process, as the large pond
+    auto screen = g_mentioned->app.screen(g_mentioned->pond);
+    screen->setTab(PondTab::things);
+    responsivenessRun(500ms);
+    double longest = 0;
+    double shown = 0;
+    for (auto _ : state) {
+        screen->setTab(PondTab::documents);
+        responsivenessRun(300ms);
+        QElapsedTimer timer;
+        MainThreadBeat beat;
+        StallSampler sampler;
+        timer.start();
+        screen->showEntity(g_mentioned->package);
+        if (!responsivenessRunUntil([&] { return thingShown(*screen, g_mentioned->package); }, 30s)) {
+            state.SkipWithError("the thing's details never came");
+            break;
+        }
+        shown = std::max(shown, double(timer.elapsed()));
+        responsivenessRun(300ms);
+        longest = std::max(longest, beat.longest());
+        state.SetIterationTime(double(timer.elapsed()) / 1000);
+    }
+    state.counters["longest_wait_ms"] = longest;
+    state.counters["shown_ms"] = shown;
+    screen.reset();
+    responsivenessRun(100ms);
+}
+BENCHMARK(BM_OpenThingWithManyMentions)->Iterations(3)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+void BM_LiveSwitchWithThingOpen(benchmark::State &state)
+{
+    if (!g_mentioned)
+        g_mentioned = new MentionedPond;
+    auto screen = g_mentioned->app.screen(g_mentioned->pond);
+    screen->showEntity(g_mentioned->package);
+    if (!responsivenessRunUntil([&] { return thingShown(*screen, g_mentioned->package); }, 30s)) {
+        state.SkipWithError("the thing's details never came");
+        return;
+    }
+    responsivenessRun(500ms);
+    double longest = 0;
+    for (auto _ : state) {
+        for (const Brand::Appearance appearance : {Brand::Appearance::dark, Brand::Appearance::light}) {
+            MainThreadBeat beat;
+            StallSampler sampler;
+            QTimer::singleShot(20ms, [appearance] { Brand::showAppearance(appearance); });
+            responsivenessRun(700ms);
+            longest = std::max(longest, beat.longest());
+        }
+    }
+    state.counters["longest_wait_ms"] = longest;
+    screen.reset();
+    responsivenessRun(100ms);
+}
+BENCHMARK(BM_LiveSwitchWithThingOpen)->Iterations(3)->Unit(benchmark::kMillisecond);
+
 // ---- the first time the graph tab opens -----------------------------------------------------------
 
 // Longest wait of the main thread while the graph tab opens for the first time in the process (run
@@ -568,6 +711,8 @@ int main(int argc, char **argv)
             g_real = nullptr;
             delete g_large;
             g_large = nullptr;
+            delete g_mentioned;
+            g_mentioned = nullptr;
         }
         QThreadPool::globalInstance()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);

@@ -225,6 +225,11 @@ PassageRun followPassage(const QStringList &doc, const QStringList &wanted, qsiz
             } else if (j + skip < m && same(i, j + skip)) {
                 j += skip;
                 resynced = true;
+            } else if (i + skip < n && j + skip < m && same(i + skip, j + skip)) {
+                // As many words differ on both sides: a word spelled differently.
+                i += skip;
+                j += skip;
+                resynced = true;
             }
         }
         if (!resynced)
@@ -250,11 +255,19 @@ QString comparable(const QString &word)
 
 std::optional<Span> find(const QStringList &words, const QString &passage)
 {
-    static const QRegularExpression space(QStringLiteral("\\s+"));
+    // Words part where the document's words part: at every space character, the no-break space
+    // of a numbered heading ("8.2.3.&nbsp;Connecting") included, which the view shows as a space.
     QStringList wanted;
-    for (const QString &word : passage.split(space, Qt::SkipEmptyParts))
-        if (QString c = comparable(word); !c.isEmpty())
-            wanted << c;
+    for (qsizetype i = 0; i < passage.size();) {
+        while (i < passage.size() && passage[i].isSpace())
+            ++i;
+        const qsizetype start = i;
+        while (i < passage.size() && !passage[i].isSpace())
+            ++i;
+        if (i > start)
+            if (QString c = comparable(passage.mid(start, i - start)); !c.isEmpty())
+                wanted << c;
+    }
     if (wanted.isEmpty())
         return std::nullopt;
     QStringList doc;

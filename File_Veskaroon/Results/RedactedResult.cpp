@@ -128,6 +128,12 @@ RedactedResult::RedactedResult(OpResult::Redacted redacted, const ResultActions 
         buttons->addTrailing(saveCaptions);
     }
     layout->addLayout(buttons);
+
+    // The desktop is asked now, so that Preview of a file the application cannot show answers
+    // at once; the answer is kept for every later card of the same type.
+    const DocumentRef ref{m_redacted.file.toLocalFile(), name, std::nullopt, std::nullopt};
+    if (!m_actions.hasOpener && m_redacted.file.isLocalFile() && documentKind(ref) == DocumentKind::quickLook)
+        m_actions.whenOpenable(m_redacted.file, this, [](bool) {});
 }
 
 void RedactedResult::quickLook()
@@ -140,10 +146,13 @@ void RedactedResult::quickLook()
         const DocumentRef ref{path, m_redacted.file.fileName(), std::nullopt, std::nullopt};
         if (m_redacted.file.isLocalFile() && documentKind(ref) != DocumentKind::quickLook)
             m_actions.preview(m_redacted.file);
-        else if (m_actions.canOpen(m_redacted.file))
-            m_actions.open(m_redacted.file);
         else
-            m_actions.tell(noPreviewText(m_redacted.file), this);
+            m_actions.whenOpenable(m_redacted.file, this, [this](bool opens) {
+                if (opens)
+                    m_actions.open(m_redacted.file);
+                else
+                    m_actions.tell(noPreviewText(m_redacted.file), this);
+            });
         return;
     }
     auto *preview = new QDialog(window());

@@ -4,12 +4,19 @@
 
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
 
+#include <QCoreApplication>
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QMimeDatabase>
+#include <QPointer>
 #include <QProcess>
+#include <QThreadPool>
 #include <QStandardPaths>
+
+#include <future>
+#include <map>
+#include <mutex>
 
 std::optional<QString> ResultActions::choose(const QString &suggestedName, QWidget *parent) const
 {
@@ -43,15 +50,13 @@ void ResultActions::preview(const QUrl &file) const
         DocumentWindow::open(DocumentRef{file.toLocalFile(), file.fileName(), std::nullopt, std::nullopt});
 }
 
-bool ResultActions::canOpen(const QUrl &file) const
+namespace {
+
+// Whether the desktop has a default application for a type, asked once per type: the first to ask
+// runs xdg-mime, later askers of the same type wait for its answer.
+bool askXdgMime(const QString &tool, const QString &type)
 {
-    if (hasOpener)
-        return hasOpener(file);
-    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
-    if (tool.isEmpty() || !file.isLocalFile())
-        return true;
-    // An argument list, never a shell: the type comes from the file's name and content.
-    const QString type = QMimeDatabase().mimeTypeForFile(file.toLocalFile()).name();
+    // An argument list, never a shell.
     QProcess query;
     query.start(tool, {QStringLiteral("query"), QStringLiteral("default"), type});
     if (!query.waitForFinished(3000)) {
@@ -60,6 +65,66 @@ bool ResultActions::canOpen(const QUrl &file) const
         return true;
     }
     return query.exitCode() != 0 || !query.readAllStandardOutput().trimmed().isEmpty();
+}
+
+bool desktopOpens(const QString &path)
+{
+    static std::mutex mutex;
+    static std::map<QString, std::shared_future<bool>> answers;
+    const QString tool = QStandardPaths::findExecutable(QStringLiteral("xdg-mime"));
+    if (tool.isEmpty())
+        return true;
+    // The type comes from the file's name and content.
+    const QString type = QMimeDatabase().mimeTypeForFile(path).name();
+    std::promise<bool> asking;
+    std::shared_future<bool> answer;
+    bool first = false;
+    {
+        std::lock_guard lock(mutex);
+        const auto found = answers.find(type);
+        if (found != answers.end()) {
+            answer = found->second;
+        } else {
+            answer = asking.get_future().share();
+            answers.emplace(type, answer);
+            first = true;
+        }
+    }
+    if (first)
+        asking.set_value(askXdgMime(tool, type));
+    return answer.get();
+}
+
+} // namespace
+
+void ResultActions::whenOpenable(const QUrl &file, QObject *context, std::function<void(bool)> answer) const
+{
+    if (hasOpener) {
+        answer(hasOpener(file));
+        return;
+    }
+    if (!file.isLocalFile()) {
+        answer(true);
+        return;
+    }
+    const QString path = file.toLocalFile();
+    QPointer<QObject> guard(context);
+    // A pool of its own: an ingest fills the shared pool for minutes, and Preview must not wait
+    // behind it.
+    static QThreadPool *const desktopQueries = [] {
+        auto *pool = new QThreadPool;
+        pool->setMaxThreadCount(4);
+        return pool;
+    }();
+    desktopQueries->start([path, guard, answer = std::move(answer)] {
+        const bool opens = desktopOpens(path);
+        QMetaObject::invokeMethod(
+            QCoreApplication::instance(), [guard, answer, opens] {
+                if (guard)
+                    answer(opens);
+            },
+            Qt::QueuedConnection);
+    });
 }
 
 void ResultActions::tell(const QString &message, QWidget *parent) const

@@ -14,6 +14,7 @@
 #include <functional>
 #include <memory>
 
+class QObject;
 class QWidget;
 class VeskClient;
 
@@ -28,7 +29,8 @@ struct ResultActions {
     // DocumentWindow::open.
     std::function<void(const QUrl &file)> previewFile;
     // Whether some application of the desktop opens the file; default: the desktop's default
-    // application for its type (xdg-mime), true when that cannot be asked.
+    // application for its type (xdg-mime, asked off the main thread), true when that cannot be
+    // asked.
     std::function<bool(const QUrl &file)> hasOpener;
     // Tells the user something that needs no answer; default: an information box.
     std::function<void(const QString &message, QWidget *parent)> showNotice;
@@ -48,7 +50,10 @@ struct ResultActions {
     void fail(const QString &message, QWidget *parent) const;
     void open(const QUrl &file) const;
     void preview(const QUrl &file) const;
-    bool canOpen(const QUrl &file) const;
+    // Calls `answer` on the main thread with whether some application opens the file: at once
+    // when `hasOpener` is set, else once the desktop has answered on the worker pool (asked once
+    // per type of file for the whole run). Never called once `context` has gone. Main thread.
+    void whenOpenable(const QUrl &file, QObject *context, std::function<void(bool)> answer) const;
     void tell(const QString &message, QWidget *parent) const;
     void reveal(const QUrl &file) const;
     void browse(const QUrl &url) const;

@@ -16,6 +16,7 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QDir>
+#include <QRegularExpression>
 
 namespace {
 
@@ -173,6 +174,84 @@ TEST_F(PondSearchViewTest, AnOpenedHtmlHitMarksThePassageTheRowShows)
     Brand::showAppearance(Brand::Appearance::light);
 }
 
+// A chapter in the shape of the Debian handbook's network chapter: an example's <pre> block opens
+// with a line break, so a blank line starts a piece that runs on over the paragraphs below it, to
+// the one naming "pppconfig" after a numbered heading whose number a no-break space ends.
+QByteArray networkChapter()
+{
+    QString html = "<html><head><title>Network Configuration</title></head><body><h2>8.2.&nbsp;Configuring the Network</h2>";
+    const auto para = [&html](const QString &text) { html += "<div class=\"para\">\n\t\t\t\t" + text + "\n\t\t\t</div>"; };
+    const auto sentences = [](const QString &topic, int count) {
+        QString text;
+        for (int i = 1; i <= count; ++i)
+            text += QString("Step %1 about %2 takes a sentence of about eighty characters. ").arg(i).arg(topic);
+        return text;
+    };
+    for (const QString topic : {"network interfaces", "routing tables", "name resolution"})
+        para(sentences(topic, 8));
+    para("Then you have to install the appropriate <code>firmware-*</code> packages. " + sentences("the firmware", 4));
+    html += "<h4>8.2.2.2.&nbsp;Wireless specific entries in <code>/etc/network/interfaces</code></h4>";
+    para(sentences("wireless networks", 4));
+    html += "<div class=\"example\"><p class=\"title\"><strong>Example 8.3. DHCP configuration for a wireless interface</strong></p>"
+            "<pre class=\"programlisting\">\nauto wlp4s0\niface wlp4s0 inet dhcp\n  wpa-ssid Falcot\n</pre></div>";
+    para("The <code>wpa-psk</code> parameter can contain either the plain text passphrase or its hashed version. " + sentences("keys", 2));
+    para("At this point, you should consider restricting the read permissions on the file to the root user only.");
+    para("Usage of the deprecated WEP encryption protocol is possible. See <code>README.Debian</code> for instructions.");
+    html += "<h3>8.2.3.&nbsp;Connecting with PPP through a PSTN Modem</h3>";
+    para("A point to point (PPP) connection establishes an intermittent connection; this is the most common solution "
+         "for connections made with a telephone modem.");
+    para("A connection by telephone modem requires an account with an access provider, including a telephone number. "
+         "Such a connection is configured using the <code>pppconfig</code> tool in the Debian package of the same name. "
+         "By default, it sets up a connection named <code>provider</code>.");
+    for (const QString topic : {"ADSL modems", "PPPOE connections", "roaming laptops", "host names"})
+        para(sentences(topic, 8));
+    html += "</body></html>";
+    return html.toUtf8();
+}
+
+// Opened from its row, a hit in that chapter marks the paragraph holding the word, not the example
+// and the paragraphs above it where its piece begins.
+TEST_F(PondSearchViewTest, AnOpenedHitMarksTheParagraphOfItsWordsBelowAnExample)
+{
+    pondWith("Handbook", "sect.network-config.html", networkChapter());
+    std::vector<DocumentRef> opened;
+    PondSearchView view(*model, [&](const DocumentRef &ref) { opened.push_back(ref); });
+    search(view, "pppconfig");
+    ASSERT_FALSE(view.hits().empty());
+    ASSERT_TRUE(view.hits()[0].hit.text.contains("pppconfig"));
+    view.openRow(0);
+    ASSERT_EQ(opened.size(), 1u);
+    DocumentWindow window(opened.back());
+    window.resize(1024, 700);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    auto *text = window.viewer()->findChild<QTextEdit *>();
+    ASSERT_NE(text, nullptr);
+    ASSERT_EQ(text->extraSelections().size(), 1);
+    const QString marked = text->extraSelections()[0].cursor.selectedText();
+    EXPECT_TRUE(marked.contains("pppconfig")) << marked.toStdString();
+    EXPECT_FALSE(marked.contains("wlp4s0")) << marked.toStdString();
+    QTextCursor word(text->document());
+    word.setPosition(int(text->toPlainText().indexOf("pppconfig")));
+    EXPECT_TRUE(text->viewport()->rect().contains(text->cursorRect(word))) << "the marked words are in view";
+}
+
+// The matched words stay in the main text colour of the appearance shown, also after a live switch.
+TEST_F(PondSearchViewTest, MatchedWordsFollowALiveAppearanceSwitch)
+{
+    pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    PondSearchView view(*model);
+    search(view, "otter");
+    auto *row = view.list()->findChild<HitRow *>();
+    ASSERT_TRUE(row);
+    for (const bool dark : {true, false}) {
+        Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+        QCoreApplication::processEvents();
+        const QString ink = row->palette().color(QPalette::Text).name();
+        EXPECT_TRUE(row->excerpt()->text().contains("color:" + ink)) << row->excerpt()->text().toStdString();
+    }
+}
+
 TEST_F(PondSearchViewTest, ABlankQueryShowsTheStartAndFindsNothing)
 {
     pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
@@ -310,3 +389,4 @@ TEST_F(PondSearchViewTest, LeavingTheViewEndsItsSearchAndComingBackStartsFresh)
 }
 
 } // namespace
+

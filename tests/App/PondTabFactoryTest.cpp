@@ -93,6 +93,7 @@ TEST_F(PondTabFactoryTest, EveryTabHasItsViewAndThePassagesOpenTheDocumentWindow
     detail->showEntity(store->entities(QString("Person"), QString(), 10).front().id);
     auto *things = qobject_cast<ThingsView *>(detail->tabView());
     ASSERT_TRUE(things && things->detail());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return things->detail()->findChild<QAbstractButton *>("passageCard"); }, 20000));
     auto *card = things->detail()->findChild<QAbstractButton *>("passageCard");
     ASSERT_TRUE(card);
     const auto before = DocumentWindow::openWindows().size();

@@ -12,13 +12,17 @@
 #include "FakeHttpServer.h"
 
 #include <QClipboard>
+#include <QDir>
+#include <QFile>
 #include <QGuiApplication>
 #include <QMimeData>
+#include <QMimeDatabase>
 #include <QApplication>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QScopeGuard>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -378,6 +382,57 @@ TEST(RedactedResult, SummaryLineButtonsAndCaptionsName)
     EXPECT_EQ(captions->text(), "Save Captions");
     EXPECT_EQ(captions->filename(), "clip_redacted.vtt");
     EXPECT_EQ(captions->data(), QByteArray("WEBVTT\n"));
+}
+
+// Preview of a copy the application cannot show asks the desktop (xdg-mime) for an application:
+// never with the window waiting, once per type of file for the whole run. The xdg-mime here waits
+// until the test lets it answer.
+TEST(RedactedResult, PreviewAsksTheDesktopOffTheMainThreadOncePerType)
+{
+    QTemporaryDir dir;
+    const QString log = dir.filePath("asked.log");
+    const QString release = dir.filePath("release");
+    QDir().mkpath(dir.filePath("bin"));
+    QFile tool(dir.filePath("bin/xdg-mime"));
+    ASSERT_TRUE(tool.open(QIODevice::WriteOnly));
+    tool.write(QString("#!/bin/sh\necho \"$3\" >> '%1'\nwhile [ ! -e '%2' ]; do sleep 0.02; done\necho drawing.desktop\n")
+                   .arg(log, release)
+                   .toUtf8());
+    tool.close();
+    tool.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", dir.filePath("bin").toUtf8() + ":" + path);
+    const auto restorePath = qScopeGuard([&] { qputenv("PATH", path); });
+    // The questions about the copies' type (a card of another test may still be asking about its own).
+    QString type;
+    const auto asked = [&] {
+        QFile file(log);
+        return file.open(QIODevice::ReadOnly) ? QString::fromUtf8(file.readAll()).split('\n').count(type) : 0;
+    };
+
+    std::vector<QUrl> opened;
+    ResultActions actions;
+    actions.openFile = [&](const QUrl &url) { opened.push_back(url); };
+    actions.showNotice = [&](const QString &message, QWidget *) { ADD_FAILURE() << message.toStdString(); };
+    std::vector<std::unique_ptr<RedactedResult>> cards;
+    for (const QString name : {"plan_redacted.odg", "sketch_redacted.odg"}) {
+        QFile copy(dir.filePath(name));
+        ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+        copy.write("not really a drawing");
+        copy.close();
+        type = QMimeDatabase().mimeTypeForFile(copy.fileName()).name();
+        cards.push_back(std::make_unique<RedactedResult>(
+            OpResult::Redacted{QUrl::fromLocalFile(copy.fileName()), 1, std::nullopt, std::nullopt, false, false}, actions));
+        cards.back()->quickLook();
+    }
+    EXPECT_TRUE(opened.empty()) << "Preview waited for the desktop's answer";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked() == 1; }, 20000)) << asked();
+    QFile(release).open(QIODevice::WriteOnly);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 2; }, 20000));
+    QStringList names{opened[0].fileName(), opened[1].fileName()};
+    names.sort();
+    EXPECT_EQ(names, (QStringList{"plan_redacted.odg", "sketch_redacted.odg"}));
+    EXPECT_EQ(asked(), 1) << "one question for one type";
 }
 
 TEST(ShareResult, ExpiryLineAndRelativeDates)

@@ -1,15 +1,23 @@
 #include "GraphTabsFixture.h"
 
+#include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Ponds/Graph/ThingsView.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QListWidget>
 #include <QSignalSpy>
 #include <QTest>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -45,6 +53,41 @@ protected:
             if (label->isVisibleTo(&view))
                 titles << label->text();
         return titles;
+    }
+
+    // "package", named in the 600 passages of 60 manuals, ten each; gives its id.
+    qint64 fillManuals()
+    {
+        store->saveOntology({{{"Topic", "A subject"}}, {}});
+        std::vector<std::pair<qint64, Findings>> passages;
+        for (int d = 0; d < 60; ++d) {
+            QStringList texts;
+            for (int p = 0; p < 10; ++p)
+                texts << QString("Passage %1 of manual %2 says how the package is built and installed. ").arg(p).arg(d)
+                             + QString("Its maintainer scripts run when the package is unpacked, and the files it holds "
+                                       "are recorded so that removing it later takes exactly those files away. ")
+                                   .repeated(p % 4);
+            const auto ids = addDocument(QString("Manual %1").arg(d, 2, 10, QChar('0')), texts);
+            for (const qint64 id : ids) {
+                Findings findings;
+                findings.entities = {{"package", "Topic"}, {QString("Manual %1").arg(d), "Topic"}};
+                passages.push_back({id, std::move(findings)});
+            }
+        }
+        store->storeFindings(passages);
+        mapAll();
+        return idOf("package");
+    }
+
+    // Waits until the details of the selected thing have been read and shown.
+    static EntityDetailView &shownDetail(ThingsView &view)
+    {
+        const bool shown = QTest::qWaitFor([&] {
+            EntityDetailView *detail = view.detail();
+            return detail && (detail->findChild<QLabel *>(QStringLiteral("entityName")) || !emptyTitle(detail).isEmpty());
+        }, 20000);
+        EXPECT_TRUE(shown) << "the details never came";
+        return *view.detail();
     }
 
     static QStringList names(ThingsView &view, PondStore &store)
@@ -184,7 +227,7 @@ TEST_F(ThingsViewTest, PickingARowReportsItAndShowsTheDetails)
     ASSERT_TRUE(view.detail());
     EXPECT_EQ(view.detail()->entityId(), ann);
 
-    EntityDetailView &detail = *view.detail();
+    EntityDetailView &detail = shownDetail(view);
     EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("entityName"))->text(), "Ann Lee");
     EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("aliases"))->text(), "Also written Mrs Ann Lee");
     EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("mentionsHeading"))->text(), "Mentioned in 2 documents");
@@ -194,10 +237,11 @@ TEST_F(ThingsViewTest, PickingARowReportsItAndShowsTheDetails)
     EXPECT_EQ(cards[2]->findChild<QLabel *>(QStringLiteral("passageTitle"))->text(), "Notes");
 
     // Three spellings of the name in one passage are all bold; markup in a passage stays text.
-    const QString first = cards[0]->findChild<QLabel *>(QStringLiteral("passageText"))->text();
-    EXPECT_EQ(first.count(QStringLiteral("<b>")), 3) << first.toStdString();
-    const QString third = cards[2]->findChild<QLabel *>(QStringLiteral("passageText"))->text();
-    EXPECT_TRUE(third.contains(QStringLiteral("&lt;b&gt;owes&lt;/b&gt; &amp; pays."))) << third.toStdString();
+    const auto *first = cards[0]->findChild<PassageText *>(QStringLiteral("passageText"));
+    EXPECT_EQ(first->boldStretches(), (QStringList{"Ann Lee", "ann lee", "ANN LEE"}));
+    const auto *third = cards[2]->findChild<PassageText *>(QStringLiteral("passageText"));
+    EXPECT_EQ(third->text(), "Ann Lee <b>owes</b> & pays.");
+    EXPECT_EQ(third->boldStretches(), QStringList{"Ann Lee"});
 
     QSignalSpy opened(&view, &ThingsView::openDocument);
     QTest::mouseClick(cards[1], Qt::LeftButton);
@@ -212,7 +256,7 @@ TEST_F(ThingsViewTest, AConnectedThingOpensOnClickAndAStatedRelationIsListedFirs
 {
     fill();
     ThingsView view(store, ann);
-    const auto chips = view.detail()->findChildren<QAbstractButton *>(QStringLiteral("connectedChip"));
+    const auto chips = shownDetail(view).findChildren<QAbstractButton *>(QStringLiteral("connectedChip"));
     ASSERT_EQ(chips.size(), 2);
     EXPECT_EQ(chips[0]->property("entityId").toLongLong(), acme);
     EXPECT_EQ(chips[0]->findChild<QLabel *>(QStringLiteral("relation"))->text(), "works for");
@@ -226,7 +270,7 @@ TEST_F(ThingsViewTest, AConnectedThingOpensOnClickAndAStatedRelationIsListedFirs
     ASSERT_EQ(picked.count(), 1);
     EXPECT_EQ(picked[0][0].toLongLong(), bob);
     EXPECT_EQ(view.detail()->entityId(), bob);
-    EXPECT_EQ(view.detail()->findChild<QLabel *>(QStringLiteral("mentionsHeading"))->text(), "Mentioned in 1 document");
+    EXPECT_EQ(shownDetail(view).findChild<QLabel *>(QStringLiteral("mentionsHeading"))->text(), "Mentioned in 1 document");
     EXPECT_EQ(view.findChild<QListWidget *>(QStringLiteral("things"))->currentItem()->data(Qt::UserRole).toLongLong(), bob);
 }
 
@@ -237,8 +281,88 @@ TEST_F(ThingsViewTest, AThingMergedAwayShowsGone)
     store->mergeEntities(ann, bob);
     view.reload();
     ASSERT_TRUE(view.detail());
-    EXPECT_EQ(emptyTitle(view.detail()), "Gone");
+    EXPECT_EQ(emptyTitle(&shownDetail(view)), "Gone");
     EXPECT_FALSE(view.listedIds().contains(bob));
+}
+
+// A thing named in 600 passages: opening it hands the window back before the store is read (the
+// read waits here for a writer that holds the pond), then shows its passages a page at a time.
+TEST_F(ThingsViewTest, AThingWithHundredsOfMentionsOpensWithoutWaitingForTheStore)
+{
+    const qint64 package = fillManuals();
+    ASSERT_GT(package, 0);
+
+    // A writer holds the pond (so the pond is busy) until the view has been built, or for at most
+    // 20 s.
+    std::mutex mutex;
+    std::condition_variable changed;
+    bool holding = false, built = false, heldToTheEnd = false;
+    std::thread writer([&] {
+        store->db->write([&](Db::Connection &) {
+            std::unique_lock lock(mutex);
+            holding = true;
+            changed.notify_all();
+            heldToTheEnd = !changed.wait_for(lock, std::chrono::seconds(20), [&] { return built; });
+        });
+    });
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [&] { return holding; });
+    }
+    ThingsView view(store, package, nullptr, [] { return true; });
+    {
+        std::lock_guard lock(mutex);
+        built = true;
+    }
+    changed.notify_all();
+    writer.join();
+    EXPECT_FALSE(heldToTheEnd) << "the view read the store on the main thread";
+
+    EntityDetailView &detail = shownDetail(view);
+    EXPECT_EQ(detail.findChild<QLabel *>(QStringLiteral("mentionsHeading"))->text(), "Mentioned in 60 documents");
+    const auto cards = [&] { return detail.findChildren<QAbstractButton *>(QStringLiteral("passageCard")).size(); };
+    const qsizetype firstPage = cards();
+    EXPECT_GT(firstPage, 0);
+    EXPECT_LE(firstPage, 25) << "the first page only";
+    auto *more = detail.findChild<QAbstractButton *>(QStringLiteral("showMore"));
+    ASSERT_TRUE(more);
+    for (int click = 0; click < 10 && !more->isHidden(); ++click)
+        more->click();
+    EXPECT_EQ(cards(), 100) << "every passage read, once";
+    EXPECT_TRUE(more->isHidden());
+}
+
+// The Things tab with a much-mentioned thing open, rendered for a person to look at: set
+// VESK_SCREENSHOTS to a folder.
+TEST_F(ThingsViewTest, AMuchMentionedThingRendersInBothAppearances)
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    const qint64 package = fillManuals();
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (const bool dark : {false, true}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            ThingsView view(store, package);
+            view.resize(size);
+            view.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&view));
+            shownDetail(view);
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(QDir(folder).filePath(
+                QString("things-package-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+            // And at the end of the first page, where the next one is offered.
+            auto *scroll = view.detail()->findChild<QScrollArea *>(QStringLiteral("detailScroll"));
+            ASSERT_TRUE(scroll);
+            scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->maximum());
+            // The next page may come on reaching the end: its cards are laid out at the next turns.
+            for (int turn = 0; turn < 5; ++turn)
+                QCoreApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(QDir(folder).filePath(
+                QString("things-package-end-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
 }
 
 TEST(KindColourTest, NamedKindsThenThePaletteOfTheHash)

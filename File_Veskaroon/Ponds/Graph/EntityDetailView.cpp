@@ -1,13 +1,14 @@
 #include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 
 #include "File_Veskaroon/Brand/Brand.h"
-#include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QHBoxLayout>
+#include <QPushButton>
+#include <QScrollBar>
 #include <QScrollArea>
 #include <QSet>
 #include <QVBoxLayout>
@@ -69,19 +70,54 @@ QString EntityDetailView::mentionsHeading(qint64 documents)
     return QStringLiteral("Mentioned in %1 document%2").arg(documents).arg(documents == 1 ? "" : "s");
 }
 
+EntityDetailView::Details EntityDetailView::read(const std::shared_ptr<PondStore> &store, qint64 entityId)
+{
+    Details details;
+    if (!store)
+        return details;
+    details.entity = readOr<std::optional<GraphEntity>>([&] { return store->entity(entityId); }, std::nullopt);
+    if (!details.entity)
+        return details;
+    details.neighbours = readOr<std::vector<Neighbour>>([&] { return store->neighbourhood(entityId, neighbourLimit); }, {});
+    details.mentions = readOr<std::vector<Mention>>([&] { return store->mentions(entityId, mentionLimit); }, {});
+    // Counted in the store: the list stops at its limit, the count does not.
+    details.documents = readOr<int>([&] { return store->mentioningDocumentCount(entityId); }, 0);
+    return details;
+}
+
 void EntityDetailView::reload()
+{
+    m_loaded = false;
+    if (!m_store) {
+        show({});
+        return;
+    }
+    // A thing mentioned hundreds of times takes seconds to read, longer while the pond is being
+    // written: the window goes on answering meanwhile.
+    const std::shared_ptr<PondStore> store = m_store;
+    const qint64 id = m_entityId;
+    m_read.request(true, [store, id] { return std::make_shared<Details>(read(store, id)); },
+                   [this](std::shared_ptr<Details> details) { show(std::move(*details)); });
+}
+
+void EntityDetailView::show(Details details)
 {
     if (m_content) {
         retireWidget(m_content);
         m_content = nullptr;
+        m_column = nullptr;
+        m_cards = nullptr;
+        m_more = nullptr;
     }
-    std::optional<GraphEntity> entity;
-    if (m_store)
-        entity = readOr<std::optional<GraphEntity>>([&] { return m_store->entity(m_entityId); }, std::nullopt);
+    m_details = std::move(details);
+    m_shown = 0;
+    m_loaded = true;
+    const std::optional<GraphEntity> &entity = m_details.entity;
     if (!entity) {
         m_content = graphEmptyState(QStringLiteral("questionmark"), QStringLiteral("Gone"),
                                     QStringLiteral("It was merged or its documents went away."), this);
         m_layout->addWidget(m_content);
+        emit loaded();
         return;
     }
 
@@ -90,7 +126,10 @@ void EntityDetailView::reload()
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    // The column is as wide as the pane: its passages and chips wrap to it.
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto *column = new QWidget(scroll);
+    m_column = column;
     auto *layout = new QVBoxLayout(column);
     layout->setSpacing(14);
 
@@ -111,16 +150,14 @@ void EntityDetailView::reload()
         layout->addWidget(aliases);
     }
 
-    const auto neighbours =
-        readOr<std::vector<Neighbour>>([&] { return m_store->neighbourhood(m_entityId, neighbourLimit); }, {});
-    if (!neighbours.empty()) {
+    if (!m_details.neighbours.empty()) {
         QLabel *heading = Kit::label(QStringLiteral("Connected to"), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
         heading->setObjectName(QStringLiteral("connectedHeading"));
         layout->addWidget(heading);
         auto *chips = new QWidget(column);
         chips->setObjectName(QStringLiteral("connected"));
         auto *flow = new WrapLayout(chips, 6);
-        for (const Neighbour &neighbour : neighbours) {
+        for (const Neighbour &neighbour : m_details.neighbours) {
             QWidget *chip = neighbourChip(neighbour, chips);
             flow->addWidget(chip);
             const qint64 id = neighbour.entity.id;
@@ -130,17 +167,38 @@ void EntityDetailView::reload()
         layout->addWidget(chips);
     }
 
-    const auto mentions = readOr<std::vector<Mention>>([&] { return m_store->mentions(m_entityId, mentionLimit); }, {});
-    // Counted in the store: the list below stops at its limit, the count does not.
-    const int documents = readOr<int>([&] { return m_store->mentioningDocumentCount(m_entityId); }, 0);
-    QLabel *mentionsHeadingLabel = Kit::label(mentionsHeading(documents), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
+    QLabel *mentionsHeadingLabel = Kit::label(mentionsHeading(m_details.documents), TextStyle::heading, Kit::defaultInk(TextStyle::heading), column, false, QFont::DemiBold);
     mentionsHeadingLabel->setObjectName(QStringLiteral("mentionsHeading"));
     layout->addWidget(mentionsHeadingLabel);
 
-    QStringList terms{entity->name};
-    terms += entity->aliases;
-    for (const Mention &mention : mentions) {
-        auto *card = new GraphCardButton(column);
+    m_terms = QStringList{entity->name};
+    m_terms += entity->aliases;
+    m_cards = new QVBoxLayout;
+    m_cards->setSpacing(14);
+    layout->addLayout(m_cards);
+    m_more = new QPushButton(QStringLiteral("Show more"), column);
+    m_more->setObjectName(QStringLiteral("showMore"));
+    connect(m_more, &QPushButton::clicked, this, &EntityDetailView::showMore);
+    layout->addWidget(m_more, 0, Qt::AlignHCenter);
+    layout->addStretch(1);
+
+    scroll->setWidget(column);
+    connect(scroll->verticalScrollBar(), &QScrollBar::valueChanged, this, &EntityDetailView::followScroll);
+    connect(scroll->verticalScrollBar(), &QScrollBar::rangeChanged, this, &EntityDetailView::followScroll);
+    m_content = scroll;
+    m_layout->addWidget(m_content);
+    showMore();
+    emit loaded();
+}
+
+void EntityDetailView::showMore()
+{
+    if (!m_cards)
+        return;
+    const int end = std::min<int>(m_shown + mentionPage, int(m_details.mentions.size()));
+    for (; m_shown < end; ++m_shown) {
+        const Mention &mention = m_details.mentions[std::size_t(m_shown)];
+        auto *card = new GraphCardButton(m_column);
         card->setObjectName(QStringLiteral("passageCard"));
         card->setProperty("chunkId", mention.chunkId);
         Kit::setPanel(card, PanelStyle::passageCard);
@@ -155,25 +213,26 @@ void EntityDetailView::reload()
         titleLabel->setWordWrap(true); // a long file name breaks at its hyphens instead of widening the column
         titleLabel->setAttribute(Qt::WA_TransparentForMouseEvents);
         cardColumn->addWidget(titleLabel);
-        // The passage is escaped into rich text only to mark the found terms in bold.
-        auto *text = new QLabel(card);
+        auto *text = new PassageText(mention.text, m_terms, 4, card);
         text->setObjectName(QStringLiteral("passageText"));
-        text->setTextFormat(Qt::RichText);
-        text->setText(highlightedText(mention.text, terms));
-        text->setWordWrap(true);
-        text->setTextInteractionFlags(Qt::NoTextInteraction);
         text->setAttribute(Qt::WA_TransparentForMouseEvents);
-        DocumentPassage::showWholeLines(text, 4);
         Kit::setInk(text, Brand::Surface::softInk);
         cardColumn->addWidget(text);
         const Mention ref = mention;
         connect(card, &QAbstractButton::clicked, this,
                 [this, ref] { emit openDocument(ref.path, ref.title, ref.page, ref.text); });
-        layout->addWidget(card);
+        m_cards->addWidget(card);
     }
-    layout->addStretch(1);
+    m_more->setVisible(m_shown < int(m_details.mentions.size()));
+}
 
-    scroll->setWidget(column);
-    m_content = scroll;
-    m_layout->addWidget(m_content);
+void EntityDetailView::followScroll()
+{
+    // Near the end of what is shown, the next page comes without a click.
+    auto *scroll = qobject_cast<QScrollArea *>(m_content);
+    if (!scroll || !m_more || m_more->isHidden())
+        return;
+    QScrollBar *bar = scroll->verticalScrollBar();
+    if (bar->maximum() > 0 && bar->value() >= bar->maximum() - scroll->viewport()->height() / 2)
+        showMore();
 }

@@ -3,11 +3,14 @@
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
 
+#include <QEvent>
 #include <QPainter>
 #include <QStyleOption>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 
 namespace {
 
@@ -182,4 +185,127 @@ void retireWidget(QWidget *widget)
     widget->hide();
     widget->setParent(nullptr);
     widget->deleteLater();
+}
+
+// ---- passages ------------------------------------------------------------------------------------
+
+namespace {
+
+// Beyond this many characters a passage is cut before it is laid out: no pane shows more of it in
+// its few lines, and shaping the rest would cost time for nothing.
+constexpr qsizetype passageShownCharacters = 1200;
+
+} // namespace
+
+PassageText::PassageText(const QString &text, const QStringList &terms, int lines, QWidget *parent)
+    : QWidget(parent), m_text(text.left(passageShownCharacters)), m_lines(std::max(lines, 1))
+{
+    // Line breaks of the passage are kept as breaks; the layout takes them as line separators.
+    m_text.replace(QLatin1Char('\n'), QChar::LineSeparator);
+    std::vector<bool> bold(std::size_t(m_text.size()), false);
+    for (const auto &[start, end] : termRanges(m_text, terms))
+        for (qsizetype i = start; i < end && i < m_text.size(); ++i)
+            bold[std::size_t(i)] = true;
+    QTextCharFormat strong;
+    strong.setFontWeight(QFont::Bold);
+    for (qsizetype i = 0; i < m_text.size();) {
+        if (!bold[std::size_t(i)]) {
+            ++i;
+            continue;
+        }
+        qsizetype end = i;
+        while (end < m_text.size() && bold[std::size_t(end)])
+            ++end;
+        m_bold.append({int(i), int(end - i), strong});
+        i = end;
+    }
+    QSizePolicy policy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    policy.setHeightForWidth(true);
+    setSizePolicy(policy);
+}
+
+QStringList PassageText::boldStretches() const
+{
+    QStringList out;
+    for (const QTextLayout::FormatRange &range : m_bold)
+        out << m_text.mid(range.start, range.length);
+    return out;
+}
+
+void PassageText::forgetIfFontChanged() const
+{
+    const QString fontKey = font().key();
+    if (fontKey == m_fontKey)
+        return;
+    m_fontKey = fontKey;
+    m_heights.clear();
+    m_layoutWidth = -1;
+}
+
+QTextLayout &PassageText::layoutFor(int width) const
+{
+    forgetIfFontChanged();
+    if (m_layout && m_layoutWidth == width)
+        return *m_layout;
+    m_layout = std::make_unique<QTextLayout>(m_text, font());
+    m_layout->setFormats(m_bold);
+    QTextOption option;
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    m_layout->setTextOption(option);
+    m_layout->beginLayout();
+    qreal y = 0;
+    const qreal leading = QFontMetricsF(font()).leading();
+    for (int i = 0; i < m_lines; ++i) {
+        QTextLine line = m_layout->createLine();
+        if (!line.isValid())
+            break;
+        line.setLineWidth(std::max(width, 1));
+        line.setPosition(QPointF(0, y));
+        y += line.height() + leading;
+    }
+    m_layout->endLayout();
+    m_layoutWidth = width;
+    return *m_layout;
+}
+
+int PassageText::heightForWidth(int width) const
+{
+    forgetIfFontChanged();
+    const auto kept = m_heights.find(width);
+    if (kept != m_heights.end())
+        return kept->second;
+    const QTextLayout &layout = layoutFor(width);
+    int height = 0;
+    if (layout.lineCount() > 0) {
+        const QTextLine last = layout.lineAt(layout.lineCount() - 1);
+        height = int(std::ceil(last.position().y() + last.height()));
+    }
+    m_heights[width] = height;
+    return height;
+}
+
+QSize PassageText::sizeHint() const
+{
+    const int width = fontMetrics().averageCharWidth() * 60;
+    return {width, heightForWidth(width)};
+}
+
+QSize PassageText::minimumSizeHint() const
+{
+    return {fontMetrics().averageCharWidth() * 8, fontMetrics().height()};
+}
+
+void PassageText::paintEvent(QPaintEvent *)
+{
+    QPainter painter(this);
+    painter.setPen(palette().color(QPalette::WindowText));
+    painter.setClipRect(rect());
+    layoutFor(width()).draw(&painter, QPointF(0, 0));
+}
+
+void PassageText::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::FontChange && font().key() != m_fontKey)
+        updateGeometry();
+    QWidget::changeEvent(event);
 }

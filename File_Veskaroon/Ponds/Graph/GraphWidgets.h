@@ -11,6 +11,10 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QTextLayout>
+
+#include <map>
+#include <memory>
 
 #include <utility>
 #include <vector>
@@ -45,6 +49,41 @@ public:
 
 protected:
     void paintEvent(QPaintEvent *event) override;
+};
+
+// A passage in at most `lines` lines, the stretches of the terms (as `termRanges` finds them) in
+// bold, in the widget's text colour; the rest is cut off. Always plain text. Its height for a
+// width is laid out once for each width and kept while the text and font stay, so a column of
+// hundreds of passages resizes, restyles and repaints without laying them out again and again.
+class PassageText : public QWidget {
+    Q_OBJECT
+public:
+    PassageText(const QString &text, const QStringList &terms, int lines, QWidget *parent = nullptr);
+    const QString &text() const { return m_text; }
+    // The stretches shown in bold, in order of their start.
+    QStringList boldStretches() const;
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override;
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
+protected:
+    void paintEvent(QPaintEvent *event) override;
+    void changeEvent(QEvent *event) override;
+
+private:
+    // The laid-out lines for `width`, at most `m_lines` of them.
+    QTextLayout &layoutFor(int width) const;
+    void forgetIfFontChanged() const;
+
+    QString m_text;
+    QList<QTextLayout::FormatRange> m_bold;
+    int m_lines;
+    mutable std::map<int, int> m_heights;
+    mutable std::unique_ptr<QTextLayout> m_layout;
+    mutable int m_layoutWidth = -1;
+    mutable QString m_fontKey;
 };
 
 // The panel a pane shows when it has nothing: a symbol, a title and a line of text. Object name

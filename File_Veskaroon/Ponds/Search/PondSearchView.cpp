@@ -5,6 +5,7 @@
 #include "File_Veskaroon/DocViewer/DocumentViewer.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 
+#include <QEvent>
 #include <QFileIconProvider>
 #include <QFileInfo>
 #include <QHBoxLayout>
@@ -117,6 +118,16 @@ HitRow::HitRow(const SearchHit &hit, QWidget *parent) : QWidget(parent), m_hit(h
     m_excerpt->setText(excerptHtml(hit, palette().color(QPalette::Text)));
     m_excerpt->setMaximumHeight(m_excerpt->fontMetrics().lineSpacing() * 4);
     column->addWidget(m_excerpt);
+}
+
+void HitRow::changeEvent(QEvent *event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::PaletteChange || !m_excerpt)
+        return;
+    const QString html = excerptHtml(m_hit, palette().color(QPalette::Text));
+    if (m_excerpt->text() != html)
+        m_excerpt->setText(html);
 }
 
 // ---- the view ----------------------------------------------------------------------------------------
@@ -357,29 +368,72 @@ QString PondSearchView::namedPassage(const SearchHit &hit)
     // at the repeated half, pages above the words the row shows.
     const QString separator = QStringLiteral("\n\n");
     const QStringList pieces = hit.text.split(separator);
-    if (!hit.snippet || pieces.size() < 2)
+    if (!hit.snippet)
         return hit.text;
-    static const QRegularExpression marks(QStringLiteral("[«»]"));
-    QString shown = *hit.snippet;
-    shown.remove(marks);
+    // The snippet's window of words may reach back over a piece's end into the piece before;
+    // the words it matched are the ones the row shows in bold.
+    QString shown;
+    QStringList matched;
+    bool inside = false;
+    for (const QChar c : *hit.snippet) {
+        if (c == QChar(0x00AB) || c == QChar(0x00BB)) {
+            inside = !inside;
+            if (inside)
+                matched << QString();
+            continue;
+        }
+        shown += c;
+        if (inside)
+            matched.last() += c;
+    }
     const auto found = DocumentPassage::findIn(hit.text, shown);
     if (!found)
         return hit.text;
     const qsizetype start = found->first;
     const qsizetype end = found->first + found->second;
+    // The pieces that the snippet's stretch overlaps, and of those the ones holding its matches.
+    qsizetype first = -1, last = -1, firstMatch = -1, lastMatch = -1;
     qsizetype at = 0;
-    qsizetype first = -1;
-    qsizetype last = -1;
     for (qsizetype i = 0; i < pieces.size(); ++i) {
         const qsizetype pieceEnd = at + pieces[i].size();
-        if (pieceEnd > start && at < end) {
+        const qsizetype from = std::max(at, start);
+        const qsizetype to = std::min(pieceEnd, end);
+        if (from < to) {
             if (first < 0)
                 first = i;
             last = i;
+            const QStringView overlap = QStringView(hit.text).sliced(from, to - from);
+            const bool holds = std::any_of(matched.cbegin(), matched.cend(), [&](const QString &word) {
+                return !word.trimmed().isEmpty() && overlap.contains(word.trimmed(), Qt::CaseInsensitive);
+            });
+            if (holds) {
+                if (firstMatch < 0)
+                    firstMatch = i;
+                lastMatch = i;
+            }
         }
         at = pieceEnd + separator.size();
     }
+    if (firstMatch >= 0) {
+        first = firstMatch;
+        last = lastMatch;
+    }
     if (first < 0)
         return hit.text;
-    return pieces.mid(first, last - first + 1).join(separator);
+    // Of those pieces, the lines the snippet stands in: a piece that begins below a preformatted
+    // block runs on over many paragraphs, and the window opens at the words, not pages above.
+    qsizetype pieceStart = 0;
+    for (qsizetype i = 0; i < first; ++i)
+        pieceStart += pieces[i].size() + separator.size();
+    qsizetype pieceEnd = pieceStart;
+    for (qsizetype i = first; i <= last; ++i)
+        pieceEnd += pieces[i].size() + (i < last ? separator.size() : 0);
+    const qsizetype from = std::clamp(start, pieceStart, pieceEnd);
+    const qsizetype to = std::clamp(end, from, pieceEnd);
+    const qsizetype lineStart = from == 0 ? 0 : hit.text.lastIndexOf(QLatin1Char('\n'), from - 1) + 1;
+    qsizetype lineEnd = to > from ? hit.text.indexOf(QLatin1Char('\n'), to - 1) : hit.text.indexOf(QLatin1Char('\n'), from);
+    if (lineEnd < 0 || lineEnd > pieceEnd)
+        lineEnd = pieceEnd;
+    const QString lines = hit.text.mid(std::max(lineStart, pieceStart), lineEnd - std::max(lineStart, pieceStart)).trimmed();
+    return lines.isEmpty() ? pieces.mid(first, last - first + 1).join(separator) : lines;
 }

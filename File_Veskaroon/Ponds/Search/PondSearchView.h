@@ -50,12 +50,16 @@ public:
     // "page 3".
     static QString pageText(int page);
 
+protected:
+    // The matched words take the main text colour of the appearance now shown.
+    void changeEvent(QEvent *event) override;
+
 private:
     SearchHit m_hit;
     QLabel *m_icon;
     QLabel *m_title;
     QLabel *m_page = nullptr;
-    QLabel *m_excerpt;
+    QLabel *m_excerpt = nullptr;
 };
 
 class PondSearchView final : public QWidget {
@@ -99,8 +103,9 @@ public:
     void openRow(int row);
     // The passage a hit opens its document at: the part of the hit's passage that its row shows.
     // A long passage holds several pieces (blank-line apart), the first of them repeated from the
-    // passage before it; when the hit shows the words it matched (its snippet), only the pieces
-    // those words stand in; otherwise the whole passage, whose beginning the row shows.
+    // passage before it; when the hit shows the words it matched (its snippet), the lines of the
+    // piece holding those words that the snippet stands in; otherwise the whole passage, whose
+    // beginning the row shows.
     static QString namedPassage(const SearchHit &hit);
     // The tooltip of a row: how the desktop opens items (a click or a double click).
     static QString openHint(const QWidget *list);
