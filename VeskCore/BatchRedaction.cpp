@@ -10,6 +10,7 @@
 #include "VeskCore/OutputWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace {
@@ -89,7 +90,10 @@ Written placeCopy(const QUrl &outputs, const QString &name, const RedactedCopy &
         const QString folder = OutputWriter::copyFolder(outputs).toLocalFile();
         if (!QDir().mkpath(folder))
             throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
-        return {QUrl::fromLocalFile(Files::linkUnderFreeName(folder, name, copy.path())), std::nullopt};
+        const QUrl placed = QUrl::fromLocalFile(Files::linkUnderFreeName(folder, name, copy.path()));
+        // The working name goes now, not whenever the last holder of the copy lets go.
+        QFile::remove(copy.path());
+        return {placed, std::nullopt};
     } catch (...) {
         return {std::nullopt, describeCurrentException()};
     }

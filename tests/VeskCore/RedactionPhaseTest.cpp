@@ -137,8 +137,12 @@ TEST_F(RedactionPhaseTest, CopiesFromTheServiceTakeTheirNamesWholeAndALostReplyL
     const auto key = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("key"); };
     auto service = std::make_shared<ClientService>(std::make_shared<const VeskClient>(server.url(), session, key));
     const QByteArray head = R"({"results":[{"filename":"a.txt","success":true,"redactions_count":3,"redacted_content":")";
-    server.enqueue(ScriptedReply::json(200, head + R"(aGVsbG8="},{"filename":"b.txt","success":false,)"
-                                              R"("redactions_count":0,"redacted_content":"aGVsbG8=","error":"Locked"}]})"));
+    // Other calls of the run (the worker's wake-up) get an empty answer.
+    ScriptedReply answer = ScriptedReply::json(200, head + R"(aGVsbG8="},{"filename":"b.txt","success":false,)"
+                                                       R"("redactions_count":0,"redacted_content":"aGVsbG8=","error":"Locked"}]})");
+    server.setHandler([&answer](const RecordedRequest &request) {
+        return request.target.contains("pii/redact") ? answer : ScriptedReply::json(200, "{}");
+    });
     batch = makeBatch(service);
     batch->add({file("a.txt"), file("b.txt")});
     batch->setSelected({Operation::piiRedact});
@@ -153,7 +157,7 @@ TEST_F(RedactionPhaseTest, CopiesFromTheServiceTakeTheirNamesWholeAndALostReplyL
     EXPECT_EQ(PrivateCopies::namesUnder(outputs()), QStringList{"a_redacted.txt"});
 
     // The connection is lost in the middle of a copy: the item fails and no part of it stays.
-    server.setHandler([head](const RecordedRequest &) { return ScriptedReply::closedMidBody(200, head + "aGVs", 4096); });
+    answer = ScriptedReply::closedMidBody(200, head + "aGVs", 4096);
     batch = makeBatch(service);
     batch->add({file("c.txt")});
     batch->setSelected({Operation::piiRedact});
