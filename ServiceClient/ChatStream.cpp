@@ -204,13 +204,18 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
         const auto status = knownStatus(reply);
         const bool success = status && *status >= 200 && *status <= 299;
         if (success && reply && reply->bytesAvailable() > 0)
-            co_await readOnWorker(reader, deliver, transfer.read(), false);
+            co_await readOnWorker(reader, deliver, transfer.readSome(Transfer::pieceBytes), false);
 
         if (transfer.isFinished()) {
-            const QByteArray rest = transfer.read();
             const int finalStatus = transfer.check();
-            VeskClient::checkStatus(finalStatus, rest);
-            co_await readOnWorker(reader, deliver, rest, true);
+            if (finalStatus < 200 || finalStatus > 299)
+                VeskClient::checkStatus(finalStatus, transfer.read());
+            // What is left goes to the worker a piece at a time, as it would have while arriving.
+            for (QByteArray rest = transfer.readSome(Transfer::pieceBytes); !rest.isEmpty();
+                 rest = transfer.readSome(Transfer::pieceBytes))
+                co_await readOnWorker(reader, deliver, std::move(rest), false);
+            transfer.check();
+            co_await readOnWorker(reader, deliver, QByteArray(), true);
             co_return;
         }
         if (!success && (status || reply->bytesAvailable() > 0)) {

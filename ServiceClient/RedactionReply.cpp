@@ -419,7 +419,7 @@ QCoro::Task<RedactionResponse> receiveRedaction(std::shared_ptr<const HttpSessio
             const QVariant status = reply ? reply->attribute(QNetworkRequest::HttpStatusCodeAttribute) : QVariant();
             const bool success = status.isValid() && status.toInt() >= 200 && status.toInt() <= 299;
             if (success && reply->bytesAvailable() > 0) {
-                QByteArray bytes = transfer->read();
+                QByteArray bytes = transfer->readSome(Transfer::pieceBytes);
                 if (!bytes.isEmpty())
                     co_await feedOnWorker(reader, std::move(bytes));
                 continue;
@@ -434,14 +434,18 @@ QCoro::Task<RedactionResponse> receiveRedaction(std::shared_ptr<const HttpSessio
             }
             co_await transfer->nextActivity();
         }
-        QByteArray rest = transfer->read();
         const int status = transfer->check();
+        if (status < 200 || status > 299) {
+            auto fail = [status, body = transfer->read()] { VeskClient::checkStatus(status, body); };
+            co_await Async::run(std::move(fail));
+        }
+        // What is left goes to the worker a piece at a time, as it would have while arriving.
+        for (QByteArray rest = transfer->readSome(Transfer::pieceBytes); !rest.isEmpty();
+             rest = transfer->readSome(Transfer::pieceBytes))
+            co_await feedOnWorker(reader, std::move(rest));
+        transfer->check();
         transfer.reset();
-        auto last = [reader, status, rest = std::move(rest)] {
-            VeskClient::checkStatus(status, rest);
-            reader->feed(rest);
-            return reader->finish();
-        };
+        auto last = [reader] { return reader->finish(); };
         response = co_await Async::run(std::move(last));
     } catch (...) {
         // At once, not whenever the last worker lets go of the reader.

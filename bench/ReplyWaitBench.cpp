@@ -4,7 +4,8 @@
 // from a local server over loopback, answering from a thread of its own, through the real client,
 // so what the main thread waits for is the client's work alone.
 //
-// Counters: "wait_ms" the main thread's longest wait, "reply_mb" the reply's size, "peak_mb" the
+// Counters: "wait_ms" the main thread's longest wait ("wait_cpu_ms" its own processor time in
+// that wait), "reply_mb" the reply's size, "peak_mb" the
 // process's peak resident memory above what it held when the request began. The last argument
 // of each: 1 reads as the client does, 0 as it was done before (the whole reply held and decoded
 // on the main thread or in memory), so one run gives both figures.
@@ -38,6 +39,8 @@
 #include <cstring>
 #include <memory>
 #include <thread>
+
+#include <time.h>
 
 namespace {
 
@@ -158,7 +161,9 @@ private:
     std::thread m_thread;
 };
 
-// The longest gap between two beats of the main thread, less the beat's own interval.
+// The longest gap between two beats, less the beat's own interval, and the main thread's own
+// processor time within that gap: on a busy machine a long gap with little processor time is the
+// scheduler's doing, not the client's.
 class Beat {
 public:
     Beat()
@@ -166,20 +171,35 @@ public:
         m_timer.setInterval(2);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
             const qint64 now = m_clock.nsecsElapsed();
-            m_longest = std::max(m_longest, now - m_last);
+            const qint64 cpu = threadCpu();
+            if (now - m_last > m_longest) {
+                m_longest = now - m_last;
+                m_cpuInLongest = cpu - m_lastCpu;
+            }
             m_last = now;
+            m_lastCpu = cpu;
         });
         m_clock.start();
         m_last = 0;
+        m_lastCpu = threadCpu();
         m_timer.start();
     }
     double longestMs() const { return std::max<double>(0, double(m_longest) / 1e6 - 2.0); }
+    double cpuInLongestMs() const { return double(m_cpuInLongest) / 1e6; }
 
 private:
+    static qint64 threadCpu()
+    {
+        timespec now{};
+        ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+        return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+    }
     QTimer m_timer;
     QElapsedTimer m_clock;
     qint64 m_last = 0;
+    qint64 m_lastCpu = 0;
     qint64 m_longest = 0;
+    qint64 m_cpuInLongest = 0;
 };
 
 QCoro::Task<qsizetype> fetchInline(VeskClient client)
@@ -301,6 +321,7 @@ void BM_RedactionReply(benchmark::State &state)
     }
 
     double longest = 0;
+    double longestCpu = 0;
     qint64 peak = 0;
     for (auto _ : state) {
         const QString outputs = QDir(folder.path()).filePath(QStringLiteral("Outputs"));
@@ -311,12 +332,16 @@ void BM_RedactionReply(benchmark::State &state)
             written = Async::syncWait(asClient ? redactAsClient(client, outputs, QUrl::fromLocalFile(upload))
                                                : redactAsBefore(client, outputs));
         }));
-        longest = std::max(longest, beat.longestMs());
+        if (beat.longestMs() >= longest) {
+            longest = beat.longestMs();
+            longestCpu = beat.cpuInLongestMs();
+        }
         if (written != answer.repeats * 3)
             state.SkipWithError("the copy was not written whole");
         QDir(outputs).removeRecursively();
     }
     state.counters["wait_ms"] = longest;
+    state.counters["wait_cpu_ms"] = longestCpu;
     state.counters["peak_mb"] = double(peak) / 1e6;
     state.counters["reply_mb"] = double(answer.size()) / 1e6;
 }
@@ -373,6 +398,7 @@ void BM_EndlessChatStream(benchmark::State &state)
     const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
 
     double longest = 0;
+    double longestCpu = 0;
     qint64 events = 0;
     for (auto _ : state) {
         Beat beat;
@@ -385,9 +411,13 @@ void BM_EndlessChatStream(benchmark::State &state)
             });
         }
         events = Async::syncWait(countEvents(std::move(stream)));
-        longest = std::max(longest, beat.longestMs());
+        if (beat.longestMs() >= longest) {
+            longest = beat.longestMs();
+            longestCpu = beat.cpuInLongestMs();
+        }
     }
     state.counters["wait_ms"] = longest;
+    state.counters["wait_cpu_ms"] = longestCpu;
     state.counters["events"] = double(events);
 }
 BENCHMARK(BM_EndlessChatStream)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
