@@ -13,6 +13,7 @@
 // - BM_WideReplyMainThreadWait: an extraction of Arg thousand chunks of 100 characters.
 // - BM_RedactionReply: one redacted copy of Arg MiB of base64 (373: just under the 384 MiB
 //   ceiling), written to a file in an outputs folder.
+// - BM_EndlessRedactionReply: the same without length or end, stopped at the ceiling.
 // - BM_EndlessChatStream: events of about 1 KB without end, until the stream's 32 MiB limit.
 
 #include "Base/Async.h"
@@ -350,6 +351,54 @@ BENCHMARK(BM_RedactionReply)
     ->Unit(benchmark::kMillisecond)
     ->Iterations(1)
     ->UseRealTime();
+
+// A redaction reply without length or end: the client stops it at the 384 MiB ceiling.
+void BM_EndlessRedactionReply(benchmark::State &state)
+{
+    const bool asClient = state.range(0) != 0;
+    Answer answer = redactionAnswer(0);
+    answer.repeats = -1;
+    ThreadedServer server(answer);
+    QNetworkAccessManager manager;
+    auto session = std::make_shared<HttpSession>();
+    session->manager = &manager;
+    const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
+    QTemporaryDir folder;
+    const QString upload = QDir(folder.path()).filePath(QStringLiteral("a.bin"));
+    {
+        QFile file(upload);
+        if (!file.open(QIODevice::WriteOnly) || file.write("to redact") != 9)
+            state.SkipWithError("no upload");
+    }
+
+    double longest = 0;
+    double longestCpu = 0;
+    qint64 peak = 0;
+    for (auto _ : state) {
+        const QString outputs = QDir(folder.path()).filePath(QStringLiteral("Outputs"));
+        QDir().mkpath(outputs);
+        bool refused = false;
+        Beat beat;
+        peak = std::max(peak, PeakMemory::peakGrowth([&] {
+            try {
+                Async::syncWait(asClient ? redactAsClient(client, outputs, QUrl::fromLocalFile(upload)) : redactAsBefore(client, outputs));
+            } catch (const VeskError &) {
+                refused = true;
+            }
+        }));
+        if (beat.longestMs() >= longest) {
+            longest = beat.longestMs();
+            longestCpu = beat.cpuInLongestMs();
+        }
+        if (!refused || !QDir(outputs).isEmpty())
+            state.SkipWithError("the reply was not refused, or left a file");
+        QDir(outputs).removeRecursively();
+    }
+    state.counters["wait_ms"] = longest;
+    state.counters["wait_cpu_ms"] = longestCpu;
+    state.counters["peak_mb"] = double(peak) / 1e6;
+}
+BENCHMARK(BM_EndlessRedactionReply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // ---- an event stream without end -----------------------------------------------------------------
 
