@@ -203,13 +203,30 @@ private:
     qint64 m_cpuInLongest = 0;
 };
 
+// A client of `server` on `manager`, with a key.
+VeskClient clientOf(const ThreadedServer &server, QNetworkAccessManager &manager)
+{
+    auto session = std::make_shared<HttpSession>();
+    session->manager = &manager;
+    return VeskClient(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
+}
+
+// POSTs `body` to `path` and waits for the whole reply.
+QCoro::Task<VeskClient::Reply> sendWhole(VeskClient client, QString path, QByteArray contentType, QByteArray body,
+                                         qint64 maxReplyBytes)
+{
+    HttpRequest request = co_await client.makeRequest(path, "POST");
+    request.request.setRawHeader("content-type", contentType);
+    request.body = std::move(body);
+    request.maxReplyBytes = maxReplyBytes;
+    VeskClient::Reply reply = co_await client.send(std::move(request));
+    co_return reply;
+}
+
 QCoro::Task<qsizetype> fetchInline(VeskClient client)
 {
-    HttpRequest request = co_await client.makeRequest(QStringLiteral("documents/text"), "POST");
-    request.request.setRawHeader("content-type", "application/json");
-    request.body = "{}";
-    request.maxReplyBytes = ReplyLimit::documents;
-    const VeskClient::Reply reply = co_await client.send(std::move(request));
+    const VeskClient::Reply reply =
+        co_await sendWhole(client, QStringLiteral("documents/text"), "application/json", "{}", ReplyLimit::documents);
     const ExtractResponse response = VeskClient::decodeReply<ExtractResponse>(reply.body);
     co_return qsizetype(response.results.front().content->chunks.size());
 }
@@ -231,9 +248,7 @@ void BM_WideReplyMainThreadWait(benchmark::State &state)
     answer.head = body;
     ThreadedServer server(answer);
     QNetworkAccessManager manager;
-    auto session = std::make_shared<HttpSession>();
-    session->manager = &manager;
-    const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
+    const VeskClient client = clientOf(server, manager);
 
     double longest = 0;
     for (auto _ : state) {
@@ -266,11 +281,8 @@ Answer redactionAnswer(qint64 mib)
 
 QCoro::Task<RedactionResponse> fetchRedactionWhole(VeskClient client)
 {
-    HttpRequest request = co_await client.makeRequest(QStringLiteral("pii/redact"), "POST");
-    request.request.setRawHeader("content-type", "multipart/form-data; boundary=b");
-    request.body = "--b--\r\n";
-    request.maxReplyBytes = ReplyLimit::redactions;
-    const VeskClient::Reply reply = co_await client.send(std::move(request));
+    const VeskClient::Reply reply = co_await sendWhole(client, QStringLiteral("pii/redact"),
+                                                       "multipart/form-data; boundary=b", "--b--\r\n", ReplyLimit::redactions);
     RedactionResponse response = co_await VeskClient::decodeReplyAsync<RedactionResponse>(reply.body);
     co_return response;
 }
@@ -303,16 +315,14 @@ QCoro::Task<qint64> redactAsClient(VeskClient client, QString outputs, QUrl uplo
     co_return written;
 }
 
-void BM_RedactionReply(benchmark::State &state)
+// Redacts one file against a server giving `answer`, once per iteration, as the client does or as
+// it was done before, and sets the counters. `expected`: the copy's size, or -1 when the reply must
+// be refused without leaving a file.
+void measureRedaction(benchmark::State &state, Answer answer, bool asClient, qint64 expected)
 {
-    const qint64 mib = state.range(0);
-    const bool asClient = state.range(1) != 0;
-    const Answer answer = redactionAnswer(mib);
-    ThreadedServer server(answer);
+    ThreadedServer server(std::move(answer));
     QNetworkAccessManager manager;
-    auto session = std::make_shared<HttpSession>();
-    session->manager = &manager;
-    const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
+    const VeskClient client = clientOf(server, manager);
     QTemporaryDir folder;
     const QString upload = QDir(folder.path()).filePath(QStringLiteral("a.bin"));
     {
@@ -330,21 +340,31 @@ void BM_RedactionReply(benchmark::State &state)
         qint64 written = 0;
         Beat beat;
         peak = std::max(peak, PeakMemory::peakGrowth([&] {
-            written = Async::syncWait(asClient ? redactAsClient(client, outputs, QUrl::fromLocalFile(upload))
-                                               : redactAsBefore(client, outputs));
+            try {
+                written = Async::syncWait(asClient ? redactAsClient(client, outputs, QUrl::fromLocalFile(upload))
+                                                   : redactAsBefore(client, outputs));
+            } catch (const VeskError &) {
+                written = -1;
+            }
         }));
         if (beat.longestMs() >= longest) {
             longest = beat.longestMs();
             longestCpu = beat.cpuInLongestMs();
         }
-        if (written != answer.repeats * 3)
-            state.SkipWithError("the copy was not written whole");
+        if (written != expected || (expected < 0 && !QDir(outputs).isEmpty()))
+            state.SkipWithError("the copy was not written whole, or a refused reply left a file");
         QDir(outputs).removeRecursively();
     }
     state.counters["wait_ms"] = longest;
     state.counters["wait_cpu_ms"] = longestCpu;
     state.counters["peak_mb"] = double(peak) / 1e6;
+}
+
+void BM_RedactionReply(benchmark::State &state)
+{
+    const Answer answer = redactionAnswer(state.range(0));
     state.counters["reply_mb"] = double(answer.size()) / 1e6;
+    measureRedaction(state, answer, state.range(1) != 0, answer.repeats * 3);
 }
 BENCHMARK(BM_RedactionReply)
     ->ArgsProduct({{373}, {0, 1}})
@@ -355,48 +375,9 @@ BENCHMARK(BM_RedactionReply)
 // A redaction reply without length or end: the client stops it at the 384 MiB ceiling.
 void BM_EndlessRedactionReply(benchmark::State &state)
 {
-    const bool asClient = state.range(0) != 0;
     Answer answer = redactionAnswer(0);
     answer.repeats = -1;
-    ThreadedServer server(answer);
-    QNetworkAccessManager manager;
-    auto session = std::make_shared<HttpSession>();
-    session->manager = &manager;
-    const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
-    QTemporaryDir folder;
-    const QString upload = QDir(folder.path()).filePath(QStringLiteral("a.bin"));
-    {
-        QFile file(upload);
-        if (!file.open(QIODevice::WriteOnly) || file.write("to redact") != 9)
-            state.SkipWithError("no upload");
-    }
-
-    double longest = 0;
-    double longestCpu = 0;
-    qint64 peak = 0;
-    for (auto _ : state) {
-        const QString outputs = QDir(folder.path()).filePath(QStringLiteral("Outputs"));
-        QDir().mkpath(outputs);
-        bool refused = false;
-        Beat beat;
-        peak = std::max(peak, PeakMemory::peakGrowth([&] {
-            try {
-                Async::syncWait(asClient ? redactAsClient(client, outputs, QUrl::fromLocalFile(upload)) : redactAsBefore(client, outputs));
-            } catch (const VeskError &) {
-                refused = true;
-            }
-        }));
-        if (beat.longestMs() >= longest) {
-            longest = beat.longestMs();
-            longestCpu = beat.cpuInLongestMs();
-        }
-        if (!refused || !QDir(outputs).isEmpty())
-            state.SkipWithError("the reply was not refused, or left a file");
-        QDir(outputs).removeRecursively();
-    }
-    state.counters["wait_ms"] = longest;
-    state.counters["wait_cpu_ms"] = longestCpu;
-    state.counters["peak_mb"] = double(peak) / 1e6;
+    measureRedaction(state, answer, state.range(0) != 0, -1);
 }
 BENCHMARK(BM_EndlessRedactionReply)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
@@ -442,9 +423,7 @@ void BM_EndlessChatStream(benchmark::State &state)
     answer.contentType = "text/event-stream";
     ThreadedServer server(answer);
     QNetworkAccessManager manager;
-    auto session = std::make_shared<HttpSession>();
-    session->manager = &manager;
-    const VeskClient client(server.url(), session, []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("k"); });
+    const VeskClient client = clientOf(server, manager);
 
     double longest = 0;
     double longestCpu = 0;
