@@ -1,5 +1,6 @@
 #include "Platform/SentenceEncoder.h"
 
+#include "Base/Files.h"
 #include "Platform/EncoderKernels.h"
 
 #include <cblas.h>
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -33,14 +35,23 @@ QString encoderFile(const QString &folder, const char *name)
     throw SentenceEncoder::Failure(sentence);
 }
 
+// A file of the model folder, whole. Only a regular file is read, opened without blocking: a
+// pipe or a device planted in the folder must not hold the load for ever.
+QByteArray encoderReadFile(const QString &path, const QString &unreadable)
+{
+    try {
+        return Files::readAll(path);
+    } catch (const Files::FileError &) {
+        encoderFail(unreadable);
+    }
+}
+
 std::optional<nlohmann::json> encoderReadJson(const QString &path, bool required)
 {
-    QFile file(path);
-    if (!file.exists() && !required)
+    if (!required && !QFileInfo::exists(path))
         return std::nullopt;
-    if (!file.open(QIODevice::ReadOnly))
-        encoderFail(QStringLiteral("The search model's file %1 can't be read.").arg(QDir::toNativeSeparators(path)));
-    const QByteArray bytes = file.readAll();
+    const QByteArray bytes =
+        encoderReadFile(path, QStringLiteral("The search model's file %1 can't be read.").arg(QDir::toNativeSeparators(path)));
     nlohmann::json value = nlohmann::json::parse(bytes.constBegin(), bytes.constEnd(), nullptr, false);
     if (value.is_discarded() || !value.is_object())
         encoderFail(QStringLiteral("The search model's file %1 is not a JSON object.").arg(QDir::toNativeSeparators(path)));
@@ -183,10 +194,8 @@ std::unique_ptr<SentenceEncoder> SentenceEncoder::load(const QString &folder, in
         folderMaxTokens = shape.positions;
     encoder->m_maxTokens = std::min(maxTokens > 2 ? maxTokens : int(folderMaxTokens), shape.positions);
 
-    QFile vocabulary(encoderFile(folder, "vocab.txt"));
-    if (!vocabulary.open(QIODevice::ReadOnly))
-        encoderFail(QStringLiteral("The search model's vocab.txt can't be read."));
-    QByteArray pieces = vocabulary.readAll();
+    QByteArray pieces =
+        encoderReadFile(encoderFile(folder, "vocab.txt"), QStringLiteral("The search model's vocab.txt can't be read."));
     if (pieces.endsWith('\n'))
         pieces.chop(1);
     try {

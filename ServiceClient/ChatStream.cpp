@@ -167,6 +167,22 @@ std::optional<int> knownStatus(QNetworkReply *reply)
     return status.toInt();
 }
 
+// Splits the bytes into lines and decodes the events they complete on the worker pool: a flood of
+// events must not keep the main thread, where the transfer lives, from its frames. One piece at a
+// time, so the reader is only ever used by one thread at once and events keep their order.
+QCoro::Task<void> readOnWorker(std::shared_ptr<ChatStreamReader> reader, ChatStreamReader::Deliver deliver,
+                               QByteArray bytes, bool last)
+{
+    if (bytes.isEmpty() && !last)
+        co_return;
+    auto work = [reader, deliver, bytes = std::move(bytes), last] {
+        reader->feed(bytes, deliver);
+        if (last)
+            reader->finish(deliver);
+    };
+    co_await Async::run(std::move(work));
+}
+
 QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Async::Sender<ChatEvent> sender,
                              std::stop_token token)
 {
@@ -178,23 +194,28 @@ QCoro::Task<void> streamChat(VeskClient client, QString path, ChatBody body, Asy
     Async::throwIfCancelled(token);
 
     Transfer transfer(*client.session(), request, token);
-    ChatStreamReader reader;
-    const ChatStreamReader::Deliver deliver = [&sender](ChatEvent event) { sender.send(std::move(event)); };
+    auto reader = std::make_shared<ChatStreamReader>();
+    // The sender is thread-safe: events go to the consumer straight from the worker.
+    const ChatStreamReader::Deliver deliver = [sender](ChatEvent event) { sender.send(std::move(event)); };
 
     while (true) {
         Async::throwIfCancelled(token);
         QNetworkReply *reply = transfer.reply();
         const auto status = knownStatus(reply);
         const bool success = status && *status >= 200 && *status <= 299;
-        if (success && reply->bytesAvailable() > 0)
-            reader.feed(transfer.read(), deliver);
+        if (success && reply && reply->bytesAvailable() > 0)
+            co_await readOnWorker(reader, deliver, transfer.readSome(Transfer::pieceBytes), false);
 
         if (transfer.isFinished()) {
-            const QByteArray rest = transfer.read();
             const int finalStatus = transfer.check();
-            VeskClient::checkStatus(finalStatus, rest);
-            reader.feed(rest, deliver);
-            reader.finish(deliver);
+            if (finalStatus < 200 || finalStatus > 299)
+                VeskClient::checkStatus(finalStatus, transfer.read());
+            // What is left goes to the worker a piece at a time, as it would have while arriving.
+            for (QByteArray rest = transfer.readSome(Transfer::pieceBytes); !rest.isEmpty();
+                 rest = transfer.readSome(Transfer::pieceBytes))
+                co_await readOnWorker(reader, deliver, std::move(rest), false);
+            transfer.check();
+            co_await readOnWorker(reader, deliver, QByteArray(), true);
             co_return;
         }
         if (!success && (status || reply->bytesAvailable() > 0)) {

@@ -3,6 +3,8 @@
 
 #include "ServiceClient/VeskClient.h"
 
+#include "ServiceClient/RedactionReply.h"
+
 #include <QFile>
 #include <QTextBoundaryFinder>
 
@@ -47,6 +49,35 @@ QString sharesPath(const QString &documentId)
     return QStringLiteral("documents/") + VeskClient::escapePathComponent(documentId) + QStringLiteral("/shares");
 }
 
+// A multipart request ready to send, and the temporary file of its body, which goes when the
+// last holder lets go of it.
+struct MultipartRequest {
+    HttpRequest request;
+    std::shared_ptr<TemporaryBodyFile> body;
+};
+
+QCoro::Task<MultipartRequest> multipartRequest(const VeskClient &client, QString path, VeskClient::Query query,
+                                               QString fieldName, std::vector<FileUpload> files, std::stop_token token,
+                                               qint64 maxReplyBytes)
+{
+    HttpRequest request = co_await client.makeRequest(path, "POST", std::move(query));
+    request.maxReplyBytes = maxReplyBytes;
+    Async::throwIfCancelled(token);
+
+    auto write = [fieldName, files = std::move(files)] { return MultipartBody::write(fieldName, files); };
+    MultipartBody written = co_await Async::run(std::move(write));
+    auto temporary = std::make_shared<TemporaryBodyFile>();
+    temporary->body = std::move(written);
+    Async::throwIfCancelled(token);
+
+    auto device = std::make_shared<QFile>(temporary->body.file);
+    if (!device->open(QIODevice::ReadOnly))
+        throw Files::FileError(QStringLiteral("The upload could not be read back (%1).").arg(device->errorString()));
+    request.request.setRawHeader("content-type", "multipart/form-data; boundary=" + temporary->body.boundary.toUtf8());
+    request.bodyDevice = device;
+    co_return MultipartRequest{std::move(request), std::move(temporary)};
+}
+
 // One POST without a body whose outcome nobody needs: every failure is dropped.
 QCoro::Task<void> sendHint(const VeskClient &client, QString path, std::stop_token token)
 {
@@ -65,21 +96,9 @@ QCoro::Task<VeskClient::Reply> VeskClient::postMultipart(QString path, Query que
                                                          std::vector<FileUpload> files, std::stop_token token,
                                                          qint64 maxReplyBytes) const
 {
-    HttpRequest request = co_await makeRequest(path, "POST", std::move(query));
-    request.maxReplyBytes = maxReplyBytes;
-    Async::throwIfCancelled(token);
-
-    auto write = [fieldName, files = std::move(files)] { return MultipartBody::write(fieldName, files); };
-    MultipartBody written = co_await Async::run(std::move(write));
-    TemporaryBodyFile temporary{std::move(written)};
-    Async::throwIfCancelled(token);
-
-    auto device = std::make_shared<QFile>(temporary.body.file);
-    if (!device->open(QIODevice::ReadOnly))
-        throw Files::FileError(QStringLiteral("The upload could not be read back (%1).").arg(device->errorString()));
-    request.request.setRawHeader("content-type", "multipart/form-data; boundary=" + temporary.body.boundary.toUtf8());
-    request.bodyDevice = device;
-    Reply reply = co_await send(std::move(request), token);
+    MultipartRequest prepared =
+        co_await multipartRequest(*this, path, std::move(query), fieldName, std::move(files), token, maxReplyBytes);
+    Reply reply = co_await send(std::move(prepared.request), token);
     co_return reply;
 }
 
@@ -186,11 +205,13 @@ QCoro::Task<std::vector<PiiEntity>> VeskClient::detectPiiInText(QString text, Pi
 }
 
 QCoro::Task<RedactionResponse> VeskClient::redact(std::vector<FileUpload> files, PiiOptions options,
-                                                  std::stop_token token) const
+                                                  QString copiesFolder, std::stop_token token) const
 {
-    Reply reply = co_await postMultipart("pii/redact", piiQuery(options, true), "files", std::move(files), token,
-                                      ReplyLimit::redactions);
-    RedactionResponse value = co_await decodeReplyAsync<RedactionResponse>(reply.body);
+    MultipartRequest prepared = co_await multipartRequest(*this, QStringLiteral("pii/redact"), piiQuery(options, true),
+                                                          QStringLiteral("files"), std::move(files), token,
+                                                          ReplyLimit::redactions);
+    RedactionResponse value =
+        co_await receiveRedaction(m_session, std::move(prepared.request), std::move(copiesFolder), token);
     co_return value;
 }
 

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -178,10 +179,33 @@ struct PiiResponse {
     bool operator==(const PiiResponse &) const = default;
 };
 
+// The redacted content of one result, decoded as it arrived and written whole under a hidden
+// working name in the folder its caller named. The working file is removed when the last holder
+// lets go; a caller keeps the copy by giving it a name of its own first (Files::linkUnderFreeName).
+class RedactedCopy {
+public:
+    RedactedCopy(QString path, QString writeError) : m_path(std::move(path)), m_writeError(std::move(writeError)) {}
+    ~RedactedCopy();
+    RedactedCopy(const RedactedCopy &) = delete;
+    RedactedCopy &operator=(const RedactedCopy &) = delete;
+
+    // The working file; empty when the copy could not be written.
+    const QString &path() const { return m_path; }
+    // Why it could not be written (the system's words); empty when it was.
+    const QString &writeError() const { return m_writeError; }
+
+private:
+    QString m_path;
+    QString m_writeError;
+};
+
 struct RedactionResult {
     QString filename;
     bool success = false;
     std::optional<QString> redactedContent; // base64 text of the redacted file
+    // Never on the wire. When the caller named a folder for the copies, the content arrives
+    // here, decoded, instead of in `redactedContent`; nothing when it was not valid base64.
+    std::shared_ptr<const RedactedCopy> redactedCopy;
     std::optional<QString> originalFormat;
     qint64 redactionsCount = 0;
     std::optional<QString> error;

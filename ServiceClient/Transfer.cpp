@@ -148,11 +148,13 @@ void Transfer::touch()
         m_idle.start();
 }
 
-QByteArray Transfer::read()
+QByteArray Transfer::read() { return readSome(-1); }
+
+QByteArray Transfer::readSome(qint64 maxBytes)
 {
     if (!m_reply || m_tooLarge)
         return {};
-    QByteArray bytes = m_reply->readAll();
+    QByteArray bytes = maxBytes < 0 ? m_reply->readAll() : m_reply->read(maxBytes);
     m_consumed += bytes.size();
     refuseIfTooLarge(m_consumed);
     if (m_tooLarge)

@@ -85,6 +85,11 @@ public:
     // The body bytes that have arrived since the last read. Past the limit the transfer stops
     // (check() then throws replyTooLarge) and nothing more is given.
     QByteArray read();
+    // As read(), but at most `maxBytes` at a time, so that the caller's thread never copies more
+    // than that in one go, however much has piled up.
+    QByteArray readSome(qint64 maxBytes);
+    // What a reader that hands bytes on to a worker takes at a time.
+    static constexpr qint64 pieceBytes = 1024 * 1024;
     // Reads until the transfer ends and gives the whole body read by this call.
     QCoro::Task<QByteArray> readToEnd();
 

@@ -153,8 +153,11 @@ public:
     QCoro::Task<PiiResponse> detectPii(std::vector<FileUpload> files, PiiOptions options,
                                        std::stop_token token = {}) const;
     QCoro::Task<std::vector<PiiEntity>> detectPiiInText(QString text, PiiGroup group, std::stop_token token = {}) const;
+    // The reply is read as it arrives. With `copiesFolder` each result's content comes back decoded
+    // in `redactedCopy`, written aside in that folder (created when missing), never held whole;
+    // without one it stays as text in `redactedContent`.
     QCoro::Task<RedactionResponse> redact(std::vector<FileUpload> files, PiiOptions options,
-                                          std::stop_token token = {}) const;
+                                          QString copiesFolder = {}, std::stop_token token = {}) const;
 
     QCoro::Task<StoredDocument> storeDocument(FileUpload file, std::stop_token token = {}) const;
     // `maxDownloads` none: no limit (sent as null).

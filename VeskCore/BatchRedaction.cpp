@@ -10,6 +10,7 @@
 #include "VeskCore/OutputWriter.h"
 
 #include <QDir>
+#include <QFile>
 #include <QPointer>
 
 namespace {
@@ -79,6 +80,25 @@ Written decodeAndWrite(const QUrl &folder, const QString &name, const QString &c
     }
 }
 
+// A copy the client already decoded and wrote aside in the outputs folder takes its name in one
+// step, so a copy is either whole under its name or not there at all.
+Written placeCopy(const QUrl &outputs, const QString &name, const RedactedCopy &copy)
+{
+    if (!copy.writeError().isEmpty())
+        return {std::nullopt, copy.writeError()};
+    try {
+        const QString folder = OutputWriter::copyFolder(outputs).toLocalFile();
+        if (!QDir().mkpath(folder))
+            throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
+        const QUrl placed = QUrl::fromLocalFile(Files::linkUnderFreeName(folder, name, copy.path()));
+        // The working name goes now, not whenever the last holder of the copy lets go.
+        QFile::remove(copy.path());
+        return {placed, std::nullopt};
+    } catch (...) {
+        return {std::nullopt, describeCurrentException()};
+    }
+}
+
 QString redactionFailed() { return QStringLiteral("Redaction failed"); }
 
 } // namespace
@@ -113,7 +133,9 @@ QCoro::Task<void> Batch::redactFiles(std::vector<QUuid> ids)
     std::vector<FileUpload> files = uploads(sent);
     const VeskClient::PiiOptions options = piiOptions();
 
-    const RedactionResponse reply = co_await service->redact(files, options);
+    // The copies arrive decoded in working files beside their destination, never whole in memory.
+    const QString copiesFolder = folder.isEmpty() ? QString() : folder.toLocalFile();
+    const RedactionResponse reply = co_await service->redact(files, options, copiesFolder);
     if (!self)
         co_return;
 
@@ -124,7 +146,12 @@ QCoro::Task<void> Batch::redactFiles(std::vector<QUuid> ids)
         const FileUpload &file = files[p];
         const RedactionResult *result = p < reply.results.size() ? &reply.results[p] : nullptr;
         Written written;
-        if (result && result->success && result->redactedContent) {
+        if (result && result->success && result->redactedCopy) {
+            auto work = [folder, name = copyName(file), copy = result->redactedCopy] { return placeCopy(folder, name, *copy); };
+            written = co_await Async::run(std::move(work));
+            if (!self)
+                co_return;
+        } else if (result && result->success && result->redactedContent) {
             // Decoding and writing a large copy would hold up the window: it happens off the main thread.
             auto work = [folder, name = copyName(file), content = *result->redactedContent] {
                 return decodeAndWrite(folder, name, content);

@@ -35,9 +35,9 @@ QCoro::Task<std::vector<PiiEntity>> ClientService::detectPiiInText(QString text,
 }
 
 QCoro::Task<RedactionResponse> ClientService::redact(std::vector<FileUpload> files, VeskClient::PiiOptions options,
-                                                     std::stop_token token)
+                                                     QString copiesFolder, std::stop_token token)
 {
-    co_return co_await m_client->redact(std::move(files), std::move(options), token);
+    co_return co_await m_client->redact(std::move(files), std::move(options), std::move(copiesFolder), token);
 }
 
 QCoro::Task<StoredDocument> ClientService::storeDocument(FileUpload file, std::stop_token token)

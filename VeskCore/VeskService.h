@@ -21,8 +21,9 @@ public:
     virtual QCoro::Task<PiiResponse> detectPii(std::vector<FileUpload> files, VeskClient::PiiOptions options,
                                                std::stop_token token = {}) = 0;
     virtual QCoro::Task<std::vector<PiiEntity>> detectPiiInText(QString text, PiiGroup group, std::stop_token token = {}) = 0;
+    // `copiesFolder`: where the redacted copies are written aside as they arrive (see VeskClient::redact).
     virtual QCoro::Task<RedactionResponse> redact(std::vector<FileUpload> files, VeskClient::PiiOptions options,
-                                                  std::stop_token token = {}) = 0;
+                                                  QString copiesFolder, std::stop_token token = {}) = 0;
     virtual QCoro::Task<StoredDocument> storeDocument(FileUpload file, std::stop_token token = {}) = 0;
     virtual QCoro::Task<ShareLink> createShare(QString documentId, qint64 expiresIn, std::optional<qint64> maxDownloads,
                                                std::stop_token token = {}) = 0;
@@ -81,7 +82,7 @@ public:
                                        std::stop_token token) override;
     QCoro::Task<std::vector<PiiEntity>> detectPiiInText(QString text, PiiGroup group, std::stop_token token) override;
     QCoro::Task<RedactionResponse> redact(std::vector<FileUpload> files, VeskClient::PiiOptions options,
-                                          std::stop_token token) override;
+                                          QString copiesFolder, std::stop_token token) override;
     QCoro::Task<StoredDocument> storeDocument(FileUpload file, std::stop_token token) override;
     QCoro::Task<ShareLink> createShare(QString documentId, qint64 expiresIn, std::optional<qint64> maxDownloads,
                                        std::stop_token token) override;

@@ -1,6 +1,7 @@
 #include "VeskGraph/SearchModel.h"
 
 #include "Base/Async.h"
+#include "Base/RegularFile.h"
 #include "Base/Settings.h"
 #include "Platform/SentenceEncoder.h"
 #include "VeskGraph/DeviceEmbedder.h"
@@ -25,15 +26,26 @@
 
 namespace {
 
+// Empty when the file cannot be read. Only a regular file is read, opened without blocking: a
+// pipe planted among the model's files would otherwise hold this worker, and every wait on it,
+// for ever.
 QByteArray searchModelDigest(const QString &path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    try {
+        const Files::RegularFile file = Files::RegularFile::open(path);
+        QCryptographicHash hash(QCryptographicHash::Sha256);
+        QByteArray buffer(1024 * 1024, Qt::Uninitialized);
+        for (qint64 offset = 0;;) {
+            const qint64 got = file.readAt(offset, buffer.data(), buffer.size());
+            if (got == 0)
+                break;
+            hash.addData(QByteArrayView(buffer.constData(), got));
+            offset += got;
+        }
+        return hash.result().toHex();
+    } catch (const Files::FileError &) {
         return {};
-    QCryptographicHash hash(QCryptographicHash::Sha256);
-    if (!hash.addData(&file))
-        return {};
-    return hash.result().toHex();
+    }
 }
 
 QString searchModelIdentifier(const QString &name, const QString &revision)

@@ -4,6 +4,8 @@
 
 #include "ClientFixture.h"
 
+#include <QFileInfo>
+
 #include <functional>
 
 namespace {
@@ -85,6 +87,118 @@ TEST_F(ReplyLimits, AWideReplyWithinItsLimitIsReadWholeAndABadOneRefusedAsEver)
     const std::optional<VeskError> failed = failure(client().jobs());
     ASSERT_TRUE(failed);
     EXPECT_EQ(*failed, VeskError::http(500, QStringLiteral("tired")));
+}
+
+// Redaction replies are read as they arrive: each copy is decoded into a working file in the
+// folder the caller names, so the reply is never held whole.
+class RedactionReplies : public ClientFixture {
+protected:
+    QString copies() const { return dir.filePath(QStringLiteral("Outputs")); }
+    std::vector<FileUpload> oneFile() { return {FileUpload::make(makeFile("a.txt", "text"))}; }
+    QStringList filesInCopies() const
+    {
+        return QDir(copies()).entryList(QDir::Files | QDir::Hidden | QDir::NoDotAndDotDot);
+    }
+    static QByteArray contents(const QString &path)
+    {
+        QFile file(path);
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<unreadable>");
+    }
+};
+
+TEST_F(RedactionReplies, OnlyCleanBase64BecomesACopyWrittenAsideAndTheRestOfTheRecordIsKept)
+{
+    const struct {
+        const char *what;
+        QByteArray content; // as on the wire
+        std::optional<QByteArray> copy;
+    } cases[] = {
+        {"clean", R"("aGVsbG8=")", QByteArray("hello")},
+        {"an escaped slash", R"("P\/8=")", QByteArray("?\xff")},
+        {"escaped padding", R"("aGVsbG8\u003d")", QByteArray("hello")},
+        {"empty", R"("")", QByteArray()},
+        {"an escaped line break", R"("aGVs\nbG8=")", std::nullopt},
+        {"a space", R"("aGVs bG8=")", std::nullopt},
+        {"no padding", R"("aGVsbG8")", std::nullopt},
+        {"padding inside", R"("aG==bG8=")", std::nullopt},
+        {"three paddings", R"("aGVsb===")", std::nullopt},
+        {"beyond ASCII", "\"aGVs\xc3\xa9" "bG8=\"", std::nullopt},
+        {"null", "null", std::nullopt},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        // The content before the other keys, white space around it, and a second result that
+        // did not succeed: its copy is not kept.
+        server.enqueue(ScriptedReply::json(200, "{ \"results\" : [ {\n \"redacted_content\" : " + c.content
+                                                    + " ,\"filename\":\"a.txt\", \"success\": true, \"redactions_count\": 2,"
+                                                      "\"transcript_vtt\":\"WEBVTT\\n\\u00e9 \\\"x\\\"\"},"
+                                                      "{\"filename\":\"b.txt\",\"success\":false,\"redactions_count\":0,"
+                                                      "\"redacted_content\":\"aGVsbG8=\",\"error\":\"Locked\"} ]\t}\r\n"));
+        const RedactionResponse response = Async::syncWait(client().redact(oneFile(), {}, copies()));
+        ASSERT_EQ(response.results.size(), 2u);
+        const RedactionResult &first = response.results[0];
+        EXPECT_EQ(first.filename, "a.txt");
+        EXPECT_TRUE(first.success);
+        EXPECT_EQ(first.redactionsCount, 2);
+        EXPECT_EQ(first.transcriptVtt, QString::fromUtf8("WEBVTT\n\u00e9 \"x\""));
+        EXPECT_EQ(first.redactedContent, std::nullopt);
+        EXPECT_EQ(response.results[1].error, "Locked");
+        EXPECT_FALSE(response.results[1].redactedCopy);
+        if (!c.copy) {
+            EXPECT_FALSE(first.redactedCopy);
+            EXPECT_EQ(filesInCopies(), QStringList());
+            continue;
+        }
+        ASSERT_TRUE(first.redactedCopy);
+        EXPECT_EQ(first.redactedCopy->writeError(), QString());
+        EXPECT_EQ(QFileInfo(first.redactedCopy->path()).absolutePath(), QDir(copies()).absolutePath());
+        EXPECT_EQ(contents(first.redactedCopy->path()), *c.copy);
+        EXPECT_EQ(filesInCopies(), QStringList{QFileInfo(first.redactedCopy->path()).fileName()});
+    }
+    // Nobody took the copies: their working files went with the replies.
+    EXPECT_EQ(filesInCopies(), QStringList());
+
+    // Without a folder the content stays as text, as it came.
+    server.enqueue(ScriptedReply::json(200, R"({"results":[{"filename":"a.txt","success":true,"redacted_content":"aGVsbG8=","redactions_count":1}]})"));
+    const RedactionResponse inMemory = Async::syncWait(client().redact(oneFile(), {}));
+    ASSERT_EQ(inMemory.results.size(), 1u);
+    EXPECT_EQ(inMemory.results[0].redactedContent, "aGVsbG8=");
+    EXPECT_FALSE(inMemory.results[0].redactedCopy);
+}
+
+TEST_F(RedactionReplies, AReplyCutOffRefusedOrGarbledLeavesNoFileBehind)
+{
+    const QByteArray head = R"({"results":[{"filename":"a.txt","success":true,"redactions_count":1,"redacted_content":")";
+    ScriptedReply endlessCopy = ScriptedReply::endless(200, "QUFB");
+    endlessCopy.head = head;
+    ScriptedReply endlessRecords = ScriptedReply::endless(200, R"({"filename":"a.txt","success":true,"redactions_count":1},)");
+    endlessRecords.head = R"({"results":[)";
+    const struct {
+        const char *what;
+        ScriptedReply reply;
+        QString error;
+    } cases[] = {
+        // A copy without end is cut at the reply's limit; records without end at the limit of text.
+        {"a copy without end", endlessCopy, tooLarge("384 MB")},
+        {"records without end", endlessRecords, tooLarge("64 MB")},
+        {"a connection lost in a copy", ScriptedReply::closedMidBody(200, head + "QUFBQUFB", 1 << 20),
+         VeskError::offline().description()},
+        {"a raw line break in a copy", ScriptedReply::json(200, head + "QUFB\nQUFB\"}]}"), QString()},
+        {"a copy and then garbage", ScriptedReply::json(200, head + "QUFB\"}]} and more"), QString()},
+        {"a result without its count", ScriptedReply::json(200, R"({"results":[{"filename":"a.txt","success":true,"redacted_content":"QUFB"}]})"),
+         QString()},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.what);
+        server.enqueue(c.reply);
+        const std::optional<VeskError> error = failure(client().redact(oneFile(), {}, copies()));
+        ASSERT_TRUE(error);
+        if (c.error.isEmpty())
+            EXPECT_TRUE(error->description().startsWith("The vesk's answer didn't make sense (")) << error->description().toStdString();
+        else
+            EXPECT_EQ(error->description(), c.error);
+        EXPECT_EQ(filesInCopies(), QStringList());
+    }
 }
 
 // Counts the events of a chat answer and gives the error that ended it.

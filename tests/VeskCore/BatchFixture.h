@@ -29,8 +29,11 @@ protected:
     static QCoro::Task<void> noPause() { co_return; }
     static QCoro::Task<std::optional<double>> giveLength(std::optional<double> length) { co_return length; }
 
-    std::unique_ptr<Batch> makeBatch()
+    // On `service` when given, else on the fake.
+    std::unique_ptr<Batch> makeBatch(std::shared_ptr<VeskService> service = nullptr)
     {
+        if (!service)
+            service = fake;
         auto measure = [this](QUrl url) {
             measured.push_back(url);
             return giveLength(videoLength);
@@ -40,9 +43,9 @@ protected:
             videoPauses.push_back(pause);
             return noPause();
         };
-        VideoJobRunner jobs(fake, sleep, {std::chrono::milliseconds(2000), std::chrono::milliseconds(3000),
+        VideoJobRunner jobs(service, sleep, {std::chrono::milliseconds(2000), std::chrono::milliseconds(3000),
                                           std::chrono::milliseconds(5000)}, 3);
-        return std::make_unique<Batch>(fake, QUrl::fromLocalFile(dir.filePath("Outputs")), jobs, measure,
+        return std::make_unique<Batch>(service, QUrl::fromLocalFile(dir.filePath("Outputs")), jobs, measure,
                                        [this] { return now; });
     }
 

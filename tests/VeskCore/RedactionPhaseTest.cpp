@@ -2,11 +2,14 @@
 #include "PhaseHelpers.h"
 #include "PrivateCopies.h"
 
+#include "FakeHttpServer.h"
 #include "ServiceClient/VeskError.h"
+#include "VeskCore/VeskService.h"
 #include "VeskCore/FileKinds.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QNetworkAccessManager>
 
 namespace {
 
@@ -121,6 +124,48 @@ TEST_F(RedactionPhaseTest, OnlyCleanBase64BecomesACopy)
     }
     // Only the one copy was written, and no working file stays behind.
     EXPECT_EQ(PrivateCopies::namesUnder(outputs()), QStringList{"clean_redacted.txt"});
+}
+
+TEST_F(RedactionPhaseTest, CopiesFromTheServiceTakeTheirNamesWholeAndALostReplyLeavesNoFile)
+{
+    // The real client on a local server: copies arrive decoded in working files in the outputs
+    // folder and take their names there.
+    FakeHttpServer server;
+    QNetworkAccessManager manager;
+    auto session = std::make_shared<HttpSession>();
+    session->manager = &manager;
+    const auto key = []() -> QCoro::Task<std::optional<QString>> { co_return QStringLiteral("key"); };
+    auto service = std::make_shared<ClientService>(std::make_shared<const VeskClient>(server.url(), session, key));
+    const QByteArray head = R"({"results":[{"filename":"a.txt","success":true,"redactions_count":3,"redacted_content":")";
+    // Other calls of the run (the worker's wake-up) get an empty answer.
+    ScriptedReply answer = ScriptedReply::json(200, head + R"(aGVsbG8="},{"filename":"b.txt","success":false,)"
+                                                       R"("redactions_count":0,"redacted_content":"aGVsbG8=","error":"Locked"}]})");
+    server.setHandler([&answer](const RecordedRequest &request) {
+        return request.target.contains("pii/redact") ? answer : ScriptedReply::json(200, "{}");
+    });
+    batch = makeBatch(service);
+    batch->add({file("a.txt"), file("b.txt")});
+    batch->setSelected({Operation::piiRedact});
+    Async::syncWait(batch->run(false));
+
+    const OpResult::Redacted *made = redacted(ids()[0]);
+    ASSERT_TRUE(made);
+    EXPECT_TRUE(PrivateCopies::isCopyIn(outputs(), made->file, "a_redacted.txt")) << made->file.toString().toStdString();
+    EXPECT_EQ(contents(made->file), "hello");
+    EXPECT_EQ(made->count, 3);
+    EXPECT_EQ(stateOf(ids()[1], Operation::piiRedact), OpState(Status::error, QStringLiteral("Locked")));
+    EXPECT_EQ(PrivateCopies::namesUnder(outputs()), QStringList{"a_redacted.txt"});
+
+    // The connection is lost in the middle of a copy: the item fails and no part of it stays.
+    answer = ScriptedReply::closedMidBody(200, head + "aGVs", 4096);
+    batch = makeBatch(service);
+    batch->add({file("c.txt")});
+    batch->setSelected({Operation::piiRedact});
+    Async::syncWait(batch->run(false));
+    const std::optional<OpState> lost = stateOf(ids()[0], Operation::piiRedact);
+    ASSERT_TRUE(lost);
+    EXPECT_EQ(lost->status, Status::error);
+    EXPECT_EQ(PrivateCopies::namesUnder(outputs()), QStringList{"a_redacted.txt"});
 }
 
 TEST_F(RedactionPhaseTest, EarlierCopiesNeverGiveANewCopyACounter)

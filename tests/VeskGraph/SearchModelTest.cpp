@@ -15,7 +15,12 @@
 #include <QRegularExpression>
 
 #include <cmath>
+#include <future>
 #include <map>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 
 
@@ -355,6 +360,41 @@ TEST_F(SearchModelTest, ABadModelFolderSaysWhyAndTheWordNetModelKeepsServing)
     EXPECT_EQ(embedder->identifier(), wordNet);
     EXPECT_EQ(SearchModel::useFromDisk(*embedder, settings.get(), modelsFolder), searchModel->error());
     EXPECT_EQ(embedder->identifier(), wordNet);
+}
+
+TEST_F(SearchModelTest, APipeAmongTheModelFilesIsRefusedWithoutWaitingForAWriter)
+{
+    // A pipe in a file's place: reading it waits for a writer that never comes, so a load that
+    // opened it as it opens a file would hold its worker, and whoever waits on it, for ever.
+    for (const char *name : {"config.json", "tokenizer_config.json", "vocab.txt", "model.safetensors"}) {
+        SCOPED_TRACE(name);
+        QTemporaryDir folder;
+        ASSERT_TRUE(EncoderModelFiles::write(folder.path()));
+        const QByteArray pipe = QFile::encodeName(QDir(folder.path()).filePath(QString::fromLatin1(name)));
+        ASSERT_EQ(::unlink(pipe.constData()), 0);
+        ASSERT_EQ(::mkfifo(pipe.constData(), 0600), 0);
+
+        const QString path = folder.path();
+        std::future<QString> loading = std::async(std::launch::async, [path] {
+            try {
+                SearchModel::load(path);
+                return QStringLiteral("loaded");
+            } catch (const Error &error) {
+                return error.description();
+            }
+        });
+        const bool answered = loading.wait_for(std::chrono::seconds(20)) == std::future_status::ready;
+        EXPECT_TRUE(answered) << "the load waits on the pipe";
+        // Set a stuck reader free, so that a failure ends instead of hanging the test.
+        while (loading.wait_for(std::chrono::milliseconds(10)) != std::future_status::ready) {
+            const int writer = ::open(pipe.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+            if (writer >= 0)
+                ::close(writer);
+        }
+        const QString outcome = loading.get();
+        if (answered)
+            EXPECT_TRUE(outcome.contains(QString::fromLatin1(name)) && outcome.contains("can't be read")) << outcome.toStdString();
+    }
 }
 
 TEST_F(SearchModelTest, ThePinnedModelReadsAtItsOwnLengthAndAFolderOfItsOwnAtItsFolders)

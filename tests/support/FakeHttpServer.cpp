@@ -256,6 +256,8 @@ void FakeHttpServer::serve(QTcpSocket *socket, const RecordedRequest &request)
                       + (chunked ? QByteArray("transfer-encoding: chunked")
                                  : "content-length: " + QByteArray::number(reply.declaredLength))
                       + "\r\nconnection: close\r\n\r\n");
+        if (!reply.head.isEmpty())
+            socket->write(chunked ? QByteArray::number(reply.head.size(), 16) + "\r\n" + reply.head + "\r\n" : reply.head);
         if (reply.body.isEmpty())
             break;
         // A large piece per write, refilled whenever the socket has drained below it, at most

@@ -35,6 +35,7 @@ struct ScriptedReply {
     std::vector<QByteArray> chunks; // chunked: written one by one
     int pauseMs = 0;                // chunked: pause before each chunk
     qint64 declaredLength = 0;      // closedMidBody, endless: the content-length announced (endless: 0, none)
+    QByteArray head;                // endless: sent once before the first piece
 
     static ScriptedReply json(int status, QByteArray body);
     static ScriptedReply text(int status, QByteArray body, QByteArray contentType = "text/plain");

@@ -36,8 +36,16 @@ public:
               (std::move(files), std::move(options), token))
     VESK_FAKE(std::vector<PiiEntity>, detectPiiInText, (QString text, PiiGroup group, std::stop_token token),
               (std::move(text), group, token))
-    VESK_FAKE(RedactionResponse, redact, (std::vector<FileUpload> files, VeskClient::PiiOptions options, std::stop_token token),
-              (std::move(files), std::move(options), token))
+    // The folder for copies is not used: scripted answers carry their copies as text.
+    std::function<QCoro::Task<RedactionResponse>(std::vector<FileUpload>, VeskClient::PiiOptions, std::stop_token)> on_redact;
+    QCoro::Task<RedactionResponse> redact(std::vector<FileUpload> files, VeskClient::PiiOptions options, QString,
+                                          std::stop_token token) override
+    {
+        calls << QStringLiteral("redact");
+        if (!on_redact)
+            throw std::logic_error("Not scripted: redact");
+        co_return co_await on_redact(std::move(files), std::move(options), token);
+    }
     VESK_FAKE(StoredDocument, storeDocument, (FileUpload file, std::stop_token token), (std::move(file), token))
     VESK_FAKE(ShareLink, createShare, (QString documentId, qint64 expiresIn, std::optional<qint64> maxDownloads, std::stop_token token),
               (std::move(documentId), expiresIn, maxDownloads, token))
