@@ -98,7 +98,11 @@ TrayController::~TrayController()
 {
     if (m_tray)
         m_tray->hide();
-    delete m_panel;
+    if (m_panel) {
+        // The panel's own destruction still sends events through this filter.
+        m_panel->removeEventFilter(this);
+        delete m_panel;
+    }
 }
 
 void TrayController::install()
@@ -249,7 +253,7 @@ void TrayController::placePanel()
 
 bool TrayController::eventFilter(QObject *watched, QEvent *event)
 {
-    if (watched == m_panel && event->type() == QEvent::Resize && m_panel->isVisible())
+    if (event->type() == QEvent::Resize && watched == m_panel && m_panel->isVisible())
         placePanel();
     return QObject::eventFilter(watched, event);
 }
