@@ -131,6 +131,7 @@ struct PdfBudget {
     std::atomic<qsizetype> characters{0};
     std::atomic<qint64> pixels{0};
     std::atomic<bool> recognitionSpent{false};
+    qint64 maxPixels = LocalParser::maxRecognitionPixels;
 
     bool spent() const
     {
@@ -141,7 +142,7 @@ struct PdfBudget {
     bool takePixels(QSize size)
     {
         const qint64 more = qint64(size.width()) * size.height();
-        if (pixels.fetch_add(more, std::memory_order_relaxed) + more <= LocalParser::maxRecognitionPixels)
+        if (pixels.fetch_add(more, std::memory_order_relaxed) + more <= maxPixels)
             return true;
         recognitionSpent.store(true, std::memory_order_relaxed);
         return false;
@@ -206,7 +207,7 @@ QStringList pdfTidied(QStringList pages)
 // itself, which pays off only over a good run of pages.
 constexpr int pdfPagesPerWorker = 48;
 
-QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
+QStringList pdfPages(const QString &path, const TextRecognizer &recognizer, qint64 maxRecognitionPixels)
 {
     const std::unique_ptr<PdfReader> pdf = PdfReader::open(path);
     if (!pdf)
@@ -220,6 +221,7 @@ QStringList pdfPages(const QString &path, const TextRecognizer &recognizer)
         32 * ReadingBudget::MiB + qint64(std::max(1, workers)) * 4 * fileSize + 6 * qint64(DocumentText::maxTextLength));
     // A text past the ceiling is refused whole, never cut; reading stops as soon as it is passed.
     PdfBudget budget;
+    budget.maxPixels = maxRecognitionPixels;
     const auto refuseIfSpent = [&budget] {
         if (budget.spent())
             throw ParseError::unreadable(QStringLiteral("The document is too large to be read."));
@@ -347,7 +349,10 @@ QStringList LocalParser::tidyPdfPages(QStringList pages, const std::function<boo
 
 LocalParser::LocalParser() : LocalParser(TesseractRecognizer::shared()) {}
 
-LocalParser::LocalParser(std::shared_ptr<const TextRecognizer> recognizer) : m_recognizer(std::move(recognizer)) {}
+LocalParser::LocalParser(std::shared_ptr<const TextRecognizer> recognizer, qint64 recognitionPixels)
+    : m_recognizer(std::move(recognizer)), m_recognitionPixels(recognitionPixels)
+{
+}
 
 bool LocalParser::canRead(const QUrl &url) const
 {
@@ -374,7 +379,7 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
         }
     }
     if (extension == QLatin1String("pdf")) {
-        document.pages = pdfPages(path, *m_recognizer);
+        document.pages = pdfPages(path, *m_recognizer, m_recognitionPixels);
     } else if (plainTextExtensions().contains(extension)) {
         // Read and decoding failures go out as they are.
         document.pages = {DocumentText::readUtf8File(path)};
@@ -407,7 +412,7 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
 QCoro::Task<ParsedDocument> LocalParser::parse(const QUrl &url) const
 {
     // The work holds its own copy of what it needs: the parser may go away while it runs.
-    const LocalParser parser(m_recognizer);
+    const LocalParser parser(m_recognizer, m_recognitionPixels);
     auto work = [parser, url] { return parser.parseNow(url); };
     ParsedDocument document = co_await Async::run(std::move(work));
     co_return document;

@@ -22,8 +22,9 @@ public:
 
     // Recognises text with the device's engine.
     LocalParser();
-    // Recognises text with `recognizer` (tests give their own).
-    explicit LocalParser(std::shared_ptr<const TextRecognizer> recognizer);
+    // Recognises text with `recognizer` (tests give their own), drawing at most
+    // `recognitionPixels` of one PDF's pages for it.
+    explicit LocalParser(std::shared_ptr<const TextRecognizer> recognizer, qint64 recognitionPixels = maxRecognitionPixels);
 
     bool canRead(const QUrl &url) const override;
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override;
@@ -39,4 +40,5 @@ public:
 
 private:
     std::shared_ptr<const TextRecognizer> m_recognizer;
+    qint64 m_recognitionPixels = maxRecognitionPixels;
 };

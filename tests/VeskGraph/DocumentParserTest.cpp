@@ -267,11 +267,14 @@ TEST_F(LocalParsing, APdfPastTheRecognitionCeilingIsRefusedWhole)
     const std::optional<QSize> drawn = PdfReader::renderSize(QSizeF(14'400, 14'400), PdfReader::maxRecognitionPixels);
     ASSERT_TRUE(drawn);
     const qint64 pagePixels = qint64(drawn->width()) * drawn->height();
-    const int pages = int(LocalParser::maxRecognitionPixels / pagePixels) + 4;
-    const std::optional<ParseError> error = parseError(LocalParser(recognizer), write("posters.pdf", hugeBlankPagesPdf(pages)));
+    // A ceiling of ten such pages stands for the real one, which takes hundreds to pass.
+    const qint64 ceiling = 10 * pagePixels;
+    const std::optional<ParseError> error = parseError(LocalParser(recognizer, ceiling), write("posters.pdf", hugeBlankPagesPdf(14)));
     ASSERT_TRUE(error);
     EXPECT_EQ(error->description(), QStringLiteral("Couldn't read it: The document is too large to be read."));
-    EXPECT_LE(recognizer->calls * pagePixels, LocalParser::maxRecognitionPixels);
+    EXPECT_LE(recognizer->calls * pagePixels, ceiling);
+    // Within the ceiling the same pages are read.
+    EXPECT_EQ(parse(LocalParser(recognizer, ceiling), write("poster.pdf", hugeBlankPagesPdf(10))).pages.size(), 10);
 }
 
 // A PDF of more text than any document holds (a small file whose pages share their text) is
