@@ -103,6 +103,10 @@ QList<PondChunk> Chunker::chunk(const QStringList &pages) const
     int sum = 0;
     bool carried = false;
     auto holdsNewPiece = [&] { return current.size() > (carried ? 1 : 0); };
+    // With overlap, a passage of one piece that is no repeat would open the next passage whole:
+    // the same passage twice in search, in mentions and in chat. It takes the next piece in instead,
+    // so what is repeated is always a piece of a longer passage.
+    auto wouldRepeatWhole = [&] { return overlap && !carried && current.size() == 1; };
     auto emitPassage = [&] {
         QStringList texts;
         texts.reserve(current.size());
@@ -117,7 +121,7 @@ QList<PondChunk> Chunker::chunk(const QStringList &pages) const
     };
 
     for (const Piece &piece : pieces) {
-        if (sum + piece.estimate > target && holdsNewPiece()) {
+        if (sum + piece.estimate > target && holdsNewPiece() && !wouldRepeatWhole()) {
             emitPassage();
             if (overlap) {
                 const Piece *last = current.last();

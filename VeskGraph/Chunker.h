@@ -3,7 +3,8 @@
 // Splits the page texts of a document into passages of roughly equal size for embedding, full-text
 // search and graph mapping. Sizes are estimated from characters as the user sees them, four to a
 // token; paragraphs over the target are split at sentence boundaries, and groups far over it are
-// cut into slices. With overlap on, the last piece of a passage opens the next one as well.
+// cut into slices. With overlap on, the last piece of a passage opens the next one as well, unless
+// that piece is the whole passage: a lone piece over the target then shares its passage with the next.
 
 #include "VeskGraph/PondDocument.h"
 

@@ -123,6 +123,30 @@ CREATE TRIGGER chunks_au AFTER UPDATE OF text ON chunks BEGIN
 END;
 )sql";
 
+// Earlier chunking let a passage of one piece open the next passage whole, so search, mentions and
+// chat showed it twice. The shorter of the two goes: its mentions and relations move to the passage
+// that holds its whole text, which now starts on its page, and the passages after it close ranks.
+const char *const v6 = R"sql(
+CREATE TEMP TABLE repeated_passages AS
+SELECT a.id AS gone, a.ord AS ord, a.page AS page, a.document_id AS document_id, b.id AS kept
+FROM chunks a JOIN chunks b ON b.document_id = a.document_id AND b.ord = a.ord + 1
+WHERE length(b.text) > length(a.text) + 2 AND substr(b.text, 1, length(a.text) + 2) = a.text || char(10, 10);
+DELETE FROM temp.repeated_passages WHERE kept IN (SELECT gone FROM temp.repeated_passages);
+INSERT OR IGNORE INTO mentions(entity_id, chunk_id)
+SELECT m.entity_id, r.kept FROM mentions m JOIN temp.repeated_passages r ON m.chunk_id = r.gone;
+UPDATE OR IGNORE relations SET chunk_id = (SELECT kept FROM temp.repeated_passages WHERE gone = relations.chunk_id)
+WHERE chunk_id IN (SELECT gone FROM temp.repeated_passages);
+UPDATE chunks SET page = (SELECT page FROM temp.repeated_passages WHERE kept = chunks.id)
+WHERE id IN (SELECT kept FROM temp.repeated_passages);
+DELETE FROM chunks WHERE id IN (SELECT gone FROM temp.repeated_passages);
+UPDATE chunks SET ord = ord - (SELECT COUNT(*) FROM temp.repeated_passages r
+                               WHERE r.document_id = chunks.document_id AND r.ord < chunks.ord)
+WHERE document_id IN (SELECT document_id FROM temp.repeated_passages);
+UPDATE entities SET mention_count = (SELECT COUNT(*) FROM mentions WHERE entity_id = entities.id)
+WHERE id IN (SELECT m.entity_id FROM mentions m JOIN temp.repeated_passages r ON m.chunk_id = r.kept);
+DROP TABLE temp.repeated_passages;
+)sql";
+
 const char *const lookupIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS relations_chunk ON relations(chunk_id);
 CREATE INDEX IF NOT EXISTS proposals_a ON proposals(a_id);

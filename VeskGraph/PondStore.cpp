@@ -130,6 +130,7 @@ std::shared_ptr<PondStore> PondStore::openForWriting(const std::optional<QString
         // Days written without a year were once put in the year they were read in, and build numbers
         // ("1.1.4322") read as days: those dates are keyed again by what they write, off the timeline.
         {QStringLiteral("v5"), [](Connection &db) { GraphRows::renormalise(db); }},
+        {QStringLiteral("v6"), [](Connection &db) { db.executeScript(PondSchema::v6); }},
     });
     store->db->write([](Connection &db) {
         // The full-text index merges its segments as passages come in, reading back pages of the

@@ -1,4 +1,9 @@
+#include "Platform/TextRecognizer.h"
 #include "VeskGraph/Chunker.h"
+#include "VeskGraph/LocalParser.h"
+
+#include <QDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -82,13 +87,13 @@ TEST(Chunker, TenThousandCharactersBecomeSlicesPackedWithOverlap)
     ASSERT_EQ(lengths(slices), QList<qsizetype>({1600, 1600, 1600, 1600, 1600, 1600, 400}));
     EXPECT_EQ(slices.join(QString()), text);
 
+    // The first slice alone would open the second passage whole: it shares the first passage instead.
     const QList<PondChunk> overlapping = Chunker{400, true}.chunk({text});
-    ASSERT_EQ(overlapping.size(), 7);
-    EXPECT_EQ(overlapping[0].text, slices[0]);
-    for (int i = 1; i < 7; ++i)
-        EXPECT_EQ(overlapping[i].text, slices[i - 1] + QStringLiteral("\n\n") + slices[i]) << i;
-    EXPECT_EQ(overlapping[1].tokenCount, 800); // 3202 characters with the separator
-    EXPECT_EQ(overlapping[6].tokenCount, 500);
+    ASSERT_EQ(overlapping.size(), 6);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ(overlapping[i].text, slices[i] + QStringLiteral("\n\n") + slices[i + 1]) << i;
+    EXPECT_EQ(overlapping[0].tokenCount, 800); // 3202 characters with the separator
+    EXPECT_EQ(overlapping[5].tokenCount, 500);
 
     const QList<PondChunk> apart = Chunker{400, false}.chunk({text});
     ASSERT_EQ(apart.size(), 7);
@@ -146,11 +151,74 @@ TEST(Chunker, PagesAreNumberedFromTwoPagesOn)
     EXPECT_EQ(apart[1], (PondChunk{1, 3, b, 2, std::nullopt}));
 
     // With overlap the repeated piece comes from page 1, but the passage starts on page 2, its first new piece.
-    const QList<PondChunk> carried = Chunker{2, true}.chunk({a, b + QStringLiteral("\n\n") + c});
-    ASSERT_EQ(carried.size(), 3);
-    EXPECT_EQ(carried[0], (PondChunk{0, 1, a, 2, std::nullopt}));
-    EXPECT_EQ(carried[1], (PondChunk{1, 2, a + QStringLiteral("\n\n") + b, 4, std::nullopt}));
-    EXPECT_EQ(carried[2], (PondChunk{2, 2, b + QStringLiteral("\n\n") + c, 4, std::nullopt}));
+    const QList<PondChunk> carried = Chunker{2, true}.chunk({a + QStringLiteral("\n\n") + b, c});
+    ASSERT_EQ(carried.size(), 2);
+    EXPECT_EQ(carried[0], (PondChunk{0, 1, a + QStringLiteral("\n\n") + b, 4, std::nullopt}));
+    EXPECT_EQ(carried[1], (PondChunk{1, 2, b + QStringLiteral("\n\n") + c, 4, std::nullopt}));
+}
+
+// True when `next` opens with the whole of `passage`, as a repeated piece would.
+bool opensWith(const PondChunk &next, const PondChunk &passage)
+{
+    return next.text.startsWith(passage.text + QStringLiteral("\n\n"));
+}
+
+TEST(Chunker, APassageIsNeverRepeatedWholeButItsLastPieceOpensTheNext)
+{
+    const QString big = characters(1700, u'B'); // one piece over the target of 400
+    const QString small = characters(40, u's');
+    struct Case {
+        const char *what;
+        QStringList paragraphs;
+        QList<QStringList> passages;
+    };
+    const Case cases[] = {
+        {"a lone first piece over the target takes the next in", {big, small}, {{big, small}}},
+        {"a short heading before a piece over the target", {small, big, big}, {{small, big}, {big, big}}},
+        {"pieces that fit, then one over the target", {small, small, big, small}, {{small, small}, {small, big}, {big, small}}},
+        {"one piece", {big}, {{big}}},
+    };
+    for (const Case &c : cases) {
+        const QList<PondChunk> passages = Chunker{400, true}.chunk({c.paragraphs.join(QStringLiteral("\n\n"))});
+        ASSERT_EQ(passages.size(), c.passages.size()) << c.what;
+        for (int i = 0; i < passages.size(); ++i) {
+            EXPECT_EQ(passages[i].text, c.passages[i].join(QStringLiteral("\n\n"))) << c.what << " " << i;
+            EXPECT_EQ(passages[i].ord, i) << c.what;
+        }
+    }
+}
+
+// Answers no recognition: the pages read here are HTML.
+class NoRecognizer : public TextRecognizer {
+public:
+    QString recognize(const QImage &) const override { return QString(); }
+};
+
+TEST(Chunker, RealPagesHoldNoPassageTwice)
+{
+    const QDir library(QStringLiteral("/usr/share/doc/python3.11/html/library"));
+    const QStringList pages = library.entryList({QStringLiteral("*.html")}, QDir::Files, QDir::Name);
+    if (pages.isEmpty())
+        GTEST_SKIP() << "python3-doc is not installed";
+    const LocalParser parser(std::make_shared<NoRecognizer>());
+    int neighbours = 0;
+    int carried = 0;
+    // Every eighth page of the library reference: long tables and signatures open many of them.
+    for (qsizetype index = 0; index < pages.size(); index += 8) {
+        const QString path = library.filePath(pages[index]);
+        const QList<PondChunk> passages = Chunker{}.chunk(parser.parseNow(QUrl::fromLocalFile(path)).pages);
+        for (qsizetype i = 1; i < passages.size(); ++i) {
+            ++neighbours;
+            EXPECT_FALSE(opensWith(passages[i], passages[i - 1])) << pages[index].toStdString() << " " << i;
+            // Overlap: the next passage opens with the previous one's closing stretch.
+            const QString &previous = passages[i - 1].text;
+            const qsizetype from = previous.lastIndexOf(passages[i].text.left(40));
+            carried += from > 0 && passages[i].text.startsWith(QStringView(previous).sliced(from)) ? 1 : 0;
+        }
+    }
+    ASSERT_GT(neighbours, 100);
+    // The overlap stays: nearly every passage opens with the last piece of the one before.
+    EXPECT_GT(carried, neighbours * 9 / 10);
 }
 
 } // namespace

@@ -93,12 +93,12 @@ TEST_F(PondStoreTest, NewFileGetsBothMigrationsAndReopeningAppliesNone)
 {
     {
         auto store = PondStore::open(path());
-        EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
+        EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
         store->saveDocument(doc("/a.txt"), {chunk(0, "hello")});
         store->setMeta("name", "Pond");
     }
     auto again = PondStore::open(path());
-    EXPECT_EQ(again->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
+    EXPECT_EQ(again->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
     EXPECT_EQ(again->documentCount(), 1);
     EXPECT_EQ(again->metaValue("name"), "Pond");
     // The schema is what the two scripts make, in their column order.
@@ -125,7 +125,7 @@ TEST_F(PondStoreTest, FileAtV1GainsTheGraph)
         EXPECT_NE(errorCode([&] { scalar(*readOnly, "SELECT COUNT(*) FROM entities"); }), SQLITE_OK);
     }
     auto store = PondStore::open(path());
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
     const auto old = store->document(QStringLiteral("/old.txt"));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->graphAt, std::nullopt);
@@ -189,7 +189,7 @@ TEST_F(PondStoreTest, InMemoryStoreStartsEmpty)
     PondStore::open(std::nullopt)->saveDocument(doc("/a.txt"), {});
     auto store = PondStore::open(std::nullopt);
     EXPECT_EQ(store->documentCount(), 0);
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
 }
 
 TEST_F(PondStoreTest, SchemaCascadesAndConstraints)
@@ -440,4 +440,44 @@ TEST_F(PondStoreTest, Meta)
     store->setMeta("name", "Pond ' ; DROP TABLE meta; --");
     EXPECT_EQ(store->metaValue("embedder"), "two");
     EXPECT_EQ(store->metaValue("name"), "Pond ' ; DROP TABLE meta; --");
+}
+
+// A pond chunked when a lone first piece opened the next passage whole holds that text once after
+// opening: the longer passage keeps the mentions, relations and page of the one that goes.
+TEST_F(PondStoreTest, APassageStoredAgainWholeAtTheStartOfTheNextIsDroppedOnOpening)
+{
+    const QString a = QStringLiteral("Ada Lovelace wrote the notes in London.");
+    const QString b = QStringLiteral("Babbage built the engine.");
+    const QString c = QStringLiteral("Menabrea described it.");
+    qint64 first = 0;
+    {
+        auto store = PondStore::open(path());
+        store->saveDocument(doc("/a.txt"), {PondChunk{0, 1, a, 3, std::nullopt}, PondChunk{1, 2, a + "\n\n" + b, 3, std::nullopt},
+                                            PondChunk{2, 2, b + "\n\n" + c, 3, std::nullopt}});
+        store->saveDocument(doc("/b.txt", "Other"), {chunk(0, a), chunk(1, c + "\n\n" + a)});
+        first = chunkIds(*store).front();
+        addGraph(*store, first);
+        store->db->write([first](Connection &c) {
+            c.execute("INSERT INTO mentions(entity_id, chunk_id) VALUES (2, ?)", first + 1);
+            c.execute("DELETE FROM applied_migrations WHERE name = 'v6'");
+        });
+    }
+    auto store = PondStore::open(path());
+    const auto document = store->document(QStringLiteral("/a.txt"));
+    ASSERT_TRUE(document && document->id);
+    const auto passages = store->chunks(*document->id);
+    ASSERT_EQ(passages.size(), 2u);
+    EXPECT_EQ(passages[0].text, a + "\n\n" + b);
+    EXPECT_EQ(passages[0].ord, 0);
+    EXPECT_EQ(passages[0].page, 1);
+    EXPECT_EQ(passages[1].ord, 1);
+    // The other document repeats nothing whole and keeps both passages.
+    EXPECT_EQ(store->chunks(*store->document(QStringLiteral("/b.txt"))->id).size(), 2u);
+
+    EXPECT_EQ(scalar(*store, "SELECT COUNT(*) FROM mentions"), 2);
+    EXPECT_EQ(scalar(*store, "SELECT mention_count FROM entities WHERE id = 1"), 1);
+    EXPECT_EQ(scalar(*store, "SELECT mention_count FROM entities WHERE id = 2"), 1);
+    EXPECT_EQ(scalar(*store, "SELECT COUNT(*) FROM relations"), 1);
+    EXPECT_EQ(ftsMatches(*store, QStringLiteral("Babbage")).size(), 2u);
+    EXPECT_EQ(ftsMatches(*store, QStringLiteral("Lovelace")).size(), 3u); // one in a.txt, two in b.txt
 }
