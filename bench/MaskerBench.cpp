@@ -8,6 +8,7 @@
 // were masked all the same. Each level runs under a British locale and under one that names no
 // country (C); the figures are the counters "people", "numbers" and "overmasked" (fractions).
 
+#include "MaskerHeldOut.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Masker.h"
 
@@ -168,5 +169,34 @@ void maskingRates(benchmark::State &state)
 }
 
 BENCHMARK(maskingRates)->ArgNames({"names", "noRegion"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The same rates for people and things to keep on the held-out notes (MaskerHeldOut.h), which no
+// rule was tuned on; range(0): 0 British locale, 1 a locale without a country.
+void heldOutRates(benchmark::State &state)
+{
+    const QLocale saved;
+    QLocale::setDefault(state.range(0) == 0 ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale::c());
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    int people = 0, peopleHidden = 0, keep = 0, keepLost = 0;
+    for (auto _ : state) {
+        people = peopleHidden = keep = keepLost = 0;
+        for (const MaskerHeldOut::Note &note : MaskerHeldOut::notes) {
+            const QString masked = masker.mask(QString::fromUtf8(note.text));
+            for (const char *name : note.people) {
+                ++people;
+                peopleHidden += !masked.contains(QString::fromUtf8(name));
+            }
+            for (const char *kept : note.keep) {
+                ++keep;
+                keepLost += !masked.contains(QString::fromUtf8(kept));
+            }
+        }
+    }
+    state.counters["people"] = people ? double(peopleHidden) / people : 0;
+    state.counters["overmasked"] = keep ? double(keepLost) / keep : 0;
+    QLocale::setDefault(saved);
+}
+
+BENCHMARK(heldOutRates)->ArgNames({"noRegion"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
