@@ -124,6 +124,27 @@ const Labelled notes[] = {
      {"Jacqueline Oduya-Brown"}, {"07700 900461"}, {"Harbour Lettings"}},
     {"Action Items\n- Chase Anand about the quote\n- Renew the Windows licence\n- Book the Premier Inn", {"Anand"}, {},
      {"Action Items", "Windows", "Premier Inn"}},
+    // The forms of people that the lexicon and the person rules were built on.
+    {"Temperance Halloran, Storm Brandvold and Patience Wairimu signed; Heath Fenwick witnessed.",
+     {"Temperance Halloran", "Storm Brandvold", "Patience Wairimu", "Heath Fenwick"}, {}, {}},
+    {"Went climbing with Tendai, bought a present for Kofi and had a letter from Yusra.", {"Tendai", "Kofi", "Yusra"}, {},
+     {}},
+    {"Ondine's bike is in Tiago's flat. Maelle said Oskar rang and Sunniva emailed.",
+     {"Ondine", "Tiago", "Maelle", "Oskar", "Sunniva"}, {}, {}},
+    {"Thanks so much,\nMarisol & Zdzisław", {"Marisol", "Zdzisław"}, {}, {}},
+    {"Ask Savannah whether the hall is free; Adelaide said it was.", {"Savannah", "Adelaide"}, {}, {}},
+    {"Bcc: Ifeanyi Obiora\nGuests: Ulla Brekke, Dorcas Mensah\nCarer: Nnamdi\nNext of kin: Rosalba Cifuentes\nSubject: "
+     "Summer Fete",
+     {"Ifeanyi Obiora", "Ulla Brekke", "Dorcas Mensah", "Nnamdi", "Rosalba Cifuentes"}, {}, {"Summer Fete"}},
+    {"Señora Albornoz, Signora Pellegatti, Dona Conceição, Pani Wrzesińska, Mevrouw Hoogeveen and Fru Lindqvist came.",
+     {"Albornoz", "Pellegatti", "Conceição", "Wrzesińska", "Hoogeveen", "Lindqvist"}, {}, {}},
+    {"Rota\n- Chiamaka Eze\n- Anneliese\n3. Tahu Rangihau, 4 May\nLeilani – Friday", {"Chiamaka Eze", "Anneliese",
+     "Tahu Rangihau", "Leilani"}, {}, {}},
+    {"rang tendai moyo about the van and told aunt hazel.", {"tendai moyo", "hazel"}, {}, {}},
+    {"PATIENT: ODALYS FERREIRA\nFROM: KOJO ANSAH", {"ODALYS FERREIRA", "KOJO ANSAH"}, {}, {}},
+    {"Refunds came from Deutsche Bahn, Crédit Agricole, Siemens AG and Carrefour SA; Die Wohnungs Verwaltung schreibt "
+     "bald.",
+     {}, {}, {"Deutsche Bahn", "Crédit Agricole", "Siemens AG", "Carrefour SA", "Wohnungs Verwaltung"}},
 };
 
 struct Rates {
