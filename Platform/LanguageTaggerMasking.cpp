@@ -199,6 +199,13 @@ const QSet<QString> &particles()
     return set;
 }
 
+// A month's or a weekday's name, in full or shortened as dates and logs write them ("Thu").
+bool calendarWord(const QString &lower)
+{
+    static const QSet<QString> shortDays = wordSet({"mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun"});
+    return monthOrWeekday(lower) || shortDays.contains(lower);
+}
+
 // Two letters or more, none in small letters: "IBM", "LATIN".
 bool capitalsOnly(const QString &word)
 {
@@ -273,7 +280,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
 
     // A given name of the name lexicon, which may also be an ordinary word ("Will", "Hope", "Chase").
     auto given = [&](const QString &lower) {
-        return (FirstNames::contains(lower) || PersonNames::given(lower)) && !monthOrWeekday(lower);
+        return (FirstNames::contains(lower) || PersonNames::given(lower)) && !calendarWord(lower);
     };
     // A hyphenated word is ordinary when each of its parts is ("Per-Module", "Positional-Only"), not
     // when one part is a name ("Oduya-Brown").
@@ -291,7 +298,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     };
     // A surname of the lexicon that is not also an ordinary word.
     auto plainSurname = [&](const QString &lower) {
-        return PersonNames::surname(lower) && !ordinary(lower) && !monthOrWeekday(lower);
+        return PersonNames::surname(lower) && !ordinary(lower) && !calendarWord(lower);
     };
     // A verb of saying or of dealing with others ("say", "ring", "meet", "invite"); inflected, in a
     // form that has a subject before it ("said", "rang", "asks").
@@ -339,7 +346,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     // A word that may stand in a name: capitalised, not a month or a function word (but for a given
     // name such as "Will" before another capitalised word), or an initial with its full stop.
     auto nameWord = [&](qsizetype k) {
-        if (!capitalised(k) || monthOrWeekday(units[k].lower))
+        if (!capitalised(k) || calendarWord(units[k].lower))
             return false;
         if (units[k].text.size() == 1)
             return k + 1 < units.size() && gapBefore(k + 1) == Gap::stop;
@@ -402,6 +409,14 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     QSet<QPair<qsizetype, qsizetype>> found;
     for (const NameTagger::Token &token : people)
         found.insert({token.start, token.length});
+
+    // The words the text also writes in small letters, alone or in a hyphenated word or a command
+    // ("debconf", "debconf-get-selections"): a thing's name, not a person's, where it is capitalised.
+    QSet<QString> writtenSmall;
+    for (const Word &u : units)
+        if (u.kind == PieceKind::word && u.text == u.lower)
+            for (const QString &part : u.lower.split(u'-', Qt::SkipEmptyParts))
+                writtenSmall.insert(part);
 
     // Single capitalised words that may name a person, to be read once more beside their neighbours.
     struct Lone {
@@ -497,10 +512,15 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             field = true;
             // A short label of words: a field of people unless it is known to hold something else.
             const QString simple = label.simplified();
+            // Its value holds names only: the run ends the line or a comma, a semicolon, an
+            // address in angle brackets, a bracket or "and" follows it ("Guests: Zsófia Bognár, …"),
+            // not a sentence ("Persistence : Superblock is persistent").
+            static const QRegularExpression namesOnly(QStringLiteral("^(?:$|[,;<(&/]|(?:and|or|und|et|y)\\b)"));
             personField = !simple.isEmpty() && simple.count(u' ') <= 2 && !otherFields().contains(simple)
                           && std::all_of(simple.begin(), simple.end(), [](QChar c) {
                                  return c.isLetter() || c.isMark() || c == u' ' || c == u'-' || c == u'\'' || c == u'\u2019';
-                             });
+                             })
+                          && namesOnly.match(after.toString()).hasMatch();
         }
         const bool belowLead = alone && leadLines().contains(previousLine(text, lineStart));
         // Where ordinary words may follow a name's first word ("Emeka Obi"): a field, a signature,
@@ -579,7 +599,11 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             person = n <= 4 && firstFits && restFits;
         } else if (belowLead || personField || greeted) {
             person = given(first) || unknown(first);
-        } else if (listItem && (plainGiven(first) || plainSurname(first) || (unknown(first) && (marked || separated)))) {
+        } else if (!ordinary(first) && writtenSmall.contains(first)) {
+            person = false;
+        } else if (listItem
+                   && (plainGiven(first) || plainSurname(first)
+                       || (unknown(first) && first.size() >= 4 && (marked || separated)))) {
             person = !programName(first);
         } else {
             // A preposition that takes people or a possessive, which programs take as well.
@@ -649,7 +673,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
                && std::all_of(u.text.begin(), u.text.end(), [](QChar c) { return c.isLetter() || c.isMark() || c == u'-'; });
     };
     for (qsizetype k = 0; k < units.size(); ++k) {
-        if (!smallWord(k) || monthOrWeekday(units[k].lower))
+        if (!smallWord(k) || calendarWord(units[k].lower))
             continue;
         const QString &w = units[k].lower;
         const bool spaced = k > 0 && gapBefore(k) == Gap::space;
@@ -698,7 +722,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         }
         const bool names = std::all_of(parts.begin(), parts.end(), [&](const QString &part) {
             const QString lower = part.toLower();
-            return lower.size() >= 2 && !monthOrWeekday(lower) && !programName(lower)
+            return lower.size() >= 2 && !calendarWord(lower) && !programName(lower)
                    && (given(lower) || PersonNames::surname(lower) || unknown(lower));
         });
         // One word in capitals after a label in small letters is as often a firm's ("To: HMRC").
