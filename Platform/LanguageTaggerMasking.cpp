@@ -422,6 +422,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     struct Lone {
         qsizetype start, stop;
         bool person;
+        bool givenName; // a given name of the lexicon that is not an ordinary word
     };
     QList<Lone> lone;
 
@@ -548,8 +549,17 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         // ("Ask", "Tell"), not when it may be a noun ("Project Phoenix").
         const bool verbBefore = !previous.isEmpty() && personVerb(previous, false)
                                 && (from == runStart || !m_lexicon->inIndex(previous, nounPos));
+        // A name spoken to after a comma: "Thanks, Ikaika, for …", "Thank you, Oyelaran!".
+        const bool addressed = [&] {
+            if (from != runStart || runStart == 0 || text.sliced(units[runStart - 1].end, start - units[runStart - 1].end).trimmed() != u",")
+                return false;
+            static const QSet<QString> spokenTo = wordSet({"thanks", "hi", "hello", "hey", "dear", "cheers", "sorry", "welcome",
+                                                            "congratulations", "morning", "evening", "afternoon", "night", "bye"});
+            const QString &word = units[runStart - 1].lower;
+            return spokenTo.contains(word) || (word == u"you" && runStart >= 2 && units[runStart - 2].lower == u"thank");
+        }();
         const bool cued = cuesBefore().contains(previous) || peopleWords().contains(previous) || verbBefore
-                          || cuesAfter().contains(next)
+                          || cuesAfter().contains(next) || addressed
                           || (!next.isEmpty() && personVerb(next, true));
 
         // What nameTokens made of it. A given name that is also a place's is a person's where a
@@ -617,7 +627,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
                 person = (given(first) || unknown(first)) && (cued || (weaklyCued && !programName(first)));
         }
         if (n == 1 && !programName(first) && (given(first) || unknown(first)))
-            lone.append({start, stop, person || found.contains({start, stop - start})});
+            lone.append({start, stop, person || found.contains({start, stop - start}), plainGiven(first)});
         if (person && !found.contains({start, stop - start})) {
             found.insert({start, stop - start});
             people.append({start, stop - start, NameType::personalName});
@@ -635,18 +645,30 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     for (int pass = 0; pass < 2; ++pass)
         for (qsizetype k = 0; k + 1 < lone.size(); ++k) {
             Lone &a = lone[k], &b = lone[k + 1];
-            if (a.person == b.person || b.start - a.stop > 6)
+            if ((a.person && b.person) || b.start - a.stop > 6)
                 continue;
             const QString between = text.sliced(a.stop, b.start - a.stop).trimmed().toLower();
             if (!joiners.contains(between))
                 continue;
+            // Neither a person yet: two names joined by "&" are people when one is a given name
+            // ("Nkiru & Tadeusz"); a firm so joined has a firm's word or legal form after it.
+            if (!a.person && !b.person) {
+                if (between != u"&" || !(a.givenName || b.givenName)
+                    || legalFormAfter().match(text.sliced(b.stop, std::min<qsizetype>(24, text.size() - b.stop))).hasMatch())
+                    continue;
+                a.person = b.person = true;
+                add(a.start, a.stop);
+                add(b.start, b.stop);
+                continue;
+            }
             Lone &other = a.person ? b : a;
             other.person = true;
             add(other.start, other.stop);
         }
 
     // Two single names joined by "&", which the tagger reads as a firm's: people when one of them
-    // is a given name and neither is an ordinary word ("Gwenllian & Moussa", not "Marks & Spencer").
+    // is a given name or already a person and neither is an ordinary word ("Gwenllian & Moussa",
+    // not "Marks & Spencer").
     static const QRegularExpression joinedPair(
         QStringLiteral("^(\\p{Lu}[\\p{L}\\p{M}'\\-]+)[ \\t]*&[ \\t]*(\\p{Lu}[\\p{L}\\p{M}'\\-]+)$"));
     for (const NameTagger::Token &token : named) {
@@ -657,7 +679,9 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             continue;
         const QString a = match.captured(1).toLower(), b = match.captured(2).toLower();
         auto nameLike = [&](const QString &w) { return (given(w) || unknown(w)) && !ordinary(w) && !programName(w); };
-        if (nameLike(a) && nameLike(b) && (given(a) || given(b))) {
+        const qsizetype aStart = token.start + match.capturedStart(1), bStart = token.start + match.capturedStart(2);
+        const bool onePerson = found.contains({aStart, match.capturedLength(1)}) || found.contains({bStart, match.capturedLength(2)});
+        if (nameLike(a) && nameLike(b) && (given(a) || given(b) || onePerson)) {
             add(token.start + match.capturedStart(1), token.start + match.capturedEnd(1));
             add(token.start + match.capturedStart(2), token.start + match.capturedEnd(2));
         }

@@ -108,6 +108,7 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
         {"Rúni & Ilinca are coming on Sunday.", "[Person] & [Person] are coming on Sunday."},
         {"Love,\nGwenllian & Moussa", "Love,\n[Person] & [Person]"},
         {"Sydney said she would bring the cake.", "[Person] said she would bring the cake."},
+        {"Thanks, Ikaika, for the ride. Flowers for Nkiru & Tadeusz.", "Thanks, [Person], for the ride. Flowers for [Person] & [Person]."},
         {"Ask Hery whether the boat is free. Thank Losana for the map.",
          "Ask [Person] whether the boat is free. Thank [Person] for the map."},
         // Fields of people, listed or not, and titles of other languages.
@@ -133,6 +134,9 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
         {"Open the layout in Scribus, then export it with Calibre.", "Open the layout in Scribus, then export it with Calibre."},
         {"Quarterly Review\nAction Points\nNext Steps", "Quarterly Review\nAction Points\nNext Steps"},
         {"Project Phoenix kicked off; her direct line is busy.", "Project Phoenix kicked off; her direct line is busy."},
+        {"Install the debconf-utils package: Debconf questions come up. The parcel from Marks & Spencer came.",
+         "Install the debconf-utils package: Debconf questions come up. The parcel from Marks & Spencer came."},
+        {"Dolce & Gabbana S.r.l. replied.", "Dolce & Gabbana S.r.l. replied."},
     });
     QLocale::setDefault(saved);
 }
