@@ -56,8 +56,8 @@ const QSet<QString> &nameLeads()
     return set;
 }
 
-// Kinship and other words for the people around someone, before a name: "my friend Ximena",
-// "her brother yonatan".
+// Kinship and other words for the people around someone, before a name: "my friend Nino",
+// "her brother tendai".
 const QSet<QString> &peopleWords()
 {
     static const QSet<QString> set = utf8Set({
@@ -68,7 +68,7 @@ const QSet<QString> &peopleWords()
     return set;
 }
 
-// Prepositions that take a person as readily as a thing: "lunch with Ayumi", "a card for Marit".
+// Prepositions that take a person as readily as a thing: "lunch with Hodan", "flowers for Aminu".
 // "to" and "from" take places more often than people: after them only a known given name counts.
 const QSet<QString> &personPrepositions()
 {
@@ -91,8 +91,7 @@ const QSet<QString> &leadLines()
         "with kind regards", "with best regards", "best wishes", "with best wishes", "warm wishes", "all the best",
         "many thanks", "thanks", "thank you", "thanks again", "yours sincerely", "yours faithfully", "yours truly",
         "yours ever", "yours", "sincerely", "cheers", "best", "love", "with love", "lots of love", "take care",
-        "signed", "to", "from", "attn", "attention", "for the attention of", "addressee", "sender", "recipient",
-        "warmly", "with thanks", "with love from", "love from", "speak soon", "talk soon", "see you soon", "respectfully",
+        "signed", "to", "from", "attn", "attention", "for the attention of", "addressee", "sender", "recipient", "with thanks", "with love from", "love from", "speak soon", "talk soon", "see you soon", "respectfully",
         "sincerely yours", "faithfully", "ta", "x", "xx", "xxx", "private and confidential", "strictly private and confidential",
         "confidential", "personal", "mit freundlichen grüßen", "viele grüße", "liebe grüße", "cordialement",
         "bien à vous", "bien cordialement", "saludos", "un saludo", "atentamente", "cordiali saluti", "distinti saluti",
@@ -109,17 +108,17 @@ const QSet<QString> &otherFields()
     static const QSet<QString> set = utf8Set({
         "subject", "re", "ref", "reference", "your ref", "our ref", "date", "dated", "time", "when", "where", "sent",
         "received", "due", "deadline", "period", "address", "home address", "street", "city", "town", "county", "country",
-        "state", "region", "postcode", "zip", "venue", "location", "place", "site", "room", "ward", "floor", "building",
+        "state", "region", "postcode", "zip", "location", "place", "site", "room", "floor", "building",
         "phone", "tel", "telephone", "mobile", "fax", "email", "e-mail", "web", "website", "url", "account", "sort code",
         "iban", "amount", "total", "price", "cost", "fee", "balance", "policy", "product", "model", "version", "title",
         "topic", "agenda", "item", "items", "project", "company", "organisation", "organization", "employer",
         "department", "team", "role", "position", "job", "job title", "occupation", "status", "type", "category",
         "note", "notes", "comment", "comments", "description", "summary", "reason", "result", "results", "outcome",
         "course", "school", "university", "college", "hospital", "surgery", "practice", "bank", "branch", "diagnosis",
-        "medication", "allergies", "allergy", "condition", "warning", "error", "tip", "hint", "example", "see",
+        "medication", "condition", "warning", "error", "tip", "hint", "example", "see",
         "source", "output", "input", "usage", "step", "package", "section", "priority", "depends", "file", "files",
-        "attachment", "attachments", "contents", "installed", "tags", "keywords", "language", "format", "size",
-        "route", "destination", "origin", "stops", "flight", "train", "event", "occasion", "theme", "menu",
+        "attachment", "attachments", "contents", "tags", "keywords", "language", "format", "size",
+        "route", "destination", "origin", "flight", "train", "event", "occasion", "theme", "menu",
     });
     return set;
 }
@@ -154,15 +153,14 @@ const QSet<QString> &surnameLikeOrganisationWords()
 }
 
 // Words of firms' names in other languages than English: a run that holds one is a firm's name
-// ("Lindenhof Bau", "Banque Rivière", "Transportes Iturbe").
+// ("Lindenhof Bau", "Banque Rivière", "Ferrovie Nord").
 const QSet<QString> &firmWords()
 {
     static const QSet<QString> set = utf8Set({
-        "bau", "banque", "banco", "banca", "bahn", "crédit", "credito", "crédito", "versicherung", "versicherungen",
-        "stadtwerke", "werke", "gruppe", "verlag", "kanzlei", "apotheke", "sparkasse", "volksbank", "handel", "technik",
-        "société", "compagnie", "groupe", "assurances", "mutuelle", "transports", "transportes", "construcciones",
-        "seguros", "farmacia", "ferrovie", "assicurazioni", "costruzioni", "gruppo", "bakkerij", "verzekeringen",
-        "bouw", "groep", "spółka", "przedsiębiorstwo", "hotel", "hotels", "restaurant", "gmbh",
+        "bau", "banque", "banca", "bahn", "crédit", "credito", "crédito", "versicherung", "versicherungen", "werke", "gruppe", "verlag", "kanzlei", "apotheke", "sparkasse", "volksbank", "handel", "technik",
+        "société", "compagnie", "groupe", "assurances", "mutuelle", "transports", "construcciones",
+        "seguros", "farmacia", "ferrovie", "assicurazioni", "costruzioni", "gruppo", "verzekeringen",
+        "bouw", "groep", "spółka", "przedsiębiorstwo", "hotel", "hotels", "restaurant",
     });
     return set;
 }
@@ -394,7 +392,6 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     // The tagger's people, but for firms (a firm's word, a legal form after the name) and, in German
     // text, runs of capitalised words that do not start with a given name.
     for (const NameTagger::Token &token : taggerPeople) {
-
         const QString name = text.sliced(token.start, token.length).toLower();
         static const QRegularExpression spacesAndStops(QStringLiteral("[\\s.]+"));
         const QStringList parts = name.split(spacesAndStops, Qt::SkipEmptyParts);
@@ -498,7 +495,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
                               && std::all_of(beforeTrimmed.begin(), beforeTrimmed.end() - 1, [](QChar c) { return c.isDigit(); });
         // What follows the run on its line, and whether the run heads a line of a list or of a rota:
         // it opens the line (after a bullet or an item's number at most) and ends it, or a dash, a
-        // comma, a bracket, a colon or a number follows ("Ifeoluwa – Monday", "2. Sokha Chhim, builder").
+        // comma, a bracket or a number follows ("Radostina – Tuesday", "1. Blerta Hoxha, treasurer").
         const QStringView after = QStringView(text).sliced(stop, lineEnd - stop).trimmed();
         const bool separated = !after.isEmpty() && (QStringLiteral(",-(/;\u2013\u2014").contains(after.front()) || after.front().isDigit());
         const bool marked = (bulletOnly && !beforeTrimmed.isEmpty()) || numbered;
@@ -535,7 +532,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             continue;
 
         // The cues beside a single word: the words before and after it, a possessive. A cue that
-        // starts a sentence was left out of the run: "Ask Keziah whether".
+        // starts a sentence was left out of the run: "Ask Hery whether".
         const QString previous = from > runStart                                           ? units[from - 1].lower
                                  : runStart > 0 && gapBefore(runStart) == Gap::space ? units[runStart - 1].lower
                                                                                       : QString();
@@ -585,7 +582,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
             && !(guessed && (personContext || possessive)))
             continue;
         // In German text a run of capitalised words is a run of nouns unless it starts with a given
-        // name or stands where names do ("Die Heizkosten Abrechnung").
+        // name or stands where names do ("Die Grundsteuer Bescheide").
         if (german && n >= 2 && !given(units[from].lower) && !field && !belowLead && !greeted && !titled)
             continue;
 
@@ -640,7 +637,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         }
     };
 
-    // One of two names joined by "and" or "&" is a person when the other is: "Guadalupe & Teodoro".
+    // One of two names joined by "and" or "&" is a person when the other is: "Rúni & Ilinca".
     static const QSet<QString> joiners = wordSet({"and", "&", "und", "et", "y", "e", "en", "och", "og"});
     for (int pass = 0; pass < 2; ++pass)
         for (qsizetype k = 0; k + 1 < lone.size(); ++k) {
@@ -688,8 +685,8 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
     }
 
     // Names in small letters, as notes are written: a given name and surname of the lexicon
-    // ("tamar benhaim"), or a given name after a title, a kinship word or a person's verb
-    // ("told uncle tevita", "rang aroha").
+    // ("kavitha ramasamy"), or a given name after a title, a kinship word or a person's verb
+    // ("told auntie nino", "rang tendai").
     auto smallWord = [&](qsizetype k) {
         const Word &u = units[k];
         return u.kind == PieceKind::word && u.text == u.lower && u.text.size() >= 2 && !isFunctionWord(u.lower)
@@ -728,7 +725,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         k = last;
     }
 
-    // Names in capitals after a field of people: "PATIENT: ABIOLA OKONJO", "ATTN: DR …".
+    // Names in capitals after a field of people: "PATIENT: CHATHURA WIJESINGHE", "ATTN: DR …".
     static const QRegularExpression capitalField(
         QStringLiteral("^[ \\t]*([\\p{L}][\\p{L} '\\-]{0,30}):[ \\t]*((?:[\\p{Lu}][\\p{Lu}\\p{M}'\\-]*\\.?[ \\t]+){0,4}[\\p{Lu}][\\p{Lu}\\p{M}'\\-]+)[ \\t]*$"),
         QRegularExpression::MultilineOption);
@@ -739,7 +736,7 @@ QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) c
         qsizetype start = match.capturedStart(2);
         const qsizetype stop = match.capturedEnd(2);
         QStringList parts = match.captured(2).split(QRegularExpression(QStringLiteral("[ \\t]+")), Qt::SkipEmptyParts);
-        // A leading title stays: "DR TAVITA …".
+        // A leading title stays: "DR ZUZANA …".
         while (parts.size() > 1 && nameLeads().contains(parts.front().toLower().remove(u'.'))) {
             start = text.indexOf(parts[1], start + parts.front().size());
             parts.removeFirst();
