@@ -7,6 +7,8 @@
 // masked text, and the share of things a reader keeps (companies, places, headings, programs) that
 // were masked all the same. Each level runs under a British locale and under one that names no
 // country (C); the figures are the counters "people", "numbers" and "overmasked" (fractions).
+// maskingRates reads the notes below, on which the person rules were built; heldOutRates reads
+// those of MaskerHeldOut.h, written before the rules and never used to tune them.
 
 #include "MaskerHeldOut.h"
 #include "Platform/LanguageTagger.h"
