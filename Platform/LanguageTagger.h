@@ -56,9 +56,9 @@ public:
     QList<NameTagger::Token> nameTokens(const QString &text) const override;
 
     // The personal names of nameTokens and, for a masker that errs towards hiding, the runs that
-    // may be a person's where nameTokens cannot tell: a name alone on its line or after a field's
-    // colon, after a title, a kinship word or a greeting, a given name that is also a word or a
-    // program's name, a given name before a word that names an organisation ("Lucy College").
+    // may be a person's where nameTokens cannot tell: names of the name lexicon, names beside a
+    // person's words (titles, kinship words, verbs of saying, possessives, "and"), field values,
+    // list and rota lines, names in small letters or capitals; firms and German nouns stay.
     QList<NameTagger::Token> maskedNameTokens(const QString &text) const override;
 
     // The base form of a word read as a noun ("children" gives "child"), lower-cased; nothing

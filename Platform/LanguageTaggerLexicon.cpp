@@ -113,6 +113,7 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                                                                  : std::string();
     };
     std::unordered_map<std::string, std::vector<Sense>> capitalised;
+    std::unordered_map<std::uint32_t, int> verbLexFiles; // a verb synset's lexicographer file by its offset
     capitalised.reserve(60000);
     for (int pos = 0; pos < 4; ++pos) {
         forEachLine(folder + QStringLiteral("/data.") + QLatin1String(posNames[pos]), [&](QByteArrayView line) {
@@ -121,6 +122,8 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                 return;
             const std::uint32_t offset = f[0].toUInt();
             const int lexFile = f[1].toInt();
+            if (pos == verbPos)
+                verbLexFiles[offset] = lexFile;
             bool ok = false;
             const int wordCount = f[3].toInt(&ok, 16);
             if (!ok)
@@ -177,6 +180,14 @@ LanguageTagger::Lexicon LanguageTagger::Lexicon::read(const QString &folder)
                             lexicon.abbreviations[lemma] = chosen.abbreviation;
                     }
                 }
+            }
+            // A verb whose most used sense is one of communication or of social life (lexicographer
+            // files 32 and 41): "say", "email", "meet", not "kick".
+            if (pos == verbPos) {
+                const size_t first = 6 + size_t(f[3].toInt());
+                const auto file = first < f.size() ? verbLexFiles.find(f[first].toUInt()) : verbLexFiles.end();
+                if (file != verbLexFiles.end() && (file->second == 32 || file->second == 41))
+                    lexicon.words[lemma].personVerb = true;
             }
             lexicon.words[std::move(lemma)].inIndex |= std::uint8_t(1u << pos);
         });

@@ -21,6 +21,7 @@ enum class Proper : std::uint8_t { none, person, place, organisation, other };
 struct Entry {
     std::uint8_t inIndex = 0; // one bit per Pos
     bool common = false;      // written in lower case in some synset
+    bool personVerb = false;  // a verb whose main sense is saying or dealing with others ("say", "meet")
     Proper proper = Proper::none;
     bool properFirst = false; // the noun's first sense is the proper one ("Smith", not "python")
     std::array<std::uint32_t, 4> count{}; // tagged uses per Pos in the semantic concordance

@@ -7,7 +7,10 @@
 // masked text, and the share of things a reader keeps (companies, places, headings, programs) that
 // were masked all the same. Each level runs under a British locale and under one that names no
 // country (C); the figures are the counters "people", "numbers" and "overmasked" (fractions).
+// maskingRates reads the notes below, on which the person rules were built; heldOutRates reads
+// those of MaskerHeldOut.h, written before the rules and never used to tune them.
 
+#include "MaskerHeldOut.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Masker.h"
 
@@ -123,6 +126,27 @@ const Labelled notes[] = {
      {"Jacqueline Oduya-Brown"}, {"07700 900461"}, {"Harbour Lettings"}},
     {"Action Items\n- Chase Anand about the quote\n- Renew the Windows licence\n- Book the Premier Inn", {"Anand"}, {},
      {"Action Items", "Windows", "Premier Inn"}},
+    // The forms of people that the lexicon and the person rules were built on.
+    {"Temperance Halloran, Storm Brandvold and Patience Wairimu signed; Heath Fenwick witnessed.",
+     {"Temperance Halloran", "Storm Brandvold", "Patience Wairimu", "Heath Fenwick"}, {}, {}},
+    {"Went climbing with Tendai, bought a present for Kofi and had a letter from Yusra.", {"Tendai", "Kofi", "Yusra"}, {},
+     {}},
+    {"Ondine's bike is in Tiago's flat. Maelle said Oskar rang and Sunniva emailed.",
+     {"Ondine", "Tiago", "Maelle", "Oskar", "Sunniva"}, {}, {}},
+    {"Thanks so much,\nMarisol & Zdzisław", {"Marisol", "Zdzisław"}, {}, {}},
+    {"Ask Savannah whether the hall is free; Adelaide said it was.", {"Savannah", "Adelaide"}, {}, {}},
+    {"Bcc: Ifeanyi Obiora\nGuests: Ulla Brekke, Dorcas Mensah\nCarer: Nnamdi\nNext of kin: Rosalba Cifuentes\nSubject: "
+     "Summer Fete",
+     {"Ifeanyi Obiora", "Ulla Brekke", "Dorcas Mensah", "Nnamdi", "Rosalba Cifuentes"}, {}, {"Summer Fete"}},
+    {"Señora Albornoz, Signora Pellegatti, Dona Conceição, Pani Wrzesińska, Mevrouw Hoogeveen and Fru Lindqvist came.",
+     {"Albornoz", "Pellegatti", "Conceição", "Wrzesińska", "Hoogeveen", "Lindqvist"}, {}, {}},
+    {"Rota\n- Chiamaka Eze\n- Anneliese\n3. Tahu Rangihau, 4 May\nLeilani – Friday", {"Chiamaka Eze", "Anneliese",
+     "Tahu Rangihau", "Leilani"}, {}, {}},
+    {"rang tendai moyo about the van and told aunt hazel.", {"tendai moyo", "hazel"}, {}, {}},
+    {"PATIENT: ODALYS FERREIRA\nFROM: KOJO ANSAH", {"ODALYS FERREIRA", "KOJO ANSAH"}, {}, {}},
+    {"Refunds came from Deutsche Bahn, Crédit Agricole, Siemens AG and Carrefour SA; Die Wohnungs Verwaltung schreibt "
+     "bald.",
+     {}, {}, {"Deutsche Bahn", "Crédit Agricole", "Siemens AG", "Carrefour SA", "Wohnungs Verwaltung"}},
 };
 
 struct Rates {
@@ -168,5 +192,34 @@ void maskingRates(benchmark::State &state)
 }
 
 BENCHMARK(maskingRates)->ArgNames({"names", "noRegion"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
+
+// The same rates for people and things to keep on the held-out notes (MaskerHeldOut.h), which no
+// rule was tuned on; range(0): 0 British locale, 1 a locale without a country.
+void heldOutRates(benchmark::State &state)
+{
+    const QLocale saved;
+    QLocale::setDefault(state.range(0) == 0 ? QLocale(QLocale::English, QLocale::UnitedKingdom) : QLocale::c());
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    int people = 0, peopleHidden = 0, keep = 0, keepLost = 0;
+    for (auto _ : state) {
+        people = peopleHidden = keep = keepLost = 0;
+        for (const MaskerHeldOut::Note &note : MaskerHeldOut::notes) {
+            const QString masked = masker.mask(QString::fromUtf8(note.text));
+            for (const char *name : note.people) {
+                ++people;
+                peopleHidden += !masked.contains(QString::fromUtf8(name));
+            }
+            for (const char *kept : note.keep) {
+                ++keep;
+                keepLost += !masked.contains(QString::fromUtf8(kept));
+            }
+        }
+    }
+    state.counters["people"] = people ? double(peopleHidden) / people : 0;
+    state.counters["overmasked"] = keep ? double(keepLost) / keep : 0;
+    QLocale::setDefault(saved);
+}
+
+BENCHMARK(heldOutRates)->ArgNames({"noRegion"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 } // namespace

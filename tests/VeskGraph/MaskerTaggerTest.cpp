@@ -51,7 +51,8 @@ TEST(MaskerTaggerTest, PeopleNamedLikeCompaniesAreMaskedAndCompaniesStay)
 
 // A pond that masks names and details keeps no person and no number, however they are written:
 // names in sentences, alone on their line, in signatures and address blocks, after titles and
-// kinship words, given names that are words or programs' names, names of several cultures; phone
+// kinship words, given names that are words or programs' names, names of several cultures, names
+// beside a person's words, in any field of people, in lists and rotas, in small letters and capitals; phone
 // numbers in national formats under a locale that names no country, grouped account numbers, a tax
 // reference after its abbreviation. Companies, places, headings and programs stay.
 TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
@@ -95,6 +96,47 @@ TEST(MaskerTaggerTest, MasksEveryPersonAndNumberAndKeepsTheRest)
         {"The backup runs with Amanda every night.", "The backup runs with Amanda every night."},
         {"My mortgage is with Bank of Scotland now.", "My mortgage is with Bank of Scotland now."},
         {"I miss Paris. Thanks to Grace for the lift.", "I miss Paris. Thanks to [Person] for the lift."},
+        // Given names of the name lexicon that are also words, before a surname.
+        {"Harmony Quispe and Journey Bellandi painted the fence.", "[Person] and [Person] painted the fence."},
+        {"Sage Mikkelsen booked the hall.", "[Person] booked the hall."},
+        // A single name beside a person's words: a preposition, a possessive, a verb of saying, a
+        // cue at a sentence's start, "&" or "and" beside another name, a place's name as a person's.
+        {"I had lunch with Hodan and bought flowers for Aminu.", "I had lunch with [Person] and bought flowers for [Person]."},
+        {"Bayarmaa's scarf is in the car; Chathura rang twice and Eilidh emailed the photos.",
+         "[Person]'s scarf is in the car; [Person] rang twice and [Person] emailed the photos."},
+        {"Dilnoza said the tickets had gone up.", "[Person] said the tickets had gone up."},
+        {"Rúni & Ilinca are coming on Sunday.", "[Person] & [Person] are coming on Sunday."},
+        {"Love,\nGwenllian & Moussa", "Love,\n[Person] & [Person]"},
+        {"Sydney said she would bring the cake.", "[Person] said she would bring the cake."},
+        {"Thanks, Ikaika, for the ride. Flowers for Nkiru & Tadeusz.", "Thanks, [Person], for the ride. Flowers for [Person] & [Person]."},
+        {"Ask Hery whether the boat is free. Thank Losana for the map.",
+         "Ask [Person] whether the boat is free. Thank [Person] for the map."},
+        // Fields of people, listed or not, and titles of other languages.
+        {"Bcc: Kadri Tamm\nGuests: Zsófia Bognár, Ainhoa Etxeberria\nCarer: Sabina Gurung\nNext of kin: Eleftheria "
+         "Papadaki\nSubject: Spring Fair",
+         "Bcc: [Person]\nGuests: [Person], [Person]\nCarer: [Person]\nNext of kin: [Person]\nSubject: Spring Fair"},
+        {"Señora Quispe, Signora Bellandi, Pani Zielińska and Fru Mikkelsen replied.",
+         "Señora [Person], Signora [Person], Pani [Person] and Fru [Person] replied."},
+        // Lines of lists and rotas.
+        {"Team:\n- Nurul Aziz\n- Ligaya Dimaculangan\n1. Blerta Hoxha, treasurer\nRadostina – Tuesday",
+         "Team:\n- [Person]\n- [Person]\n1. [Person], treasurer\n[Person] – Tuesday"},
+        // Small letters and capitals.
+        {"rang kavitha ramasamy about the rota, then told auntie nino.",
+         "rang [Person] about the rota, then told auntie [Person]."},
+        {"ATTN: ZUZANA KOVÁČOVÁ\nPATIENT: CHATHURA WIJESINGHE", "ATTN: [Person]\nPATIENT: [Person]"},
+        // Kept: firms with legal forms of several countries, German nouns in German text, places,
+        // headings, programs, a noun that is also a verb of saying before a name ("Project Phoenix").
+        {"Lindenhof Bau GmbH, Banque Rivière SA and Ferrovie Nord S.p.A. sent invoices.",
+         "Lindenhof Bau GmbH, Banque Rivière SA and Ferrovie Nord S.p.A. sent invoices."},
+        {"Die Grundsteuer Bescheide kommen im März, die Wasserzähler Ablesung im April.",
+         "Die Grundsteuer Bescheide kommen im März, die Wasserzähler Ablesung im April."},
+        {"We flew from Adelaide to Perth in May.", "We flew from Adelaide to Perth in May."},
+        {"Open the layout in Scribus, then export it with Calibre.", "Open the layout in Scribus, then export it with Calibre."},
+        {"Quarterly Review\nAction Points\nNext Steps", "Quarterly Review\nAction Points\nNext Steps"},
+        {"Project Phoenix kicked off; her direct line is busy.", "Project Phoenix kicked off; her direct line is busy."},
+        {"Install the debconf-utils package: Debconf questions come up. The parcel from Marks & Spencer came.",
+         "Install the debconf-utils package: Debconf questions come up. The parcel from Marks & Spencer came."},
+        {"Dolce & Gabbana S.r.l. replied.", "Dolce & Gabbana S.r.l. replied."},
     });
     QLocale::setDefault(saved);
 }
