@@ -21,7 +21,8 @@
 namespace {
 
 // A file's facts for reading it: its size, date and the SHA-256 of its bytes (read in pieces;
-// empty when the bytes cannot be read), or why it is no file to read.
+// empty when the bytes cannot be read; its fingerprint when it is larger than any parser of the
+// pond reads), or why it is no file to read.
 struct ReadingFacts {
     IngestSteps::FileStat stat;
     QString hash;
