@@ -21,13 +21,8 @@ namespace WholeFiles {
 // Old Word documents are converted by a separate program; one that does not finish in this
 // time is stopped.
 constexpr int legacyWordTimeoutMs = 120'000;
-// More text than this from the converter is not a document we take.
-constexpr qint64 legacyWordMaxOutput = 256LL * 1024 * 1024;
-// No RTF or HTML document we read is larger than this.
-constexpr qint64 maxDocumentSize = 256LL * 1024 * 1024;
-// UTF-8 takes at most three bytes for each character of text (four for a pair), so a longer text
-// file gives more text than any document may, and reading it would only fill the memory.
-constexpr qint64 maxPlainTextSize = 3LL * maxTextLength;
+constexpr qint64 maxDocumentSize = maxMarkupFileSize;
+constexpr qint64 maxPlainTextSize = maxPlainTextFileSize;
 
 // What the readers hold besides the bytes and the text of a file: their parsers and buffers.
 constexpr qint64 readerOverhead = 16 * ReadingBudget::MiB;
@@ -63,8 +58,9 @@ ReadingBudget::Share htmlShare(qint64 size)
 
 ReadingBudget::Share legacyWordShare(qint64 size)
 {
-    const qint64 bytes = std::min(size, legacyWordMaxOutput);
-    return ReadingBudget::documents().take(readerOverhead + 3 * bytes);
+    // The converter's text, two bytes a character with as much again while it grows: a Word
+    // document holds at most a character for each of its bytes.
+    return ReadingBudget::documents().take(readerOverhead + 4 * std::min<qint64>(size, maxTextLength));
 }
 
 // The file at `path`, opened as a regular file; its failures as the reader's.
@@ -147,6 +143,8 @@ QString legacyWordText(const QString &docPath)
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.setStandardInputFile(QProcess::nullDevice());
+    // Its complaints about a damaged file are not kept: they could be as long as it likes.
+    process.setStandardErrorFile(QProcess::nullDevice());
     process.setChildProcessModifier([descriptor] { ::fcntl(descriptor, F_SETFD, 0); });
     // An argument list, never a shell; "--" ends the options, whatever the name looks like.
     // UTF-8 output, and no wrapping: a paragraph stays on one line.
@@ -155,25 +153,38 @@ QString legacyWordText(const QString &docPath)
                    QStringLiteral("--"), document.reopenPath()});
     if (!process.waitForStarted())
         throw DocumentReadError(QStringLiteral("Word documents can\u2019t be read: the program antiword is missing."));
-    QByteArray output;
+    const auto stop = [&process] {
+        process.kill();
+        process.waitForFinished();
+    };
+    // The text is decoded as it comes and measured against the ceiling: past it the converter is
+    // stopped and the document refused, whatever it would still write.
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    QString text;
+    const auto take = [&] {
+        text += decoder.decode(process.readAllStandardOutput());
+        if (text.size() > maxTextLength) {
+            stop();
+            throw DocumentReadError(QStringLiteral("The document is too large to be read."));
+        }
+    };
     QElapsedTimer timer;
     timer.start();
     while (process.state() != QProcess::NotRunning) {
         const qint64 left = WholeFiles::legacyWordTimeoutMs - timer.elapsed();
-        if (left <= 0 || output.size() > WholeFiles::legacyWordMaxOutput) {
-            process.kill();
-            process.waitForFinished();
+        if (left <= 0) {
+            stop();
             throw DocumentReadError(QStringLiteral("The Word document couldn\u2019t be converted in time."));
         }
         if (!process.waitForReadyRead(int(std::min<qint64>(left, 1000))))
             process.waitForFinished(int(std::min<qint64>(left, 100)));
-        output += process.readAllStandardOutput();
+        take();
     }
-    output += process.readAllStandardOutput();
+    take();
     if (process.exitStatus() != QProcess::NormalExit || process.exitCode() != 0)
         throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
-    QStringDecoder decoder(QStringDecoder::Utf8);
-    return decoder.decode(output);
+    text += decoder.decode(QByteArrayView());
+    return text;
 }
 
 } // namespace DocumentText

@@ -40,6 +40,11 @@ constexpr std::size_t maxXmlParseMemory = std::size_t(192) * 1024 * 1024;
 // attribute takes a few megabytes).
 constexpr qint64 maxHtmlElements = 5'000'000;
 constexpr qint64 maxHtmlMarkupLength = 32LL * 1024 * 1024;
+// The largest files read, refused unread past these: a plain text file (UTF-8 takes at most three
+// bytes for each character of text, so a longer one gives more than maxTextLength), an RTF or
+// HTML document.
+constexpr qint64 maxPlainTextFileSize = 3LL * maxTextLength;
+constexpr qint64 maxMarkupFileSize = 256LL * 1024 * 1024;
 
 // The whole file as text, which must be valid UTF-8 (a leading byte-order mark is dropped).
 // Throws Files::FileError when the file cannot be read (a FIFO or device in its place included),

@@ -2,25 +2,16 @@
 
 #include "Platform/PdfReader.h"
 
-#include "Base/RegularFile.h"
-
 #include <leptonica/allheaders.h>
 #include <tesseract/baseapi.h>
 #include <tesseract/resultiterator.h>
 
-#include <QFile>
 #include <QStringList>
 
 #include <memory>
 #include <mutex>
-#include <optional>
 
 namespace {
-
-struct PixDeleter {
-    void operator()(Pix *pix) const { pixDestroy(&pix); }
-};
-using PixPtr = std::unique_ptr<Pix, PixDeleter>;
 
 // Runs the engine on the image it was given and joins the recognised lines.
 QString readLines(tesseract::TessBaseAPI &api)
@@ -73,13 +64,6 @@ struct RecognizerEngine {
 };
 
 thread_local RecognizerEngine recognizerThreadEngine;
-
-// Leptonica reports every unreadable file on the standard error; our caller gets an error instead.
-void quietLeptonica()
-{
-    static std::once_flag quiet;
-    std::call_once(quiet, [] { setMsgSeverity(L_SEVERITY_NONE); });
-}
 
 bool withinBudget(double width, double height)
 {
@@ -134,79 +118,4 @@ std::shared_ptr<const TextRecognizer> TesseractRecognizer::shared()
 {
     static const std::shared_ptr<const TextRecognizer> recognizer = std::make_shared<TesseractRecognizer>();
     return recognizer;
-}
-
-namespace {
-
-// Opens the picture at `path` into `opened` and reads the size its header declares, nothing
-// decoded; gives the name leptonica reads the opened file by. Throws PictureLoadError.
-QByteArray openPicture(const QString &path, std::optional<Files::RegularFile> &opened, l_int32 &width, l_int32 &height)
-{
-    quietLeptonica();
-    // Leptonica opens files by name: it is given the name of the file opened and checked here.
-    try {
-        opened.emplace(Files::RegularFile::open(path));
-    } catch (const Files::FileError &) {
-        throw PictureLoadError(Files::isOtherThanRegularFile(path) ? QStringLiteral("not a regular file")
-                                                                                      : QStringLiteral("not a picture"));
-    }
-    const QByteArray file = QFile::encodeName(opened->reopenPath());
-    l_int32 format = 0, bitsPerSample = 0, samplesPerPixel = 0, colourMap = 0;
-    if (pixReadHeader(file.constData(), &format, &width, &height, &bitsPerSample, &samplesPerPixel, &colourMap) != 0)
-        throw PictureLoadError(QStringLiteral("not a picture"));
-    return file;
-}
-
-} // namespace
-
-QImage Pictures::load(const QString &path)
-{
-    std::optional<Files::RegularFile> opened;
-    l_int32 width = 0, height = 0;
-    const QByteArray file = openPicture(path, opened, width, height);
-    if (!withinBudget(width, height))
-        throw PictureLoadError(QStringLiteral("the picture is too large"));
-    PixPtr pix(pixRead(file.constData()));
-    if (!pix)
-        throw PictureLoadError(QStringLiteral("not a picture"));
-    PixPtr rgb(pixConvertTo32(pix.get()));
-    if (!rgb || pixGetWidth(rgb.get()) != width || pixGetHeight(rgb.get()) != height)
-        throw PictureLoadError(QStringLiteral("not a picture"));
-    // Leptonica keeps 32-bit pixels as 0xRRGGBBAA words.
-    QImage image(width, height, QImage::Format_RGB32);
-    if (image.isNull())
-        throw PictureLoadError(QStringLiteral("the picture is too large"));
-    const l_uint32 *data = pixGetData(rgb.get());
-    const l_int32 wordsPerLine = pixGetWpl(rgb.get());
-    for (int y = 0; y < height; ++y) {
-        const l_uint32 *line = data + qsizetype(y) * wordsPerLine;
-        QRgb *out = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < width; ++x) {
-            l_int32 r = 0, g = 0, b = 0;
-            extractRGBValues(line[x], &r, &g, &b);
-            out[x] = qRgb(r, g, b);
-        }
-    }
-    const l_int32 xres = pixGetXRes(pix.get());
-    const l_int32 yres = pixGetYRes(pix.get());
-    if (xres > 0 && yres > 0) {
-        image.setDotsPerMeterX(qRound(xres / 0.0254));
-        image.setDotsPerMeterY(qRound(yres / 0.0254));
-    } else {
-        image.setDotsPerMeterX(0);
-        image.setDotsPerMeterY(0);
-    }
-    return image;
-}
-
-qint64 Pictures::pixelCount(const QString &path)
-{
-    std::optional<Files::RegularFile> opened;
-    l_int32 width = 0, height = 0;
-    try {
-        openPicture(path, opened, width, height);
-    } catch (const PictureLoadError &) {
-        return 0;
-    }
-    return withinBudget(width, height) ? qint64(width) * height : 0;
 }

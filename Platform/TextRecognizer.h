@@ -41,14 +41,17 @@ public:
 
 namespace Pictures {
 
-// Loads a picture file (PNG, JPEG, TIFF, BMP, WebP, GIF) with leptonica. Throws PictureLoadError:
-// "not a picture" when it cannot be loaded, "not a regular file" when a FIFO, a device or a folder
-// lies at `path` (never waited on), "the picture is too large" when it is larger than the pixel
-// budget of a rendered PDF page (checked before anything is decoded).
+// Loads a picture file (PNG, JPEG, TIFF, BMP, WebP, GIF) for text recognition, as a PDF page is
+// drawn for it: in shades of grey on white, shrunk to at most PdfReader::maxRecognitionPixels
+// (while it is decoded: never held whole in colour), its resolution shrunk alike. Throws
+// PictureLoadError: "not a picture" when it cannot be loaded, "not a regular file" when a FIFO,
+// a device or a folder lies at `path` (never waited on), "the picture is too large" when its
+// header declares more than the pixels of a rendered PDF page (checked before anything is
+// decoded). Blocking; any thread.
 QImage load(const QString &path);
 
-// The pixels of the picture at `path` as its header declares them, nothing decoded; 0 when it
-// cannot be told.
-qint64 pixelCount(const QString &path);
+// The most memory load() takes for the picture at `path`, told from its header alone; 0 when
+// load() refuses it before decoding.
+qint64 loadingBytes(const QString &path);
 
 } // namespace Pictures

@@ -11,6 +11,11 @@ bool CloudParser::canRead(const QUrl &url) const
     return FileKinds::isAnalysable(url);
 }
 
+qint64 CloudParser::maxFileSize(const QUrl &url) const
+{
+    return FileKinds::maxBytes(url, false);
+}
+
 QCoro::Task<ParsedDocument> CloudParser::parse(const QUrl &file) const
 {
     // The service and the URL stay alive across the wait even if this parser or the caller's

@@ -18,6 +18,8 @@ public:
     // unchanged, ParseError::unreadable for a reply without a usable result, ParseError::empty
     // when every page is blank.
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override;
+    // What the service takes of the file's kind (FileKinds::maxBytes).
+    qint64 maxFileSize(const QUrl &url) const override;
 
     const std::shared_ptr<VeskService> &service() const { return m_service; }
 

@@ -5,6 +5,9 @@
 
 #include <QFileInfo>
 
+#include <algorithm>
+#include <limits>
+
 ParseError ParseError::unsupported(QString extension)
 {
     return ParseError(Kind::unsupported, std::move(extension));
@@ -34,6 +37,11 @@ QString ParseError::description() const
     return QStringLiteral("No text found");
 }
 
+qint64 DocumentParser::maxFileSize(const QUrl &) const
+{
+    return std::numeric_limits<qint64>::max();
+}
+
 CombinedParser::CombinedParser(std::shared_ptr<const DocumentParser> first, std::shared_ptr<const DocumentParser> second)
     : m_first(std::move(first)), m_second(std::move(second))
 {
@@ -44,6 +52,16 @@ bool CombinedParser::canRead(const QUrl &url) const
     if (m_first->canRead(url))
         return true;
     return m_second && m_second->canRead(url);
+}
+
+qint64 CombinedParser::maxFileSize(const QUrl &url) const
+{
+    qint64 largest = 0;
+    for (const DocumentParser *parser : {m_first.get(), m_second.get()}) {
+        if (parser && parser->canRead(url))
+            largest = std::max(largest, parser->maxFileSize(url));
+    }
+    return largest;
 }
 
 QCoro::Task<ParsedDocument> CombinedParser::parse(const QUrl &file) const

@@ -54,6 +54,9 @@ public:
     // The file's text. Throws ParseError, or the failure of the platform or of the service.
     // The work runs off the main thread; the parser may be destroyed while it runs.
     virtual QCoro::Task<ParsedDocument> parse(const QUrl &url) const = 0;
+    // The largest file of this name's kind the parser reads (judged by the name alone): a larger
+    // one is refused by its size, unread. No limit unless the parser has one.
+    virtual qint64 maxFileSize(const QUrl &url) const;
 };
 
 // Two parsers asked together whether a file can be read; parsing always uses the first (falling
@@ -64,6 +67,8 @@ public:
 
     bool canRead(const QUrl &url) const override;
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override;
+    // The larger of the two parsers' limits, of those that can read the file; 0 when neither can.
+    qint64 maxFileSize(const QUrl &url) const override;
 
     const std::shared_ptr<const DocumentParser> &first() const { return m_first; }
     const std::shared_ptr<const DocumentParser> &second() const { return m_second; }

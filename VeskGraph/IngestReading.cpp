@@ -21,14 +21,37 @@
 namespace {
 
 // A file's facts for reading it: its size, date and the SHA-256 of its bytes (read in pieces;
-// empty when the bytes cannot be read), or why it is no file to read.
+// empty when the bytes cannot be read; its fingerprint when it is larger than any parser of the
+// pond reads), or why it is no file to read.
 struct ReadingFacts {
     IngestSteps::FileStat stat;
     QString hash;
     std::optional<QString> refusal; // a FIFO, a device or a folder lies where the file was listed
+    bool tooLarge = false;          // larger than any parser of the pond reads
 };
 
-ReadingFacts readingFactsOf(const QString &path)
+// Bytes from each end of a file that its fingerprint takes.
+constexpr qint64 fingerprintEnds = 64 * 1024;
+
+// The hash of a file no parser reads for its size: its size, date, and first and last bytes,
+// which any change to it alters (a change in the middle changes its date). Reading the whole of
+// it would take seconds a gigabyte for nothing.
+QString fingerprintOf(const Files::RegularFile &file, const IngestSteps::FileStat &stat)
+{
+    QCryptographicHash digest(QCryptographicHash::Sha256);
+    const QDateTime modified = stat.modified.value_or(QDateTime());
+    digest.addData(QStringLiteral("fingerprint %1 %2\n").arg(file.size()).arg(modified.toMSecsSinceEpoch()).toUtf8());
+    QByteArray buffer(fingerprintEnds, Qt::Uninitialized);
+    for (const qint64 offset : {qint64(0), std::max<qint64>(0, file.size() - fingerprintEnds)}) {
+        const qint64 got = file.readAt(offset, buffer.data(), buffer.size());
+        digest.addData(QByteArrayView(buffer.constData(), qsizetype(got)));
+    }
+    return QString::fromLatin1(digest.result().toHex());
+}
+
+// The facts of the file at `path`, of which at most `maxSize` bytes are read: a larger file is
+// refused by its size and only fingerprinted.
+ReadingFacts readingFactsOf(const QString &path, qint64 maxSize)
 {
     ReadingFacts facts;
     facts.stat = IngestSteps::statFile(path);
@@ -42,15 +65,26 @@ ReadingFacts readingFactsOf(const QString &path)
             facts.refusal = error.description();
         return facts;
     }
-    QCryptographicHash digest(QCryptographicHash::Sha256);
-    QByteArray buffer(1024 * 1024, Qt::Uninitialized);
     try {
+        if (file->size() > maxSize) {
+            facts.tooLarge = true;
+            facts.hash = fingerprintOf(*file, facts.stat);
+            return facts;
+        }
+        QCryptographicHash digest(QCryptographicHash::Sha256);
+        QByteArray buffer(1024 * 1024, Qt::Uninitialized);
         for (qint64 offset = 0;;) {
             const qint64 got = file->readAt(offset, buffer.data(), buffer.size());
             if (got == 0)
                 break;
             digest.addData(QByteArrayView(buffer.constData(), qsizetype(got)));
             offset += got;
+            // Grown past the limit while it was read.
+            if (offset > maxSize) {
+                facts.tooLarge = true;
+                facts.hash = fingerprintOf(*file, facts.stat);
+                return facts;
+            }
         }
         facts.hash = QString::fromLatin1(digest.result().toHex());
     } catch (const Files::FileError &) {
@@ -91,8 +125,14 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
     outcome.fileName = file.fileName();
     outcome.dropped = true; // until the reading ends
 
-    // Size, date and content hash: reading and hashing the bytes happens off the main thread.
-    auto readFacts = [path]() { return readingFactsOf(path); };
+    // Size, date and content hash: reading and hashing the bytes happens off the main thread. A
+    // file larger than any parser of the pond reads is not read for it.
+    qint64 maxSize = 0;
+    for (const DocumentParser *reader : {m_parser.get(), m_fallbackParser.get()}) {
+        if (reader && reader->canRead(file))
+            maxSize = std::max(maxSize, reader->maxFileSize(file));
+    }
+    auto readFacts = [path, maxSize]() { return readingFactsOf(path, maxSize); };
     const ReadingFacts facts = co_await Async::run(std::move(readFacts));
     if (!self)
         co_return outcome;
@@ -123,6 +163,8 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
     if (facts.refusal) {
         // Neither parser is asked: each would open the name again.
         failure = std::make_exception_ptr(ParseError::unreadable(*facts.refusal));
+    } else if (facts.tooLarge && (parser->canRead(file) || (fallback && fallback->canRead(file)))) {
+        failure = std::make_exception_ptr(ParseError::unreadable(QStringLiteral("The document is too large to be read.")));
     } else if (parser->canRead(file)) {
         try {
             parsed = co_await parser->parse(file);

@@ -361,6 +361,19 @@ bool LocalParser::canRead(const QUrl &url) const
         || richDocumentExtensions().contains(extension) || FileKinds::isImage(url);
 }
 
+qint64 LocalParser::maxFileSize(const QUrl &url) const
+{
+    const QString extension = DocumentParsing::lowerExtension(url);
+    if (plainTextExtensions().contains(extension))
+        return DocumentText::maxPlainTextFileSize;
+    if (extension == QLatin1String("rtf") || extension == QLatin1String("rtfd") || extension == QLatin1String("html")
+        || extension == QLatin1String("htm"))
+        return DocumentText::maxMarkupFileSize;
+    if (FileKinds::isImage(url))
+        return maxPictureFileSize;
+    return canRead(url) ? maxPagedFileSize : 0;
+}
+
 ParsedDocument LocalParser::parseNow(const QUrl &url) const
 {
     const QString extension = DocumentParsing::lowerExtension(url);
@@ -390,9 +403,8 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
             throw ParseError::unreadable(error.description());
         }
     } else if (FileKinds::isImage(url)) {
-        // The decoder's picture, its copy in 32 bits and ours: four bytes a pixel each.
-        const ReadingBudget::Share share
-            = ReadingBudget::documents().take(16 * ReadingBudget::MiB + 12 * Pictures::pixelCount(path));
+        // What the decoder holds of the picture, and the picture shrunk to a page's pixels.
+        const ReadingBudget::Share share = ReadingBudget::documents().take(16 * ReadingBudget::MiB + Pictures::loadingBytes(path));
         QImage picture;
         try {
             picture = Pictures::load(path);

@@ -26,8 +26,18 @@ public:
     // `recognitionPixels` of one PDF's pages for it.
     explicit LocalParser(std::shared_ptr<const TextRecognizer> recognizer, qint64 recognitionPixels = maxRecognitionPixels);
 
+    // The largest picture file read: more than a picture of PdfReader::maxPixels takes
+    // uncompressed, at any depth.
+    static constexpr qint64 maxPictureFileSize = 512LL * 1024 * 1024;
+    // The largest PDF or office document read: a thousand scanned pages (what the recognition
+    // ceiling draws) in colour, and more than an old Word file may be.
+    static constexpr qint64 maxPagedFileSize = 2LL * 1024 * 1024 * 1024;
+
     bool canRead(const QUrl &url) const override;
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override;
+    // By kind: plain text and RTF or HTML as their readers take them (DocumentText), pictures
+    // and PDF or office documents as above; 0 for a file the parser cannot read.
+    qint64 maxFileSize(const QUrl &url) const override;
 
     // The same work on the calling thread (blocking).
     ParsedDocument parseNow(const QUrl &url) const;

@@ -2,6 +2,7 @@
 #include "LocalPond.h"
 #include "Platform/DocumentText.h"
 #include "Platform/ReadingBudget.h"
+#include "VeskCore/FileKinds.h"
 #include "VeskGraph/LocalParser.h"
 #include "tests/support/CraftedZip.h"
 #include "tests/support/PeakMemory.h"
@@ -115,8 +116,9 @@ void readFile(benchmark::State &state, const QString &path)
         peak = PeakMemory::peakGrowth([&] {
             try {
                 qsizetype length = 0;
-                // A PDF is read as a pond reads it, page by page with its own ceiling.
-                if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive)) {
+                // A PDF is read as a pond reads it, page by page with its own ceiling; a picture
+                // is loaded and recognised as a pond reads it.
+                if (path.endsWith(QLatin1String(".pdf"), Qt::CaseInsensitive) || FileKinds::isImage(QUrl::fromLocalFile(path))) {
                     for (const QString &page : LocalParser().parseNow(QUrl::fromLocalFile(path)).pages)
                         length += page.size();
                 } else {

@@ -26,6 +26,8 @@ reads each of them. The inputs:
   posters.pdf    192 such pages (23 KB)
   escapes.rtf    an RTF of 64 million escaped bytes ("\\'e9"), 256 MiB
   attribute.html a page of 256 MiB that is nearly all one attribute value
+  picture.png    a picture of 8,000 by 5,000 pixels in colour, white with black bars (130 KB)
+  picture.jpg    a grey picture of 8,000 by 5,000 pixels of one shade (470 KB)
 """
 
 import os
@@ -138,6 +140,7 @@ def main():
         ("attribute.html", lambda path: write_repeated(path, b'<html><body><p title="', b"x", b'">text</p></body></html>',
                                                        256 * MiB)),
     ]
+    inputs += reader_inputs()
     paths = []
     for name, make in inputs:
         if wanted and name not in wanted:
@@ -147,6 +150,74 @@ def main():
         paths.append(path)
     print("\n".join(paths))
 
+
+
+def png(path, width, height, colour, row):
+    """A PNG of width by height pixels: 8-bit grey (colour 0) or RGB (colour 2), every row made by
+    row(y) as the bytes of its pixels."""
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    packer = zlib.compressobj(9)
+    parts = []
+    for y in range(height):
+        parts.append(packer.compress(b"\0" + row(y)))
+    parts.append(packer.flush())
+    with open(path, "wb") as out:
+        out.write(b"\x89PNG\r\n\x1a\n")
+        out.write(chunk(b"IHDR", struct.pack(">IIBBBBB", width, height, 8, colour, 0, 0, 0)))
+        out.write(chunk(b"IDAT", b"".join(parts)))
+        out.write(chunk(b"IEND", b""))
+
+
+def barred_png(path, width, height):
+    """White with a black bar across every 200th band of 40 rows: few distinct rows, so the
+    compressor keeps it to a few kilobytes."""
+    white = b"\xff" * (3 * width)
+    black = b"\xff" * (3 * width // 4) + b"\0" * (3 * width // 2) + b"\xff" * (3 * width - 3 * width // 4 - 3 * width // 2)
+    png(path, width, height, 2, lambda y: black if y % 200 < 40 else white)
+
+
+def grey_jpeg(path, width, height):
+    """A baseline JPEG of one grey component, every block the middle shade: each block is a DC
+    difference of 0 and an end of block, in the standard Huffman codes ("00" and "1010")."""
+    blocks = ((width + 7) // 8) * ((height + 7) // 8)
+    dc_bits = [0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]
+    dc_values = list(range(12))
+    ac_bits = [0, 2, 1, 3, 3, 2, 4, 3, 5, 5, 4, 4, 0, 0, 1, 0x7D]
+    ac_values = bytes.fromhex(
+        "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a25262728292a"
+        "3435363738393a434445464748494a535455565758595a636465666768696a737475767778797a838485868788898a929394"
+        "95969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8"
+        "e9eaf1f2f3f4f5f6f7f8f9fa")
+
+    def segment(marker, data):
+        return struct.pack(">BBH", 0xFF, marker, len(data) + 2) + data
+
+    # Four blocks are 24 bits: "001010" four times, 0x28 0xA2 0x8A; the last ones padded with 1s.
+    data = b"\x28\xa2\x8a" * (blocks // 4)
+    tail = "001010" * (blocks % 4)
+    if tail:
+        tail += "1" * (-len(tail) % 8)
+        data += int(tail, 2).to_bytes(len(tail) // 8, "big")
+    with open(path, "wb") as out:
+        out.write(b"\xff\xd8")
+        out.write(segment(0xE0, b"JFIF\0\x01\x01\0\0\x01\0\x01\0\0"))
+        out.write(segment(0xDB, b"\0" + b"\x01" * 64))
+        out.write(segment(0xC0, struct.pack(">BHHB", 8, height, width, 1) + b"\x01\x11\0"))
+        out.write(segment(0xC4, b"\x00" + bytes(dc_bits) + bytes(dc_values)))
+        out.write(segment(0xC4, b"\x10" + bytes(ac_bits) + ac_values))
+        out.write(segment(0xDA, b"\x01\x01\x00\x00\x3f\x00"))
+        out.write(data)
+        out.write(b"\xff\xd9")
+
+
+def reader_inputs():
+    """Pictures of 40 million pixels that cost little on disk."""
+    return [
+        ("picture.png", lambda path: barred_png(path, 8000, 5000)),
+        ("picture.jpg", lambda path: grey_jpeg(path, 8000, 5000)),
+    ]
 
 if __name__ == "__main__":
     main()

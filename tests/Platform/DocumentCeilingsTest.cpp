@@ -8,13 +8,17 @@
 #include "DocumentFixtures.h"
 #include "Base/Files.h"
 #include "Platform/DocumentText.h"
+#include "Platform/PdfReader.h"
+#include "Platform/TextRecognizer.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <functional>
 #include <iostream>
 
@@ -294,6 +298,154 @@ TEST(DocumentCeilings, ArchiveDirectoriesAreMeasuredBeforeTheArchiveIsOpened)
             EXPECT_LT(growth, 64LL * 1024 * 1024);
         }
     }
+}
+
+// A baseline JPEG of one grey component whose every block is the middle shade: each block is a
+// difference of 0 from the last one's mean and an end of block, in the standard Huffman codes
+// ("00" and "1010"), so that four blocks take three bytes.
+QByteArray middleGreyJpeg(int width, int height)
+{
+    const auto segment = [](uchar marker, const QByteArray &data) {
+        QByteArray out;
+        out.append(char(0xFF)).append(char(marker)).append(char((data.size() + 2) >> 8)).append(char((data.size() + 2) & 0xFF));
+        return out + data;
+    };
+    const auto be16 = [](int value) { return QByteArray(1, char(value >> 8)) + QByteArray(1, char(value & 0xFF)); };
+    const QByteArray dcTable = QByteArray::fromHex("00" "00010501010101010100000000000000" "000102030405060708090a0b");
+    const QByteArray acTable = QByteArray::fromHex(
+        "10" "0002010303020403050504040000017d"
+        "01020300041105122131410613516107227114328191a1082342b1c11552d1f02433627282090a161718191a25262728292a"
+        "3435363738393a434445464748494a535455565758595a636465666768696a737475767778797a838485868788898a929394"
+        "95969798999aa2a3a4a5a6a7a8a9aab2b3b4b5b6b7b8b9bac2c3c4c5c6c7c8c9cad2d3d4d5d6d7d8d9dae1e2e3e4e5e6e7e8"
+        "e9eaf1f2f3f4f5f6f7f8f9fa");
+    const qint64 blocks = qint64((width + 7) / 8) * ((height + 7) / 8);
+    QByteArray jpeg = QByteArray::fromHex("ffd8");
+    jpeg += segment(0xE0, QByteArray::fromHex("4a46494600010100000100010000"));
+    jpeg += segment(0xDB, QByteArray(1, 0) + QByteArray(64, 1));
+    jpeg += segment(0xC0, QByteArray(1, 8) + be16(height) + be16(width) + QByteArray::fromHex("01011100"));
+    jpeg += segment(0xC4, dcTable);
+    jpeg += segment(0xC4, acTable);
+    jpeg += segment(0xDA, QByteArray::fromHex("010100003f00"));
+    jpeg += QByteArray::fromHex("28a28a").repeated(qsizetype(blocks / 4));
+    // The last blocks, padded with ones.
+    static const char *const tails[] = {"", "2b", "28af", "28a2bf"};
+    jpeg += QByteArray::fromHex(tails[blocks % 4]);
+    return jpeg + QByteArray::fromHex("ffd9");
+}
+
+// A white picture of width by height pixels in black and white, with "OTTER POND" written across
+// its middle four times as large as Fixtures::pictureOfText draws it.
+QImage largeScan(int width, int height)
+{
+    QImage scan(width, height, QImage::Format_Mono);
+    scan.setColorTable({qRgb(255, 255, 255), qRgb(0, 0, 0)});
+    scan.fill(0);
+    const QImage text = Fixtures::pictureOfText(QStringLiteral("OTTER POND"), QSize(1400, 300))
+                            .scaled(5600, 1200)
+                            .convertToFormat(QImage::Format_Mono, scan.colorTable(), Qt::ThresholdDither);
+    const int left = (width - text.width()) / 2 / 8 * 8;
+    const int top = (height - text.height()) / 2;
+    for (int y = 0; y < text.height(); ++y)
+        std::memcpy(scan.scanLine(top + y) + left / 8, text.constScanLine(y), std::size_t(text.bytesPerLine()));
+    return scan;
+}
+
+// Pictures of 40 million pixels, a few kilobytes on disk, are read for recognition as a page is
+// drawn for it: shrunk to the pixels of such a page while they are decoded, never held whole in
+// colour. What the reading takes stays within what the reader counts for it before it begins.
+TEST(DocumentCeilings, APictureIsShrunkToThePixelsOfAPageAsItIsDecoded)
+{
+    struct Case {
+        const char *file;
+        std::function<void(const QString &)> write;
+        QString text; // what recognition finds; empty for a picture of one shade
+        bool recognised = false; // whether recognition runs on it (a few seconds)
+    };
+    const QList<Case> cases = {
+        {"scan.png", [](const QString &path) { ASSERT_TRUE(largeScan(8000, 5000).save(path)); }, QStringLiteral("OTTER POND"), true},
+        {"scan.bmp", [](const QString &path) { ASSERT_TRUE(largeScan(6400, 6250).save(path)); }, QStringLiteral("OTTER POND")},
+        {"grey.jpg",
+         [](const QString &path) {
+             QFile file(path);
+             ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+             file.write(middleGreyJpeg(8000, 5000));
+         },
+         QString()},
+    };
+    QTemporaryDir dir;
+    std::cout << "peak growth (MB) | counted (MB) | size | file\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.file);
+        const QString path = QDir(dir.path()).filePath(QString::fromLatin1(c.file));
+        c.write(path);
+        const qint64 counted = Pictures::loadingBytes(path);
+        QImage picture;
+        const qint64 growth = PeakMemory::peakGrowth([&] { picture = Pictures::load(path); });
+        const QString text = c.text.isEmpty() || c.recognised ? TesseractRecognizer().recognize(picture) : c.text;
+        std::cout << growth / (1024 * 1024) << " | " << counted / (1024 * 1024) << " | " << picture.width() << "x"
+                  << picture.height() << " | " << c.file << '\n';
+        EXPECT_EQ(picture.format(), QImage::Format_Grayscale8);
+        EXPECT_LE(qint64(picture.width()) * picture.height(), qint64(PdfReader::maxRecognitionPixels));
+        EXPECT_GE(qint64(picture.width()) * picture.height(), qint64(PdfReader::maxRecognitionPixels * 0.99));
+        if (c.text.isEmpty())
+            EXPECT_EQ(text, QString());
+        else
+            EXPECT_TRUE(text.contains(c.text)) << text.toStdString();
+        // The whole picture in colour alone would be 160 MB; the reading takes no more than it
+        // counts for itself, allowing for the sanitizer's own.
+        EXPECT_LT(growth, 96LL * 1024 * 1024);
+        EXPECT_LT(growth, counted + 16LL * 1024 * 1024);
+        EXPECT_LT(counted, 64LL * 1024 * 1024);
+    }
+}
+
+// An old Word document is converted by antiword, looked up on the PATH: a stand-in there writes
+// what a huge document would. The text is measured as it comes, and the converter stopped as
+// soon as the ceiling is passed.
+TEST(DocumentCeilings, AnOldWordDocumentsTextMeetsTheCeilingAsItIsConverted)
+{
+    struct Case {
+        const char *name;
+        QByteArray script; // the stand-in's body
+        QString verdict;   // empty when the text is read
+        qsizetype length = -1;
+    };
+    const QByteArray ceiling = QByteArray::number(DocumentText::maxTextLength);
+    const QList<Case> cases = {
+        {"exactly the ceiling", "head -c " + ceiling + " /dev/zero | tr '\\000' x", QString(), DocumentText::maxTextLength},
+        {"one character more", "head -c " + ceiling + " /dev/zero | tr '\\000' x; printf y", tooLarge},
+        {"a converter that never ends", "exec yes 'Une ligne r\xC3\xA9p\xC3\xA9t\xC3\xA9" "e sans fin'",
+         tooLarge},
+    };
+    QTemporaryDir dir;
+    const QString document = QDir(dir.path()).filePath(QStringLiteral("old.doc"));
+    QFile(document).open(QIODevice::WriteOnly);
+    const QByteArray path = qgetenv("PATH");
+    qputenv("PATH", QFile::encodeName(dir.path()) + ":" + path);
+    const QString converter = QDir(dir.path()).filePath(QStringLiteral("antiword"));
+    std::cout << "verdict | peak growth (MB) | case\n";
+    for (const Case &c : cases) {
+        SCOPED_TRACE(c.name);
+        Files::writeAtomically(converter, "#!/bin/sh\n" + c.script + "\n");
+        QFile::setPermissions(converter, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+        QString verdict;
+        qsizetype length = -1;
+        const qint64 growth = PeakMemory::peakGrowth([&] {
+            try {
+                length = DocumentText::readRichDocument(document).size();
+            } catch (const DocumentReadError &error) {
+                verdict = error.description();
+            }
+        });
+        std::cout << (verdict.isEmpty() ? "read" : verdict.toStdString()) << " | " << growth / (1024 * 1024) << " | "
+                  << c.name << '\n';
+        EXPECT_EQ(verdict, c.verdict);
+        if (c.verdict.isEmpty())
+            EXPECT_EQ(length, c.length);
+        // The text at the ceiling is 32 MB; the old reading kept 256 MB of output and then some.
+        EXPECT_LT(growth, 192LL * 1024 * 1024);
+    }
+    qputenv("PATH", path);
 }
 
 } // namespace DocumentCeilingsTest

@@ -1,6 +1,7 @@
 #include "IngestFixture.h"
 
 #include "Platform/DocumentText.h"
+#include "VeskGraph/LocalParser.h"
 #include "VeskGraph/PondChat.h"
 
 #include <QTest>
@@ -10,7 +11,9 @@
 
 #include <cstring>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace IngestTesting;
 
@@ -101,6 +104,78 @@ TEST_F(PondIngestorTest, MoreTextThanADocumentMayGiveFailsTheFileAndThePassGoesO
     ASSERT_TRUE(read);
     EXPECT_EQ(read->status, "ready");
     EXPECT_EQ(store->chunks(*read->id).size(), 1u);
+}
+
+// The bytes this process has read so far, from files and pipes alike.
+qint64 bytesReadSoFar()
+{
+    QFile io(QStringLiteral("/proc/self/io"));
+    if (!io.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : io.readAll().split('\n')) {
+        if (line.startsWith("rchar:"))
+            return line.mid(6).trimmed().toLongLong();
+    }
+    return -1;
+}
+
+// A file larger than any reader of the pond takes (the local reader's limit by kind, beside a
+// parser that reads only ".txt") is refused by its size: neither read by a reader nor hashed
+// whole, gigabytes as they may be (sparse files here, which cost no disk). A change to one is
+// still seen, and a file that grows past its limit is refused on the next pass.
+TEST_F(PondIngestorTest, FilesPastWhatAnyReaderTakesAreRefusedBySizeUnread)
+{
+    const auto resize = [](const QString &path, qint64 size) { ASSERT_EQ(::truncate(QFile::encodeName(path).constData(), size), 0); };
+    const struct {
+        const char *file;
+        qint64 size;
+    } huge[] = {
+        {"scan.pdf", LocalParser::maxPagedFileSize + 1},
+        {"archive.pdf", 5LL * 1024 * 1024 * 1024},
+        {"letter.doc", LocalParser::maxPagedFileSize + 1},
+        {"photo.png", LocalParser::maxPictureFileSize + 1},
+        {"page.html", DocumentText::maxMarkupFileSize + 1},
+        {"notes.md", DocumentText::maxPlainTextFileSize + 1},
+    };
+    for (const auto &file : huge)
+        resize(write(QStringLiteral("Docs/") + file.file, "%PDF-1.4"), file.size);
+    const QString grows = write("Docs/grows.md", "# Plans\nA short note that will grow.");
+    const QString small = write("Docs/small.txt", "Small is beautiful.");
+    auto pond = ingestor(nullptr, nullptr, std::make_shared<LocalParser>());
+
+    const QString tooLarge = QStringLiteral("Couldn't read it: The document is too large to be read.");
+    qint64 before = bytesReadSoFar();
+    ingest(*pond, {folderUrl()});
+    EXPECT_LT(bytesReadSoFar() - before, 16LL * 1024 * 1024);
+    std::map<QString, QString> refused;
+    for (const auto &file : huge)
+        refused[QString::fromLatin1(file.file)] = tooLarge;
+    EXPECT_EQ(pond->progress().failed, refused);
+    EXPECT_EQ(parser->parsed, QStringList{"small.txt"});
+    EXPECT_EQ(document(small)->status, "ready");
+    EXPECT_EQ(document(grows)->status, "ready");
+    const QString archive = dir.filePath("Docs/archive.pdf");
+    const PondDocument first = *document(archive);
+    EXPECT_EQ(first.status, "failed");
+    EXPECT_EQ(first.error, tooLarge);
+    EXPECT_EQ(first.size, 5LL * 1024 * 1024 * 1024);
+    EXPECT_EQ(first.contentHash.size(), 64);
+
+    // A byte changed at the end of the refused file, and the readable note grown past its limit.
+    QFile changed(archive);
+    ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
+    ASSERT_TRUE(changed.seek(changed.size() - 1));
+    changed.write("x");
+    ASSERT_TRUE(changed.setFileTime(first.modifiedAt.addSecs(2), QFileDevice::FileModificationTime));
+    changed.close();
+    resize(grows, DocumentText::maxPlainTextFileSize + 1);
+    before = bytesReadSoFar();
+    ingest(*pond, {folderUrl()});
+    EXPECT_LT(bytesReadSoFar() - before, 16LL * 1024 * 1024);
+    EXPECT_EQ(pond->progress().failed, (std::map<QString, QString>{{"archive.pdf", tooLarge}, {"grows.md", tooLarge}}));
+    EXPECT_NE(document(archive)->contentHash, first.contentHash);
+    EXPECT_EQ(document(grows)->status, "failed");
+    EXPECT_EQ(parser->parsed, QStringList{"small.txt"});
 }
 
 // A file listed as a regular file and then swapped for a FIFO before it is read fails with the
