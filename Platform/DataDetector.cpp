@@ -56,8 +56,10 @@ const QString streetKind = QStringLiteral(
 const QString houseKind = QStringLiteral(
     "(?:Cottages?|House|Farm|Farmhouse|Lodge|Barn|Manor|Villa|Grange|Rectory|Vicarage|Mill|Croft|Granary|Forge"
     "|Bungalow|Chalet|Stables|Oast|Mansions|Buildings|Barton|Hall|Smithy|Dairy|Orchard)\\b");
-// A capitalised word of a name: letters, apostrophes and hyphens.
-const QString nameWord = QStringLiteral("\\p{Lu}[\\p{L}'\u2019\\-]*(?![\\p{L}\\p{N}])");
+// A capitalised word of a name: letters, apostrophes and hyphens. Bounded: a name can start at
+// every capital, and in a run such as "A-A-A-…" an unbounded word made each try scan the rest of
+// the run.
+const QString nameWord = QStringLiteral("\\p{Lu}[\\p{L}'\u2019\\-]{0,40}(?![\\p{L}\\p{N}])");
 // A flat's, apartment's or unit's number ("Flat 2b", "Apt. 12").
 const QString flatPart = QStringLiteral("(?:Flat|Apartment|Apt\\.?|Unit|Suite|Studio)[ \\t]+[\\w-]{1,6}\\b");
 const QString houseNumber = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013/]\\d{1,5}[A-Za-z]?)?");
