@@ -70,7 +70,8 @@ const QString houseNumber = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013/]\\d{1,
 // optional postcode and town. The street name is bounded: with "-" between letters every letter
 // after one starts a new try, and an unbounded name made each try scan the rest of the run.
 const QString addressPattern = [] {
-    const QString house = "(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,2}" + houseKind;
+    // A house's name starts with a capital: prose is not tried at every word.
+    const QString house = "(?=\\p{Lu})(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,2}" + houseKind;
     const QString english = "(?:(?:" + flatPart + ",?[ \\t]+)?\\b" + houseNumber + ",?[ \\t]+|\\b" + house + ",[ \\t]*(?:"
         + houseNumber + ",?[ \\t]+)?)(?:" + nameWord + "[ \\t]+){1,4}" + streetKind
         + "(?:[ \\t]+(?:N|S|E|W|NE|NW|SE|SW)\\b)?"
@@ -325,16 +326,24 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
                 || line.endsWith(u'!') || line.endsWith(u';'))
                 break;
             const qsizetype start = lines[k].start + (line.data() - lines[k].text.data());
-            Kind kind = Kind::other;
-            if (addressStarts.contains(start) || numbered.match(line).hasMatch() || flat.match(line).hasMatch())
-                kind = Kind::street;
-            else if (postcode.match(line).hasMatch())
-                kind = Kind::postcode;
-            else if (named.match(line).hasMatch())
-                kind = Kind::named;
-            run.append({start, line, kind, isMarker(line)});
+            run.append({start, line, Kind::other, false});
         }
         ++k; // the line that ended the run is in none
+        // A street line or a postcode holds a digit or is an address found already: a run without
+        // either (a signature, a list of names) is no address block, and is not read further.
+        if (run.size() < 2 || std::none_of(run.begin(), run.end(), [&addressStarts](const Classified &l) {
+                return addressStarts.contains(l.start) || std::any_of(l.text.begin(), l.text.end(), [](QChar c) { return c.isDigit(); });
+            }))
+            continue;
+        for (Classified &l : run) {
+            if (addressStarts.contains(l.start) || numbered.match(l.text).hasMatch() || flat.match(l.text).hasMatch())
+                l.kind = Kind::street;
+            else if (postcode.match(l.text).hasMatch())
+                l.kind = Kind::postcode;
+            else if (named.match(l.text).hasMatch())
+                l.kind = Kind::named;
+            l.marker = isMarker(l.text);
+        }
         if (run.size() < 2
             || std::none_of(run.begin(), run.end(), [](const Classified &l) { return l.kind == Kind::street || l.kind == Kind::postcode; }))
             continue;
@@ -405,7 +414,8 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
     return result;
 }
 
-QList<DataDetector::Match> DataDetector::nationalPhoneNumbers(const QString &text, const QStringList &regions)
+QList<DataDetector::Match> DataDetector::nationalPhoneNumbers(const QString &text, const QStringList &regions,
+                                                             const QList<Match> &known)
 {
     // The matcher slows down far more than linearly with the length of what it reads, so it reads
     // each run that may be a number by itself, with a few characters on either side (it looks at
@@ -416,6 +426,18 @@ QList<DataDetector::Match> DataDetector::nationalPhoneNumbers(const QString &tex
     constexpr int fewestDigits = 9;
     constexpr int mostDigits = 15;
     QList<Match> found;
+    // Runs that a number found already covers whole are not read again (one that covers a part,
+    // "4521 7730" of "089/4521 7730", may be too short to count).
+    QList<std::pair<qsizetype, qsizetype>> taken;
+    for (const Match &m : known)
+        if (m.type == PhoneNumber)
+            taken.append({m.start, m.start + m.length});
+    std::sort(taken.begin(), taken.end());
+    auto isTaken = [&taken](qsizetype start, qsizetype end) {
+        // The last number that starts at most one character into the run (after a "(" or "+").
+        auto it = std::upper_bound(taken.begin(), taken.end(), std::pair<qsizetype, qsizetype>{start + 1, end});
+        return it != taken.begin() && std::prev(it)->second >= end && std::prev(it)->first >= start - 1;
+    };
     for (qsizetype i = 0; i < text.size(); ++i) {
         const QChar c = text[i];
         const bool opens = c.isDigit() || ((c == u'+' || c == u'(') && i + 1 < text.size() && text[i + 1].isDigit());
@@ -423,19 +445,26 @@ QList<DataDetector::Match> DataDetector::nationalPhoneNumbers(const QString &tex
             continue;
         const qsizetype end = phoneRunEnd(text, i);
         const qsizetype digits = std::count_if(text.begin() + i, text.begin() + end, [](QChar d) { return d.isDigit(); });
-        if (end - i <= longestRun && digits >= fewestDigits && digits <= mostDigits) {
+        if (end - i <= longestRun && digits >= fewestDigits && digits <= mostDigits && !isTaken(i, end)) {
             qsizetype from = std::max<qsizetype>(0, i - context);
             qsizetype to = std::min(text.size(), end + context);
             if (from > 0 && text[from].isLowSurrogate())
                 --from;
             if (to < text.size() && text[to].isLowSurrogate())
                 ++to;
+            // The first country that reads the whole run as a number has it: the others' readings
+            // would find the same digits. One that reads only a part lets the others try.
             for (const QString &region : regions) {
                 QList<Match> read;
                 findPhoneNumbersIn(text, from, to, region.toUpper().toStdString(), read);
-                for (const Match &m : read)
+                bool whole = false;
+                for (const Match &m : read) {
                     if (m.start >= i && m.start + m.length <= end)
                         found.append(m);
+                    whole = whole || (m.start <= i + 1 && m.start + m.length >= end);
+                }
+                if (whole)
+                    break;
             }
         }
         i = std::max(i, end - 1);

@@ -42,11 +42,12 @@ public:
     QList<Match> matches(const QString &text) const;
 
     // The phone numbers of the text as the people of any of `regions` (two-letter codes) write
-    // them nationally, or as anyone writes them with a country code, in text order (the same
-    // number may come once per region). Only runs that look like a number (9 to 15 digits among
-    // spaces, brackets, dots, dashes and slashes) are read, each with its neighbours, so the work
-    // grows with the number of such runs, not with the length of the text.
-    static QList<Match> nationalPhoneNumbers(const QString &text, const QStringList &regions);
+    // them nationally, or as anyone writes them with a country code, in text order. Only runs that
+    // look like a number (9 to 15 digits among spaces, brackets, dots, dashes and slashes) are
+    // read, each with its neighbours, so the work grows with the number of such runs, not with the
+    // length of the text. A run that a phone number of `known` covers whole is not read again; the
+    // first region that reads a whole run has it.
+    static QList<Match> nationalPhoneNumbers(const QString &text, const QStringList &regions, const QList<Match> &known = {});
 
     // The country of the default locale, or "US" when it names none.
     static QString defaultRegion();

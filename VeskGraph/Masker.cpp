@@ -87,7 +87,9 @@ const std::vector<MaskPattern> &maskPatterns()
     static const std::vector<MaskPattern> patterns = [] {
         // The words that may stand between "passport" (or "registration") and its number.
         // Markdown's emphasis around the word or its colon ("**Account:** 12345678", "*NHS No*:") is
-        // part of the joining too.
+        // part of the joining too. Each row that looks behind for its word first checks the
+        // character before and the digit its number holds: the look behind tries every start
+        // within its reach, and prose, or the inside of a number, is then not tried at all.
         const QString joining = QStringLiteral(R"((?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|nummer|numéro|número|n°|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3})");
         std::vector<MaskPattern> rows;
         // A match can start only where a run of address characters starts (or where the last
@@ -112,7 +114,7 @@ const std::vector<MaskPattern> &maskPatterns()
         // and digits elsewhere): the number that follows the word passport in the common
         // languages of Europe.
         rows.push_back({QStringLiteral("Passport"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:passport|reisepass|passeport|pasaporte|paspoort|passaporto))")
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z]{0,3}\d)(?<=\b(?:passport|reisepass|passeport|pasaporte|paspoort|passaporto))")
                                                           + joining + QStringLiteral(R"()(?-i:(?=[A-Z]{0,3}\d)[A-Z0-9]{6,10})\b)"), true), true});
         // Vehicle registrations of the formats that cannot be mistaken for other things: the UK's
         // (YA19 KXD, with a year code that plates carry), France's (AB-123-CD, without I, O and
@@ -127,7 +129,7 @@ const std::vector<MaskPattern> &maskPatterns()
                         std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
                         notAStandardOrProduct});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
                                                           + joining + QStringLiteral(R"()(?-i:(?=[A-Z0-9 -]{0,7}\d)(?=[0-9 -]{0,7}[A-Z])[A-Z0-9]{1,4}(?:[ -][A-Z0-9]{1,4}){0,3})\b)"), true), true});
         // Numbers after the word that names them: their shapes alone meet too many other numbers
         // (an eight-digit UK account number, an NHS number read as a telephone's). Standing right
@@ -136,7 +138,9 @@ const std::vector<MaskPattern> &maskPatterns()
             // The word may be an abbreviation in brackets ("Unique Taxpayer Reference (UTR)
             // 8263104759"), stand in emphasis ("_Account_", where "_" counts as a letter of a word
             // for "\b"), and the number may stand in brackets ("account (60312847)").
-            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
+            // A number starts with a digit, a "+" or a bracket, after a space, a colon or a
+            // bracket; the look behind, which tries every start within its reach, runs only there.
+            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:(])(?=[(+\d])(?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
                                                      + QStringLiteral(R"()\)?)") + joining + QStringLiteral(R"(\(?))")
                                                      + QString::fromUtf8(number),
                                                  true);
@@ -187,7 +191,7 @@ const std::vector<MaskPattern> &maskPatterns()
 const Text::Regex &numbersNamedOtherwise()
 {
     static const Text::Regex regex(
-        QStringLiteral(R"((?<=(?<![\p{L}\p{N}])(?:order|invoice|inv\.?|isbn(?:-?1[03])?|issn|ref\.?|reference|booking|)"
+        QStringLiteral(R"((?<=[ \t:(])(?=[(\d])(?<=(?<![\p{L}\p{N}])(?:order|invoice|inv\.?|isbn(?:-?1[03])?|issn|ref\.?|reference|booking|)"
                        R"(tracking|ticket|receipt|transaction|confirmation|case|po|quote|quotation|parcel|shipment|)"
                        R"(consignment|serial|model|sku|batch|version|firmware|release|build|kernel|patch|revision|rev\.?))"
                        R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
@@ -376,7 +380,7 @@ QString PersonalDataMasker::mask(const QString &text) const
                                      QStringLiteral("FR"), QStringLiteral("NL"), QStringLiteral("IN")};
     QStringList others = regions;
     others.removeAll(detector.region());
-    found += DataDetector::nationalPhoneNumbers(text, others);
+    found += DataDetector::nationalPhoneNumbers(text, others, found);
     for (const DataDetector::Match &m : found) {
         if (m.type == DataDetector::PhoneNumber) {
             if (numberCharacters(m.text) > 8)
