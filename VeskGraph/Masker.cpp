@@ -389,6 +389,16 @@ QString PersonalDataMasker::mask(const QString &text) const
             spans.append({m.start, m.start + m.length, addressLabel});
         }
     }
+    // A telephone number starts a word of its own: digits that go on from a letter or a digit, or
+    // from a dash or a slash after one, are the tail of a code ("INV-2025-008813", "AA1 01 2345").
+    spans.removeIf([&text](const Span &span) {
+        if (span.label != phoneLabel || span.start == 0)
+            return false;
+        const QChar before = text[span.start - 1];
+        if (before.isLetterOrNumber())
+            return true;
+        return (before == u'-' || before == u'/') && span.start >= 2 && text[span.start - 2].isLetterOrNumber();
+    });
     // A number its own word names otherwise (an order's, an ISBN) is no telephone's.
     const QList<Text::Regex::Match> otherNumbers = numbersNamedOtherwise().matches(text);
     if (!otherNumbers.isEmpty())

@@ -72,6 +72,9 @@ const Row builtOn[] = {
     {"Booking reference 7731 0928 45 confirmed", {}, {}, {"7731 0928 45"}},
     {"Population grew from 67,081,000 to 68,265,209.", {}, {}, {"67,081,000", "68,265,209"}},
     {"Call the office on Monday about the 2024 accounts.", {}, {}, {"Monday", "2024"}},
+    // Added after the held-out table was first measured: digits that go on from a code.
+    {"Voucher code XMAS-0113-4960284 applied", {}, {}, {"XMAS-0113-4960284"}},
+    {"Consignment label JJD0002 2491 8830 7716 printed", {}, {}, {"JJD0002 2491 8830 7716"}},
 };
 
 // Held out: written before the rules changed, measured only.

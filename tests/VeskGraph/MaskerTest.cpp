@@ -218,6 +218,9 @@ TEST_F(Masker, NumbersAndStreetLinesUnderAnyLocale)
         {"Invoice no. 4410293857 attached", "Invoice no. 4410293857 attached"},
         {"ISBN 978-1-84749-221-0", "ISBN 978-1-84749-221-0"},
         {"Ref. 0207 1188 3390 on the letter", "Ref. 0207 1188 3390 on the letter"},
+        // Digits that go on from a code are no number of their own.
+        {"Voucher GIFT-0161-4960732 used", "Voucher GIFT-0161-4960732 used"},
+        {"Label JJD0002 2491 8830 7716 printed", "Label JJD0002 2491 8830 7716 printed"},
         {"Version 12.0.3.2210 on 04/11/2025 at 09:30, \u00a31,249.00 of a 2,430,000 budget",
          "Version 12.0.3.2210 on 04/11/2025 at 09:30, \u00a31,249.00 of a 2,430,000 budget"},
     };
