@@ -47,22 +47,36 @@ const QString datePattern = [] {
 
 const QString linkPattern = QStringLiteral("\\b(?:https?://|ftp://|www\\.)[^\\s<>\"]+");
 
-// Street addresses: a house number, one to four capitalised words and a street kind, then an
-// optional flat, up to three comma-separated places, a state and ZIP code or a UK postcode; and
-// German street names followed by a number and an optional postcode and town. The street name
-// is bounded: with "-" between letters every letter after one starts a new try, and an unbounded
-// name made each try scan the rest of the run.
+// The kinds of street an address line ends with, and the words a house's name ends with ("Rose
+// Cottage", "The Old Rectory", "Thornbank Farmhouse").
+const QString streetKind = QStringLiteral(
+    "(?:Street|St|Road|Rd|Avenue|Ave|Lane|Ln|Drive|Dr|Boulevard|Blvd|Court|Ct|Place|Pl|Square|Sq|Terrace|Way"
+    "|Close|Crescent|Gardens|Grove|Hill|Row|Walk|Mews|Parkway|Pkwy|Highway|Hwy|Circle|Loop|Trail|Green"
+    "|Parade|Rise|Wharf|Quay|Embankment)\\b");
+const QString houseKind = QStringLiteral(
+    "(?:Cottages?|House|Farm|Farmhouse|Lodge|Barn|Manor|Villa|Grange|Rectory|Vicarage|Mill|Croft|Granary|Forge"
+    "|Bungalow|Chalet|Stables|Oast|Mansions|Buildings|Barton|Hall|Smithy|Dairy|Orchard)\\b");
+// A capitalised word of a name: letters, apostrophes and hyphens. Bounded: a name can start at
+// every capital, and in a run such as "A-A-A-…" an unbounded word made each try scan the rest of
+// the run.
+const QString nameWord = QStringLiteral("\\p{Lu}[\\p{L}'\u2019\\-]{0,40}(?![\\p{L}\\p{N}])");
+// A flat's, apartment's or unit's number ("Flat 2b", "Apt. 12").
+const QString flatPart = QStringLiteral("(?:Flat|Apartment|Apt\\.?|Unit|Suite|Studio)[ \\t]+[\\w-]{1,6}\\b");
+const QString houseNumber = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013/]\\d{1,5}[A-Za-z]?)?");
+
+// Street addresses: a house number (after a flat's, or alone) or a house's name, one to four
+// capitalised words and a street kind, then an optional flat, up to three comma-separated places,
+// a state and ZIP code or a UK postcode; and German street names followed by a number and an
+// optional postcode and town. The street name is bounded: with "-" between letters every letter
+// after one starts a new try, and an unbounded name made each try scan the rest of the run.
 const QString addressPattern = [] {
-    const QString word = QStringLiteral("\\p{Lu}[\\p{L}'\u2019\\-]*(?![\\p{L}\\p{N}])");
-    const QString number = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013]\\d{1,5}[A-Za-z]?)?");
-    const QString kind = QStringLiteral(
-        "(?:Street|St|Road|Rd|Avenue|Ave|Lane|Ln|Drive|Dr|Boulevard|Blvd|Court|Ct|Place|Pl|Square|Sq|Terrace|Way"
-        "|Close|Crescent|Gardens|Grove|Hill|Row|Walk|Mews|Parkway|Pkwy|Highway|Hwy|Circle|Loop|Trail|Green"
-        "|Parade|Rise|Wharf|Quay|Embankment)\\b");
-    const QString english = "(?:(?:Flat|Apartment|Apt|Unit|Suite)[ \\t]+[\\w-]+,?[ \\t]+)?\\b" + number
-        + ",?[ \\t]+(?:" + word + "[ \\t]+){1,4}" + kind + "(?:[ \\t]+(?:N|S|E|W|NE|NW|SE|SW)\\b)?"
+    // A house's name starts with a capital: prose is not tried at every word.
+    const QString house = "(?=\\p{Lu})(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,2}" + houseKind;
+    const QString english = "(?:(?:" + flatPart + ",?[ \\t]+)?\\b" + houseNumber + ",?[ \\t]+|\\b" + house + ",[ \\t]*(?:"
+        + houseNumber + ",?[ \\t]+)?)(?:" + nameWord + "[ \\t]+){1,4}" + streetKind
+        + "(?:[ \\t]+(?:N|S|E|W|NE|NW|SE|SW)\\b)?"
         + "(?:,?[ \\t]+(?:Apt|Suite|Unit|Flat|Ste)\\.?[ \\t]*#?[\\w-]+)?"
-        + "(?:,[ \\t]*" + word + "(?:[ \\t]+" + word + "){0,3}){0,3}"
+        + "(?:,[ \\t]*" + nameWord + "(?:[ \\t]+" + nameWord + "){0,3}){0,3}"
         + "(?:,?[ \\t]+(?:\\p{Lu}{2}[ \\t]+)?\\d{5}(?:-\\d{4})?\\b"
         + "|,?[ \\t]+[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}\\b)?";
     const QString german = QStringLiteral(
@@ -212,6 +226,144 @@ void findByPattern(const QString &text, const Text::Regex &regex, DataDetector::
     }
 }
 
+// A run of the text that may be a phone number written for some country: a digit, "+" or "(" and
+// then digits and the characters numbers are grouped with, with at most three of those in a row
+// and no line break. Returns the run's end (trailing grouping characters left out).
+qsizetype phoneRunEnd(const QString &text, qsizetype from)
+{
+    static const QString grouping = QStringLiteral(" ()./-\u2013\u00a0\t");
+    qsizetype end = from, i = from, between = 0;
+    for (; i < text.size(); ++i) {
+        const QChar c = text[i];
+        if (c.isDigit()) {
+            between = 0;
+            end = i + 1;
+        } else if ((grouping.contains(c) || (c == u'+' && i == from)) && ++between <= 3) {
+            continue;
+        } else {
+            break;
+        }
+    }
+    return end;
+}
+
+// The lines of a text, without their line break, with where each starts.
+struct Line {
+    qsizetype start;
+    QStringView text;
+};
+
+QList<Line> linesOf(const QString &text)
+{
+    QList<Line> lines;
+    qsizetype start = 0;
+    for (qsizetype i = 0; i <= text.size(); ++i) {
+        if (i == text.size() || text[i] == u'\n') {
+            qsizetype end = i;
+            if (end > start && text[end - 1] == u'\r')
+                --end;
+            lines.append({start, QStringView(text).sliced(start, end - start)});
+            start = i + 1;
+        }
+    }
+    return lines;
+}
+
+// The street lines of an addressee's or a sender's block: a run of short lines, none a sentence,
+// that holds a street line (an address, a line that starts with a house number and a name, or with
+// a flat's number) or a postcode. Every street line there is an address, and so is every line
+// between two of them. A line that names a house or a street without a number ("The Coach House",
+// "Glen Road") is one too, unless it is the block's first line: that is the addressee's name
+// (after a line such as "Private and confidential" or "To:"), which the name rules read, as they
+// read the town below the street lines.
+void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
+{
+    constexpr qsizetype longestLine = 60;
+    using RE = QRegularExpression;
+    const auto options = RE::UseUnicodePropertiesOption;
+    static const RE numbered("^" + houseNumber + ",?[ \\t]+(?!(?:jan|feb|mar|apr|may|jun|jul|aug|sep|oct|nov|dec)[a-z]*\\b)"
+                                 + nameWord,
+                             options | RE::CaseInsensitiveOption);
+    static const RE flat("^" + flatPart, options);
+    static const RE named("^(?:(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,3}" + houseKind + "|(?:" + nameWord + "[ \\t]+){1,4}"
+                              + streetKind + "\\.?|The(?:[ \\t]+" + nameWord + "){1,3})(?:[ \\t]*,.*)?$",
+                          options);
+    static const RE postcode(
+        "(?:^|[ \\t,])(?:[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}|\\p{Lu}{2}[ \\t]+\\d{5}(?:-\\d{4})?)$|^\\d{4}[ \\t]?[A-Z]{2}\\b|^\\d{5}[ \\t]+\\p{Lu}",
+        options);
+    static const QSet<QString> markerWords{QStringLiteral("private"),  QStringLiteral("and"),    QStringLiteral("confidential"),
+                                           QStringLiteral("personal"), QStringLiteral("strictly"), QStringLiteral("urgent"),
+                                           QStringLiteral("addressee"), QStringLiteral("only"),  QStringLiteral("by"),
+                                           QStringLiteral("hand"),     QStringLiteral("fao")};
+    auto isMarker = [](QStringView line) {
+        if (line.endsWith(u':') || line.endsWith(u','))
+            return true;
+        const QStringList words = Text::splitWords(line.toString().toLower());
+        return !words.isEmpty()
+               && std::all_of(words.begin(), words.end(), [](const QString &w) { return markerWords.contains(w); });
+    };
+    // Where each address found already starts.
+    QSet<qsizetype> addressStarts;
+    for (const DataDetector::Match &m : found)
+        if (m.type == DataDetector::Address)
+            addressStarts.insert(m.start);
+
+    enum class Kind { other, street, named, postcode };
+    struct Classified {
+        qsizetype start;
+        QStringView text; // trimmed
+        Kind kind;
+        bool marker;
+    };
+    const QList<Line> lines = linesOf(text);
+    qsizetype k = 0;
+    while (k < lines.size()) {
+        // One run of short lines.
+        QList<Classified> run;
+        for (; k < lines.size(); ++k) {
+            const QStringView line = lines[k].text.trimmed();
+            if (line.isEmpty() || line.size() > longestLine || line.endsWith(u'.') || line.endsWith(u'?')
+                || line.endsWith(u'!') || line.endsWith(u';'))
+                break;
+            const qsizetype start = lines[k].start + (line.data() - lines[k].text.data());
+            run.append({start, line, Kind::other, false});
+        }
+        ++k; // the line that ended the run is in none
+        // A street line or a postcode holds a digit or is an address found already: a run without
+        // either (a signature, a list of names) is no address block, and is not read further.
+        if (run.size() < 2 || std::none_of(run.begin(), run.end(), [&addressStarts](const Classified &l) {
+                return addressStarts.contains(l.start) || std::any_of(l.text.begin(), l.text.end(), [](QChar c) { return c.isDigit(); });
+            }))
+            continue;
+        for (Classified &l : run) {
+            if (addressStarts.contains(l.start) || numbered.match(l.text).hasMatch() || flat.match(l.text).hasMatch())
+                l.kind = Kind::street;
+            else if (postcode.match(l.text).hasMatch())
+                l.kind = Kind::postcode;
+            else if (named.match(l.text).hasMatch())
+                l.kind = Kind::named;
+            l.marker = isMarker(l.text);
+        }
+        if (run.size() < 2
+            || std::none_of(run.begin(), run.end(), [](const Classified &l) { return l.kind == Kind::street || l.kind == Kind::postcode; }))
+            continue;
+        qsizetype top = 0;
+        while (top < run.size() && run[top].marker)
+            ++top;
+        qsizetype first = -1, last = -1;
+        for (qsizetype i = 0; i < run.size(); ++i) {
+            if (run[i].kind == Kind::street || (run[i].kind == Kind::named && i > top)) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        for (qsizetype i = first; i >= 0 && i <= last; ++i)
+            if (run[i].kind != Kind::postcode)
+                found.append({DataDetector::Address, run[i].start, run[i].text.size(), run[i].text.toString()});
+    }
+}
+
 } // namespace
 
 DataDetector::DataDetector(Types types, QString region)
@@ -243,8 +395,10 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
         findPhoneNumbers(text, m_region, found);
     if (m_types & Link)
         findByPattern(text, links, Link, found);
-    if (m_types & Address)
+    if (m_types & Address) {
         findByPattern(text, addresses, Address, found);
+        findStreetLines(text, found);
+    }
 
     std::stable_sort(found.begin(), found.end(), [](const Match &a, const Match &b) {
         return a.start != b.start ? a.start < b.start : a.length > b.length;
@@ -258,6 +412,64 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
         cursor = m.start + m.length;
     }
     return result;
+}
+
+QList<DataDetector::Match> DataDetector::nationalPhoneNumbers(const QString &text, const QStringList &regions,
+                                                             const QList<Match> &known)
+{
+    // The matcher slows down far more than linearly with the length of what it reads, so it reads
+    // each run that may be a number by itself, with a few characters on either side (it looks at
+    // them to tell a number from part of a word, a date or a time). A run longer than any number
+    // (a table of figures, a wall of digits) is left to the detector of the locale's own country.
+    constexpr qsizetype longestRun = 40;
+    constexpr qsizetype context = 8;
+    constexpr int fewestDigits = 9;
+    constexpr int mostDigits = 15;
+    QList<Match> found;
+    // Runs that a number found already covers whole are not read again (one that covers a part,
+    // "4521 7730" of "089/4521 7730", may be too short to count).
+    QList<std::pair<qsizetype, qsizetype>> taken;
+    for (const Match &m : known)
+        if (m.type == PhoneNumber)
+            taken.append({m.start, m.start + m.length});
+    std::sort(taken.begin(), taken.end());
+    auto isTaken = [&taken](qsizetype start, qsizetype end) {
+        // The last number that starts at most one character into the run (after a "(" or "+").
+        auto it = std::upper_bound(taken.begin(), taken.end(), std::pair<qsizetype, qsizetype>{start + 1, end});
+        return it != taken.begin() && std::prev(it)->second >= end && std::prev(it)->first >= start - 1;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar c = text[i];
+        const bool opens = c.isDigit() || ((c == u'+' || c == u'(') && i + 1 < text.size() && text[i + 1].isDigit());
+        if (!opens || (i > 0 && (text[i - 1].isLetterOrNumber() || text[i - 1] == u'+')))
+            continue;
+        const qsizetype end = phoneRunEnd(text, i);
+        const qsizetype digits = std::count_if(text.begin() + i, text.begin() + end, [](QChar d) { return d.isDigit(); });
+        if (end - i <= longestRun && digits >= fewestDigits && digits <= mostDigits && !isTaken(i, end)) {
+            qsizetype from = std::max<qsizetype>(0, i - context);
+            qsizetype to = std::min(text.size(), end + context);
+            if (from > 0 && text[from].isLowSurrogate())
+                --from;
+            if (to < text.size() && text[to].isLowSurrogate())
+                ++to;
+            // The first country that reads the whole run as a number has it: the others' readings
+            // would find the same digits. One that reads only a part lets the others try.
+            for (const QString &region : regions) {
+                QList<Match> read;
+                findPhoneNumbersIn(text, from, to, region.toUpper().toStdString(), read);
+                bool whole = false;
+                for (const Match &m : read) {
+                    if (m.start >= i && m.start + m.length <= end)
+                        found.append(m);
+                    whole = whole || (m.start <= i + 1 && m.start + m.length >= end);
+                }
+                if (whole)
+                    break;
+            }
+        }
+        i = std::max(i, end - 1);
+    }
+    return found;
 }
 
 namespace {

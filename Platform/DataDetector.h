@@ -2,8 +2,8 @@
 
 // Finds dates, phone numbers, links and postal addresses in running text. Phone numbers come
 // from libphonenumber; dates, links and addresses from our own ICU expressions (English forms,
-// plus German street names). Results never overlap: where two candidates do, the one that starts
-// first wins, and at the same start the longer one.
+// plus German street names, and the street lines of an addressee's block). Results never overlap:
+// where two candidates do, the one that starts first wins, and at the same start the longer one.
 
 #include <QDate>
 #include <QFlags>
@@ -40,6 +40,14 @@ public:
 
     // Every match in the text, in text order.
     QList<Match> matches(const QString &text) const;
+
+    // The phone numbers of the text as the people of any of `regions` (two-letter codes) write
+    // them nationally, or as anyone writes them with a country code, in text order. Only runs that
+    // look like a number (9 to 15 digits among spaces, brackets, dots, dashes and slashes) are
+    // read, each with its neighbours, so the work grows with the number of such runs, not with the
+    // length of the text. A run that a phone number of `known` covers whole is not read again; the
+    // first region that reads a whole run has it.
+    static QList<Match> nationalPhoneNumbers(const QString &text, const QStringList &regions, const QList<Match> &known = {});
 
     // The country of the default locale, or "US" when it names none.
     static QString defaultRegion();

@@ -7,6 +7,7 @@
 #include "Platform/LanguageTagger.h"
 #include "VeskCore/VeskService.h"
 #include "VeskGraph/EntityName.h"
+#include "VeskGraph/Masker.h"
 
 #include <QHash>
 #include <QThread>
@@ -455,14 +456,17 @@ int DeviceExtractor::parallelCalls() const { return std::max(1, QThread::idealTh
 
 const LanguageTagger &DeviceExtractor::tagger() const { return m_tagger ? *m_tagger : *LanguageTagger::shared(); }
 
-Findings DeviceExtractor::findings(const QString &text, const Ontology &ontology) const
+Findings DeviceExtractor::findings(const QString &written, const Ontology &ontology) const
 {
     using namespace Extraction;
     Findings result;
     const std::vector<Ontology::Kind> &kinds = ontology.entityTypes;
     std::vector<Findings::Entity> &found = result.entities;
-    if (text.isEmpty())
+    if (written.isEmpty())
         return result;
+    // A masked pond's passages hold a label where a detail was ("[Person] rang"): it names no
+    // person, topic or title word, so every step reads blanks there.
+    const QString text = PersonalDataMasker::blankLabels(written);
 
     // Names.
     for (const NameTagger::Token &token : tagger().nameTokens(text)) {
@@ -602,15 +606,26 @@ QCoro::Task<std::vector<Findings>> CloudExtractor::extract(std::vector<QString> 
         relationKinds.emplace_back(k.name, k.description);
 
     const qint64 count = qint64(texts.size());
+    // The labels a masked passage holds where its details were ("[Person]"): the service may read
+    // one as a thing, which it is not.
+    std::vector<QSet<QString>> labelsHeld(static_cast<size_t>(count));
+    for (size_t k = 0; k < texts.size(); ++k)
+        for (const QString &label : PersonalDataMasker::labels())
+            if (texts[k].contains(u'[' + label + u']'))
+                labelsHeld[k].insert(label);
+    auto isHeldLabel = [&labelsHeld](qint64 chunk, const QString &name) {
+        const QString label = PersonalDataMasker::labelNamed(name);
+        return !label.isEmpty() && labelsHeld[size_t(chunk)].contains(label);
+    };
     const GraphExtraction reply =
         co_await m_service->extractGraph(std::move(texts), std::move(entityKinds), std::move(relationKinds));
 
     std::vector<Findings> out(static_cast<size_t>(count));
     for (const GraphExtraction::Entity &e : reply.entities)
-        if (e.chunk >= 0 && e.chunk < count)
+        if (e.chunk >= 0 && e.chunk < count && !isHeldLabel(e.chunk, e.name))
             out[size_t(e.chunk)].entities.push_back({e.name, e.type});
     for (const GraphExtraction::Relation &r : reply.relations)
-        if (r.chunk >= 0 && r.chunk < count)
+        if (r.chunk >= 0 && r.chunk < count && !isHeldLabel(r.chunk, r.source) && !isHeldLabel(r.chunk, r.target))
             out[size_t(r.chunk)].relations.push_back({r.source, r.type, r.target});
     co_return out;
 }

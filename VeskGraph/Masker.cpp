@@ -7,7 +7,6 @@
 
 #include <QHash>
 #include <QList>
-#include <QLocale>
 #include <QSet>
 
 #include <unicode/uchar.h>
@@ -87,7 +86,11 @@ const std::vector<MaskPattern> &maskPatterns()
 {
     static const std::vector<MaskPattern> patterns = [] {
         // The words that may stand between "passport" (or "registration") and its number.
-        const QString joining = QStringLiteral(R"((?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|nummer|numéro|número|n°|is|:|#|-)){0,3}[ \t:]{1,3})");
+        // Markdown's emphasis around the word or its colon ("**Account:** 12345678", "*NHS No*:") is
+        // part of the joining too. Each row that looks behind for its word first checks the
+        // character before and the digit its number holds: the look behind tries every start
+        // within its reach, and prose, or the inside of a number, is then not tried at all.
+        const QString joining = QStringLiteral(R"((?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|nummer|numéro|número|n°|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3})");
         std::vector<MaskPattern> rows;
         // A match can start only where a run of address characters starts (or where the last
         // match ended): every later start in the same run reaches the same "@" and the same
@@ -111,7 +114,7 @@ const std::vector<MaskPattern> &maskPatterns()
         // and digits elsewhere): the number that follows the word passport in the common
         // languages of Europe.
         rows.push_back({QStringLiteral("Passport"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:passport|reisepass|passeport|pasaporte|paspoort|passaporto))")
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z]{0,3}\d)(?<=\b(?:passport|reisepass|passeport|pasaporte|paspoort|passaporto))")
                                                           + joining + QStringLiteral(R"()(?-i:(?=[A-Z]{0,3}\d)[A-Z0-9]{6,10})\b)"), true), true});
         // Vehicle registrations of the formats that cannot be mistaken for other things: the UK's
         // (YA19 KXD, with a year code that plates carry), France's (AB-123-CD, without I, O and
@@ -126,20 +129,25 @@ const std::vector<MaskPattern> &maskPatterns()
                         std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
                         notAStandardOrProduct});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
                                                           + joining + QStringLiteral(R"()(?-i:(?=[A-Z0-9 -]{0,7}\d)(?=[0-9 -]{0,7}[A-Z])[A-Z0-9]{1,4}(?:[ -][A-Z0-9]{1,4}){0,3})\b)"), true), true});
         // Numbers after the word that names them: their shapes alone meet too many other numbers
         // (an eight-digit UK account number, an NHS number read as a telephone's). Standing right
         // after the word, with "number", "no." or a colon between, they are what it says.
         auto afterWords = [&joining](const char *words, const char *number) {
-            // The word may be an abbreviation in brackets: "Unique Taxpayer Reference (UTR) 8263104759".
-            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=\b(?:)") + QString::fromUtf8(words)
-                                                     + QStringLiteral(R"()\)?)") + joining + u')' + QString::fromUtf8(number),
+            // The word may be an abbreviation in brackets ("Unique Taxpayer Reference (UTR)
+            // 8263104759"), stand in emphasis ("_Account_", where "_" counts as a letter of a word
+            // for "\b"), and the number may stand in brackets ("account (60312847)").
+            // A number starts with a digit, a "+" or a bracket, after a space, a colon or a
+            // bracket; the look behind, which tries every start within its reach, runs only there.
+            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:(])(?=[(+\d])(?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
+                                                     + QStringLiteral(R"()\)?)") + joining + QStringLiteral(R"(\(?))")
+                                                     + QString::fromUtf8(number),
                                                  true);
         };
         rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)")});
         rows.push_back({QStringLiteral("AccountNumber"),
-                        afterWords("account|acct\\.?|a/c|bank account|kontonummer|konto|rekeningnummer|rekening|compte|cuenta",
+                        afterWords("account|acct\\.?|acc\\.?|a/c|bank account|kontonummer|konto|rekeningnummer|rekening|compte|cuenta",
                                    R"(\d{2,12}(?:[ -]\d{2,8}){0,3}\b)"),
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
@@ -159,9 +167,14 @@ const std::vector<MaskPattern> &maskPatterns()
                         }});
         // A number after a word for a telephone is one, in whatever country's format it is written
         // ("mobile 07911 123456" where the locale reads numbers for another country or for none).
+        // Calling, ringing and texting and the apps that do it say so too, however inflected and
+        // with whom and "on" or "at" after them ("rang her on", "WhatsApp me at").
         rows.push_back({QStringLiteral("Phone"),
-                        afterWords("phone|tel\\.?|telephone|mobile|mob\\.?|cell|cellphone|fax|landline|call me on|ring me on|"
-                                   "text me on|reach me on|telefon|handy|téléphone|portable|teléfono|móvil|telefoon|mobiel",
+                        afterWords("(?:phone[ds]?|phoning|tel\\.?|telephone|mobile|mob\\.?|cell|cellphone|fax|landline|"
+                                   "call(?:s|ed|ing)?|ring(?:s|ing)?|rang|text(?:s|ed|ing)?|dial(?:s|l?ed|l?ing)?|sms|"
+                                   "whatsapp|signal|telegram|viber|facetime|imessage|skype|reach|contact|"
+                                   "telefon|handy|téléphone|portable|teléfono|móvil|telefoon|mobiel|anrufen|appeler|bellen)"
+                                   "(?:[ \\t]{1,3}(?:me|us|him|her|them|back))?(?:[ \\t]{1,3}(?:on|at|via))?",
                                    R"(\+?\(?\d[\d ()./-]{6,20}\d\b)"),
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
@@ -171,6 +184,25 @@ const std::vector<MaskPattern> &maskPatterns()
     }();
     return patterns;
 }
+
+// Numbers that their own word names as something else than a telephone's: an order's, an
+// invoice's, a book's, a reference's, a booking's or a parcel's number, a version. Whatever the
+// phone rules read there stays.
+const Text::Regex &numbersNamedOtherwise()
+{
+    static const Text::Regex regex(
+        QStringLiteral(R"((?<=[ \t:(])(?=[(\d])(?<=(?<![\p{L}\p{N}])(?:order|invoice|inv\.?|isbn(?:-?1[03])?|issn|ref\.?|reference|booking|)"
+                       R"(tracking|ticket|receipt|transaction|confirmation|case|po|quote|quotation|parcel|shipment|)"
+                       R"(consignment|serial|model|sku|batch|version|firmware|release|build|kernel|patch|revision|rev\.?))"
+                       R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
+                       R"(\d[\d \t./-]{0,40}+)"),
+        true);
+    return regex;
+}
+
+const QString phoneLabel = QStringLiteral("Phone");
+const QString addressLabel = QStringLiteral("Address");
+const QString personLabel = QStringLiteral("Person");
 
 // What a word of a name tagged as a person's can say about it. Case folded.
 enum class NameWord { ordinary, make, product, legalForm, firm };
@@ -244,15 +276,6 @@ bool readsAsCompanyOrProduct(QStringView name)
     return words.size() >= 2 && nameWord(words.first()) == NameWord::make && !givenName(words.first());
 }
 
-// Whether a number in the text starts with "0" and another digit ("01756 799311", "020 7946").
-bool startsWithTrunkPrefix(QStringView text)
-{
-    for (qsizetype i = 0; i + 1 < text.size(); ++i)
-        if (text[i] == u'0' && text[i + 1].isDigit() && (i == 0 || (!text[i - 1].isDigit() && text[i - 1] != u'+')))
-            return true;
-    return false;
-}
-
 struct Span {
     qsizetype start;
     qsizetype end;
@@ -285,6 +308,48 @@ bool PersonalDataMasker::luhnValid(QStringView text)
     return sum % 10 == 0;
 }
 
+const QSet<QString> &PersonalDataMasker::labels()
+{
+    static const QSet<QString> set = [] {
+        QSet<QString> labels{phoneLabel, addressLabel, personLabel};
+        for (const MaskPattern &row : maskPatterns())
+            labels.insert(row.label);
+        return labels;
+    }();
+    return set;
+}
+
+QString PersonalDataMasker::labelNamed(QStringView name)
+{
+    const QStringView bare = name.trimmed();
+    const QStringView inner = bare.startsWith(u'[') && bare.endsWith(u']') ? bare.sliced(1, bare.size() - 2).trimmed() : bare;
+    for (const QString &label : labels())
+        if (inner.compare(label, Qt::CaseInsensitive) == 0)
+            return label;
+    return {};
+}
+
+QString PersonalDataMasker::blankLabels(const QString &text)
+{
+    // Labels are short words: a "[" is looked at only up to the longest label's length on.
+    static const qsizetype longest = [] {
+        qsizetype length = 0;
+        for (const QString &label : labels())
+            length = std::max(length, label.size());
+        return length;
+    }();
+    QString result = text;
+    for (qsizetype open = result.indexOf(u'['); open >= 0; open = result.indexOf(u'[', open + 1)) {
+        qsizetype close = open + 1;
+        while (close < result.size() && close - open <= longest + 1 && result[close].isLetter())
+            ++close;
+        if (close < result.size() && result[close] == u']' && labels().contains(result.sliced(open + 1, close - open - 1)))
+            for (qsizetype i = open + 1; i < close; ++i)
+                result[i] = u' ';
+    }
+    return result;
+}
+
 QString PersonalDataMasker::mask(const QString &text) const
 {
     if (text.isEmpty())
@@ -306,32 +371,49 @@ QString PersonalDataMasker::mask(const QString &text) const
     }
 
     const DataDetector detector(DataDetector::PhoneNumber | DataDetector::Address);
-    for (const DataDetector::Match &m : detector.matches(text)) {
+    QList<DataDetector::Match> found = detector.matches(text);
+    // Whatever the locale's country, or none: a British user's contacts are written as Britons
+    // write them, whichever locale the computer has. National numbers are read for the countries
+    // whose numbers the documents most often hold as well (the detector's own reads those of the
+    // locale's country).
+    static const QStringList regions{QStringLiteral("GB"), QStringLiteral("US"), QStringLiteral("DE"),
+                                     QStringLiteral("FR"), QStringLiteral("NL"), QStringLiteral("IN")};
+    QStringList others = regions;
+    others.removeAll(detector.region());
+    found += DataDetector::nationalPhoneNumbers(text, others, found);
+    for (const DataDetector::Match &m : found) {
         if (m.type == DataDetector::PhoneNumber) {
             if (numberCharacters(m.text) > 8)
-                spans.append({m.start, m.start + m.length, QStringLiteral("Phone")});
+                spans.append({m.start, m.start + m.length, phoneLabel});
         } else {
-            spans.append({m.start, m.start + m.length, QStringLiteral("Address")});
+            spans.append({m.start, m.start + m.length, addressLabel});
         }
     }
-    // A locale that names no country (C.UTF-8) says nothing about how national numbers are written:
-    // they are read for the countries whose other details the expressions know as well. Their
-    // national numbers start with the trunk prefix 0, so a text without one is not searched again.
-    if (QLocale().territory() == QLocale::AnyTerritory && startsWithTrunkPrefix(text)) {
-        for (const char *region : {"GB", "DE", "FR", "NL"}) {
-            const DataDetector national(DataDetector::PhoneNumber, QString::fromLatin1(region));
-            for (const DataDetector::Match &m : national.matches(text))
-                if (numberCharacters(m.text) > 8)
-                    spans.append({m.start, m.start + m.length, QStringLiteral("Phone")});
-        }
-    }
+    // A telephone number starts a word of its own: digits that go on from a letter or a digit, or
+    // from a dash or a slash after one, are the tail of a code ("INV-2025-008813", "AA1 01 2345").
+    spans.removeIf([&text](const Span &span) {
+        if (span.label != phoneLabel || span.start == 0)
+            return false;
+        const QChar before = text[span.start - 1];
+        if (before.isLetterOrNumber())
+            return true;
+        return (before == u'-' || before == u'/') && span.start >= 2 && text[span.start - 2].isLetterOrNumber();
+    });
+    // A number its own word names otherwise (an order's, an ISBN) is no telephone's.
+    const QList<Text::Regex::Match> otherNumbers = numbersNamedOtherwise().matches(text);
+    if (!otherNumbers.isEmpty())
+        spans.removeIf([&otherNumbers](const Span &span) {
+            return span.label == phoneLabel && std::any_of(otherNumbers.begin(), otherNumbers.end(), [&span](const auto &m) {
+                       return m.start < span.end && span.start < m.end;
+                   });
+        });
 
     if (names && tagger) {
         for (const NameTagger::Token &token : tagger->maskedNameTokens(text)) {
             if (token.tag == NameTagger::NameType::personalName && token.start >= 0 && token.length > 0
                 && token.start + token.length <= text.size()
                 && !readsAsCompanyOrProduct(QStringView(text).sliced(token.start, token.length)))
-                spans.append({token.start, token.start + token.length, QStringLiteral("Person")});
+                spans.append({token.start, token.start + token.length, personLabel});
         }
     }
 

@@ -3,11 +3,13 @@
 // Replaces contact, account and identity details in a text by bracketed labels ("[Email]",
 // "[Card]", "[AccountNumber]", ...), on this computer and without the cloud service: fixed
 // expressions for the details' shapes and for numbers after the word that names them, phone
-// numbers and postal addresses from the data detector (national numbers read for several countries
-// when the locale names none; any number after a word for a telephone), and, when asked, people's
+// numbers and postal addresses from the data detector (national numbers of several countries read
+// under any locale; any number after a word for a telephone or for calling; none after a word that
+// names it otherwise, such as an order's or an ISBN), and, when asked, people's
 // names from a name tagger, erring towards hiding where the tagger is unsure (a name that reads as a
 // whole as a company's or a product's stays).
 
+#include <QSet>
 #include <QString>
 
 #include <memory>
@@ -31,6 +33,16 @@ public:
 
     // The text with every surviving span replaced by "[" label "]"; everything else unchanged.
     QString mask(const QString &text) const;
+
+    // Every label `mask` writes between brackets ("Person", "Phone", "AccountNumber", ...).
+    static const QSet<QString> &labels();
+    // The label that `name` is, written bare or in brackets and in any case ("person", "[Phone]"),
+    // or an empty string.
+    static QString labelNamed(QStringView name);
+    // The text with the inside of every label in brackets blanked ("[Person]" -> "[      ]"): of
+    // the same length, and with no word where the label was, for readers of a masked text that
+    // must not take a label for a thing.
+    static QString blankLabels(const QString &text);
 
     // Whether the digits of a card-number match pass the Luhn check (13 to 19 digits).
     static bool luhnValid(QStringView text);

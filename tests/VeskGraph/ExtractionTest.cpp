@@ -4,6 +4,7 @@
 #include "Platform/LanguageTagger.h"
 #include "ServiceClient/VeskError.h"
 #include "VeskGraph/EntityName.h"
+#include "VeskGraph/Masker.h"
 
 #include "FakeVeskService.h"
 
@@ -52,7 +53,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v7"); // new name rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v8"); // new rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -294,6 +295,47 @@ TEST(DeviceExtractorTest, ExtractGivesOneFindingsPerTextAndNoRelations)
         EXPECT_EQ(found[k].entities.empty(), k % 2 == 0) << k;
     }
     EXPECT_TRUE(Async::syncWait(extractor.extract({}, Ontology())).empty());
+}
+
+// A masked pond holds labels in brackets where the details were ("[Person]", "[Phone]"); they name
+// nothing, wherever they stand: in a title line, a heading, a list, a sentence, next to a name.
+TEST(DeviceExtractorTest, TheMaskersLabelsAreNoThings)
+{
+    QStringList labels{"Person", "Phone", "Email", "Address", "AccountNumber", "SortCode", "Postcode", "NHSNumber"};
+    for (const QString &label : PersonalDataMasker::labels())
+        if (!labels.contains(label))
+            labels.append(label);
+    QString text = QStringLiteral("Letter to [Person] about [Address] and [Phone]\n# [Person]\n## [Address]\n");
+    for (const QString &label : labels)
+        text += QStringLiteral("- [%1]\nWe wrote to [%1] about the [%1] and the [%1] of [Person] Okonkwo-Hale. "
+                               "[%1]'s [%1] is with [Person] and [Person] in [Address].\n")
+                    .arg(label);
+    for (const Entity &e : entitiesOf(text, Ontology::templateNamed(QStringLiteral("general"))))
+        for (const QString &label : labels)
+            EXPECT_FALSE(e.name.contains(label, Qt::CaseInsensitive)) << e.name.toStdString() << " (" << e.type.toStdString() << ')';
+}
+
+// The service may read a label as a thing too; a thing that is a label the passage holds is dropped,
+// the same word in a passage without the label stays.
+TEST(CloudExtractorTest, TheMaskersLabelsAreNoThings)
+{
+    auto service = std::make_shared<FakeVeskService>();
+    service->on_extractGraph = [](std::vector<QString>, std::vector<std::pair<QString, QString>>,
+                                  std::vector<std::pair<QString, QString>>, std::stop_token) -> QCoro::Task<GraphExtraction> {
+        GraphExtraction reply;
+        reply.entities = {{"[Person]", "Person", 0}, {"Person", "Topic", 0}, {"phone", "Topic", 0},
+                          {"Ilse Brandt", "Person", 0}, {"Phone", "Topic", 1}};
+        reply.relations = {{"[Person]", "knows", "Ilse Brandt", 0}};
+        co_return reply;
+    };
+    CloudExtractor extractor(service);
+    const std::vector<Findings> found = Async::syncWait(extractor.extract(
+        {QStringLiteral("[Person] rang Ilse Brandt on [Phone]."), QStringLiteral("Phone bills went up.")},
+        kinds({"Person", "Topic"})));
+    ASSERT_EQ(found.size(), 2u);
+    EXPECT_EQ(found[0].entities, (std::vector<Entity>{{"Ilse Brandt", "Person"}}));
+    EXPECT_TRUE(found[0].relations.empty());
+    EXPECT_EQ(found[1].entities, (std::vector<Entity>{{"Phone", "Topic"}}));
 }
 
 TEST(ExtractionRulesTest, CleanName)

@@ -242,4 +242,15 @@ TEST(HostileText, AnEmailRunWithoutEndMasksInLinearTimeWithTheSameResults)
         EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)), QString::fromUtf8(c.masked)) << c.text;
 }
 
+// A name of a house or a street can start at every capital: a run of hyphenated capitals, or of
+// capitalised words without a street's kind, is searched to its end once, not once per capital
+// (the search gave up on 40 KB of "A-A-A-…").
+TEST(HostileText, RunsOfCapitalsMaskWithoutTheSearchGivingUp)
+{
+    const PersonalDataMasker masker(false);
+    for (const QString &run : {QStringLiteral("A-").repeated(20'000), QStringLiteral("Rose Old Ivy ").repeated(3'000),
+                               QStringLiteral("Ab-Cd ").repeated(7'000)})
+        EXPECT_EQ(masker.mask(run), run);
+}
+
 } // namespace

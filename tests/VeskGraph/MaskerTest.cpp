@@ -173,6 +173,65 @@ TEST_F(Masker, NumbersAfterTheirWordAndCodesThatAreNoPlates)
     });
 }
 
+// Phone numbers as people in Britain, the United States, Germany, France, the Netherlands and India
+// write them are hidden whatever country the locale names, or none; so are account numbers after
+// any usual form of their word, numbers whose word is emphasised, and the street lines of an
+// addressee block. Order, invoice, ISBN and reference numbers after their word, dates, amounts and
+// versions stay.
+TEST_F(Masker, NumbersAndStreetLinesUnderAnyLocale)
+{
+    const QList<Case> cases{
+        // National numbers of six countries, with and without a word for a telephone.
+        {"Gran: 01904 613 382", "Gran: [Phone]"},
+        {"Mobile 07812 443 906", "Mobile [Phone]"},
+        {"Denver office (720) 555-0116.", "Denver office [Phone]."},
+        {"try 303-555-0182 after lunch", "try [Phone] after lunch"},
+        {"K\u00f6ln 0221 4682 9931", "K\u00f6ln [Phone]"},
+        {"Praxis 0711/2290 4417", "Praxis [Phone]"},
+        {"Nantes 02 40 83 19 74", "Nantes [Phone]"},
+        {"Den Haag 070 362 8841", "Den Haag [Phone]"},
+        {"Chennai 044 2811 3470", "Chennai [Phone]"},
+        {"Anil 94431 20785", "Anil [Phone]"},
+        // Verbs and apps for calling are words for a telephone.
+        {"WhatsApp 07469 203 551 tonight", "WhatsApp [Phone] tonight"},
+        {"Text me: 07700 900 947", "Text me: [Phone]"},
+        {"rang 0161 496 0518 twice", "rang [Phone] twice"},
+        {"Signal +49 151 2384 7710", "Signal [Phone]"},
+        // Account numbers after the usual forms of their word.
+        {"paid to acct 50291836", "paid to acct [AccountNumber]"},
+        {"A/C No. 70183452", "A/C No. [AccountNumber]"},
+        {"acc. no. 11293847", "acc. no. [AccountNumber]"},
+        {"savings account (60312847)", "savings account ([AccountNumber])"},
+        // An emphasised word keeps its number's label.
+        {"**Account:** 81920374", "**Account:** [AccountNumber]"},
+        {"*NHS No*: 720 391 8846", "*NHS No*: [NHSNumber]"},
+        {"**Tel.** 0117 496 0351", "**Tel.** [Phone]"},
+        // Street lines under a name, starting with a flat or a house name, and a whole addressee
+        // block; the name line and the town stay for the name rules.
+        {"Ms Wanjiru Kamau\nFlat 9d, 41 Cooper Street\nBristol", "Ms Wanjiru Kamau\n[Address]\nBristol"},
+        {"Mr Eilif Dahl\nHazel Cottage, Back Lane\nMalton", "Mr Eilif Dahl\n[Address]\nMalton"},
+        {"Private and confidential\nDr Sunita Rao\nThe Coach House\n3 Elm Grove\nLudlow\nSY8 1AB",
+         "Private and confidential\nDr Sunita Rao\n[Address]\n[Address]\nLudlow\n[Postcode]"},
+        {"We stayed at Bramble Farm, Mill Road in May.", "We stayed at [Address] in May."},
+        // Numbers after their own word are no telephone numbers; nor are dates, amounts, versions.
+        {"Order 8820147365 arrives Tuesday", "Order 8820147365 arrives Tuesday"},
+        {"Invoice no. 4410293857 attached", "Invoice no. 4410293857 attached"},
+        {"ISBN 978-1-84749-221-0", "ISBN 978-1-84749-221-0"},
+        {"Ref. 0207 1188 3390 on the letter", "Ref. 0207 1188 3390 on the letter"},
+        // Digits that go on from a code are no number of their own.
+        {"Voucher GIFT-0161-4960732 used", "Voucher GIFT-0161-4960732 used"},
+        {"Label JJD0002 2491 8830 7716 printed", "Label JJD0002 2491 8830 7716 printed"},
+        {"Version 12.0.3.2210 on 04/11/2025 at 09:30, \u00a31,249.00 of a 2,430,000 budget",
+         "Version 12.0.3.2210 on 04/11/2025 at 09:30, \u00a31,249.00 of a 2,430,000 budget"},
+    };
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        expectMasked(PersonalDataMasker(false), cases);
+    }
+}
+
 TEST_F(Masker, TwelveDigitsAreNeverACard)
 {
     // 4111 1111 1116 passes the Luhn sum but has too few digits.
