@@ -2,12 +2,12 @@
 
 #include "Base/Files.h"
 #include "VeskCore/FolderBookmarks.h"
-#include "VeskGraph/McpPolicy.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -34,7 +34,7 @@ QStringList databaseFiles(const QString &folder)
 }
 
 // The pond a database describes, else none (no meta to read, or no name in it).
-std::optional<PondInfo> pondIn(const QString &path, const QUuid &id, const MCPPolicy &sharing)
+std::optional<PondInfo> pondIn(const QString &path, const QUuid &id)
 {
     std::map<QString, QString> meta;
     try {
@@ -71,11 +71,10 @@ std::optional<PondInfo> pondIn(const QString &path, const QUuid &id, const MCPPo
     pond.templateName = templateName != meta.end() ? templateName->second : QStringLiteral("general");
     const QFileInfo info(path);
     pond.createdAt = (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toUTC();
-    // Whether it was locked is not in the database; only a pond the policy shares was surely not.
-    const bool shared = sharing.access == MCPPolicy::Access::full
-                        && std::find(sharing.ponds.begin(), sharing.ponds.end(), id) != sharing.ponds.end();
-    if (!shared)
-        pond.locked = true;
+    // Whether it was locked is not in the database. The sharing policy cannot tell either: it
+    // may be older than a lock, and it is written by whoever can write the folder. Locked, the
+    // pond still opens with the account password.
+    pond.locked = true;
     return pond;
 }
 
@@ -83,11 +82,10 @@ std::optional<PondInfo> pondIn(const QString &path, const QUuid &id, const MCPPo
 
 std::vector<PondInfo> PondLibrary::foundInFolder(const QString &folder)
 {
-    const MCPPolicy sharing = MCPPolicy::read(folder);
     std::vector<PondInfo> found;
     for (const QString &name : databaseFiles(folder)) {
         const QUuid id = QUuid::fromString(name.chopped(5));
-        if (auto pond = pondIn(QDir(folder).filePath(name), id, sharing))
+        if (auto pond = pondIn(QDir(folder).filePath(name), id))
             found.push_back(std::move(*pond));
     }
     std::stable_sort(found.begin(), found.end(), [](const PondInfo &a, const PondInfo &b) { return a.createdAt < b.createdAt; });
@@ -101,6 +99,7 @@ PondLibrary::PondLibrary(QString folder, QObject *parent) : QObject(parent), m_f
     if (info.exists() || info.isSymLink()) {
         try {
             m_ponds = Json::decode<std::vector<PondInfo>>(Files::readAll(path), Json::KeyStyle::asIs);
+            m_saved = m_ponds;
             return;
         } catch (const Error &) {
             m_ponds.clear();
@@ -112,6 +111,7 @@ PondLibrary::PondLibrary(QString folder, QObject *parent) : QObject(parent), m_f
     }
     // The databases hold every pond's identity: a list that is gone orphans none of them.
     m_ponds = foundInFolder(m_folder);
+    m_saved = m_ponds; // what a list lost again would be rebuilt as
     m_rebuilt = true;
     save();
 }
@@ -128,7 +128,13 @@ QString PondLibrary::databasePath(const QUuid &id) const
 
 bool PondLibrary::lists(const QUuid &id) const
 {
-    return std::any_of(m_ponds.begin(), m_ponds.end(), [&](const PondInfo &p) { return p.id == id; });
+    return listed(id) != nullptr;
+}
+
+const PondInfo *PondLibrary::listed(const QUuid &id) const
+{
+    const auto found = std::find_if(m_ponds.begin(), m_ponds.end(), [&](const PondInfo &p) { return p.id == id; });
+    return found == m_ponds.end() ? nullptr : &*found;
 }
 
 void PondLibrary::setPonds(std::vector<PondInfo> ponds)
@@ -139,37 +145,49 @@ void PondLibrary::setPonds(std::vector<PondInfo> ponds)
     emit pondsChanged();
 }
 
-void PondLibrary::save()
+bool PondLibrary::save()
 {
     QDir().mkpath(m_folder);
     QByteArray bytes;
     try {
         bytes = Json::encode(m_ponds, Json::KeyStyle::asIs);
     } catch (const Error &) {
-        return;
+        return false;
     }
     if (m_keepAsideBeforeSave) {
         try {
             Files::keepAsideDated(listPath(), QDateTime::currentDateTimeUtc());
         } catch (const Error &) {
-            return; // never write over a file that could not be kept
+            return false; // never write over a file that could not be kept
         }
         m_keepAsideBeforeSave = false;
     }
     try {
         Files::writeAtomically(listPath(), bytes);
     } catch (const Error &) {
+        return false;
     }
+    m_saved = m_ponds;
+    return true;
 }
 
-// Opens an existing database (or, for a pond being added, makes it) and gives it the pond's
-// identity. Runs on any thread.
-static std::shared_ptr<PondStore> prepared(const QString &path, const PondInfo &pond, bool create)
+PondInfo PondLibrary::forDatabase(const PondInfo &pond) const
+{
+    PondInfo record = pond;
+    const auto saved = std::find_if(m_saved.begin(), m_saved.end(), [&](const PondInfo &p) { return p.id == pond.id; });
+    if (saved != m_saved.end() && saved->locked.value_or(false))
+        record.locked = true;
+    return record;
+}
+
+// Opens the pond's database, making it when it is missing, and gives it the pond's identity.
+// Runs on any thread.
+static std::shared_ptr<PondStore> prepared(const QString &path, const PondInfo &pond)
 {
     const QString folder = QFileInfo(path).absolutePath();
-    if (create && !QDir().mkpath(folder))
+    if (!QDir().mkpath(folder))
         throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
-    std::shared_ptr<PondStore> store = create ? PondStore::open(path) : PondStore::openExisting(path);
+    std::shared_ptr<PondStore> store = PondStore::open(path);
     store->setMeta(QStringLiteral("name"), pond.name);
     store->setMeta(QStringLiteral("mode"), rawValue(pond.mode));
     store->setMeta(QStringLiteral("template"), pond.templateName);
@@ -188,10 +206,12 @@ std::shared_ptr<PondStore> PondLibrary::store(const PondInfo &pond)
 {
     if (auto found = m_stores.find(pond.id); found != m_stores.end())
         return found->second;
-    if (!lists(pond.id))
+    const PondInfo *current = listed(pond.id);
+    if (!current)
         throw notListed(pond);
-    std::shared_ptr<PondStore> store = prepared(databasePath(pond.id), pond, m_unmade.count(pond.id) > 0);
-    m_unmade.erase(pond.id);
+    // A caller may hold an older value of the pond: the database gets the record as listed now.
+    const PondInfo record = forDatabase(*current);
+    std::shared_ptr<PondStore> store = prepared(databasePath(pond.id), record);
     m_stores[pond.id] = store;
     emit storesChanged();
     return store;
@@ -207,7 +227,9 @@ QCoro::Task<std::shared_ptr<PondStore>> PondLibrary::storeInBackground(PondInfo 
 {
     if (auto found = m_stores.find(pond.id); found != m_stores.end())
         co_return found->second;
-    if (!lists(pond.id))
+    if (const PondInfo *current = listed(pond.id))
+        pond = forDatabase(*current);
+    else
         throw notListed(pond);
     std::shared_ptr<Opening> opening;
     if (auto found = m_openings.find(pond.id); found != m_openings.end()) {
@@ -227,11 +249,10 @@ QCoro::Task<std::shared_ptr<PondStore>> PondLibrary::storeInBackground(PondInfo 
 QCoro::Task<void> PondLibrary::openDetached(QPointer<PondLibrary> self, PondInfo pond, std::shared_ptr<Opening> opening)
 {
     const QString path = self->databasePath(pond.id);
-    const bool make = self->m_unmade.count(pond.id) > 0;
     std::shared_ptr<PondStore> store;
     std::exception_ptr failure;
     try {
-        auto open = [path, pond, make] { return prepared(path, pond, make); };
+        auto open = [path, pond] { return prepared(path, pond); };
         store = co_await Async::run(std::move(open));
     } catch (...) {
         failure = std::current_exception();
@@ -257,11 +278,16 @@ QCoro::Task<void> PondLibrary::openDetached(QPointer<PondLibrary> self, PondInfo
         failure = std::make_exception_ptr(notListed(pond));
     }
     if (!failure) {
-        self->m_unmade.erase(pond.id);
         if (auto found = self->m_stores.find(pond.id); found != self->m_stores.end())
             store = found->second; // opened on the caller's thread meanwhile
         else
             self->m_stores[pond.id] = store;
+    }
+    // The record may have changed while the database opened with the one it had, and a write of
+    // the record that waited for the opening goes on now.
+    if (const PondInfo *current = self->listed(pond.id)) {
+        if (self->forDatabase(*current) != pond || self->m_records.count(pond.id))
+            self->writeRecord(self->forDatabase(*current));
     }
     emit self->openingChanged(pond.id);
     if (!failure)
@@ -283,9 +309,7 @@ PondInfo PondLibrary::add(const PondInfo &pond)
     setPonds(std::move(ponds));
     save();
     if (!m_stores.count(pond.id)) {
-        m_unmade.insert(pond.id);
-        m_stores[pond.id] = prepared(databasePath(pond.id), pond, true);
-        m_unmade.erase(pond.id);
+        m_stores[pond.id] = prepared(databasePath(pond.id), pond);
         emit storesChanged();
     }
     return pond;
@@ -296,10 +320,107 @@ void PondLibrary::update(const PondInfo &pond)
     auto found = std::find_if(m_ponds.begin(), m_ponds.end(), [&](const PondInfo &p) { return p.id == pond.id; });
     if (found == m_ponds.end())
         return;
+    const PondInfo before = *found;
     auto ponds = m_ponds;
     ponds[std::size_t(found - m_ponds.begin())] = pond;
     setPonds(std::move(ponds));
     save();
+    if (pond == before)
+        return;
+    writeRecord(forDatabase(pond));
+}
+
+// Writes the pond's identity and record into its database: through its open store, else a
+// connection of its own; a database that is gone is left to its next opening. Runs on a worker.
+static void writeRecordInto(const std::shared_ptr<PondStore> &store, const QString &path, const PondInfo &record)
+{
+    std::shared_ptr<Db::Database> database = store ? store->db : nullptr;
+    if (!database) {
+        if (!QFileInfo::exists(path))
+            return;
+        Db::Database::Options options;
+        options.create = false;
+        options.writeAheadLog = true;
+        database = Db::Database::open(path, options);
+    }
+    const std::vector<std::pair<QString, QString>> values = {
+        {QStringLiteral("name"), record.name},
+        {QStringLiteral("mode"), rawValue(record.mode)},
+        {QStringLiteral("template"), record.templateName},
+        {recordKey, QString::fromUtf8(Json::encode(record, Json::KeyStyle::asIs))},
+    };
+    database->write([&values](Connection &db) {
+        for (const auto &[key, value] : values)
+            db.execute("INSERT INTO meta(key, value) VALUES (?, ?) ON CONFLICT(key) DO UPDATE SET value = excluded.value",
+                       key, value);
+    });
+}
+
+void PondLibrary::writeRecord(const PondInfo &record)
+{
+    RecordWrites &writes = m_records[record.id];
+    writes.waiting = record;
+    if (!writes.running)
+        Async::detach(writeRecords(QPointer<PondLibrary>(this), record.id));
+}
+
+QCoro::Task<void> PondLibrary::writeRecords(QPointer<PondLibrary> self, QUuid id)
+{
+    if (!self || !self->m_records.count(id))
+        co_return;
+    self->m_records[id].running = true;
+    for (;;) {
+        auto writes = self->m_records.find(id);
+        if (writes == self->m_records.end())
+            co_return; // the pond was removed
+        // An opening writes the record itself and hands on what waits once it is done.
+        if (!writes->second.waiting || self->m_openings.count(id)) {
+            writes->second.running = false;
+            if (!writes->second.waiting)
+                self->m_records.erase(writes);
+            co_return;
+        }
+        const PondInfo record = *writes->second.waiting;
+        writes->second.waiting.reset();
+        const std::shared_ptr<PondStore> store = self->openedStore(id);
+        const QString path = self->databasePath(id);
+        bool written = true;
+        try {
+            auto write = [store, path, record] { writeRecordInto(store, path, record); };
+            co_await Async::run(std::move(write));
+        } catch (...) {
+            written = false;
+        }
+        if (!self)
+            co_return;
+        writes = self->m_records.find(id);
+        if (writes == self->m_records.end()) {
+            // Removed while the record was written: whatever the write left on disk goes too.
+            if (!self->lists(id))
+                self->removeFiles(id);
+            co_return;
+        }
+        if (!written) {
+            // Busy beyond the wait of a write, or not writable now: tried again a little later.
+            if (!writes->second.waiting)
+                writes->second.waiting = record;
+            writes->second.running = false;
+            const int failures = ++writes->second.failures;
+            const auto delay = std::chrono::milliseconds(std::min(60000, 1000 << std::min(failures, 6)));
+            QPointer<PondLibrary> again = self;
+            QTimer::singleShot(delay, self.data(), [again, id] {
+                if (again && again->m_records.count(id) && !again->m_records[id].running)
+                    Async::detach(writeRecords(again, id));
+            });
+            co_return;
+        }
+        writes->second.failures = 0;
+        if (!writes->second.waiting && !self->m_openings.count(id)) {
+            self->m_records.erase(writes);
+            emit self->recordWritten(id);
+            co_return;
+        }
+    }
 }
 
 void PondLibrary::removeFiles(const QUuid &id) const
@@ -314,7 +435,7 @@ void PondLibrary::remove(const QUuid &id)
     auto ponds = m_ponds;
     std::erase_if(ponds, [&](const PondInfo &p) { return p.id == id; });
     setPonds(std::move(ponds));
-    m_unmade.erase(id);
+    m_records.erase(id);
     if (m_stores.erase(id) > 0)
         emit storesChanged();
     removeFiles(id);

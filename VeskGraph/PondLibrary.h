@@ -3,8 +3,9 @@
 // The application's one list of ponds ("ponds.json" in the Ponds folder) and the owner of their
 // open databases: each pond's database is opened at most once per run, gets the pond's identity
 // in its meta table and, when it has no entity kinds yet, the ontology of the pond's template.
-// Only adding a pond makes a database; opening one never does, so a deleted pond's file never
-// comes back. Lives on the main thread.
+// Every change of a pond's record is written into its database too, so that a lost list is
+// rebuilt as it was. A listed pond whose database is gone gets a new one at its next opening; a
+// pond that is no longer listed never gets one. Lives on the main thread.
 
 #include "Base/Async.h"
 #include "VeskGraph/PondInfo.h"
@@ -19,6 +20,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -44,14 +46,14 @@ public:
 
     // The ponds that the databases in `folder` describe ("<ID>.vesk" files whose meta can be
     // read), oldest first. A database without a stored record gives its name, mode and template;
-    // such a pond is locked unless the sharing policy in the folder shares it (only ponds that
-    // were not locked are ever shared). Reads only; callable on any thread.
+    // such a pond is locked, since nothing says whether it was (the user opens it with the
+    // account password). Reads only; callable on any thread.
     static std::vector<PondInfo> foundInFolder(const QString &folder);
 
     // The pond's open database, opened and prepared on first use, on the calling thread
-    // (migrations included). Throws for a pond the list does not hold, when its database is
-    // missing (unless adding it failed to make it in this run), and the open, meta and ontology
-    // failures; nothing half-prepared is kept.
+    // (migrations included), with the record the list holds now; a missing database is made
+    // again (empty, so the next pass reads the pond's folders again). Throws for a pond the list
+    // does not hold, and the open, meta and ontology failures; nothing half-prepared is kept.
     std::shared_ptr<PondStore> store(const PondInfo &pond);
     // The pond's database when it is open, else none; opens nothing.
     std::shared_ptr<PondStore> openedStore(const QUuid &id) const;
@@ -68,18 +70,26 @@ public:
     // the pond stays in the list and the file).
     PondInfo add(const PondInfo &pond);
     // Replaces the record with the same id and saves; nothing at all happens for an unknown id.
+    // A changed record is then written into the pond's database on a worker (the latest one, in
+    // order; a database that is busy or cannot be written is tried again later, and its next
+    // opening writes it too). A lock that the list on disk still holds (its save failed) is
+    // never lifted in the database.
     void update(const PondInfo &pond);
+    // Whether a record written by `update` has yet to reach the pond's database.
+    bool recordPending(const QUuid &id) const { return m_records.count(id) > 0; }
     // Drops the pond, its open database and its database files, and saves.
     void remove(const QUuid &id);
     // The pond's folders whose bookmarks resolve, in order. Opens no access.
     std::vector<QUrl> folders(const PondInfo &pond) const;
-    // Writes "ponds.json"; failures are ignored and the list in memory stays as it is.
-    void save();
+    // Writes "ponds.json"; failures are ignored (false) and the list in memory stays as it is.
+    bool save();
 
 signals:
     void pondsChanged();
     void storesChanged();
     void openingChanged(const QUuid &id);
+    // The pond's database holds the record that `update` last gave it.
+    void recordWritten(const QUuid &id);
 
 private:
     struct Opening {
@@ -89,13 +99,25 @@ private:
     bool lists(const QUuid &id) const;
     void setPonds(std::vector<PondInfo> ponds);
     void removeFiles(const QUuid &id) const;
+    struct RecordWrites {
+        std::optional<PondInfo> waiting; // the latest record not yet written
+        bool running = false;
+        int failures = 0; // in a row; the next try waits longer
+    };
+    const PondInfo *listed(const QUuid &id) const;
+    // The record as the pond's database is to keep it: a lock that the list on disk still holds
+    // stays, so that the database never says more is open than the list does.
+    PondInfo forDatabase(const PondInfo &pond) const;
     static QCoro::Task<void> openDetached(QPointer<PondLibrary> self, PondInfo pond, std::shared_ptr<Opening> opening);
+    void writeRecord(const PondInfo &record);
+    static QCoro::Task<void> writeRecords(QPointer<PondLibrary> self, QUuid id);
 
     QString m_folder;
     std::vector<PondInfo> m_ponds;
     std::map<QUuid, std::shared_ptr<PondStore>> m_stores;
     std::map<QUuid, std::shared_ptr<Opening>> m_openings;
-    std::set<QUuid> m_unmade; // added in this run, but making the database failed: opening makes it
+    std::map<QUuid, RecordWrites> m_records;
+    std::vector<PondInfo> m_saved; // the list as "ponds.json" holds it (as last read or written)
     bool m_keepAsideBeforeSave = false; // the file on disk could not be read
     bool m_rebuilt = false;
     bool m_listWasUnreadable = false;

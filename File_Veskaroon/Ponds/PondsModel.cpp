@@ -143,6 +143,10 @@ PondsModel::PondsModel(Parts parts, QObject *parent)
         }
     });
     m_shareWithAITools = m_settings->boolean(shareKey, false);
+    // A list rebuilt from the databases may lock ponds that an older policy still names: the
+    // policy follows the list at once rather than at the next change.
+    if (m_library->rebuilt())
+        publishAIToolsPolicy();
     // The switch may also be stored by someone else (the settings window): follow it, so that
     // the next policy written here does not undo theirs.
     connect(m_settings.get(), &Settings::changed, this, [this](const QString &key) {
@@ -267,6 +271,32 @@ PondIngestor *PondsModel::ingestor(const PondInfo &pond)
     return made;
 }
 
+QCoro::Task<PondIngestor *> PondsModel::ingestorInBackground(PondInfo pond)
+{
+    return ingestorIn(QPointer<PondsModel>(this), std::move(pond));
+}
+
+QCoro::Task<PondIngestor *> PondsModel::ingestorIn(QPointer<PondsModel> self, PondInfo pond)
+{
+    if (!self || !self->lists(pond.id))
+        co_return nullptr;
+    // The first opening of a database may bring its schema up to date, which takes seconds for a
+    // large pond, and waits for any other connection that holds the write lock: it runs off the
+    // main thread.
+    if (!self->m_ingestors.count(pond.id) && !self->m_library->openedStore(pond.id)) {
+        QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
+        bool opened = true;
+        try {
+            co_await std::move(opening);
+        } catch (...) {
+            opened = false;
+        }
+        if (!opened || !self || !self->lists(pond.id))
+            co_return nullptr;
+    }
+    co_return self->ingestor(pond);
+}
+
 QCoro::Task<void> PondsModel::ingest(PondInfo pond)
 {
     return ingestIn(QPointer<PondsModel>(this), std::move(pond));
@@ -277,21 +307,9 @@ QCoro::Task<void> PondsModel::ingestIn(QPointer<PondsModel> self, PondInfo pond)
     // A task queued before its pond was deleted must not open (and so create) its database again.
     if (!self || !self->lists(pond.id))
         co_return;
-    // The first opening of a database may bring its schema up to date, which takes seconds for a
-    // large pond: it runs off the main thread.
-    if (!self->m_ingestors.count(pond.id) && !self->m_library->openedStore(pond.id)) {
-        QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
-        bool opened = true;
-        try {
-            co_await std::move(opening);
-        } catch (...) {
-            opened = false;
-        }
-        if (!opened || !self || !self->lists(pond.id))
-            co_return;
-    }
-    PondIngestor *ingestor = self->ingestor(pond);
-    if (!ingestor)
+    QCoro::Task<PondIngestor *> assembling = ingestorIn(self, pond);
+    PondIngestor *ingestor = co_await std::move(assembling);
+    if (!self || !ingestor)
         co_return;
     // The folders as the library has them now, not as an older pond value had them: the pass
     // forgets the documents of every folder it is not given.

@@ -86,7 +86,8 @@ public:
         QString modelsFolder;
     };
 
-    // Reads "ponds.json" and the sharing switch; starts nothing and writes nothing.
+    // Reads "ponds.json" and the sharing switch; starts nothing and writes nothing, except that a
+    // pond list rebuilt from the databases is written with the sharing policy that follows it.
     explicit PondsModel(Parts parts, QObject *parent = nullptr);
     ~PondsModel() override;
 
@@ -143,7 +144,12 @@ public:
     void stopWatching(const PondInfo &pond);
 
     // The pond's ingestor, assembled on first use; none when its database cannot be opened.
+    // Opens the database on the calling thread when it is not open yet.
     PondIngestor *ingestor(const PondInfo &pond);
+    // As `ingestor`, but a database not open yet is opened off the main thread (sharing an
+    // opening under way); none when it cannot be opened or the pond is no longer listed. Never
+    // throws.
+    QCoro::Task<PondIngestor *> ingestorInBackground(PondInfo pond);
     // One ingest pass over the pond's folders (as the library has them now). Does nothing for a
     // pond the library does not list or whose database cannot be opened; never throws.
     QCoro::Task<void> ingest(PondInfo pond);
@@ -213,6 +219,7 @@ signals:
 
 private:
     static QCoro::Task<void> ingestIn(QPointer<PondsModel> self, PondInfo pond);
+    static QCoro::Task<PondIngestor *> ingestorIn(QPointer<PondsModel> self, PondInfo pond);
     void ingestDetached(const PondInfo &pond);
     bool lists(const QUuid &id) const;
     void refreshChat(const PondInfo &pond);

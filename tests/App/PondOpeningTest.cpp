@@ -14,61 +14,16 @@
 
 #include "AppModelFixture.h"
 #include "Contrast.h"
+#include "HeldWriteLock.h"
 
 #include <QLabel>
 #include <QLayout>
 #include <QTreeWidget>
 
-#include <condition_variable>
-#include <mutex>
-#include <thread>
 
 namespace {
 
 using appmodel_test::AppModelFixture;
-
-// Holds the database's write lock from another connection until released, as a long write of
-// another process would; an opening waits for it.
-class HeldLock {
-public:
-    explicit HeldLock(const QString &path)
-    {
-        m_thread = std::thread([this, path] {
-            Db::Database::Options options;
-            options.writeAheadLog = true;
-            options.create = false;
-            auto database = Db::Database::open(path, options);
-            database->write([this](Db::Connection &db) {
-                db.executeScript("INSERT INTO meta(key, value) VALUES ('held', 'yes') "
-                                 "ON CONFLICT(key) DO UPDATE SET value = excluded.value");
-                std::unique_lock lock(m_mutex);
-                m_held = true;
-                m_changed.notify_all();
-                m_changed.wait(lock, [this] { return m_released; });
-            });
-        });
-        std::unique_lock lock(m_mutex);
-        m_changed.wait(lock, [this] { return m_held; });
-    }
-    ~HeldLock() { release(); }
-    void release()
-    {
-        {
-            std::lock_guard lock(m_mutex);
-            m_released = true;
-        }
-        m_changed.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
-
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    bool m_held = false;
-    bool m_released = false;
-    std::thread m_thread;
-};
 
 class PondOpeningTest : public AppModelFixture {
 protected:
@@ -110,7 +65,7 @@ protected:
 TEST_F(PondOpeningTest, APondShowsItIsBeingOpenedUntilItsDatabaseIsReady)
 {
     const PondInfo pond = madeBefore("Household letters");
-    auto held = std::make_unique<HeldLock>(support() + "/Ponds/" + pondIdText(pond.id) + ".vesk");
+    auto held = std::make_unique<HeldWriteLock>(support() + "/Ponds/" + pondIdText(pond.id) + ".vesk");
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start()); // signed in: the pond is watched, and its pass waits for the opening too
     PondLibrary *library = model->ponds()->library();

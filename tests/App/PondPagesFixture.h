@@ -31,6 +31,12 @@ protected:
         ASSERT_TRUE(QDir(dir.path()).mkpath("support"));
         ASSERT_TRUE(QDir(dir.path()).mkpath("config"));
         settings = std::make_shared<Settings>(dir.filePath("config"));
+        makeModel();
+    }
+
+    // A new coordinator over the same folders, as the next start of the application makes.
+    void makeModel()
+    {
         PondsModel::Parts parts;
         parts.folder = dir.filePath("support/Ponds");
         parts.service = service;

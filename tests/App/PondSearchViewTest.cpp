@@ -5,6 +5,7 @@
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
 
 #include "Contrast.h"
+#include "HeldWriteLock.h"
 #include "PondPagesFixture.h"
 
 #include <QLabel>
@@ -16,6 +17,8 @@
 #include <QTest>
 #include <QTextEdit>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QTimer>
 #include <QRegularExpression>
 
 namespace {
@@ -82,6 +85,54 @@ TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
     EXPECT_EQ(searched.count(), 1);
     EXPECT_TRUE(pondsOf(view).contains("Vault"));
     EXPECT_EQ(view.hits().size(), 3u);
+}
+
+// A pond whose database is still being opened (the start, a migration) while another connection
+// holds its write lock is opened off the main thread: the window keeps answering, the hits of the
+// open ponds show meanwhile, and the pond adds its own once it is open.
+TEST_F(PondSearchViewTest, SearchingWhileAPondOpensKeepsTheWindowAnswering)
+{
+    const PondInfo river = pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    const PondInfo lake = pondWith("Lake", "Lake.txt", "An otter was seen swimming across the lake at dawn.\n");
+    model->stopAllWatchers();
+    settle();
+    model.reset();
+    makeModel(); // the next start: no database is open yet
+    PondLibrary *library = model->library();
+    ASSERT_TRUE(Async::syncWait(library->storeInBackground(river)));
+    auto held = std::make_unique<HeldWriteLock>(library->databasePath(lake.id));
+    library->openInBackground(lake);
+    ASSERT_TRUE(library->isOpening(lake.id));
+
+    // The longest time the event loop went without turning, while the lock is held.
+    QElapsedTimer sinceTick;
+    qint64 longestWait = 0;
+    QTimer ticks;
+    ticks.setInterval(10);
+    QObject::connect(&ticks, &QTimer::timeout, [&] {
+        longestWait = std::max(longestWait, sinceTick.restart());
+    });
+    PondSearchView view(*model);
+    QSignalSpy searched(&view, &PondSearchView::searched);
+    view.setQuery("otter");
+    sinceTick.start();
+    ticks.start();
+    Async::detach(view.searchAll());
+    ASSERT_TRUE(searched.wait(patience));
+    longestWait = std::max(longestWait, sinceTick.elapsed());
+    ticks.stop();
+    RecordProperty("longestWaitMs", int(longestWait));
+    EXPECT_LT(longestWait, 250) << "ms without the event loop turning";
+    EXPECT_EQ(pondsOf(view), QStringList{"River"}) << "the open pond's hits show while the other opens";
+    EXPECT_TRUE(library->isOpening(lake.id));
+    EXPECT_EQ(view.pages()->currentWidget(), view.list());
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pondsOf(view).contains("Lake"); }, patience));
+    QStringList ponds = pondsOf(view);
+    ponds.sort();
+    EXPECT_EQ(ponds, (QStringList{"Lake", "River"}));
+    EXPECT_TRUE(library->openedStore(lake.id));
 }
 
 // A page in the shape of a handbook section: paragraphs of sentences, one line each and no blank

@@ -22,6 +22,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <memory>
 
 namespace {
@@ -241,6 +242,28 @@ TEST_F(PondsModelTest, AddingAFolderWatchesAndIngestsItsDocumentsAndAKnownFolder
     // A folder that cannot be remembered is thrown back and stored nowhere.
     EXPECT_THROW(model->addFolder(QUrl::fromLocalFile(dir.filePath("Nowhere")), pond), Bookmarks::BookmarkError);
     EXPECT_EQ(pondsJson(), before);
+}
+
+// A listed pond whose database files were removed heals: the next pass (a start, Update Now)
+// makes its database again and reads its folders into it.
+TEST_F(PondsModelTest, APondWhoseDatabaseWasRemovedIsReadAgainByItsNextPass)
+{
+    makeModel();
+    const PondInfo pond = addPond("Letters", {folderWith("Letters", {{"alpha.txt", "Alpha is the first letter."}})});
+    Async::syncWait(model->ingest(pond));
+    ASSERT_EQ(titles(pond), QStringList{"alpha"});
+    const QString path = model->library()->databasePath(pond.id);
+    model->stopAllWatchers();
+    settle();
+    model.reset();
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(path + suffix);
+
+    makeModel();
+    Async::syncWait(model->ingest(pond));
+    EXPECT_TRUE(QFileInfo::exists(path));
+    ASSERT_TRUE(model->library()->openedStore(pond.id));
+    EXPECT_EQ(titles(pond), QStringList{"alpha"});
 }
 
 TEST_F(PondsModelTest, RemovingAFolderForgetsItsDocumentsButNeverTheLastFolder)
@@ -476,6 +499,44 @@ TEST_F(PondsModelTest, APondsChatIsKeptWithItsArchiveAndItsAnswererIsSwappedInPl
 }
 
 // ---- sharing and deletion ---------------------------------------------------------------------
+
+// A list rebuilt from the databases keeps every lock the user set: a pond locked after it was made
+// and a pond whose database predates the records come back locked, whatever the sharing policy
+// written earlier says, and the policy is written again at once without them.
+TEST_F(PondsModelTest, ARebuiltListKeepsEveryLockAndThePolicyFollowsIt)
+{
+    const PondInfo open = PondInfo::make("Open", {}, PondInfo::Mode::local, "general");
+    PondInfo journal = PondInfo::make("Journal", {}, PondInfo::Mode::local, "general");
+    const PondInfo older = PondInfo::make("Older", {}, PondInfo::Mode::local, "general");
+    {
+        PondLibrary library(pondsFolder());
+        library.add(open);
+        library.add(journal);
+        journal.locked = true;
+        QSignalSpy written(&library, &PondLibrary::recordWritten);
+        library.update(journal);
+        ASSERT_TRUE(written.count() > 0 || written.wait(modelWait));
+        // A database of an earlier version knows only its name, mode and template.
+        auto store = PondStore::open(library.databasePath(older.id));
+        store->setMeta("name", older.name);
+        store->setMeta("mode", "local");
+        store->setMeta("template", "general");
+    }
+    settings->setBoolean(PondsModel::shareKey, true);
+    MCPPolicy stale;
+    stale.access = MCPPolicy::Access::full;
+    stale.ponds = {open.id, journal.id, older.id};
+    ASSERT_TRUE(MCPPolicy::write(pondsFolder(), stale));
+    ASSERT_TRUE(QFile::remove(pondsFolder() + "/ponds.json"));
+
+    makeModel();
+    ASSERT_TRUE(model->library()->rebuilt());
+    std::map<QString, bool> locked;
+    for (const PondInfo &pond : model->library()->ponds())
+        locked[pond.name] = pond.locked.value_or(false);
+    EXPECT_EQ(locked, (std::map<QString, bool>{{"Open", false}, {"Journal", true}, {"Older", true}}));
+    EXPECT_EQ(MCPPolicy::read(pondsFolder()).ponds, std::vector<QUuid>{open.id});
+}
 
 TEST_F(PondsModelTest, ThePolicyListsTheUnlockedPondsOnlyWhileSharingIsOn)
 {

@@ -9,6 +9,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -189,20 +190,35 @@ TEST_F(McpToolsTest, NothingSharedGivesTheEmptyListAndNoPond)
 }
 
 // A pond list that cannot be read, or is gone, hides no pond from AI tools: the databases say
-// which ponds there are, and the policy still says which of them are shared.
+// which ponds there are, and the policy still says which of them are shared. It shows no pond the
+// user locked either: not one locked after it was made, nor one whose database predates the
+// records and so cannot say, whatever a policy written earlier still shares.
 TEST_F(McpToolsTest, APondListThatCannotBeReadIsFoundAgainInTheDatabases)
 {
     PondInfo research = PondInfo::make(QStringLiteral("Research"), {}, PondInfo::Mode::local, QStringLiteral("general"));
     PondInfo diary = PondInfo::make(QStringLiteral("Diary"), {}, PondInfo::Mode::local, QStringLiteral("general"));
     diary.locked = true;
-    const PondInfo letters = PondInfo::make(QStringLiteral("Letters"), {}, PondInfo::Mode::local, QStringLiteral("general"));
+    PondInfo letters = PondInfo::make(QStringLiteral("Letters"), {}, PondInfo::Mode::local, QStringLiteral("general"));
+    PondInfo journal = PondInfo::make(QStringLiteral("Journal"), {}, PondInfo::Mode::local, QStringLiteral("general"));
+    const PondInfo older = PondInfo::make(QStringLiteral("Older"), {}, PondInfo::Mode::local, QStringLiteral("general"));
     {
         PondLibrary library(dir.path());
         library.add(research);
         library.add(diary);
         library.add(letters);
+        library.add(journal);
+        // Shared while it was open, then locked: the policy is rewritten only later.
+        folder.share({research, diary, journal, older});
+        journal.locked = true;
+        QSignalSpy written(&library, &PondLibrary::recordWritten);
+        library.update(journal);
+        ASSERT_TRUE(written.count() > 0 || written.wait(30000));
+        // A database of an earlier version knows only its name, mode and template.
+        auto store = PondStore::open(library.databasePath(older.id));
+        store->setMeta(QStringLiteral("name"), older.name);
+        store->setMeta(QStringLiteral("mode"), QStringLiteral("local"));
+        store->setMeta(QStringLiteral("template"), QStringLiteral("general"));
     }
-    folder.share({research, diary});
     const QString list = QDir(dir.path()).filePath(QStringLiteral("ponds.json"));
     for (const QByteArray &broken : {QByteArray("[{"), QByteArray()}) {
         SCOPED_TRACE(broken.isEmpty() ? "missing" : "unreadable");
@@ -211,6 +227,14 @@ TEST_F(McpToolsTest, APondListThatCannotBeReadIsFoundAgainInTheDatabases)
         else
             Files::writeAtomically(list, broken);
         EXPECT_EQ(call(QStringLiteral("list_ponds")).text, QStringLiteral("- Research: 0 documents, 0 entities (general)"));
+        for (const QString &locked : {QStringLiteral("Journal"), QStringLiteral("Older")}) {
+            Json::Value arguments = Json::Value::object();
+            arguments["pond"] = locked.toStdString();
+            arguments["query"] = "anything";
+            const Answer answer = call(QStringLiteral("search_pond"), arguments);
+            EXPECT_TRUE(answer.isError) << locked.toStdString();
+            EXPECT_EQ(answer.text, QStringLiteral("No pond called \"%1\". Ponds: Research.").arg(locked));
+        }
     }
 }
 

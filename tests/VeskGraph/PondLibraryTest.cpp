@@ -1,6 +1,9 @@
 #include "Base/Files.h"
 #include "VeskCore/FolderBookmarks.h"
+#include "VeskGraph/McpPolicy.h"
 #include "VeskGraph/PondLibrary.h"
+
+#include "HeldWriteLock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -208,6 +211,11 @@ TEST_F(PondLibraryTest, AListThatCannotBeReadIsRebuiltFromTheDatabases)
         store->setMeta("mode", "cloud");
         store->setMeta("template", "legal");
     }
+    // A policy that shares the older pond says nothing of whether the user had locked it.
+    MCPPolicy sharing;
+    sharing.access = MCPPolicy::Access::full;
+    sharing.ponds = {local.id, older.id};
+    ASSERT_TRUE(MCPPolicy::write(ponds(), sharing));
     Json::Value list = Json::Value::array();
     list.push_back(Json::encodeValue(local, Json::KeyStyle::asIs));
     Json::Value bad = Json::encodeValue(locked, Json::KeyStyle::asIs);
@@ -235,7 +243,7 @@ TEST_F(PondLibraryTest, AListThatCannotBeReadIsRebuiltFromTheDatabases)
         EXPECT_EQ(found.name, older.name);
         EXPECT_EQ(found.mode, PondInfo::Mode::cloud);
         EXPECT_EQ(found.templateName, "legal");
-        EXPECT_EQ(found.locked, true) << "nothing says it was open to everyone";
+        EXPECT_EQ(found.locked, true) << "nothing in it says it was open to everyone, whatever the policy shares";
         EXPECT_TRUE(library.stores().empty()) << "nothing is opened for writing";
 
         EXPECT_EQ(asideFiles().size(), missing ? 0 : 1);
@@ -272,15 +280,8 @@ TEST_F(PondLibraryTest, ADeletedPondsDatabaseIsNeverMadeAgain)
         for (const char *suffix : {"", "-wal", "-shm"})
             EXPECT_FALSE(QFileInfo::exists(deleted + suffix)) << suffix;
     }
-    // A listed pond whose database is gone is not made again either.
-    for (const char *suffix : {"", "-wal", "-shm"})
-        QFile::remove(path + suffix);
     PondLibrary later(ponds());
-    EXPECT_ANY_THROW(later.store(b));
-    EXPECT_ANY_THROW(Async::syncWait(later.storeInBackground(b)));
-    QCoreApplication::processEvents();
-    for (const char *suffix : {"", "-wal", "-shm"})
-        EXPECT_FALSE(QFileInfo::exists(path + suffix)) << suffix;
+    EXPECT_TRUE(QFileInfo::exists(path)) << "a pond still listed keeps its database";
 
     // Deleted while its opening runs: the opening ends without a store and leaves no file.
     const PondInfo c = later.add(pond("C"));
@@ -293,6 +294,116 @@ TEST_F(PondLibraryTest, ADeletedPondsDatabaseIsNeverMadeAgain)
     EXPECT_TRUE(third.stores().empty());
     for (const char *suffix : {"", "-wal", "-shm"})
         EXPECT_FALSE(QFileInfo::exists(third.databasePath(c.id) + suffix)) << suffix;
+}
+
+// A listed pond whose database files are gone gets a new, empty database at its next opening,
+// in the foreground or the background, with the pond's record.
+TEST_F(PondLibraryTest, AListedPondWithoutItsDatabaseGetsANewOneAtItsNextOpening)
+{
+    QTemporaryDir source;
+    PondInfo a = PondInfo::make("Letters", {FolderBookmarks::bookmark(QUrl::fromLocalFile(source.path()))},
+                                PondInfo::Mode::local, "correspondence");
+    PondInfo b = pond("Notes");
+    {
+        PondLibrary library(ponds());
+        library.add(a);
+        library.add(b);
+    }
+    for (const bool background : {false, true}) {
+        SCOPED_TRACE(background ? "opened in the background" : "opened in the foreground");
+        for (const PondInfo &gone : {a, b}) {
+            for (const char *suffix : {"", "-wal", "-shm"})
+                QFile::remove(PondLibrary(ponds()).databasePath(gone.id) + suffix);
+        }
+        PondLibrary library(ponds());
+        EXPECT_FALSE(library.rebuilt());
+        for (const PondInfo &listed : {a, b}) {
+            const std::shared_ptr<PondStore> store =
+                background ? Async::syncWait(library.storeInBackground(listed)) : library.store(listed);
+            ASSERT_TRUE(store);
+            EXPECT_TRUE(QFileInfo::exists(library.databasePath(listed.id)));
+            EXPECT_EQ(store->documentCount(), 0);
+            EXPECT_EQ(store->metaValue("name"), listed.name);
+            EXPECT_EQ(store->ontology(), Ontology::templateNamed(listed.templateName));
+        }
+        EXPECT_EQ(library.ponds(), (std::vector<PondInfo>{a, b}));
+    }
+    // What the new databases hold is enough to rebuild the list.
+    QFile::remove(listPath());
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), (std::vector<PondInfo>{a, b}));
+}
+
+// Every change of a pond's record reaches its database, without the caller waiting for it: a
+// list lost afterwards is rebuilt with the pond locked, renamed, with its folders and masking as
+// changed, whether the database was open, opening, closed or busy with another connection's
+// write when the change was made.
+TEST_F(PondLibraryTest, AChangedRecordSurvivesARebuiltList)
+{
+    QTemporaryDir source;
+    const QByteArray folder = FolderBookmarks::bookmark(QUrl::fromLocalFile(source.path()));
+    enum class Database { open, closed, opening, busy };
+    for (const Database state : {Database::open, Database::closed, Database::opening, Database::busy}) {
+        SCOPED_TRACE(int(state));
+        QDir(ponds()).removeRecursively();
+        const PondInfo made = PondLibrary(ponds()).add(pond("Household"));
+        PondLibrary library(ponds());
+        std::optional<QCoro::Task<std::shared_ptr<PondStore>>> opening;
+        std::unique_ptr<HeldWriteLock> held;
+        if (state == Database::open)
+            library.store(made);
+        else if (state == Database::opening)
+            opening.emplace(library.storeInBackground(made));
+        else if (state == Database::busy)
+            held = std::make_unique<HeldWriteLock>(library.databasePath(made.id));
+
+        QSignalSpy written(&library, &PondLibrary::recordWritten);
+        PondInfo changed = made;
+        changed.locked = true;
+        changed.name = "Household papers";
+        changed.folders = {folder};
+        changed.masking = PondInfo::Masking::detailsAndNames;
+        library.update(changed);
+        EXPECT_EQ(library.ponds(), std::vector<PondInfo>{changed});
+        if (held) {
+            // The update came back while the database's write lock is held elsewhere.
+            EXPECT_TRUE(library.recordPending(made.id));
+            held->release();
+        }
+        if (opening)
+            Async::syncWait(std::move(*opening));
+        ASSERT_TRUE(written.count() > 0 || written.wait(60000));
+        EXPECT_FALSE(library.recordPending(made.id));
+
+        QFile::remove(listPath());
+        PondLibrary rebuilt(ponds());
+        EXPECT_TRUE(rebuilt.rebuilt());
+        EXPECT_EQ(rebuilt.ponds(), std::vector<PondInfo>{changed});
+    }
+}
+
+// When the list cannot be saved, the database never learns of a lock being lifted: a list lost
+// later comes back with the pond still locked.
+TEST_F(PondLibraryTest, ALiftedLockThatTheListCouldNotKeepStaysInTheDatabase)
+{
+    PondInfo diary = pond("Diary");
+    diary.locked = true;
+    PondLibrary library(ponds());
+    library.add(diary);
+    ASSERT_TRUE(QFile::remove(listPath()));
+    ASSERT_TRUE(QDir().mkpath(listPath())); // "ponds.json" can no longer be written
+
+    QSignalSpy written(&library, &PondLibrary::recordWritten);
+    PondInfo opened = diary;
+    opened.locked = false;
+    opened.name = "Diary 2024";
+    library.update(opened);
+    ASSERT_TRUE(written.count() > 0 || written.wait(60000));
+
+    ASSERT_TRUE(QDir(listPath()).removeRecursively());
+    PondLibrary rebuilt(ponds());
+    ASSERT_EQ(rebuilt.ponds().size(), 1u);
+    EXPECT_EQ(rebuilt.ponds()[0].name, "Diary 2024");
+    EXPECT_EQ(rebuilt.ponds()[0].locked, true);
 }
 
 // Opening a database, migrations included, runs off the main thread; callers that ask while it

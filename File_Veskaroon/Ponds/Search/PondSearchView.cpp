@@ -274,6 +274,32 @@ QCoro::Task<void> PondSearchView::searchAll()
     return searchIn(QPointer<PondSearchView>(this), m_ponds, m_query, ++m_generation);
 }
 
+namespace {
+
+using Found = PondSearchView::Found;
+
+// The best hits of all found so far, best first.
+std::vector<Found> bestOf(std::vector<Found> found)
+{
+    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.hit.score > b.hit.score; });
+    if (found.size() > size_t(PondSearchView::hitsShown))
+        found.resize(PondSearchView::hitsShown);
+    return found;
+}
+
+QCoro::Task<std::vector<SearchHit>> searchOne(PondIngestor *ingestor, QString query)
+{
+    try {
+        QCoro::Task<std::vector<SearchHit>> search = ingestor->search(query, PondSearchView::hitsPerPond);
+        std::vector<SearchHit> hits = co_await std::move(search);
+        co_return hits;
+    } catch (...) {
+        co_return std::vector<SearchHit>(); // a failing search gives this pond nothing; the others are still searched
+    }
+}
+
+} // namespace
+
 QCoro::Task<void> PondSearchView::searchIn(QPointer<PondSearchView> self, QPointer<PondsModel> ponds, QString query,
                                            quint64 generation)
 {
@@ -282,37 +308,57 @@ QCoro::Task<void> PondSearchView::searchIn(QPointer<PondSearchView> self, QPoint
     // ponds are searched waits for the next search.
     const std::vector<PondInfo> all = ponds ? ponds->library()->ponds() : std::vector<PondInfo>();
     const std::set<QUuid> unlocked = ponds ? ponds->unlocked() : std::set<QUuid>();
+    // A pond whose database is not open yet (the start, a migration) opens off the main thread,
+    // waiting for whoever holds its write lock; the open ponds are searched and shown meanwhile.
+    std::vector<std::pair<PondInfo, QCoro::Task<PondIngestor *>>> opening;
     for (const PondInfo &pond : all) {
         if (!ponds)
             co_return;
         // A locked pond is searched only once it was opened in this run.
         if (pond.locked.value_or(false) && !unlocked.contains(pond.id))
             continue;
-        PondIngestor *ingestor = nullptr;
-        try {
+        PondIngestor *ingestor = ponds->existingIngestor(pond);
+        if (!ingestor && ponds->library()->openedStore(pond.id))
             ingestor = ponds->ingestor(pond);
-        } catch (...) {
-            ingestor = nullptr;
-        }
-        if (!ingestor)
+        if (!ingestor) {
+            opening.emplace_back(pond, ponds->ingestorInBackground(pond));
             continue;
-        std::vector<SearchHit> hits;
-        try {
-            QCoro::Task<std::vector<SearchHit>> search = ingestor->search(query, hitsPerPond);
-            hits = co_await std::move(search);
-        } catch (...) {
-            hits.clear(); // a failing search gives this pond nothing; the others are still searched
         }
+        QCoro::Task<std::vector<SearchHit>> search = searchOne(ingestor, query);
+        std::vector<SearchHit> hits = co_await std::move(search);
         for (SearchHit &hit : hits)
             found.push_back(Found{pond, std::move(hit)});
     }
-    std::stable_sort(found.begin(), found.end(), [](const Found &a, const Found &b) { return a.hit.score > b.hit.score; });
-    if (found.size() > size_t(hitsShown))
-        found.resize(hitsShown);
     // A search overtaken by a newer one leaves the screen to it.
     if (!self || self->m_generation != generation)
         co_return;
-    self->setHits(std::move(found));
+    if (opening.empty()) {
+        self->setHits(bestOf(std::move(found)));
+        co_return;
+    }
+    if (!found.empty())
+        self->setHits(bestOf(found));
+    for (std::size_t i = 0; i < opening.size(); ++i) {
+        const PondInfo pond = opening[i].first;
+        PondIngestor *ingestor = co_await std::move(opening[i].second);
+        if (!self || self->m_generation != generation || !ponds)
+            co_return;
+        // Looked up again: the ingestor may have gone with its pond while the database opened.
+        ingestor = ingestor ? ponds->existingIngestor(pond) : nullptr;
+        if (!ingestor)
+            continue;
+        QCoro::Task<std::vector<SearchHit>> search = searchOne(ingestor, query);
+        std::vector<SearchHit> hits = co_await std::move(search);
+        if (!self || self->m_generation != generation)
+            co_return;
+        if (hits.empty())
+            continue;
+        for (SearchHit &hit : hits)
+            found.push_back(Found{pond, std::move(hit)});
+        self->setHits(bestOf(found));
+    }
+    if (found.empty())
+        self->setHits({});
 }
 
 void PondSearchView::setHits(std::vector<Found> hits)

@@ -83,7 +83,9 @@ public:
     // Searches every pond that may be opened with the current query and replaces the hits. A
     // search that a newer one overtook keeps its findings to itself. The ponds searched are those
     // listed, and the locked ones opened, when it starts; a search still waiting for the query to
-    // rest is dropped, as this one searches the same query.
+    // rest is dropped, as this one searches the same query. A pond whose database is not open
+    // yet is opened off the main thread: the hits of the open ponds show meanwhile, and each
+    // such pond adds its own once it is open.
     QCoro::Task<void> searchAll();
     // Whether a search waits for the query to rest (0.3 s after the last change).
     bool searchWaiting() const;
@@ -111,7 +113,7 @@ public:
     static QString openHint(const QWidget *list);
 
 signals:
-    // A search ended and replaced the hits.
+    // A search replaced the hits: once it ends, or sooner while ponds it searches still open.
     void searched();
 
 protected:
