@@ -84,6 +84,11 @@ KeyringKeyStore KeyringKeyStore::deviceKey()
     return KeyringKeyStore(QStringLiteral("com.file-vesk.device-key"), QStringLiteral("device"));
 }
 
+KeyringKeyStore KeyringKeyStore::pendingRevocation()
+{
+    return KeyringKeyStore(QStringLiteral("com.file-vesk.device-key"), QStringLiteral("pending-revocation"));
+}
+
 std::optional<QString> KeyringKeyStore::load() const
 {
     Query query(m_service, m_account, m_accessGroup);

@@ -17,6 +17,10 @@ public:
 
     // The application's device key: service "com.file-vesk.device-key", account "device".
     static KeyringKeyStore deviceKey();
+    // A device key a sign-out could not revoke at the service, kept apart from the device key so
+    // that it never signs anything in: service "com.file-vesk.device-key", account
+    // "pending-revocation".
+    static KeyringKeyStore pendingRevocation();
 
     const QString &service() const { return m_service; }
     const QString &account() const { return m_account; }

@@ -1,5 +1,6 @@
 #include "Base/Settings.h"
 #include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/SignInView.h"
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/Transfer.h"
 
@@ -8,6 +9,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QPaintEvent>
 #include <QNetworkAccessManager>
 #include <QTcpServer>
 #include <QTcpSocket>
@@ -28,9 +30,11 @@
 //
 // BM_CodeShows/0: the browser takes 3 s to start (a desktop asked over D-Bus, a browser's own
 // start). BM_CodeShows/1: the application's own opener, with an `xdg-open` that only
-// exits put first on the PATH, so no browser starts. Counters: "code_shown_ms" from the service's
-// reply to the code on screen (the goal is 500), "longest_wait_ms" the longest the main thread kept
-// its event loop from running meanwhile.
+// exits put first on the PATH, so no browser starts. BM_CodeShows/2: as /0, with the sign-in
+// screen on show at the main window's size, its pond moving as it does after a click. Counters:
+// "code_shown_ms" from the service's reply to the code on screen (the goal is 500),
+// "longest_wait_ms" the longest the main thread kept its event loop from running meanwhile,
+// "painted_kpx" the thousands of pixels the screen's widgets painted meanwhile.
 namespace {
 
 using namespace std::chrono_literals;
@@ -76,6 +80,22 @@ private:
     QHash<QTcpSocket *, QByteArray> m_buffer;
 };
 
+// Adds up the area of every paint event its widgets get.
+class PaintCounter : public QObject {
+public:
+    qint64 pixels = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
+
 void BM_CodeShows(benchmark::State &state)
 {
     QTemporaryDir dir;
@@ -102,13 +122,26 @@ void BM_CodeShows(benchmark::State &state)
     parts.supportFolder = dir.filePath(QStringLiteral("support"));
     parts.http = http;
     parts.isActive = [] { return true; };
-    if (state.range(0) == 0)
+    if (state.range(0) != 1)
         parts.openBrowser = [](const QUrl &) {
             QThread::sleep(3);
             return true;
         };
     parts.deviceName = [] { return QStringLiteral("Bench"); };
     auto model = std::make_unique<AppModel>(std::move(parts));
+    std::unique_ptr<SignInView> screen;
+    PaintCounter painted;
+    if (state.range(0) == 2) {
+        screen = std::make_unique<SignInView>(*model);
+        screen->resize(1100, 720);
+        screen->show();
+        QEventLoop settle;
+        QTimer::singleShot(300ms, &settle, &QEventLoop::quit);
+        settle.exec();
+        for (QWidget *widget : screen->findChildren<QWidget *>())
+            widget->installEventFilter(&painted);
+        screen->installEventFilter(&painted);
+    }
 
     double shown = 0, longest = 0;
     for (auto _ : state) {
@@ -129,6 +162,10 @@ void BM_CodeShows(benchmark::State &state)
         QTimer::singleShot(20s, &loop, &QEventLoop::quit);
         beat.start();
         watchdog.start(5);
+        painted.pixels = 0;
+        // The click: input sets the screen's idle motion going.
+        if (screen)
+            QCoreApplication::postEvent(screen.get(), new QEvent(QEvent::WindowActivate));
         model->signIn();
         loop.exec();
         watchdog.stop();
@@ -136,14 +173,16 @@ void BM_CodeShows(benchmark::State &state)
     }
     state.counters["code_shown_ms"] = shown;
     state.counters["longest_wait_ms"] = longest;
+    state.counters["painted_kpx"] = double(painted.pixels) / 1000;
+    screen.reset();
     // The opener may still be starting its browser; it ends on its own thread.
     QEventLoop rest;
-    QTimer::singleShot(state.range(0) == 0 ? 3500ms : 500ms, &rest, &QEventLoop::quit);
+    QTimer::singleShot(state.range(0) != 1 ? 3500ms : 500ms, &rest, &QEventLoop::quit);
     rest.exec();
     model.reset();
     qputenv("PATH", path);
 }
-BENCHMARK(BM_CodeShows)->Arg(0)->Arg(1)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_CodeShows)->Arg(0)->Arg(1)->Arg(2)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace
 

@@ -77,6 +77,27 @@ QString unreachable(const QDBusMessage &reply)
     return reply.errorMessage().isEmpty() ? name : reply.errorMessage();
 }
 
+bool isNoAnswer(const QDBusMessage &reply)
+{
+    const QString name = reply.errorName();
+    return name == QLatin1String("org.freedesktop.DBus.Error.NoReply") || name == QLatin1String("org.freedesktop.DBus.Error.Timeout");
+}
+
+// Whether nobody holds `service` on the bus now; false when the bus cannot say.
+QCoro::Task<bool> hasNoOwner(QDBusConnection bus, QString service)
+{
+    QDBusMessage ask = QDBusMessage::createMethodCall(QStringLiteral("org.freedesktop.DBus"), QStringLiteral("/org/freedesktop/DBus"),
+                                                      QStringLiteral("org.freedesktop.DBus"), QStringLiteral("NameHasOwner"));
+    ask.setArguments({service});
+    auto watcher = std::make_unique<QDBusPendingCallWatcher>(bus.asyncCall(ask, 5000));
+    if (!watcher->isFinished())
+        co_await qCoro(watcher.get(), &QDBusPendingCallWatcher::finished);
+    const QDBusMessage answer = watcher->reply();
+    co_return answer.type() == QDBusMessage::ReplyMessage && !answer.arguments().value(0).toBool();
+}
+
+const QString quitBeforeAnswering = QStringLiteral("File Veskaroon quit before it answered.");
+
 // The toolkit's options, as the application object and its platform plugins take them.
 const QStringList &toolkitOptionsWithValue()
 {
@@ -311,6 +332,14 @@ QCoro::Task<Outcome> call(Plan plan, QString input, QDBusConnection bus, QString
     const QDBusMessage reply = watcher->reply();
     if (reply.type() != QDBusMessage::ReplyMessage) {
         outcome.status = 1;
+        if (isNoAnswer(reply)) {
+            // No answer came: either the application is still at it, or it ended (a signal, a
+            // crash, a quit) and the bus gave up on it. Which one, the bus tells: an application
+            // that ended holds its name no more.
+            const bool gone = co_await hasNoOwner(bus, service);
+            outcome.err << prefixed(gone ? quitBeforeAnswering : unreachable(reply));
+            co_return outcome;
+        }
         if (reply.errorName() != AnywhereBus::failedError) {
             outcome.err << prefixed(unreachable(reply));
             co_return outcome;

@@ -23,9 +23,26 @@ QFont letterFont(qreal size)
     return font;
 }
 
+// The lily pads: place as a fraction of the canvas, radius, and phase of their bobbing.
+struct Pad {
+    qreal x, y, radius, phase;
+};
+constexpr Pad pads[] = {{0.08, 0.82, 34, 0}, {0.92, 0.12, 26, 1.5}, {0.94, 0.88, 40, 3.0}, {0.05, 0.18, 22, 4.2}};
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
+
+std::vector<QRectF> PondBackground::padBoxes(const QSizeF &size, double time)
+{
+    std::vector<QRectF> boxes;
+    for (const Pad &pad : pads) {
+        const qreal s = std::sin(pad.phase + time * 2 * pi / 6);
+        const QPointF centre(pad.x * size.width(), pad.y * size.height() + 5 * s);
+        boxes.emplace_back(centre.x() - pad.radius, centre.y() - pad.radius, 2 * pad.radius, 2 * pad.radius);
+    }
+    return boxes;
+}
 
 PondBackground::PondBackground(bool lilyPads, QWidget *parent) : QWidget(parent), m_lilyPads(lilyPads)
 {
@@ -39,8 +56,27 @@ PondBackground::PondBackground(bool lilyPads, QWidget *parent) : QWidget(parent)
 
 void PondBackground::setTime(double time)
 {
+    if (time == m_time)
+        return;
+    // Only the rings and pads move over the still water: what they covered and what they cover
+    // now is drawn again, so the card and texts over the pond are not repainted whole each frame.
+    QRegion dirty = movingRegion(size(), m_time, m_lilyPads);
     m_time = time;
-    update();
+    dirty += movingRegion(size(), m_time, m_lilyPads);
+    update(dirty);
+}
+
+QRegion PondBackground::movingRegion(const QSizeF &size, double time, bool lilyPads)
+{
+    QRegion region;
+    // The stroke's half width and a pixel of antialiasing round every shape.
+    for (const Ripple &ripple : ripples(size, time))
+        region += ripple.ellipse.adjusted(-3, -3, 3, 3).toAlignedRect();
+    if (lilyPads) {
+        for (const QRectF &pad : padBoxes(size, time))
+            region += pad.adjusted(-3, -3, 3, 3).toAlignedRect();
+    }
+    return region;
 }
 
 std::vector<PondBackground::Ripple> PondBackground::ripples(const QSizeF &size, double time)
@@ -82,10 +118,6 @@ void PondBackground::paint(QPainter &painter, const QSizeF &size, double time, b
     }
 
     if (lilyPads) {
-        struct Pad {
-            qreal x, y, radius, phase;
-        };
-        static constexpr Pad pads[] = {{0.08, 0.82, 34, 0}, {0.92, 0.12, 26, 1.5}, {0.94, 0.88, 40, 3.0}, {0.05, 0.18, 22, 4.2}};
         for (const Pad &pad : pads) {
             const qreal s = std::sin(pad.phase + time * 2 * pi / 6);
             const QPointF centre(pad.x * w, pad.y * h + 5 * s);

@@ -8,6 +8,7 @@
 #include <QColor>
 #include <QPointF>
 #include <QRectF>
+#include <QRegion>
 #include <QString>
 #include <QVariantAnimation>
 #include <QWidget>
@@ -30,6 +31,11 @@ public:
     };
     // The ripple rings of a canvas of `size` at `time`, in drawing order.
     static std::vector<Ripple> ripples(const QSizeF &size, double time);
+    // The squares of the lily pads at `time`.
+    static std::vector<QRectF> padBoxes(const QSizeF &size, double time);
+    // What moves at `time` (rings and pads, with their strokes): a new time repaints only this,
+    // at the old time and the new.
+    static QRegion movingRegion(const QSizeF &size, double time, bool lilyPads);
     static void paint(QPainter &painter, const QSizeF &size, double time, bool lilyPads);
 
 protected:

@@ -103,10 +103,43 @@ QRect placed(const QRect &window, const QMargins &frame, const QRect &area)
     return inside(cut.marginsAdded(frame), area).marginsRemoved(frame);
 }
 
+void centreOn(QWidget *window, const QWidget *anchor)
+{
+    if (!window || !anchor || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
+        return;
+    const QWidget *owner = anchor->window();
+    if (owner == window)
+        return;
+    const QRect ownerFrame = owner->frameGeometry();
+    QScreen *screen = QGuiApplication::screenAt(ownerFrame.center());
+    if (!screen)
+        screen = owner->screen();
+    if (!screen)
+        screen = QGuiApplication::primaryScreen();
+    const QMargins margins = frameMargins(window);
+    QRect frame(QPoint(0, 0), window->size().grownBy(margins));
+    frame.moveCenter(ownerFrame.center());
+    QRect rect = frame.marginsRemoved(margins);
+    if (screen)
+        rect = placed(rect, margins, screen->availableGeometry());
+    rect.setSize(rect.size().expandedTo(window->minimumSize()));
+    // Set as the window's own rectangle, which marks it placed: the window system is told the
+    // place instead of leaving it to a window manager that may put it at the top left.
+    window->setGeometry(rect);
+}
+
 void fit(QWidget *window)
 {
     if (!window || !window->isWindow() || (window->windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen)))
         return;
+    // A sheet or dialog nobody placed opens over the window it belongs to, by our hand: not every
+    // window manager centres it, and without one it opens at the top left. Shown again after a
+    // hide, it stays where it was.
+    if (QWidget *owner = window->parentWidget() ? window->parentWidget()->window() : nullptr;
+        owner && owner->isVisible() && !window->testAttribute(Qt::WA_Moved)) {
+        centreOn(window, owner);
+        return;
+    }
     const QRect area = availableArea(window);
     if (area.isEmpty())
         return;

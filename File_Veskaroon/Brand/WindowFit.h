@@ -26,8 +26,14 @@ QMargins frameMargins(const QWidget *window);
 QRect placed(const QRect &window, const QMargins &frame, const QRect &area);
 // Fits the top-level `window` into `availableArea(window)`, the frame included: its size is cut
 // to the area (never below its minimum size) and its place moved in, also before the window
-// manager has framed it. Maximised and full-screen windows are left to the window manager.
+// manager has framed it. A window with an owner window that nobody has placed yet (a sheet, a
+// dialog) is centred on its owner first. Maximised and full-screen windows are left to the
+// window manager.
 void fit(QWidget *window);
+// Places the top-level `window` centred on the window of `anchor`, then fitted as `fit` does into
+// the available area of the screen under the anchor's centre. The place is set explicitly, so
+// every window manager (or none) opens it there.
+void centreOn(QWidget *window, const QWidget *anchor);
 // Fits every window and dialog of the application each time it is shown (menus, tooltips and
 // popups excepted): an event filter installed once on the application object, which owns it;
 // deleting the returned filter stops the fitting.

@@ -9,6 +9,8 @@
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPointer>
+#include <QShortcut>
+#include <QApplication>
 #include <QToolBar>
 
 namespace {
@@ -56,6 +58,13 @@ DocumentWindow::DocumentWindow(DocumentRef ref, Actions actions, QWidget *parent
 
     m_viewer = new DocumentViewer(m_ref, m_actions.openLink, this);
     setCentralWidget(m_viewer);
+
+    // Escape and Ctrl+W close it, wherever the focus is in it, as they close a preview elsewhere.
+    for (const QKeySequence &keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+        auto *shortcut = new QShortcut(keys, this);
+        shortcut->setContext(Qt::WindowShortcut);
+        connect(shortcut, &QShortcut::activated, this, &QWidget::close);
+    }
 }
 
 DocumentWindow::~DocumentWindow()
@@ -73,11 +82,15 @@ DocumentWindow *DocumentWindow::open(const DocumentRef &ref, Actions actions)
             return window;
         }
     }
+    // Opened from the window in front (a result's Preview, a pond's passage): centred on it.
+    QWidget *opener = QApplication::activeWindow();
     auto *window = new DocumentWindow(ref, std::move(actions));
     window->setAttribute(Qt::WA_DeleteOnClose);
     windows().append(window);
     // The default size is cut to a smaller screen.
     WindowFit::fit(window);
+    if (opener && opener != window)
+        WindowFit::centreOn(window, opener);
     window->show();
     window->raise();
     window->activateWindow();

@@ -4,7 +4,6 @@
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 
-#include <QFormLayout>
 #include <QPointer>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,11 +52,14 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
         auto *column = new QVBoxLayout(m_account);
         column->setContentsMargins(0, 0, 0, 0);
         auto *section = new QGroupBox(QStringLiteral("Account"), m_account);
-        auto *form = new QFormLayout(section);
+        auto *rows = new QVBoxLayout(section);
+        // One sentence, the address in it, so it reads as written and the address can be selected.
         m_email = new QLabel(section);
         m_email->setObjectName(QStringLiteral("email"));
+        m_email->setTextFormat(Qt::PlainText);
+        m_email->setWordWrap(true);
         m_email->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        form->addRow(QStringLiteral("This computer is signed in as"), m_email);
+        rows->addWidget(m_email);
         column->addWidget(section);
 
         auto *actions = new QGroupBox(m_account);
@@ -88,6 +90,14 @@ AccountView::AccountView(std::function<void()> refresh, std::function<void()> si
     setState(std::nullopt, false);
 }
 
+QString AccountView::signedInSentence(const Account &account)
+{
+    const QString email = account.email.value_or(QString()).trimmed();
+    if (email.isEmpty())
+        return QStringLiteral("This computer is signed in to an account without an e-mail address.");
+    return QStringLiteral("This computer is signed in as ") + email;
+}
+
 void AccountView::setSignOutProblem(const std::optional<QString> &problem)
 {
     m_problem->setText(problem.value_or(QString()));
@@ -97,7 +107,7 @@ void AccountView::setSignOutProblem(const std::optional<QString> &problem)
 void AccountView::setState(std::optional<Account> account, bool signedIn)
 {
     if (account) {
-        m_email->setText(account->email.value_or(QStringLiteral("—")));
+        m_email->setText(signedInSentence(*account));
         m_stack->setCurrentWidget(m_account);
     } else {
         m_stack->setCurrentWidget(signedIn ? m_checking : m_signedOut);

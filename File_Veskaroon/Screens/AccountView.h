@@ -36,8 +36,14 @@ public:
     void setSignOutProblem(const std::optional<QString> &problem);
     QLabel *signOutProblemLabel() const { return m_problem; }
 
+    // The line of the account page: "This computer is signed in as " and the address, one space
+    // between them (leading and trailing spaces of the address dropped); an account without an
+    // address is said so.
+    static QString signedInSentence(const Account &account);
+
     enum class Page { checking, signedOut, account };
     Page page() const;
+    // The account page's sentence.
     QLabel *emailLabel() const { return m_email; }
     QPushButton *signOutButton() const { return m_signOut; }
 

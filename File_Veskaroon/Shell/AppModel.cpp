@@ -79,6 +79,25 @@ QString keyFingerprint(const QString &key)
     return QString::fromLatin1(QCryptographicHash::hash(key.toUtf8(), QCryptographicHash::Sha256).toHex());
 }
 
+// Whether a refused revocation means the service holds the key no more: it revoked it already (a
+// 401) or never knew it (a 404).
+bool keyIsGone(const VeskError &error)
+{
+    return error.kind() == VeskError::Kind::unauthorized
+           || (error.kind() == VeskError::Kind::http && error.status() == 404);
+}
+
+QCoro::Task<std::optional<QString>> givenKey(std::optional<QString> key)
+{
+    co_return key;
+}
+
+// The keys waiting for their revocation, one a line (a key is a header value: it has no line end).
+QStringList keptKeys(const std::optional<QString> &stored)
+{
+    return stored ? stored->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
+}
+
 bool hasDoneOperation(const BatchItem &item)
 {
     return std::any_of(item.ops.begin(), item.ops.end(),
@@ -153,6 +172,7 @@ AppModel::Parts AppModel::applicationParts()
         environment = qEnvironmentVariable("VESK_BASE_URL");
     parts.baseURL = resolveBaseURL(environment, *parts.settings);
     parts.keyStore = std::make_shared<KeyringKeyStore>(KeyringKeyStore::deviceKey());
+    parts.pendingRevocation = std::make_shared<KeyringKeyStore>(KeyringKeyStore::pendingRevocation());
     parts.supportFolder = Paths::applicationSupport();
     parts.modelsFolder = parts.supportFolder + QStringLiteral("/Models");
     parts.http = VeskClient::sharedSession();
@@ -175,6 +195,7 @@ AppModel::AppModel(Parts parts, QObject *parent)
     : QObject(parent),
       m_baseURL(std::move(parts.baseURL)),
       m_keyStore(parts.keyStore ? std::move(parts.keyStore) : std::make_shared<MemoryKeyStore>()),
+      m_pendingRevocation(parts.pendingRevocation ? std::move(parts.pendingRevocation) : std::make_shared<MemoryKeyStore>()),
       m_settings(std::move(parts.settings)),
       m_http(parts.http ? std::move(parts.http) : VeskClient::sharedSession()),
       m_notifier(std::move(parts.notifier)),
@@ -340,6 +361,24 @@ QString AppModel::signOutLeftover(const QString &reason)
                             "stays in the keyring until the keyring is unlocked and File Veskaroon starts again.");
 }
 
+QString AppModel::signOutUntold(const QString &reason, bool retried)
+{
+    QString sentence = QStringLiteral("This computer is signed out, but the service could not be told (")
+                       + withoutFullStop(reason) + QStringLiteral(") and still lists this computer.");
+    if (retried)
+        sentence += QStringLiteral(" File Veskaroon tells it again each time it starts, until the service takes note.");
+    else
+        sentence += QStringLiteral(" The keyring would not keep the key for telling it later.");
+    return sentence;
+}
+
+QString AppModel::revocationStillPending(const QString &reason)
+{
+    return QStringLiteral("The service still lists this computer, signed out earlier: it could not be told (")
+           + withoutFullStop(reason)
+           + QStringLiteral("). File Veskaroon tells it again each time it starts, until the service takes note.");
+}
+
 void AppModel::setVideoJobs(std::vector<VideoJob> jobs)
 {
     if (m_videoJobs == jobs)
@@ -411,6 +450,9 @@ QCoro::Task<void> AppModel::startIn(QPointer<AppModel> self)
         held->hold(*key);
     else
         held->forget();
+    // A sign-out the service missed is told again, beside whatever this start does.
+    if (!self->m_revokingPending)
+        Async::detach(revokePendingIn(self, key));
     if (!key) {
         self->m_hotFolders->waitForSignIn();
         self->setSession(Session::signedOut());
@@ -475,7 +517,10 @@ QCoro::Task<void> AppModel::signInIn(QPointer<AppModel> self, quint64 generation
         auto opening = std::make_shared<std::atomic<int>>(0);
         if (code.opensInBrowser()) {
             startOpening(self->m_openURL, code.verificationUriComplete, opening);
-            for (int waited = 0; waited < browserPatienceMs && opening->load() == 0; waited += 10)
+            // Measured on the clock, not counted in naps: a busy main thread (drawing, a loaded
+            // computer) wakes late from each nap, and the code must not wait for that.
+            const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(browserPatienceMs);
+            while (opening->load() == 0 && std::chrono::steady_clock::now() < deadline)
                 co_await Async::sleep(std::chrono::milliseconds(10), token);
         }
         if (!self || !self->isCurrentSignIn(generation))
@@ -543,7 +588,8 @@ QCoro::Task<void> AppModel::followOpening(QPointer<AppModel> self, quint64 gener
                                           std::shared_ptr<std::atomic<int>> opening)
 {
     // The code is on screen already; the sentence says "open" once the browser has taken the page.
-    for (int waited = 0; waited < 60000 && opening->load() == 0; waited += 50) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+    while (opening->load() == 0 && std::chrono::steady_clock::now() < deadline) {
         co_await Async::sleep(std::chrono::milliseconds(50));
         if (!self || !self->isCurrentSignIn(generation))
             co_return;
@@ -572,18 +618,55 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     self->setSignOutError(std::nullopt);
     const std::shared_ptr<const VeskClient> client = self->m_client;
     const std::shared_ptr<KeyStore> store = self->m_keyStore;
+    const std::shared_ptr<KeyStore> pending = self->m_pendingRevocation;
     const std::optional<std::optional<QString>> held = self->m_heldKey->known();
     const std::stop_token lifetime = self->m_lifetime.get_token();
+    // The key the revocation carries: the one this run holds, else (the store not read yet) the
+    // stored one, as the client reads it.
+    std::optional<QString> key;
+    if (held)
+        key = *held;
+    else
+        key = co_await KeyStores::load(store);
+    if (!self)
+        co_return;
     // The request carries the key this run holds, so a locked keyring does not keep it from the
     // service. Once the service has revoked the key, or no longer knows it, it signs nothing in.
     bool revoked = false;
+    // Why the service could not be told (out of reach, an error answer), while the key still works.
+    std::optional<QString> untold;
     try {
         co_await client->deleteDevice(lifetime);
         revoked = true;
     } catch (const VeskError &error) {
-        revoked = error.kind() == VeskError::Kind::unauthorized && held && *held;
+        // Without a key nothing was sent: the refusal is the client's own.
+        revoked = keyIsGone(error) && key;
+        if (!revoked && key)
+            untold = error.description();
+    } catch (const Async::Cancelled &) {
+        co_return;
     } catch (...) {
-        // The service may be out of reach: this computer forgets its key all the same.
+        if (key)
+            untold = describeCurrentException();
+    }
+    // A key the service still accepts is kept apart, only to tell the service again at later
+    // starts: this computer forgets it as a sign-in all the same.
+    bool kept = false;
+    QStringList waiting;
+    if (untold) {
+        const std::optional<QString> stored = co_await KeyStores::load(pending);
+        waiting = keptKeys(stored);
+        kept = waiting.contains(*key);
+        if (!kept) {
+            QStringList keys = waiting;
+            keys.append(*key);
+            const QString text = keys.join(QLatin1Char('\n'));
+            try {
+                co_await KeyStores::save(pending, text);
+                kept = true;
+            } catch (...) {
+            }
+        }
     }
     std::optional<QString> refused;
     try {
@@ -594,6 +677,18 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
         refused = QString::fromLocal8Bit(error.what());
     } catch (...) {
         refused = QStringLiteral("the keyring refused");
+    }
+    if (refused && !revoked && kept) {
+        // The key stays this computer's sign-in: a later start must not revoke it.
+        waiting.removeAll(*key);
+        const QString text = waiting.join(QLatin1Char('\n'));
+        try {
+            if (waiting.isEmpty())
+                co_await KeyStores::deleteKey(pending);
+            else
+                co_await KeyStores::save(pending, text);
+        } catch (...) {
+        }
     }
     if (!self)
         co_return;
@@ -608,9 +703,11 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     if (refused) {
         // The key is dead at the service: this computer is signed out, and the user learns what
         // the keyring still holds.
-        if (held && *held)
-            self->rememberRevoked(**held);
+        if (key)
+            self->rememberRevoked(*key);
         self->setSignOutError(signOutLeftover(*refused));
+    } else if (untold) {
+        self->setSignOutError(signOutUntold(*untold, kept));
     }
     self->m_heldKey->forget();
     self->m_signingOut = false;
@@ -620,6 +717,60 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     self->m_hotFolders->waitForSignIn();
     self->m_ponds->stopAllWatchers();
     self->setSession(Session::signedOut());
+}
+
+QCoro::Task<void> AppModel::revokePendingIn(QPointer<AppModel> self, std::optional<QString> signedInWith)
+{
+    if (!self)
+        co_return;
+    self->m_revokingPending = true;
+    const std::shared_ptr<KeyStore> pending = self->m_pendingRevocation;
+    const std::stop_token lifetime = self->m_lifetime.get_token();
+    const QUrl baseURL = self->m_baseURL;
+    const std::shared_ptr<const HttpSession> http = self->m_http;
+    const std::optional<QString> stored = co_await KeyStores::load(pending);
+    if (!self)
+        co_return;
+    const QStringList keys = keptKeys(stored);
+    QStringList still;
+    std::optional<QString> untold;
+    for (const QString &key : keys) {
+        // A key that signs this computer in again is no sign-out to tell.
+        if (signedInWith && *signedInWith == key)
+            continue;
+        // A client of its own carries the kept key, for this one request: no other request sees it.
+        const auto client = std::make_shared<const VeskClient>(baseURL, http, [key] { return givenKey(key); });
+        try {
+            co_await client->deleteDevice(lifetime);
+        } catch (const VeskError &error) {
+            if (!keyIsGone(error)) {
+                still << key;
+                untold = error.description();
+            }
+        } catch (const Async::Cancelled &) {
+            co_return;
+        } catch (...) {
+            still << key;
+            untold = describeCurrentException();
+        }
+    }
+    if (still != keys) {
+        try {
+            const QString text = still.join(QLatin1Char('\n'));
+            if (still.isEmpty())
+                co_await KeyStores::deleteKey(pending);
+            else
+                co_await KeyStores::save(pending, text);
+        } catch (...) {
+            // Kept as it was: the next start asks again, and the service answers it knows a
+            // revoked key no more.
+        }
+    }
+    if (!self)
+        co_return;
+    self->m_revokingPending = false;
+    if (untold)
+        self->setSignOutError(revocationStillPending(*untold));
 }
 
 // ---- refreshes ------------------------------------------------------------------------------------------
@@ -793,14 +944,28 @@ std::unique_ptr<Batch> AppModel::makePondBatch()
 
 // ---- windows ----------------------------------------------------------------------------------------------
 
+QString AppModel::chooserFolder() const
+{
+    // The folder files were last added from, while it exists; else the home folder. Never the
+    // working folder of whoever started the process (a command line's, a desktop launcher's).
+    const QString last = m_settings ? m_settings->string(chooserFolderSetting) : QString();
+    if (!last.isEmpty() && QDir::isAbsolutePath(last) && QFileInfo(last).isDir())
+        return last;
+    return QDir::homePath();
+}
+
 void AppModel::chooseFiles(QWidget *parent)
 {
     QFileDialog dialog(parent);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setLabelText(QFileDialog::Accept, QStringLiteral("Add to Pond"));
+    dialog.setDirectory(chooserFolder());
     if (dialog.exec() != QDialog::Accepted)
         return;
-    m_batch->add(dialog.selectedUrls());
+    const QList<QUrl> chosen = dialog.selectedUrls();
+    if (m_settings && !chosen.isEmpty() && chosen.constFirst().isLocalFile())
+        m_settings->setString(chooserFolderSetting, QFileInfo(chosen.constFirst().toLocalFile()).absolutePath());
+    m_batch->add(chosen);
 }
 
 void AppModel::showPondWindow()

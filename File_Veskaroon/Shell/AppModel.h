@@ -75,6 +75,10 @@ public:
     struct Parts {
         QUrl baseURL;
         std::shared_ptr<KeyStore> keyStore;
+        // Where a device key waits that a sign-out could not revoke at the service: kept only to
+        // tell the service again at later starts, never sent with any other request. Default: in
+        // memory (nothing is kept past the run).
+        std::shared_ptr<KeyStore> pendingRevocation;
         std::shared_ptr<Settings> settings;
         QString supportFolder;                   // holds "Outputs", "history.json", "hot-folders.json", "Ponds"
         // Where the search model is fetched to; empty (tests): never fetched.
@@ -122,8 +126,9 @@ public:
     // The sentence of the last failed sign-in or of a refused key.
     const std::optional<QString> &signInError() const { return m_signInError; }
     // What the last sign-out could not do: the key store kept the device key, and whether this
-    // computer is still signed in (it is not once the service revoked the key); none once a
-    // sign-out or a sign-in starts again.
+    // computer is still signed in (it is not once the service revoked the key); or the service was
+    // not told and still lists this computer (also said again by a start whose new try fails);
+    // none once a sign-out or a sign-in starts again.
     const std::optional<QString> &signOutError() const { return m_signOutError; }
     // The service's video-redaction jobs, in the service's order.
     const std::vector<VideoJob> &videoJobs() const { return m_videoJobs; }
@@ -173,7 +178,10 @@ public:
     // locked meanwhile does not stop that), deletes it from the key store and stops the background
     // work. When the store will not give up the key, `signOutError` says so and what stays: once
     // the service has revoked the key this computer is signed out all the same; when the service
-    // could not be told either, nothing else changes and it stays signed in.
+    // could not be told either, nothing else changes and it stays signed in. When only the service
+    // could not be told (offline, an error answer), this computer is signed out, `signOutError`
+    // says the service still lists it, and the key moves to the pending-revocation store, from
+    // which later starts revoke it until the service takes note.
     QCoro::Task<void> signOut();
     // The store's reason, then what stays: "… This computer is still signed in: its device key
     // stays in the keyring. Try Sign Out again once the keyring is unlocked."
@@ -182,6 +190,13 @@ public:
     // is signed out: the service no longer accepts its device key, which stays in the keyring
     // until the keyring is unlocked and File Veskaroon starts again."
     static QString signOutLeftover(const QString &reason);
+    // The service's reason, then what stays after a sign-out it was not told of: "This computer is
+    // signed out, but the service could not be told (…) and still lists this computer. …"; `retried`
+    // says whether later starts tell it again (the key was kept for that).
+    static QString signOutUntold(const QString &reason, bool retried);
+    // At a later start, the service again not told of an earlier sign-out: "The service still lists
+    // this computer, signed out earlier: it could not be told (…). …"
+    static QString revocationStillPending(const QString &reason);
     // Reloads the account; a refused key signs this computer out.
     QCoro::Task<void> refreshAccount();
     // Reloads the video-redaction jobs.
@@ -190,8 +205,13 @@ public:
     QCoro::Task<void> postNotification(QString title, QString body);
     // As above, with one button titled `actionTitle` that calls `chosen` when clicked.
     QCoro::Task<void> postNotification(QString title, QString body, QString actionTitle, std::function<void()> chosen);
-    // The open dialog of "Add Files…": the chosen files go to the batch.
+    // The open dialog of "Add Files…": the chosen files go to the batch. It opens in
+    // `chooserFolder` and remembers the chosen files' folder for the next time.
     void chooseFiles(QWidget *parent = nullptr);
+    // Where the chooser opens: the folder files were last added from (the setting
+    // "addFilesFolder") while it exists, else the home folder.
+    QString chooserFolder() const;
+    static inline const QString chooserFolderSetting = QStringLiteral("addFilesFolder");
     // Brings the main window forward, reopening it when it was closed.
     void showPondWindow();
 
@@ -241,6 +261,11 @@ private:
     // How long the code waits for the browser before it shows.
     static constexpr int browserPatienceMs = 300;
     static QCoro::Task<void> signOutIn(QPointer<AppModel> self);
+    // Tells the service of a sign-out it missed, with the kept key alone (a client of its own
+    // carries it); forgets the key once the service has revoked it or no longer knows it.
+    // `signedInWith` is the key this run signed in with: a kept key equal to it is no sign-out.
+    static QCoro::Task<void> revokePendingIn(QPointer<AppModel> self, std::optional<QString> signedInWith);
+    bool m_revokingPending = false;
     static QCoro::Task<void> refreshAccountIn(QPointer<AppModel> self);
     static QCoro::Task<void> refreshVideoJobsIn(QPointer<AppModel> self);
     static QCoro::Task<void> postDropping(std::shared_ptr<Notifier> notifier, QString title, QString body);
@@ -253,6 +278,7 @@ private:
     // Given.
     const QUrl m_baseURL;
     const std::shared_ptr<KeyStore> m_keyStore;
+    const std::shared_ptr<KeyStore> m_pendingRevocation;
     const std::shared_ptr<Settings> m_settings;
     const std::shared_ptr<const HttpSession> m_http;
     const std::shared_ptr<Notifier> m_notifier;

@@ -107,6 +107,14 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     for (auto signal : {&Batch::itemsChanged, &Batch::selectedChanged, &Batch::runningChanged})
         connect(batch, signal, this, &MainWindow::updateCommands);
     updateCommands();
+    // Files that join the batch from anywhere (the command line, the inbox, "Add Files…" from
+    // another screen) are shown: the window turns to the file list holding them.
+    connect(batch, &Batch::itemsChanged, this, [this, batch, count = batch->items().size()]() mutable {
+        const std::size_t now = batch->items().size();
+        if (now > count && m_root->destination() != RootView::Destination::pond())
+            m_root->setDestination(RootView::Destination::pond());
+        count = now;
+    });
 
     m_model.setOpenPondWindow([window = QPointer<MainWindow>(this)] {
         if (window)

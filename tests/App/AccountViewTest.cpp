@@ -26,10 +26,10 @@ TEST(AccountViewTest, ShowsTheStateOfTheAccountAndFetchesItEachTimeItIsShown)
 
     view.setState(Account{false, QString("ada@example.com")}, true);
     EXPECT_EQ(view.page(), AccountView::Page::account);
-    EXPECT_EQ(view.emailLabel()->text(), "ada@example.com");
+    EXPECT_EQ(view.emailLabel()->text(), "This computer is signed in as ada@example.com");
 
     view.setState(Account{true, std::nullopt}, true);
-    EXPECT_EQ(view.emailLabel()->text(), "—");
+    EXPECT_EQ(view.emailLabel()->text(), "This computer is signed in to an account without an e-mail address.");
 
     view.hide();
     view.setState(std::nullopt, false);
@@ -62,6 +62,39 @@ namespace {
 
 using AccountOverAppModel = appmodel_test::AppModelFixture;
 
+// What the tab says, as drawn: the texts of its labels shown now, top to bottom.
+QStringList shownTexts(const QWidget &view)
+{
+    std::vector<std::pair<int, QString>> texts;
+    for (const QLabel *label : view.findChildren<QLabel *>())
+        if (label->isVisibleTo(&view) && !label->text().isEmpty())
+            texts.emplace_back(label->mapTo(&view, QPoint(0, 0)).y(), label->text());
+    std::stable_sort(texts.begin(), texts.end(), [](const auto &a, const auto &b) { return a.first < b.first; });
+    QStringList out;
+    for (const auto &[y, text] : texts)
+        out << text;
+    return out;
+}
+
+void saveScreenshots(AccountView &view, const QString &name)
+{
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        return;
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (const bool dark : {false, true}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            view.resize(size);
+            view.show();
+            QCoreApplication::processEvents();
+            EXPECT_TRUE(view.grab().save(QDir(folder).filePath(
+                QString("%1-%2x%3-%4.png").arg(name).arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+        }
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+
 TEST_F(AccountOverAppModel, FetchesTheAccountWhenShownAndSignsOutWithoutAQuestion)
 {
     makeModel(QString("key"));
@@ -73,7 +106,9 @@ TEST_F(AccountOverAppModel, FetchesTheAccountWhenShownAndSignsOutWithoutAQuestio
     view->show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return requestsTo("GET /api/v1/account") == fetchedAtStart + 1; },
                                 appmodel_test::patience));
-    EXPECT_EQ(view->emailLabel()->text(), "otter@pond.test");
+    EXPECT_EQ(view->emailLabel()->text(), "This computer is signed in as otter@pond.test");
+    // As drawn: one sentence, one space before the address.
+    EXPECT_EQ(shownTexts(*view).filter("otter@pond.test"), QStringList{"This computer is signed in as otter@pond.test"});
 
     view->signOutButton()->click();
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, appmodel_test::patience));
@@ -194,6 +229,107 @@ TEST_F(AccountOverAppModel, ASignOutTheKeyringRefusesSaysWhyAndWhatStays)
         view.reset();
         TearDown();
         wrapKeyStore = nullptr;
+    }
+}
+
+// The service answers the revocation with an error: this computer is signed out all the same, the
+// tab says the service still lists it, and the key, kept apart from the sign-in, goes to the
+// service again at each later start (and with no other request) until the service takes note.
+TEST_F(AccountOverAppModel, ASignOutTheServiceMissedIsToldAndTriedAgainAtLaterStarts)
+{
+    deleteStatus = 503;
+    makeModel(QString("old-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    std::unique_ptr<AccountView> view(AccountView::over(*model));
+    view->signOutButton()->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, appmodel_test::patience));
+    EXPECT_EQ(requestsTo("DELETE /api/v1/device"), 1u);
+    EXPECT_FALSE(keyStore->load()) << "no longer a sign-in";
+    EXPECT_EQ(pendingRevocation->load(), "old-key");
+    const QString told = "This computer is signed out, but the service could not be told (The pond is temporarily "
+                         "closed) and still lists this computer. File Veskaroon tells it again each time it starts, "
+                         "until the service takes note.";
+    EXPECT_EQ(model->signOutError(), told);
+    EXPECT_FALSE(model->signInError());
+    EXPECT_EQ(view->page(), AccountView::Page::signedOut);
+    EXPECT_EQ(shownTexts(*view), (QStringList{"Not signed in.", told}));
+    saveScreenshots(*view, "account-sign-out-untold");
+
+    // The next start: the service still fails; the key goes to it alone, and the tab says so again.
+    const auto carrying = [&](const QByteArray &key, std::size_t from) {
+        std::vector<QByteArray> routes;
+        const std::vector<RecordedRequest> all = server.requests();
+        for (std::size_t i = from; i < all.size(); ++i)
+            if (all[i].header("authorization") == "Bearer " + key)
+                routes.push_back(all[i].method + ' ' + all[i].target);
+        return routes;
+    };
+    view.reset();
+    TearDown();
+    std::size_t before = server.requests().size();
+    makeModel(std::nullopt);
+    Async::syncWait(model->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->signOutError().has_value(); }, appmodel_test::patience));
+    EXPECT_TRUE(signedOut());
+    EXPECT_EQ(carrying("old-key", before), std::vector<QByteArray>{"DELETE /api/v1/device"});
+    EXPECT_EQ(pendingRevocation->load(), "old-key");
+    const QString stillTold = "The service still lists this computer, signed out earlier: it could not be told (The pond "
+                              "is temporarily closed). File Veskaroon tells it again each time it starts, until the "
+                              "service takes note.";
+    EXPECT_EQ(model->signOutError(), stillTold);
+    view.reset(AccountView::over(*model));
+    EXPECT_EQ(shownTexts(*view), (QStringList{"Not signed in.", stillTold}));
+    saveScreenshots(*view, "account-sign-out-still-untold");
+
+    // Signed in anew, and the service answering again: the old key is revoked at the start, by one
+    // request of its own, and then forgotten; every other request carries the new key.
+    view.reset();
+    TearDown();
+    deleteStatus = 200;
+    before = server.requests().size();
+    makeModel(QString("new-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !pendingRevocation->load(); }, appmodel_test::patience));
+    EXPECT_TRUE(signedIn());
+    const std::vector<RecordedRequest> sent = server.requests();
+    std::size_t revocations = 0;
+    for (std::size_t i = before; i < sent.size(); ++i) {
+        const QByteArray route = sent[i].method + ' ' + sent[i].target;
+        if (sent[i].header("authorization") == "Bearer old-key") {
+            EXPECT_EQ(route, "DELETE /api/v1/device");
+            ++revocations;
+        } else {
+            EXPECT_EQ(sent[i].header("authorization"), "Bearer new-key") << route.constData();
+        }
+    }
+    EXPECT_EQ(revocations, 1u);
+    EXPECT_FALSE(model->signOutError());
+    EXPECT_EQ(keyStore->load(), "new-key");
+
+    // Nothing is left to tell: a later start sends no revocation.
+    TearDown();
+    before = server.requests().size();
+    makeModel(QString("new-key"));
+    Async::syncWait(model->start());
+    EXPECT_TRUE(carrying("old-key", before).empty());
+    EXPECT_EQ(requestsTo("DELETE /api/v1/device"), 3u);
+}
+
+// A revocation the service answers with 401 or 404 knows the key no more: nothing is kept.
+TEST_F(AccountOverAppModel, ARevocationOfAKeyTheServiceNoLongerKnowsKeepsNothing)
+{
+    for (const int status : {401, 404}) {
+        SCOPED_TRACE(status);
+        deleteStatus = status;
+        makeModel(QString("key"));
+        Async::syncWait(model->start());
+        ASSERT_TRUE(signedIn());
+        Async::syncWait(model->signOut());
+        EXPECT_TRUE(signedOut());
+        EXPECT_FALSE(pendingRevocation->load());
+        EXPECT_FALSE(model->signOutError());
+        TearDown();
     }
 }
 

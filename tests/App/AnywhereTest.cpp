@@ -25,6 +25,8 @@
 #include <QAction>
 #include <QClipboard>
 #include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QTimer>
 #include <QDBusPendingCall>
 #include <QDBusPendingReply>
 #include <QDir>
@@ -715,6 +717,51 @@ TEST_F(AnywhereBusTest, TheCommandLinePrintsWhatEachRunGaveAndEndsWithItsStatus)
             EXPECT_TRUE(fake->calls.isEmpty()) << fake->calls.join(", ").toStdString();
         }
     }
+}
+
+// An application that ends while a run is under way (a hang-up, a crash) never answers: the
+// command line says it quit, not that it was slow to answer.
+TEST(CommandLineCall, AnApplicationThatEndsMidRunIsSaidToHaveQuit)
+{
+    // Takes the call, answers nothing and leaves the bus, as an application ending does: its
+    // connection closes once nobody holds it.
+    static std::optional<QDBusConnection> application;
+    class Vanishing final : public QDBusVirtualObject {
+    public:
+        QString introspect(const QString &) const override { return {}; }
+        bool handleMessage(const QDBusMessage &, const QDBusConnection &) override
+        {
+            // Called on the bus's own thread: the leaving is done on the main one.
+            QMetaObject::invokeMethod(
+                QCoreApplication::instance(),
+                [] {
+                    application.reset();
+                    QDBusConnection::disconnectFromBus("vanishing-application");
+                },
+                Qt::QueuedConnection);
+            return true;
+        }
+    };
+    application = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "vanishing-application");
+    ASSERT_TRUE(application->isConnected());
+    Vanishing object;
+    ASSERT_TRUE(application->registerVirtualObject(AnywhereBus::objectPath, &object));
+    const QString service = application->baseService();
+    QDBusConnection caller = QDBusConnection::connectToBus(QDBusConnection::SessionBus, "vanishing-caller");
+    QTemporaryDir dir;
+    QFile file(dir.filePath("a.pdf"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("%PDF-1.4\n");
+    file.close();
+    const CommandLine::Plan plan = CommandLine::plan({"--redact", file.fileName()});
+    ASSERT_EQ(plan.action, CommandLine::Action::run);
+
+    const CommandLine::Outcome outcome = Async::syncWait(CommandLine::call(plan, {}, caller, service, std::chrono::seconds(30)));
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, QStringList{"file-veskaroon: File Veskaroon quit before it answered."});
+    application.reset();
+    QDBusConnection::disconnectFromBus("vanishing-application");
+    QDBusConnection::disconnectFromBus("vanishing-caller");
 }
 
 TEST_F(AnywhereRoadTest, CommandLinePlansAndTheirAnswers)

@@ -145,6 +145,7 @@ protected:
         AppModel::Parts parts;
         parts.baseURL = server.url();
         parts.keyStore = wrapKeyStore ? wrapKeyStore(keyStore) : keyStore;
+        parts.pendingRevocation = pendingRevocation;
         parts.settings = std::make_shared<Settings>(dir.filePath("config"));
         parts.supportFolder = support();
         parts.http = http;
@@ -198,6 +199,8 @@ protected:
     std::vector<QUrl> opened;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
     std::shared_ptr<MemoryKeyStore> keyStore;
+    // Kept from one model to the next, as the keyring keeps it from one run to the next.
+    std::shared_ptr<KeyStore> pendingRevocation = std::make_shared<MemoryKeyStore>();
     // When set, the model gets this store in front of `keyStore` (a store that refuses, say).
     std::function<std::shared_ptr<KeyStore>(std::shared_ptr<MemoryKeyStore>)> wrapKeyStore;
     std::unique_ptr<AppModel> model;

@@ -1,6 +1,9 @@
 #include "File_Veskaroon/Brand/Decorations.h"
 
 #include <QImage>
+#include <QPaintEvent>
+#include <QTest>
+#include <QWidget>
 #include <QPainter>
 
 #include <gtest/gtest.h>
@@ -82,3 +85,54 @@ TEST(DecorationsTest, EveryDecorationDraws)
 }
 
 } // namespace
+
+namespace {
+
+// Adds up the area of the paint events a widget gets.
+class PaintedArea : public QObject {
+public:
+    qint64 pixels = 0;
+    int events = 0;
+
+protected:
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint) {
+            ++events;
+            for (const QRect &rect : static_cast<QPaintEvent *>(event)->region())
+                pixels += qint64(rect.width()) * rect.height();
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// Each frame of the moving pond repaints what its rings and pads covered and cover now, not the
+// whole window: the card and texts above the water are not drawn again thirty times a second.
+TEST(DecorationsTest, AFrameOfThePondRepaintsOnlyWhatMoved)
+{
+    QWidget window;
+    window.resize(1100, 720);
+    auto *pond = new PondBackground(true, &window);
+    pond->setGeometry(window.rect());
+    window.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+    QCoreApplication::processEvents();
+    PaintedArea painted;
+    pond->installEventFilter(&painted);
+    const int frames = 30;
+    for (int frame = 1; frame <= frames; ++frame) {
+        pond->setTime(100 + frame / 30.0);
+        QCoreApplication::processEvents();
+    }
+    ASSERT_GE(painted.events, frames / 2);
+    const double share = double(painted.pixels) / (double(painted.events) * 1100 * 720);
+    EXPECT_LT(share, 0.25) << "each frame painted " << share * 100 << " % of the pond";
+    // What moved is covered: the rings and pads of both moments lie inside the repainted region.
+    const QRegion region = PondBackground::movingRegion(QSizeF(1100, 720), 100, true);
+    for (const PondBackground::Ripple &ripple : PondBackground::ripples(QSizeF(1100, 720), 100))
+        EXPECT_TRUE((QRegion(ripple.ellipse.toAlignedRect()) - region).isEmpty());
+    for (const QRectF &pad : PondBackground::padBoxes(QSizeF(1100, 720), 100))
+        EXPECT_TRUE((QRegion(pad.toAlignedRect()) - region).isEmpty());
+}

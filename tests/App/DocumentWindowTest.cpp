@@ -16,6 +16,8 @@
 #include <QTemporaryDir>
 #include <QScrollBar>
 #include <QTest>
+#include <QApplication>
+#include <QPointer>
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
@@ -68,6 +70,25 @@ protected:
 
     QTemporaryDir dir;
 };
+
+// The window closes with Escape and with Ctrl+W, wherever its focus is.
+TEST_F(DocumentWindowTest, EscapeAndCtrlWCloseTheWindow)
+{
+    const QString file = write("note.txt", "Dear otter,\nthe pond is warm.\n");
+    for (const QKeyCombination keys : {QKeyCombination(Qt::Key_Escape), QKeyCombination(Qt::ControlModifier, Qt::Key_W)}) {
+        SCOPED_TRACE(QKeySequence(keys).toString().toStdString());
+        QPointer<DocumentWindow> window = DocumentWindow::open(DocumentRef{file, "Note", std::nullopt, std::nullopt});
+        ASSERT_TRUE(window);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.data()));
+        QApplication::setActiveWindow(window.data());
+        QWidget *content = window->viewer()->content();
+        ASSERT_TRUE(content);
+        content->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : content, keys.key(), keys.keyboardModifiers());
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(!window || !window->isVisible());
+    }
+}
 
 TEST_F(DocumentWindowTest, KindFollowsTheExtension)
 {

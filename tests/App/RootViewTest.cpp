@@ -16,6 +16,10 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QSignalSpy>
+#include <QFileDialog>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -312,6 +316,75 @@ TEST_F(RootViewTest, SettingsOpenCentredAndEscapeClosesThemAndTheWindowKeepsItsP
     // The next window comes back at the size the last one had.
     MainWindow again(*model);
     EXPECT_EQ(again.size(), QSize(1100, 760));
+}
+
+
+// Files that join the main batch from elsewhere (the command line, the inbox, "Add Files…") while
+// another screen is shown turn the window to the file list holding them; other changes of the
+// batch leave the screen alone.
+TEST_F(RootViewTest, FilesJoiningTheBatchTurnTheWindowToTheFileList)
+{
+    makeModel(QStringLiteral("device-key"));
+    MainWindow window(*model);
+    QStringList files;
+    for (const char *name : {"a.txt", "b.txt", "c.txt"}) {
+        QFile file(dir.filePath(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("hello");
+        files << file.fileName();
+    }
+    window.rootView()->setDestination(RootView::Destination::history());
+    model->batch()->add({QUrl::fromLocalFile(files[0]), QUrl::fromLocalFile(files[1]), QUrl::fromLocalFile(files[2])});
+    EXPECT_EQ(window.rootView()->destination(), RootView::Destination::pond());
+
+    window.rootView()->setDestination(RootView::Destination::history());
+    model->batch()->setRunning(true);
+    model->batch()->setRunning(false);
+    model->batch()->clear();
+    EXPECT_EQ(window.rootView()->destination(), RootView::Destination::history());
+}
+
+// "Add Files…" (and "--add-files") opens its chooser in the folder files were last added from,
+// else in the home folder: never in the working folder of whoever started the application.
+TEST_F(RootViewTest, TheFileChooserOpensInTheLastFolderUsedOrTheHomeFolder)
+{
+    makeModel(std::nullopt);
+    QTemporaryDir callerFolder;
+    const QString was = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(callerFolder.path()));
+    const auto restore = qScopeGuard([&] { QDir::setCurrent(was); });
+    ASSERT_TRUE(QDir(dir.path()).mkpath("picked"));
+    QFile picked(dir.filePath("picked/a.txt"));
+    ASSERT_TRUE(picked.open(QIODevice::WriteOnly));
+    picked.write("hello");
+    picked.close();
+
+    // Opens the chooser, notes the folder it shows and picks `file` (none: cancels).
+    const auto choose = [&](const QString &file) {
+        QString shown;
+        QTimer poll;
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
+            if (!dialog)
+                return;
+            poll.stop();
+            shown = QDir::cleanPath(dialog->directory().absolutePath());
+            if (file.isEmpty()) {
+                dialog->reject();
+            } else {
+                dialog->selectFile(file);
+                QMetaObject::invokeMethod(dialog, "accept");
+            }
+        });
+        poll.start(10);
+        model->chooseFiles();
+        return shown;
+    };
+    EXPECT_EQ(choose(picked.fileName()), QDir::cleanPath(QDir::homePath()));
+    EXPECT_EQ(model->batch()->items().size(), 1u);
+    EXPECT_EQ(choose({}), QDir::cleanPath(dir.filePath("picked")));
+    ASSERT_TRUE(QDir(dir.filePath("picked")).removeRecursively());
+    EXPECT_EQ(choose({}), QDir::cleanPath(QDir::homePath())) << "a folder gone since is passed over";
 }
 
 } // namespace

@@ -15,6 +15,7 @@
 #include "OnScreen.h"
 #include "PondScreenFixture.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QFile>
 #include <QGuiApplication>
@@ -144,6 +145,59 @@ TEST(WindowFit, EveryWindowAndSheetOpensInsideTheAvailableArea)
                                                       << frameOf(&sheet).width() << "×" << frameOf(&sheet).height();
         sheet.hide();
     }
+}
+
+// A sheet or dialog nobody placed, and a document window opened from a window (a result's
+// Preview), open centred on that window and on its screen, placed by the application itself: not
+// every window manager centres them, and without one they open at the top left. A sheet shown again
+// stays where it was.
+TEST(WindowFit, SheetsAndPreviewsOpenCentredOnTheirWindow)
+{
+    std::unique_ptr<QObject> fitter(WindowFit::fitEveryWindow());
+    QWidget owner;
+    owner.setGeometry(area().left() + 60, area().top() + 40, 600, 420);
+    owner.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&owner));
+    // `slack`: how far the window may stand from the middle, for one nearly as large as the screen.
+    const auto expectCentred = [&](const QWidget &window, int slack) {
+        EXPECT_TRUE(window.testAttribute(Qt::WA_Moved)) << "placed by the application, not left to the window manager";
+        // The window with the frame it is reckoned to get round it.
+        const QRect framed = window.geometry().marginsAdded(WindowFit::frameMargins(&window));
+        QRect expected(QPoint(0, 0), framed.size());
+        expected.moveCenter(owner.frameGeometry().center());
+        expected = WindowFit::inside(expected, area());
+        const QPoint off = framed.topLeft() - expected.topLeft();
+        EXPECT_LE(off.manhattanLength(), slack) << off.x() << "," << off.y() << " window " << window.geometry().x() << ","
+                                            << window.geometry().y() << " owner " << owner.frameGeometry().x() << ","
+                                            << owner.frameGeometry().y() << " area " << area().y() << " "
+                                            << area().height() << " frame " << framed.height();
+        EXPECT_TRUE(area().contains(framed));
+    };
+    for (const Qt::WindowType type : {Qt::Dialog, Qt::Sheet}) {
+        SCOPED_TRACE(int(type));
+        QDialog sheet(&owner, type);
+        sheet.resize(360, 240);
+        sheet.show();
+        expectCentred(sheet, 2);
+        sheet.hide();
+        sheet.move(sheet.pos() + QPoint(30, 20));
+        const QPoint moved = sheet.pos();
+        sheet.show();
+        EXPECT_EQ(sheet.pos(), moved) << "shown again where it was left";
+    }
+
+    QTemporaryDir dir;
+    QFile file(dir.filePath("letter.txt"));
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write("Dear otter,\nthe pond is warm.\n");
+    file.close();
+    QApplication::setActiveWindow(&owner);
+    DocumentWindow *preview = DocumentWindow::open(DocumentRef{file.fileName(), "Letter", std::nullopt, std::nullopt});
+    ASSERT_TRUE(preview);
+    // The viewer nearly fills this screen: centred as far as keeping its title bar on it allows.
+    expectCentred(*preview, 34);
+    preview->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 
 // A one-line kit label gives up its width to its row: cut at the end, whole in text() and in its

@@ -7,6 +7,8 @@
 #include <QProcess>
 #include <QUuid>
 
+#include <QScopeGuard>
+
 #include <gtest/gtest.h>
 
 #include "OwnKeyring.h"
@@ -47,6 +49,10 @@ TEST(KeyringKeyStore, NamesTheDeviceKeyItem)
     EXPECT_EQ(store.service(), "com.file-vesk.device-key");
     EXPECT_EQ(store.account(), "device");
     EXPECT_EQ(store.accessGroup(), std::nullopt);
+    // A key waiting for its revocation is an item of its own, which no sign-in reads.
+    const KeyringKeyStore pending = KeyringKeyStore::pendingRevocation();
+    EXPECT_EQ(pending.service(), "com.file-vesk.device-key");
+    EXPECT_EQ(pending.account(), "pending-revocation");
 }
 
 // The tests below write to the throw-away keyring that scripts/with-test-keyring starts, never
@@ -90,6 +96,24 @@ TEST_F(KeyringKeyStoreTest, SavesLoadsReplacesAndDeletes)
     EXPECT_EQ(itemCount(), 0);
     EXPECT_NO_THROW(store.deleteKey());
     EXPECT_EQ(store.load(), std::nullopt);
+}
+
+// The device key and a key waiting for its revocation live side by side: neither store reads,
+// replaces or removes the other's item.
+TEST_F(KeyringKeyStoreTest, AKeyWaitingForItsRevocationIsApartFromTheDeviceKey)
+{
+    KeyringKeyStore device(service, QStringLiteral("device"));
+    KeyringKeyStore pending(service, KeyringKeyStore::pendingRevocation().account());
+    const auto cleanUp = qScopeGuard([&] { pending.deleteKey(); });
+    pending.save(QStringLiteral("old-key"));
+    EXPECT_EQ(device.load(), std::nullopt);
+    device.save(QStringLiteral("new-key"));
+    EXPECT_EQ(pending.load(), "old-key");
+    pending.deleteKey();
+    EXPECT_EQ(device.load(), "new-key");
+    pending.save(QStringLiteral("old-key"));
+    device.deleteKey();
+    EXPECT_EQ(pending.load(), "old-key");
 }
 
 TEST_F(KeyringKeyStoreTest, AccessGroupIsPartOfEveryQuery)
