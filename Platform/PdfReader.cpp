@@ -24,14 +24,24 @@
 #include <optional>
 #include <set>
 
+#include <time.h>
+
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// The processor time the calling thread has taken: a page's reading runs on the thread that asks
+// for it, and its time on the processor, unlike the time on the wall, does not grow when the
+// machine is busy with other work.
+std::chrono::nanoseconds threadTime()
+{
+    timespec now{};
+    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
+}
 
 // The count of one page's reading against its limits and the document's.
 struct PageCount {
     PdfReader::Work &work;
-    Clock::time_point deadline = Clock::now() + PdfReader::maxPageTime;
+    std::chrono::nanoseconds started = threadTime();
     qint64 steps = 0;
 
     // Asked by poppler between the page's operations: true stops the page.
@@ -40,7 +50,7 @@ struct PageCount {
         if (work.spent())
             return true;
         if (steps > PdfReader::maxPageSteps || work.steps() + steps > PdfReader::maxDocumentSteps
-            || Clock::now() > deadline) {
+            || threadTime() - started > PdfReader::maxPageTime) {
             work.spend();
             return true;
         }

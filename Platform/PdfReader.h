@@ -37,7 +37,7 @@ public:
     // The steps of all of a document's pages: ten times those of a manual of 1,200 pages.
     static constexpr qint64 maxDocumentSteps = 25'000'000;
     // A page whose steps are slow (thousands of glyphs piled in one place) is stopped after this
-    // long, whatever its count.
+    // long on the processor, whatever its count.
     static constexpr std::chrono::seconds maxPageTime{10};
     // The most memory the images a page draws may need when decoded, told by their declarations
     // before the page is drawn: a scan of A3 in colour at 600 dots per inch fits.

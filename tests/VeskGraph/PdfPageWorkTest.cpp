@@ -5,6 +5,7 @@
 
 #include "Base/Async.h"
 #include "Base/Files.h"
+#include "DocumentFixtures.h"
 #include "PeakMemory.h"
 #include "Platform/PdfReader.h"
 #include "Platform/TextRecognizer.h"
@@ -38,24 +39,6 @@ public:
     mutable std::atomic<int> calls{0};
 };
 
-// A PDF of `objects`, numbered from 1: the catalog is object 1 and names the page tree 2.
-QByteArray pdfOf(const QList<QByteArray> &objects)
-{
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype table = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(table) + "\n%%EOF\n";
-    return pdf;
-}
-
 QByteArray streamObject(const QByteArray &dictionary, const QByteArray &data)
 {
     return "<< " + dictionary + " /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
@@ -76,7 +59,7 @@ QByteArray pagesPdf(int pages, const QByteArray &resources, const QByteArray &co
     objects[1] = "<< /Type /Pages /Kids [" + kids.join(' ') + "] /Count " + QByteArray::number(pages) + " >>";
     objects << streamObject(QByteArray(), content);
     objects << more;
-    return pdfOf(objects);
+    return Fixtures::pdfOf(objects);
 }
 
 // One page that draws a form which draws the next form twice, `levels` deep; the last draws `leaf`.
