@@ -132,11 +132,13 @@ struct PdfBudget {
     std::atomic<qint64> pixels{0};
     std::atomic<bool> recognitionSpent{false};
     qint64 maxPixels = LocalParser::maxRecognitionPixels;
+    // The work of reading and drawing the pages, which stops a page that would never end.
+    PdfReader::Work work;
 
     bool spent() const
     {
         return characters.load(std::memory_order_relaxed) > DocumentText::maxTextLength
-            || recognitionSpent.load(std::memory_order_relaxed);
+            || recognitionSpent.load(std::memory_order_relaxed) || work.spent();
     }
     // Counts a page of `size` to be drawn; false once the document's pages pass the ceiling.
     bool takePixels(QSize size)
@@ -151,10 +153,11 @@ struct PdfBudget {
 
 // The share of the recognition budget for drawing and recognising an image of `pixels`: for each
 // pixel the drawing in colour and in grey, then the engine's copy and the images it derives from
-// it (a blank page of 8 million pixels peaked at 42 MB).
-ReadingBudget::Share recognitionShare(qint64 pixels)
+// it (a blank page of 8 million pixels peaked at 42 MB), and what the images drawn on it take
+// decoded (`imageBytes`).
+ReadingBudget::Share recognitionShare(qint64 pixels, qint64 imageBytes = 0)
 {
-    return ReadingBudget::recognition().take(4 * ReadingBudget::MiB + 6 * pixels);
+    return ReadingBudget::recognition().take(4 * ReadingBudget::MiB + 6 * pixels + imageBytes);
 }
 
 // The text of pages [from, to) of an open PDF, as read; fewer pages once `budget` is spent.
@@ -162,7 +165,9 @@ QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecog
 {
     QStringList pages;
     for (int index = from; index < to && !budget.spent(); ++index) {
-        const std::optional<QString> text = pdf.pageText(index);
+        const std::optional<QString> text = pdf.pageText(index, &budget.work);
+        if (budget.work.spent())
+            break;
         if (!text) {
             pages.append(QString());
             continue;
@@ -178,17 +183,26 @@ QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecog
         const std::optional<QSize> size = pdf.renderPageSize(index);
         if (size && !budget.takePixels(*size))
             break;
+        // So are the images it draws, by what they declare: one of a size no page needs (a JBIG2
+        // page of 65536 pixels a side decodes to 512 MiB) stops the document before it is drawn.
+        const qint64 imageBytes = size ? pdf.pageImageBytes(index) : 0;
+        if (imageBytes > PdfReader::maxPageImageBytes) {
+            budget.work.spend();
+            break;
+        }
         // Pages drawn on many workers, of this document and others, wait for one another rather
         // than add up.
-        const ReadingBudget::Share share = recognitionShare(size ? qint64(size->width()) * size->height() : 0);
+        const ReadingBudget::Share share = recognitionShare(size ? qint64(size->width()) * size->height() : 0, imageBytes);
         QString recognised;
-        if (const std::optional<QImage> image = size ? pdf.renderPage(index) : std::nullopt) {
+        if (const std::optional<QImage> image = size ? pdf.renderPage(index, &budget.work) : std::nullopt) {
             try {
                 recognised = recognizer.recognize(*image);
             } catch (const std::exception &) {
                 recognised.clear();
             }
         }
+        if (budget.work.spent())
+            break;
         budget.characters.fetch_add(recognised.size(), std::memory_order_relaxed);
         pages.append(recognised);
     }

@@ -172,7 +172,8 @@ void pondPass(benchmark::State &state, const QString &folder)
     state.counters["peak_MB"] = double(peak) / (1024 * 1024);
     state.counters["ready"] = ready;
     std::cerr << "pond pass over " << folder.toStdString() << ": " << ready << " read, peak " << peak / (1024 * 1024)
-              << " MB above the start, " << milliseconds << " ms; most held of the reading budget: documents "
+              << " MB above the start (the process's peak " << PeakMemory::statusBytes("VmHWM") / (1024 * 1024) << " MB), "
+              << milliseconds << " ms; most held of the reading budget: documents "
               << ReadingBudget::documents().mostHeld() / (1024 * 1024) << " MB in "
               << ReadingBudget::documents().mostShares() << " shares, recognition "
               << ReadingBudget::recognition().mostHeld() / (1024 * 1024) << " MB in "

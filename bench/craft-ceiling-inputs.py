@@ -28,6 +28,13 @@ reads each of them. The inputs:
   attribute.html a page of 256 MiB that is nearly all one attribute value
   picture.png    a picture of 8,000 by 5,000 pixels in colour, white with black bars (130 KB)
   picture.jpg    a grey picture of 8,000 by 5,000 pixels of one shade (470 KB)
+  forms.pdf      one page drawing a form that draws the next twice, 24 levels deep, the last
+                 writing two letters: 16.7 million glyphs (6 KB)
+  strokes.pdf    the same, 30 levels deep, the last drawing one line
+  jbig2.pdf      one page without text drawing an image of 65536 by 65535 pixels whose JBIG2
+                 stream is one page-information segment of that size (about 750 bytes)
+  jbig2-20.pdf   20 pages sharing that image
+  jbig2-192.pdf  192 pages sharing it (32 KB)
 """
 
 import os
@@ -119,6 +126,63 @@ def shared_stream_pdf(path, pages, width, height, stream):
         out.write(b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table))
 
 
+def pdf_of(objects):
+    """A PDF of `objects` (the bodies of objects 1, 2, ...); object 1 is the catalog."""
+    out = bytearray(b"%PDF-1.4\n")
+    offsets = []
+    for number, body in enumerate(objects, start=1):
+        offsets.append(len(out))
+        out += b"%d 0 obj\n" % number + body + b"\nendobj\n"
+    table = len(out)
+    out += b"xref\n0 %d\n0000000000 65535 f \n" % (len(objects) + 1)
+    for offset in offsets:
+        out += b"%010d 00000 n \n" % offset
+    out += b"trailer\n<< /Size %d /Root 1 0 R >>\nstartxref\n%d\n%%%%EOF\n" % (len(objects) + 1, table)
+    return bytes(out)
+
+
+def stream_object(dictionary, data):
+    return b"<< " + dictionary + b" /Length %d >>\nstream\n" % len(data) + data + b"\nendstream"
+
+
+def pages_pdf(path, pages, resources, content, more):
+    """`pages` pages (objects 3 on) drawing one content stream with `resources`; `more` objects follow."""
+    objects = [b"<< /Type /Catalog /Pages 2 0 R >>", None]
+    content_number = 3 + pages
+    kids = []
+    for _ in range(pages):
+        kids.append(b"%d 0 R" % (len(objects) + 1))
+        objects.append(b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources
+                       + b" /Contents %d 0 R >>" % content_number)
+    objects[1] = b"<< /Type /Pages /Kids [" + b" ".join(kids) + b"] /Count %d >>" % pages
+    objects.append(stream_object(b"", content))
+    objects += more
+    with open(path, "wb") as out:
+        out.write(pdf_of(objects))
+
+
+def form_tree_pdf(path, levels, leaf):
+    """One page drawing a form that draws the next twice, `levels` deep; the last draws `leaf`."""
+    font = b"/Font << /F1 5 0 R >>"
+    more = [b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>"]
+    form = b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << " + font
+    for level in range(levels):
+        if level + 1 < levels:
+            more.append(stream_object(form + b" /XObject << /X %d 0 R >> >>" % (7 + level), b"/X Do /X Do"))
+        else:
+            more.append(stream_object(form + b" >>", leaf))
+    pages_pdf(path, 1, b"<< " + font + b" /XObject << /X 6 0 R >> >>", b"/X Do", more)
+
+
+def jbig2_pdf(path, pages, width=65536, height=65535):
+    """`pages` pages drawing one JBIG2 image whose stream is a page-information segment of width by height."""
+    segment = struct.pack(">IBBBI", 0, 48, 0, 1, 19) + struct.pack(">IIIIBH", width, height, 0, 0, 0, 0)
+    image = stream_object(b"/Type /XObject /Subtype /Image /Width %d /Height %d /BitsPerComponent 1 "
+                          b"/ColorSpace /DeviceGray /Filter /JBIG2Decode" % (width, height), segment)
+    pages_pdf(path, pages, b"<< /XObject << /Im %d 0 R >> >>" % (3 + pages + 1), b"q 612 0 0 792 0 0 cm /Im Do Q",
+              [image])
+
+
 def main():
     folder = sys.argv[1] if len(sys.argv) > 1 else tempfile.mkdtemp(prefix="ceiling-inputs-")
     wanted = set(sys.argv[2:])
@@ -139,6 +203,11 @@ def main():
         ("escapes.rtf", lambda path: write_repeated(path, b"{\\rtf1\\ansi ", b"\\'e9", b"}", 256 * MiB)),
         ("attribute.html", lambda path: write_repeated(path, b'<html><body><p title="', b"x", b'">text</p></body></html>',
                                                        256 * MiB)),
+        ("forms.pdf", lambda path: form_tree_pdf(path, 24, b"BT /F1 1 Tf 10 10 Td (ab) Tj ET")),
+        ("strokes.pdf", lambda path: form_tree_pdf(path, 30, b"0 0 m 1 1 l S")),
+        ("jbig2.pdf", lambda path: jbig2_pdf(path, 1)),
+        ("jbig2-20.pdf", lambda path: jbig2_pdf(path, 20)),
+        ("jbig2-192.pdf", lambda path: jbig2_pdf(path, 192)),
     ]
     inputs += reader_inputs()
     paths = []

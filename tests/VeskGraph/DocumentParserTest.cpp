@@ -215,19 +215,7 @@ QByteArray sharedStreamPdf(int pages, int points, const QByteArray &stream)
         kids << QByteArray::number(objects.size()) + " 0 R";
     }
     objects[1] = "<< /Type /Pages /Kids [" + kids.join(' ') + "] /Count " + QByteArray::number(pages) + " >>";
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype table = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n" +
-           QByteArray::number(table) + "\n%%EOF\n";
-    return pdf;
+    return Fixtures::pdfOf(objects);
 }
 
 // A small file of `pages` pages of Letter, each of 600 lines of 100 characters in a one-point font.

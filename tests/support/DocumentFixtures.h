@@ -59,6 +59,25 @@ inline void writePdf(const QString &path, const QList<PdfPage> &pages, QSizeF po
     ASSERT_TRUE(pdf.finish());
 }
 
+// A PDF written object by object: `objects` are the bodies of objects 1, 2, …, object 1 being
+// the catalog; the cross-reference table and trailer are added.
+inline QByteArray pdfOf(const QList<QByteArray> &objects)
+{
+    QByteArray pdf = "%PDF-1.4\n";
+    QList<qsizetype> offsets;
+    for (qsizetype i = 0; i < objects.size(); ++i) {
+        offsets << pdf.size();
+        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
+    }
+    const qsizetype table = pdf.size();
+    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
+    for (const qsizetype offset : offsets)
+        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
+        + QByteArray::number(table) + "\n%%EOF\n";
+    return pdf;
+}
+
 // A zip archive holding the given parts, stored as they are given.
 inline void writeZip(const QString &path, const QList<std::pair<QByteArray, QByteArray>> &parts)
 {
