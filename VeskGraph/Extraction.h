@@ -41,7 +41,7 @@ public:
     // Without a tagger, the process's shared tagger is used (loaded on first use, off the caller's thread).
     explicit DeviceExtractor(std::shared_ptr<const LanguageTagger> tagger = {});
 
-    QString version() const override { return QStringLiteral("tagger-v7"); }
+    QString version() const override { return QStringLiteral("tagger-v8"); }
     int chunksPerCall() const override { return 16; }
     // One call per core: each call's work runs on the worker pool.
     int parallelCalls() const override;

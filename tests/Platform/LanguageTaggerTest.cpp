@@ -212,6 +212,23 @@ TEST(LanguageTaggerTest, ReadsTheKindOfANameAsAReaderWould)
          {"organisation:Marks & Spencer", "place:Oxford Street"}},
         {"a person whose surname ends firms stays a person", "Stuart Hall met Tom Bank in Leeds.",
          {"person:Stuart Hall", "person:Tom Bank", "place:Leeds"}},
+        {"a typeface after \"in\" read as a place", "The text is set in Latin Modern by default.", {}},
+        {"a character set after \"in\" read as a place", "Type the accents in ISO Latin 1 or in Unicode.", {}},
+        {"ordinary words capitalised as a term read as a firm",
+         "Each Volume Group holds physical volumes, and a volume group can grow.", {}},
+        {"a publisher in a reference read as a person",
+         "The LaTeX Companion, Goossens, Mittelbach and Samarin, Addison Wesley, 1994.",
+         {"organisation:Addison Wesley"}},
+        {"a publisher after \"published by\" read as a person", "It was published by Addison Wesley in 1986.",
+         {"organisation:Addison Wesley"}},
+        {"a publisher's name broken over two lines read as two people",
+         "The LaTeX Companion. Addison-\nWesley, Reading, Massachusetts, 1994.",
+         {"organisation:Addison-\nWesley", "place:Massachusetts"}},
+        {"a name joined by an en dash read as two", "The book is published by Addison\u2013Wesley.",
+         {"organisation:Addison\u2013Wesley"}},
+        {"a double name in a reference read as nothing or as two people",
+         "Read the TeXbook by Donald Knuth (Addison-Wesley, Reading, Massachusetts, 1984) first.",
+         {"person:Donald Knuth", "organisation:Addison-Wesley", "place:Massachusetts"}},
     };
     for (const Case &c : cases)
         EXPECT_EQ(names(QString::fromUtf8(c.text)), c.expected)

@@ -52,7 +52,7 @@ const LanguageTagger &tagger() { return *LanguageTagger::shared(); }
 TEST(DeviceExtractorTest, NamesItselfAndItsBatch)
 {
     DeviceExtractor extractor;
-    EXPECT_EQ(extractor.version(), "tagger-v7"); // new name rules: ponds map again
+    EXPECT_EQ(extractor.version(), "tagger-v8"); // new name rules: ponds map again
     EXPECT_EQ(extractor.chunksPerCall(), 16);
 }
 
@@ -136,6 +136,13 @@ TEST(DeviceExtractorTest, ReadsNamesWithInitialsAndParticlesWhole)
     const QString text = QStringLiteral("Edited by A.M. Kuchling and J. Smith, with thanks to Guido van Rossum.");
     EXPECT_EQ(entitiesOf(text, kinds({"Person"})),
               (std::vector<Entity>{{"A.M. Kuchling", "Person"}, {"J. Smith", "Person"}, {"Guido van Rossum", "Person"}}));
+}
+
+// A name a PDF broke at its hyphen over two lines is stored whole, as it is written elsewhere.
+TEST(DeviceExtractorTest, ANameBrokenOverTwoLinesIsStoredWhole)
+{
+    const QString text = QStringLiteral("The LaTeX Companion. Addison-\nWesley, Reading, Massachusetts, 1994.");
+    EXPECT_EQ(entitiesOf(text, kinds({"Organization"})), (std::vector<Entity>{{"Addison-Wesley", "Organization"}}));
 }
 
 TEST(DeviceExtractorTest, KeepsEachNameAndKindOnce)
