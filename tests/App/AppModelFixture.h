@@ -147,8 +147,9 @@ protected:
         parts.keyStore = wrapKeyStore ? wrapKeyStore(keyStore) : keyStore;
         parts.settings = std::make_shared<Settings>(dir.filePath("config"));
         parts.supportFolder = support();
+        parts.modelsFolder = modelsFolder;
         parts.http = http;
-        parts.notifier = notifier;
+        parts.notifier = notifierInUse ? notifierInUse : std::shared_ptr<Notifier>(notifier);
         parts.isActive = [this] { return active; };
         if (!desktopOpener) {
             parts.openURL = [this](const QUrl &url) { opened.push_back(url); };
@@ -197,6 +198,10 @@ protected:
     bool active = false;
     std::vector<QUrl> opened;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    // Where the search model is fetched to; empty (the default): it never is.
+    QString modelsFolder;
+    // When set, the model posts through this notifier instead (the desktop's, say).
+    std::shared_ptr<Notifier> notifierInUse;
     std::shared_ptr<MemoryKeyStore> keyStore;
     // When set, the model gets this store in front of `keyStore` (a store that refuses, say).
     std::function<std::shared_ptr<KeyStore>(std::shared_ptr<MemoryKeyStore>)> wrapKeyStore;
