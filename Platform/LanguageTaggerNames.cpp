@@ -833,7 +833,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         // ("Addison-Wesley", "Prentice-Hall").
         const bool doubleName = !kind && end - from == 1 && !units[from].code
                                 && (units[from].text.contains(u'-') || units[from].text.contains(u'\u2013'));
-        if ((kind == NameType::personalName || doubleName) && !personCue && from < end && imprint(from, end))
+        // A run that opens with a given name stays a person's wherever it stands ("Helen Marsh,
+        // Leeds, 2024" signs a letter): a masker must still hide it.
+        if ((kind == NameType::personalName || doubleName) && !personCue && from < end
+            && !FirstNames::contains(units[from].lower) && imprint(from, end))
             kind = NameType::organizationName;
         if (!kind && !personCue && !ampersand && end - from == 1 && organisationByCue(from))
             kind = NameType::organizationName;

@@ -226,6 +226,8 @@ TEST(LanguageTaggerTest, ReadsTheKindOfANameAsAReaderWould)
          {"organisation:Addison-\nWesley", "place:Massachusetts"}},
         {"a name joined by an en dash read as two", "The book is published by Addison\u2013Wesley.",
          {"organisation:Addison\u2013Wesley"}},
+        {"a letter's signature stays a person's", "Yours sincerely, Helen Marsh, Leeds, 2024.",
+         {"person:Helen Marsh", "place:Leeds"}},
         {"a double name in a reference read as nothing or as two people",
          "Read the TeXbook by Donald Knuth (Addison-Wesley, Reading, Massachusetts, 1984) first.",
          {"person:Donald Knuth", "organisation:Addison-Wesley", "place:Massachusetts"}},
