@@ -9,6 +9,7 @@
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
 

@@ -7,6 +7,7 @@
 #include "File_Veskaroon/Shell/Notifier.h"
 #include "File_Veskaroon/Ponds/Model/PondModelView.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "VeskGraph/SearchModel.h"
 #include "Base/Files.h"
 
@@ -152,9 +153,11 @@ TEST_F(RootViewTest, AnUnfetchableSearchModelIsOneHeaderLineAndTheModelTabSaysWh
     window.rootView()->setDestination(RootView::Destination::lake(pond.id));
     auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
     ASSERT_TRUE(screen);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !screen->header()->statusText().isEmpty(); }, patience));
+    // Once the pond's first reading is over, the header's line is the search model's.
+    const QString unavailable = QStringLiteral("Search model unavailable \u2014 details in Model");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->header()->statusText() == unavailable; }, patience))
+        << screen->header()->statusText().toStdString();
     QCoreApplication::processEvents();
-    EXPECT_EQ(screen->header()->statusText(), "Search model unavailable \u2014 details in Model");
     auto *line = screen->header()->findChild<QWidget *>("statusLine");
     auto *text = screen->header()->findChild<QLabel *>("statusText");
     ASSERT_TRUE(line && text);
