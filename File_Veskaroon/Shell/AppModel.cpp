@@ -256,8 +256,8 @@ static QString unreadableFileKept(const QString &file, bool stillInPlace)
     const QFileInfo info(file);
     const QString folder = QDir::toNativeSeparators(info.absolutePath());
     if (stillInPlace)
-        return QStringLiteral("the file is left as it is in \u201c%1\u201d and kept under a name starting "
-                              "\u201c%2.unreadable\u201d at the next change.")
+        return QStringLiteral("the file is left as it is in \u201c%1\u201d as \u201c%2\u201d until the next change "
+                              "keeps it under a name starting \u201c%2.unreadable\u201d.")
             .arg(folder, info.fileName());
     // The kept names carry their UTC time, so the last in name order is the newest.
     QStringList kept = info.absoluteDir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);

@@ -118,6 +118,13 @@ TEST_F(FitScreenshots, TheMainScreenWithTheSetAsideLine)
     Async::syncWait(model->start());
     ASSERT_EQ(model->setAside().size(), 2);
     const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
+    model->ponds()->syncWatchers();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            PondIngestor *ingestor = model->ponds()->ingestor(pond);
+            return ingestor && !ingestor->running() && !ingestor->mapping();
+        },
+        appmodel_test::patience));
     MainWindow window(*model);
     window.show();
     window.rootView()->setDestination(RootView::Destination::lake(pond.id));

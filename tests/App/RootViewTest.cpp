@@ -104,12 +104,12 @@ TEST_F(RootViewTest, WhatWasSetAsideIsToldInTheWindowWithoutANotificationService
     EXPECT_TRUE(said.contains("Your hot folders couldn\u2019t be read")) << said.toStdString();
     EXPECT_TRUE(said.contains("The list of ponds couldn\u2019t be read")) << said.toStdString();
     // “folder” … “file”: every file the line names is where it says.
-    static const QRegularExpression named(QStringLiteral("in \u201c([^\u201d]+)\u201d (?:as|and kept)[^\u201c]*\u201c([^\u201d]+)\u201d"));
+    static const QRegularExpression named(QStringLiteral("in \u201c([^\u201d]+)\u201d as \u201c([^\u201d]+)\u201d( until)?"));
     int checked = 0;
     for (auto it = named.globalMatch(said); it.hasNext(); ++checked) {
         const QRegularExpressionMatch m = it.next();
-        const bool inPlace = m.captured(0).contains("and kept");
-        const QString file = QDir(m.captured(1)).filePath(inPlace ? QStringLiteral("hot-folders.json") : m.captured(2));
+        const bool inPlace = !m.captured(3).isEmpty();
+        const QString file = QDir(m.captured(1)).filePath(m.captured(2));
         EXPECT_TRUE(QFile::exists(file)) << file.toStdString() << " in: " << said.toStdString();
         if (inPlace)
             EXPECT_EQ(Files::readAll(file), "[{\"id\":1}]") << "the unreadable rules stay in place until the next change";
