@@ -145,6 +145,13 @@ TEST_F(FitScreenshots, AnOfflinePondAndItsModelTab)
     const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
     Async::syncWait(model->start());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !model->ponds()->searchModel()->error().isEmpty(); }, appmodel_test::patience));
+    model->ponds()->syncWatchers();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            PondIngestor *ingestor = model->ponds()->ingestor(pond);
+            return ingestor && !ingestor->running() && !ingestor->mapping();
+        },
+        appmodel_test::patience));
     MainWindow window(*model);
     window.show();
     window.rootView()->setDestination(RootView::Destination::lake(pond.id));

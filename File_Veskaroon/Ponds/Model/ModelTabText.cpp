@@ -310,8 +310,7 @@ QString searchModelDetails(const SearchModel &model)
     if (const QString host = model.host(); !host.isEmpty())
         out += QStringLiteral("\nIts files are downloaded from %1.").arg(host);
     // The model is prepared at every start and every sign-in, and nowhere else.
-    out += QStringLiteral("\nThe vesk tries again the next time File Veskaroon starts or you sign in; until then search "
-                          "goes by word meanings.");
+    out += QStringLiteral("\nThe vesk tries again the next time File Veskaroon starts or you sign in.");
     return out;
 }
 

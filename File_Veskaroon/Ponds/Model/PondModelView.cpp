@@ -381,7 +381,7 @@ void PondModelView::refresh()
             m_runCard->setRun(run->second);
         } else {
             m_runCard = new RunCard(m_training, m_env, m_pond, run->second);
-            m_column->insertWidget(0, m_runCard);
+            m_column->insertWidget(1, m_runCard); // below the search model's card
         }
     } else if (m_runCard) {
         retire(m_runCard);
@@ -395,7 +395,7 @@ void PondModelView::refresh()
             m_elsewhereCard->setJobs(elsewhere);
         } else {
             m_elsewhereCard = new ElsewhereCard(m_training, m_env, elsewhere);
-            m_column->insertWidget(m_runCard ? 1 : 0, m_elsewhereCard);
+            m_column->insertWidget(m_runCard ? 2 : 1, m_elsewhereCard);
         }
     } else if (m_elsewhereCard) {
         retire(m_elsewhereCard);
