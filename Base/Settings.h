@@ -19,6 +19,8 @@ public:
     QString filePath() const { return m_path; }
     // Whether the file was there at start but could not be read (the defaults serve then).
     bool fileWasUnreadable() const { return m_fileWasUnreadable; }
+    // Whether that file is still in its place, to be moved aside by the next write.
+    bool keepsAsideAtNextSave() const { return m_keepAsideBeforeWrite; }
 
     bool contains(const QString &key) const;
     QString string(const QString &key, const QString &fallback = {}) const;

@@ -292,9 +292,19 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
         if (w.kind == PieceKind::symbol)
             continue;
         Unit u{w.start, w.end, w.text, w.lower, w.sentenceInitial, w.kind == PieceKind::word};
-        while (k + 2 < all.size() && all[k + 1].kind == PieceKind::symbol && isHyphen(all[k + 1].text)
-               && all[k + 1].start == u.end && all[k + 2].start == all[k + 1].end && all[k + 2].kind == PieceKind::word
-               && u.isWord) {
+        // Between two capitalised words, an en dash joins too ("Addison–Wesley"), and so does a
+        // hyphen that ends a line ("Addison-" and "Wesley" on the next, as PDFs break names).
+        auto joined = [&](qsizetype at) {
+            const Word &mark = all[at + 1], &next = all[at + 2];
+            if (mark.kind != PieceKind::symbol || mark.start != u.end || next.kind != PieceKind::word)
+                return false;
+            const bool capitals = startsUpper(u.text) && startsUpper(next.text);
+            if (next.start == mark.end)
+                return isHyphen(mark.text) || (mark.text == u"\u2013" && capitals);
+            const QStringView gap = QStringView(text).sliced(mark.end, next.start - mark.end);
+            return isHyphen(mark.text) && capitals && containsLineBreak(gap) && gap.trimmed().isEmpty();
+        };
+        while (k + 2 < all.size() && u.isWord && joined(k)) {
             u.end = all[k + 2].end;
             k += 2;
         }
@@ -358,6 +368,12 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
     auto modifier = [&](const QString &lower) {
         return closedWords().contains(lower)
                || (m_lexicon->inIndex(lower, adjPos) && m_lexicon->count(lower, adjPos) >= m_lexicon->count(lower, nounPos));
+    };
+
+    // An adjective the lexicon writes only with a capital, a people's or a language's ("Latin",
+    // "French", "Brazilian"), and not a given name.
+    auto nationalAdjective = [&](const QString &lower) {
+        return !dictionary(lower) && !FirstNames::contains(lower) && m_lexicon->inIndex(lower, adjPos);
     };
 
     // `heading`: the run stands in a line written in title case (a heading, a title), where every
@@ -448,7 +464,11 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             return NameType::personalName;
         if (std::all_of(ws.begin(), ws.end(), dictionary))
             return std::nullopt;
-        if (placed)
+        // After "in" a run of words the lexicon does not place is a place, unless one of its words
+        // is first an adjective of a people or a language: "in Latin Modern", "in ISO Latin" name a
+        // typeface and a character set. (The places those words start, "New York", "North
+        // Carolina", are the lexicon's own.)
+        if (placed && std::none_of(ws.begin(), ws.end(), nationalAdjective))
             return NameType::placeName;
         // Capitalised words the lexicon does not know, none of them ordinary: a person's name, unless
         // a word is a function word of another language ("Ein Beispiel") or the first word names a
@@ -582,6 +602,57 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             && !(capitals && (after.startsWith(u"account") || after == u"statement")))
             return true;
         return capitals && organisationCueSpeech().contains(after);
+    };
+
+    // Whether the text writes the words of units [from, end) in small letters elsewhere, as a
+    // phrase of their own ("volume group", "volume groups").
+    auto writtenInSmallLetters = [&](qsizetype from, qsizetype end) {
+        QStringList parts;
+        for (qsizetype k = from; k < end; ++k)
+            parts.append(units[k].lower);
+        const QString phrase = parts.join(QLatin1Char(' '));
+        for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1))
+            if (at == 0 || !text[at - 1].isLetterOrNumber())
+                return true;
+        return false;
+    };
+
+    // Whether the run at units [from, end) is a reference's imprint: after "published by"; or
+    // followed by a comma, the town of publication (and its state or country) and the year, as
+    // in "Addison-Wesley, Reading, MA, 1994" ("Lamport, Leslie, 1986" stays a person: a town is
+    // capitalised words that are neither a given name nor an initial); or a name of two words or
+    // more between commas right before the year ("…, Samarin, Addison Wesley, 1994").
+    auto imprint = [&](qsizetype from, qsizetype end) {
+        if (from >= 2 && spaceBefore(from) && spaceBefore(from - 1) && units[from - 1].lower == u"by"
+            && (units[from - 2].lower == u"published" || units[from - 2].lower == u"printed"))
+            return true;
+        auto comma = [&](qsizetype k) {
+            return k > 0 && k < units.size()
+                   && QStringView(text).sliced(units[k - 1].end, units[k].start - units[k - 1].end).trimmed() == u",";
+        };
+        auto year = [&](const Unit &u) {
+            bool digits = false;
+            const int number = u.text.toInt(&digits);
+            return !u.isWord && digits && u.text.size() == 4 && number >= 1450 && number <= 2100;
+        };
+        // "…, Goossens, Mittelbach and Samarin, Addison Wesley, 1994": a name of two words or more
+        // between the reference's commas, right before its year.
+        if (end - from >= 2 && comma(from) && comma(end) && year(units[end]))
+            return true;
+        qsizetype k = end;
+        int towns = 0;
+        while (towns < 3 && comma(k)) {
+            const Unit &u = units[k];
+            if (!u.isWord)
+                return towns >= 1 && year(u);
+            if (!startsUpper(u.text) || u.text.size() < 2 || FirstNames::contains(u.lower))
+                return false;
+            ++k;
+            while (k < units.size() && spaceBefore(k) && units[k].isWord && startsUpper(units[k].text))
+                ++k;
+            ++towns;
+        }
+        return false;
     };
 
     QList<NameTagger::Token> tokens;
@@ -750,6 +821,23 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             && (kind == NameType::organizationName
                 || (kind == NameType::placeName && (!codePlaced(from) || nounAfter(from)))))
             kind.reset();
+        // Ordinary words capitalised as a term ("Volume Group", "Certification Authority") that
+        // the same text also writes in small letters ("a volume group") name a thing.
+        if (kind && !personCue && end - from >= 2
+            && std::all_of(units.begin() + from, units.begin() + end, [&](const Unit &u) { return dictionary(u.lower); })
+            && writtenInSmallLetters(from, end))
+            kind.reset();
+        // A publisher named after its founders reads as a person; its place in a reference says
+        // otherwise.
+        // So does one of two capitalised names joined by a hyphen that the lexicon leaves unread
+        // ("Addison-Wesley", "Prentice-Hall").
+        const bool doubleName = !kind && end - from == 1 && !units[from].code
+                                && (units[from].text.contains(u'-') || units[from].text.contains(u'\u2013'));
+        // A run that opens with a given name stays a person's wherever it stands ("Helen Marsh,
+        // Leeds, 2024" signs a letter): a masker must still hide it.
+        if ((kind == NameType::personalName || doubleName) && !personCue && from < end
+            && !FirstNames::contains(units[from].lower) && imprint(from, end))
+            kind = NameType::organizationName;
         if (!kind && !personCue && !ampersand && end - from == 1 && organisationByCue(from))
             kind = NameType::organizationName;
         emitPlain(i, from);

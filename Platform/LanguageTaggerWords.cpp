@@ -255,7 +255,7 @@ bool codeLike(const QString &text, qsizetype start, qsizetype end)
     for (QChar c : word) {
         if (c.isDigit())
             digit = true;
-        else if (c == u'-' || c == u'\u2010' || c == u'\'' || c == u'\u2019')
+        else if (c == u'-' || c == u'\u2010' || c == u'\u2013' || c == u'\'' || c == u'\u2019')
             lowerSeen = false; // "Schneider-Kamp", "Marc-André", "O'Brien"
         else if (c.isLetter()) {
             letter = true;

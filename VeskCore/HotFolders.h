@@ -77,6 +77,8 @@ public:
     void save();
     // Whether the rules file was there at start but could not be read (it starts empty then).
     bool fileWasUnreadable() const { return m_fileWasUnreadable; }
+    // Whether that file is still in its place, to be moved aside by the next save.
+    bool keepsAsideAtNextSave() const { return m_keepAsideBeforeSave; }
     const QString &file() const { return m_store; }
 
     // Why the rule cannot be kept, or nothing: its output folder is its watched folder or inside it

@@ -10,6 +10,7 @@
 #include "VeskGraph/Masker.h"
 
 #include <QHash>
+#include <QRegularExpression>
 #include <QThread>
 
 #include <algorithm>
@@ -305,6 +306,13 @@ QStringList Extraction::capitalisedRuns(const QString &line)
 
 namespace {
 
+// A name broken at a hyphen over two lines ("Addison-" and "Wesley"), written whole again.
+QString joinedAtLineEnds(QString name)
+{
+    static const QRegularExpression broken(QStringLiteral("-\\s*[\\n\\r\\x{2028}\\x{2029}]\\s*"));
+    return name.replace(broken, QStringLiteral("-"));
+}
+
 // A line after "#" in a listing that is made of code rather than words: an identifier or a file
 // name ("See ldap.conf(5) for details", "Attr VSize VFree"), a word in lower case that English does
 // not have, or capitals that are mostly no English words ("MYSQL PGSQL ORACLE"): a configuration
@@ -477,7 +485,7 @@ Findings DeviceExtractor::findings(const QString &written, const Ontology &ontol
                                         ? organisationCandidates
                                         : placeCandidates;
         const std::optional<CleanName> cleaned =
-            cleanName(Text::trimmedWhitespaceAndNewlines(QStringView(text).sliced(token.start, token.length)), family);
+            cleanName(joinedAtLineEnds(Text::trimmedWhitespaceAndNewlines(QStringView(text).sliced(token.start, token.length))), family);
         if (!cleaned)
             continue;
         // The tagger has read a name's last word already: one it still calls a person's after

@@ -6,6 +6,7 @@
 #include "VeskGraph/PondStore.h"
 
 #include "Base/Text.h"
+#include "Platform/FirstNames.h"
 
 #include <QHash>
 #include <QSet>
@@ -521,6 +522,127 @@ void joinShortNames(Connection &db, qint64 documentId, const QString &type)
     }
 }
 
+// Ordinary words capitalised as a term in one place ("Volume Group", "Certification Authority")
+// that the same document writes in small letters elsewhere ("a volume group") name a thing, not
+// an organisation or a place: their mentions in the document go. A name of one word is left
+// alone (a firm may be a word too), and so are people.
+void dropTermsInDocument(Connection &db, qint64 documentId)
+{
+    Statement written = db.prepare("SELECT 1 FROM chunks WHERE document_id = ? AND instr(text, ?) > 0 LIMIT 1");
+    for (const DocumentName &found : namesInDocument(db, documentId)) {
+        if (found.type == QLatin1String("Person") || !found.name.contains(QLatin1Char(' ')))
+            continue;
+        const QString small = found.name.simplified().toLower();
+        if (small == found.name.simplified())
+            continue; // written so already
+        written.bindAll(documentId, small);
+        const bool lower = written.step();
+        written.reset();
+        if (!lower)
+            continue;
+        db.execute("DELETE FROM relations WHERE (source_id = ? OR target_id = ?) AND chunk_id IN "
+                   "(SELECT id FROM chunks WHERE document_id = ?)",
+                   found.id, found.id, documentId);
+        db.execute("DELETE FROM mentions WHERE entity_id = ? AND chunk_id IN (SELECT id FROM chunks WHERE document_id = ?)",
+                   found.id, documentId);
+    }
+}
+
+// A given name alone ("Raphaël") is the one person of the pond with that given name, named in
+// full in two documents or more ("Raphaël Hertzog" across the pages of a book): that person is
+// the collection's own, and a page that calls them by their first name means them. A full name
+// found in one document only proves nothing of the others (a letter's "Bruno" is not the "Bruno Le
+// Floch" of a newsletter), nor does a given name that two full names of the pond share. Looked at
+// for the given names of the document just mapped, alone or starting a full name, so the join
+// happens whichever of the two was mapped first.
+void joinGivenNamesAcrossPond(Connection &db, qint64 documentId)
+{
+    QSet<QString> given;
+    for (const DocumentName &found : namesInDocument(db, documentId)) {
+        if (found.type != QLatin1String("Person"))
+            continue;
+        const QString first = found.normalized.section(QLatin1Char(' '), 0, 0);
+        if (!first.isEmpty() && FirstNames::contains(first))
+            given.insert(first);
+    }
+    Statement lone = db.prepare("SELECT id, name FROM entities WHERE type = 'Person' AND normalized = ?");
+    // Every key that starts with the word and a space sorts between "<word> " and "<word>!".
+    Statement full = db.prepare(
+        "SELECT id FROM entities WHERE type = 'Person' AND normalized >= ? AND normalized < ? LIMIT 2");
+    Statement documents = db.prepare(
+        "SELECT COUNT(DISTINCT c.document_id) FROM mentions m JOIN chunks c ON c.id = m.chunk_id WHERE m.entity_id = ?");
+    for (const QString &first : std::as_const(given)) {
+        lone.bindAll(first);
+        if (!lone.step()) {
+            lone.reset();
+            continue;
+        }
+        const qint64 loneId = lone.value<qint64>(0);
+        const QString loneName = lone.value<QString>(1);
+        lone.reset();
+        full.bindAll(first + QLatin1Char(' '), first + QLatin1Char('!'));
+        std::vector<qint64> fullIds;
+        while (full.step())
+            fullIds.push_back(full.value<qint64>(0));
+        full.reset();
+        if (fullIds.size() != 1)
+            continue;
+        documents.bindAll(fullIds.front());
+        const qint64 named = documents.step() ? documents.value<qint64>(0) : 0;
+        documents.reset();
+        if (named < 2)
+            continue;
+        if (GraphRows::mergeInto(db, fullIds.front(), loneId))
+            addAlias(db, fullIds.front(), loneName);
+    }
+}
+
+// The same for an organisation's name cut short at its start ("Mathematical Society" where a
+// line break took "American"): it is the one organisation of the pond whose name it ends, when
+// two documents or more name that one in full. A name of one word is left alone: "Society" or
+// "Foundation" ends too many.
+void joinCutOrganisationsAcrossPond(Connection &db, qint64 documentId)
+{
+    // The document's organisations as cut names, and the cut names of two words or more their
+    // full names end with, so the join happens whichever was mapped first.
+    QSet<QString> tails;
+    for (const DocumentName &found : namesInDocument(db, documentId)) {
+        if (found.type != QLatin1String("Organization"))
+            continue;
+        const QStringList words = found.normalized.split(QLatin1Char(' '), Qt::SkipEmptyParts);
+        for (qsizetype k = 0; k + 2 <= words.size(); ++k)
+            tails.insert(words.mid(k).join(QLatin1Char(' ')));
+    }
+    Statement cut = db.prepare("SELECT id, name FROM entities WHERE type = 'Organization' AND normalized = ?");
+    Statement longer = db.prepare("SELECT id FROM entities WHERE type = 'Organization' AND length(normalized) > ? "
+                                  "AND substr(normalized, -?) = ? LIMIT 2");
+    Statement documents = db.prepare(
+        "SELECT COUNT(DISTINCT c.document_id) FROM mentions m JOIN chunks c ON c.id = m.chunk_id WHERE m.entity_id = ?");
+    for (const QString &tail : std::as_const(tails)) {
+        cut.bindAll(tail);
+        if (!cut.step()) {
+            cut.reset();
+            continue;
+        }
+        const qint64 cutId = cut.value<qint64>(0);
+        const QString cutName = cut.value<QString>(1);
+        cut.reset();
+        const QString ending = QLatin1Char(' ') + tail;
+        longer.bindAll(qint64(ending.size()), qint64(ending.size()), ending);
+        std::vector<qint64> ids;
+        while (longer.step())
+            ids.push_back(longer.value<qint64>(0));
+        longer.reset();
+        if (ids.size() != 1)
+            continue;
+        documents.bindAll(ids.front());
+        const qint64 named = documents.step() ? documents.value<qint64>(0) : 0;
+        documents.reset();
+        if (named >= 2 && GraphRows::mergeInto(db, ids.front(), cutId))
+            addAlias(db, ids.front(), cutName);
+    }
+}
+
 // One name is one kind of thing in a pond: a name of this document stored as a person and as a
 // place ("Leslie Lamport"), or as an organisation and a person, becomes the kind more passages
 // read it as (on a tie a person, then an organisation), with the other's mentions.
@@ -593,7 +715,10 @@ void PondStore::markGraphed(qint64 documentId, const QDateTime &date)
     db->write([documentId, &date, noting](Connection &db) {
         db.execute("UPDATE documents SET graph_at = ? WHERE id = ?", date, documentId);
         placeDaysInDocument(db, documentId);
+        dropTermsInDocument(db, documentId);
         joinShortNames(db, documentId, QStringLiteral("Person"));
+        joinGivenNamesAcrossPond(db, documentId);
+        joinCutOrganisationsAcrossPond(db, documentId);
         joinShortNames(db, documentId, QStringLiteral("Organization"));
         oneKindPerName(db, documentId);
         if (!noting) {

@@ -198,6 +198,13 @@ SearchModel::SearchModel(std::shared_ptr<DeviceEmbedder> embedder, std::shared_p
 
 SearchModel::~SearchModel() = default;
 
+QString SearchModel::host() const
+{
+    if (m_modelsFolder.isEmpty() || !configuredFolder(m_settings.get()).isEmpty())
+        return {};
+    return m_source.base.host();
+}
+
 void SearchModel::setStatus(QString status, int percent)
 {
     m_percent = percent;

@@ -78,6 +78,9 @@ public:
     // Whole per cent of the fetch, -1 when none runs.
     int percent() const { return m_percent; }
     QString error() const { return m_error; }
+    // The host the model's files are fetched from; empty when they are not fetched (a folder named
+    // in the settings or the environment serves, or there is nowhere to fetch to).
+    QString host() const;
 
 signals:
     void statusChanged();

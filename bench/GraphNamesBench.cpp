@@ -643,12 +643,12 @@ QStringList allPassages(const PondFiles &files)
     return passages;
 }
 
-// The whatsnew, howto, tutorial and library pages of Python's documentation.
-PondFiles pythonFiles()
+// The pages of these folders of Python's documentation ("" for the pages at its top).
+PondFiles pythonFilesIn(std::initializer_list<const char *> folders)
 {
     PondFiles out;
     const Chunker chunker;
-    for (const char *folder : {"whatsnew", "howto", "tutorial", "library"}) {
+    for (const char *folder : folders) {
         QDirIterator files(sources + QLatin1String(folder), {QStringLiteral("*.rst.txt")}, QDir::Files);
         QStringList names;
         while (files.hasNext())
@@ -665,6 +665,18 @@ PondFiles pythonFiles()
         }
     }
     return out;
+}
+
+// The whatsnew, howto, tutorial and library pages of Python's documentation.
+PondFiles pythonFiles() { return pythonFilesIn({"whatsnew", "howto", "tutorial", "library"}); }
+
+// The pages the first pond leaves out: the language reference, the FAQ, the C API, extending and
+// embedding, using, installing and distributing, and the pages at the top (about, bugs, copyright,
+// glossary, licence).
+PondFiles otherPythonFiles()
+{
+    return pythonFilesIn({"reference", "faq", "c-api", "extending", "using", "installing", "install", "distributing",
+                          "distutils", ""});
 }
 
 // Every English page of the handbook.
@@ -685,6 +697,36 @@ PondFiles latexFiles()
     PondFiles out;
     for (const QString &name : names)
         out.emplace_back(name, latexPassages(name));
+    return out;
+}
+
+// The PDF documentation of the LaTeX packages beside the base (amsmath, babel, hyperref, graphics,
+// psnfss, the l3 kernel's interface, latex-lab and the rest), as a pond reads them; the 1,500
+// pages of the l3 kernel's commented source are left out to keep the run short.
+PondFiles otherLatexFiles()
+{
+    const QString root = QFileInfo(latexDocs).dir().path() + QLatin1Char('/'); // .../latex/
+    QStringList names;
+    QDirIterator pdfs(root, {QStringLiteral("*.pdf")}, QDir::Files, QDirIterator::Subdirectories);
+    while (pdfs.hasNext()) {
+        const QString path = pdfs.next();
+        if (!path.startsWith(root + QStringLiteral("base/")) && !path.endsWith(QStringLiteral("/source3.pdf")))
+            names.append(path);
+    }
+    names.sort();
+    PondFiles out;
+    for (const QString &path : names) {
+        const std::unique_ptr<PdfReader> reader = PdfReader::open(path);
+        if (!reader)
+            continue;
+        QStringList pages;
+        for (int i = 0; i < reader->pageCount(); ++i)
+            pages.append(reader->pageText(i).value_or(QString()));
+        QStringList passages;
+        for (const PondChunk &chunk : Chunker().chunk(pages))
+            passages.append(chunk.text);
+        out.emplace_back(QFileInfo(path).fileName(), passages);
+    }
     return out;
 }
 
@@ -716,7 +758,7 @@ const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
         {{"Person", "Victor Stinner"}, true}, {{"Person", "Serhiy Storchaka"}, true}, {{"Person", "Frank Mittelbach"}, true}, {{"Person", "Antoine Pitrou"}, true}, {{"Person", "Raymond Hettinger"}, true}, {{"Person", "Christian Heimes"}, true}, {{"Person", "Yury Selivanov"}, true}, {{"Person", "Guido van Rossum"}, true}, {{"Person", "Nick Coghlan"}, true}, {{"Person", "Tim Peters"}, true},
         {{"Person", "Raymond"}, false}, // Raymond Hettinger's first name, in the documents that name him in full
         // Organisations.
-        {{"Organization", "Falcot Corp"}, true}, {{"Organization", "TEX Users Group"}, true}, {{"Organization", "American Mathematical Society"}, true}, {{"Organization", "Royal Military College"}, true}, {{"Organization", "Free Software Foundation"}, true}, {{"Organization", "Math Font Group"}, true}, {{"Organization", "Python Packaging Authority"}, true}, {{"Organization", "International Phonetic Association"}, true},
+        {{"Organization", "Falcot Corp"}, true}, {{"Organization", "TEX Users Group"}, true}, {{"Organization", "American Mathematical Society"}, true}, {{"Organization", "Royal Military College"}, true}, {{"Organization", "Free Software Foundation"}, true}, {{"Organization", "Math Font Group"}, true}, {{"Organization", "Python Packaging Authority"}, true}, {{"Organization", "International Phonetic Association"}, true}, {{"Organization", "Addison-Wesley"}, true}, {{"Organization", "Linux Foundation"}, true},
         // A font family, an operating system, a process state, a word of "Let's", a name cut by a
         // line break, terms of LVM and of certificates, a book's title.
         {{"Organization", "EC"}, false}, {{"Organization", "DOS"}, false}, {{"Organization", "SS"}, false}, {{"Organization", "Let"}, false}, {{"Organization", "Mathematical Society"}, false}, {{"Organization", "Volume Group"}, false}, {{"Organization", "Certification Authority"}, false}, {{"Organization", "Computers & Typesetting"}, false},
@@ -727,19 +769,18 @@ const std::map<std::pair<QString, QString>, bool> &readerVerdicts()
     return verdicts;
 }
 
-// The pond a user makes of the three packages, one document per file, mapped as the graph pass
-// maps it (each document's findings stored, then the document marked). Its ten most mentioned
-// people, ten organisations and ten places are judged by the reader's verdicts above (top30_right); a
-// name without a verdict is listed for a reader to judge and counts as wrong. It counts the days of
-// this year on the pond's timeline as well (this_year_days).
-void BM_TopNamesOfThePond(benchmark::State &state)
+using Verdicts = std::map<std::pair<QString, QString>, bool>;
+
+// A pond of `files`, one document per file, mapped as the graph pass maps it (each document's
+// findings stored, then the document marked). Its ten most mentioned people, ten organisations
+// and ten places are judged by `verdicts` (top30_right); a name without a verdict is listed for a
+// reader to judge and counts as wrong. It counts the days of this year on the pond's timeline as
+// well (this_year_days).
+void judgeTopNames(benchmark::State &state, PondFiles files, const Verdicts &verdicts, const char *missing)
 {
-    PondFiles files = pythonFiles();
-    for (PondFiles more : {handbookFiles(), latexFiles()})
-        files.insert(files.end(), more.begin(), more.end());
     std::erase_if(files, [](const auto &file) { return file.second.isEmpty(); });
     if (files.empty()) {
-        state.SkipWithError("none of python3-doc, debian-handbook, texlive-latex-base-doc is installed");
+        state.SkipWithError(missing);
         return;
     }
     const std::vector<Findings> found = findingsOf(allPassages(files));
@@ -760,10 +801,11 @@ void BM_TopNamesOfThePond(benchmark::State &state)
         }
         int right = 0, unjudged = 0;
         for (const GraphEntity &thing : named) {
-            const auto verdict = readerVerdicts().find({thing.type, thing.name});
-            const char *mark = verdict == readerVerdicts().end() ? "unjudged" : verdict->second ? "right" : "wrong";
-            right += verdict != readerVerdicts().end() && verdict->second;
-            unjudged += verdict == readerVerdicts().end();
+            // PDFs may write "ö" as "o" and a combining mark.
+            const auto verdict = verdicts.find({thing.type, thing.name.normalized(QString::NormalizationForm_C)});
+            const char *mark = verdict == verdicts.end() ? "unjudged" : verdict->second ? "right" : "wrong";
+            right += verdict != verdicts.end() && verdict->second;
+            unjudged += verdict == verdicts.end();
             std::fprintf(stderr, "pond top 30: %-8s %s: %s (%d) [%s]\n", mark, qPrintable(thing.type),
                          qPrintable(thing.name), thing.mentionCount, qPrintable(thing.aliases.join(QStringLiteral(", "))));
         }
@@ -779,7 +821,50 @@ void BM_TopNamesOfThePond(benchmark::State &state)
         state.counters["top30_unjudged"] = unjudged;
     }
 }
+
+// The pond a user makes of the three packages: Python's whatsnew, howto, tutorial and library
+// pages, every English page of the handbook and LaTeX's base manuals.
+void BM_TopNamesOfThePond(benchmark::State &state)
+{
+    PondFiles files = pythonFiles();
+    for (PondFiles more : {handbookFiles(), latexFiles()})
+        files.insert(files.end(), more.begin(), more.end());
+    judgeTopNames(state, std::move(files), readerVerdicts(),
+                  "none of python3-doc, debian-handbook, texlive-latex-base-doc is installed");
+}
 BENCHMARK(BM_TopNamesOfThePond)->Iterations(1)->Unit(benchmark::kSecond);
+
+// A reader's verdicts on the names that have come up among the 30 most mentioned of the second
+// pond, which none of the rules was tuned on.
+const Verdicts &otherReaderVerdicts()
+{
+    static const Verdicts verdicts = {
+        // People.
+        {{"Person", "Frank Mittelbach"}, true}, {{"Person", "Chris Rowley"}, true}, {{"Person", "Heiko Oberdiek"}, true}, {{"Person", "Rainer Schöpf"}, true}, {{"Person", "Leslie Lamport"}, true}, {{"Person", "Johannes Braams"}, true}, {{"Person", "David Carlisle"}, true}, {{"Person", "Donald Arseneau"}, true}, {{"Person", "Marcin Woliński"}, true}, {{"Person", "Jörg Knappen"}, true},
+        {{"Person", "Addison Wesley"}, false}, // the publisher
+        // Organisations.
+        {{"Organization", "TEX Users Group"}, true}, {{"Organization", "American Mathematical Society"}, true}, {{"Organization", "Royal Military College"}, true}, {{"Organization", "Math Font Group"}, true}, {{"Organization", "PSF"}, true}, {{"Organization", "International Phonetic Association"}, true}, {{"Organization", "Python Software Foundation"}, true}, {{"Organization", "University of Tokyo"}, true}, {{"Organization", "Addison-Wesley"}, true}, {{"Organization", "Linux Foundation"}, true},
+        // A name cut by a line break, the first word of a person's name ("Han The Thanh"), the
+        // last of a publisher's broken at its hyphen.
+        {{"Organization", "Mathematical Society"}, false}, {{"Organization", "Han"}, false}, {{"Organization", "Wesley"}, false},
+        // Places; "Latin Modern" is a typeface.
+        {{"Place", "USA"}, true}, {{"Place", "Santa Barbara"}, true}, {{"Place", "Eastern Europe"}, true}, {{"Place", "Massachusetts"}, true}, {{"Place", "Oxford"}, true}, {{"Place", "Toulouse"}, true}, {{"Place", "Brno"}, true}, {{"Place", "London"}, true}, {{"Place", "Rochester"}, true}, {{"Place", "Russia"}, true},
+        {{"Place", "Latin Modern"}, false},
+    };
+    return verdicts;
+}
+
+// A second pond over the same three packages, of the parts the first leaves out: Python's
+// reference, FAQ, C API and the pages around them, the LaTeX packages' own manuals, and the
+// handbook's pages in none (the first pond reads them all).
+void BM_TopNamesOfAnotherPond(benchmark::State &state)
+{
+    PondFiles files = otherPythonFiles();
+    PondFiles latex = otherLatexFiles();
+    files.insert(files.end(), latex.begin(), latex.end());
+    judgeTopNames(state, std::move(files), otherReaderVerdicts(), "neither python3-doc nor the LaTeX packages' manuals are installed");
+}
+BENCHMARK(BM_TopNamesOfAnotherPond)->Iterations(1)->Unit(benchmark::kSecond);
 
 // A real-document pond mapped into one store; counts things and open proposals, and lists fixed
 // samples of its proposals and of its topics for a reader to judge.

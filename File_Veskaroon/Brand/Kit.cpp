@@ -363,6 +363,8 @@ KitPanelLook kitPanelLook(PanelStyle style)
         return {std::nullopt, 12, 2, 1};
     case PanelStyle::looseChip:
         return {std::nullopt, 12, 1, 0.45, true};
+    case PanelStyle::notice:
+        return {BrandFill(S::pinkCard), 12, 2, 1};
     }
     return {BrandFill(S::card), 0, 0, 1};
 }

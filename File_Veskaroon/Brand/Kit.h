@@ -45,6 +45,8 @@ enum class PanelStyle {
     linkChip,     // the given colour outlined 2, corners 12: a connection the documents state
     looseChip,    // the given colour washed to 45 % with white, outlined 1, corners 12: things only
                   // mentioned together
+    notice,       // the pink card outlined 2, corners 12: a word to the user across the top of a
+                  // screen that stays until it is dismissed
 };
 
 namespace Kit {

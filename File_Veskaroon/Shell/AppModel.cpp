@@ -270,17 +270,32 @@ AppModel::AppModel(Parts parts, QObject *parent)
     });
 }
 
+// Names the unreadable file where it is now: still in its place when its owner moves it aside
+// only at the next save (which may never come in this run), else the newest copy kept aside.
+static QString unreadableFileKept(const QString &file, bool stillInPlace)
+{
+    const QFileInfo info(file);
+    const QString folder = QDir::toNativeSeparators(info.absolutePath());
+    if (stillInPlace)
+        return QStringLiteral("the file is left as it is in \u201c%1\u201d as \u201c%2\u201d until the next change "
+                              "keeps it under a name starting \u201c%2.unreadable\u201d.")
+            .arg(folder, info.fileName());
+    // The kept names carry their UTC time, so the last in name order is the newest.
+    QStringList kept = info.absoluteDir().entryList({info.fileName() + QStringLiteral(".unreadable-*")}, QDir::Files);
+    std::sort(kept.begin(), kept.end());
+    if (kept.isEmpty())
+        return QStringLiteral("the old file couldn\u2019t be kept.");
+    return QStringLiteral("the old file is kept in \u201c%1\u201d as \u201c%2\u201d.").arg(folder, kept.last());
+}
+
 void AppModel::tellWhatWasSetAside()
 {
-    const auto keptIn = [](const QString &file) {
-        const QFileInfo info(file);
-        return QStringLiteral("the old file is kept in \u201c%1\u201d under a name starting \u201c%2.unreadable\u201d.")
-            .arg(QDir::toNativeSeparators(info.absolutePath()), info.fileName());
-    };
     if (m_settings && m_settings->fileWasUnreadable())
-        m_setAside << QStringLiteral("Your settings couldn\u2019t be read, so the defaults are in use; ") + keptIn(m_settings->filePath());
+        m_setAside << QStringLiteral("Your settings couldn\u2019t be read, so the defaults are in use; ")
+                          + unreadableFileKept(m_settings->filePath(), m_settings->keepsAsideAtNextSave());
     if (m_hotFolders->fileWasUnreadable())
-        m_setAside << QStringLiteral("Your hot folders couldn\u2019t be read, so none is watched; ") + keptIn(m_hotFolders->file());
+        m_setAside << QStringLiteral("Your hot folders couldn\u2019t be read, so none is watched; ")
+                          + unreadableFileKept(m_hotFolders->file(), m_hotFolders->keepsAsideAtNextSave());
     const PondLibrary *library = m_ponds->library();
     if (library->rebuilt()) {
         const QString list = QDir(library->folder()).filePath(QStringLiteral("ponds.json"));
@@ -288,11 +303,20 @@ void AppModel::tellWhatWasSetAside()
                                .arg(library->listWasUnreadable() ? QStringLiteral("couldn\u2019t be read") : QStringLiteral("was missing"));
         if (std::any_of(library->ponds().begin(), library->ponds().end(), [](const PondInfo &p) { return p.folders.empty(); }))
             sentence += QStringLiteral(" (ponds without a folder need theirs added again)");
-        sentence += library->listWasUnreadable() ? QStringLiteral("; ") + keptIn(list) : QStringLiteral(".");
+        // The rebuilt list is written at once, the unreadable one moved aside first.
+        sentence += library->listWasUnreadable() ? QStringLiteral("; ") + unreadableFileKept(list, false) : QStringLiteral(".");
         m_setAside << sentence;
     }
     if (!m_setAside.isEmpty())
         postDetached(setAsideTitle, m_setAside.join(QLatin1Char(' ')));
+}
+
+void AppModel::dismissSetAside()
+{
+    if (m_setAside.isEmpty())
+        return;
+    m_setAside.clear();
+    emit setAsideChanged();
 }
 
 AppModel::~AppModel()

@@ -153,8 +153,10 @@ public:
     Batch *batch() const { return m_batch; }
     History *history() const { return m_history; }
     // What could not be read at start and was set aside or rebuilt (settings, hot folders, the
-    // pond list), one sentence each; the same sentences went out in one notification.
+    // pond list), one sentence each; the same sentences went out in one notification, and the
+    // main window shows them until they are dismissed (empty then).
     const QStringList &setAside() const { return m_setAside; }
+    void dismissSetAside();
     static inline const QString setAsideTitle = QStringLiteral("Some saved files couldn\u2019t be read");
     const VideoJobRunner &jobs() const { return m_jobs; }
     const QUrl &outputs() const { return m_outputs; }
@@ -237,6 +239,7 @@ signals:
     void activityChanged();
     void lastQuickResultChanged();
     void signInRunningChanged();
+    void setAsideChanged();
 
 private:
     void setSession(Session session);

@@ -3,6 +3,7 @@
 #include <utility>
 
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Brand/Symbols.h"
 #include "File_Veskaroon/Shell/AppModel.h"
@@ -114,8 +115,42 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     setObjectName(QStringLiteral("RootView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+
+    // What could not be read at start, told here as well as by a notification: without a
+    // notification service (or with notifications off) this line is all the user sees of it.
+    m_setAsideLine = new QWidget(this);
+    m_setAsideLine->setObjectName(QStringLiteral("setAsideLine"));
+    {
+        auto *margin = new QVBoxLayout;
+        margin->setContentsMargins(12, 10, 12, 4);
+        auto *line = new QHBoxLayout(m_setAsideLine);
+        line->setContentsMargins(14, 10, 10, 10);
+        line->setSpacing(12);
+        auto *texts = new QVBoxLayout;
+        texts->setSpacing(2);
+        QLabel *title = Kit::label(AppModel::setAsideTitle, TextStyle::body, m_setAsideLine, false);
+        title->setObjectName(QStringLiteral("setAsideTitle"));
+        Kit::setTextStyle(title, TextStyle::body, QFont::DemiBold);
+        texts->addWidget(title);
+        m_setAsideText = Kit::label(QString(), TextStyle::body, m_setAsideLine, true);
+        m_setAsideText->setObjectName(QStringLiteral("setAsideText"));
+        m_setAsideText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        texts->addWidget(m_setAsideText);
+        line->addLayout(texts, 1);
+        auto *dismiss = new CartoonButton(QStringLiteral("Dismiss"), {Brand::Surface::card, false}, m_setAsideLine);
+        dismiss->setObjectName(QStringLiteral("dismissSetAside"));
+        line->addWidget(dismiss, 0, Qt::AlignVCenter);
+        connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissSetAside(); });
+        Kit::setPanel(m_setAsideLine, PanelStyle::notice);
+        margin->addWidget(m_setAsideLine);
+        layout->addLayout(margin);
+        m_setAsideMargin = margin;
+    }
+    connect(&m_model, &AppModel::setAsideChanged, this, &RootView::showSetAside);
+
     m_gate = new QStackedWidget(this);
-    layout->addWidget(m_gate);
+    layout->addWidget(m_gate, 1);
 
     // Checking: a spinner in the middle of the window.
     m_checking = new QWidget(m_gate);
@@ -185,6 +220,16 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     rebuildSidebar();
     showDetail();
     updateGate();
+    showSetAside();
+}
+
+void RootView::showSetAside()
+{
+    const QStringList &sentences = m_model.setAside();
+    m_setAsideText->setText(sentences.join(QLatin1Char(' ')));
+    m_setAsideLine->setVisible(!sentences.isEmpty());
+    // The margin round the line goes with it, so nothing is left above the screens.
+    m_setAsideMargin->setContentsMargins(sentences.isEmpty() ? QMargins() : QMargins(12, 10, 12, 4));
 }
 
 RootView::Gate RootView::gate() const

@@ -19,10 +19,12 @@
 
 class AppModel;
 struct PondInfo;
+class QLabel;
 class QListWidget;
 class QListWidgetItem;
 class QMenu;
 class QStackedWidget;
+class QVBoxLayout;
 class SignInView;
 
 class RootView : public QWidget {
@@ -75,6 +77,9 @@ public:
     // Whether the pond's row shows its ingest spinner.
     bool showsSpinner(const QUuid &pondId) const;
     SignInView *signInView() const { return m_signIn; }
+    // The line across the top that tells what saved files could not be read at start; shown
+    // until its Dismiss button is pressed, whether or not a desktop notification got out.
+    QWidget *setAsideLine() const { return m_setAsideLine; }
 
 signals:
     void destinationChanged();
@@ -90,8 +95,12 @@ private:
     QWidget *screenFor(const Destination &destination);
     void watchIngestors();
     void updateSpinners();
+    void showSetAside();
 
     AppModel &m_model;
+    QWidget *m_setAsideLine = nullptr;
+    QLabel *m_setAsideText = nullptr;
+    QVBoxLayout *m_setAsideMargin = nullptr;
     QStackedWidget *m_gate = nullptr;
     QWidget *m_checking = nullptr;
     SignInView *m_signIn = nullptr;

@@ -148,8 +148,9 @@ protected:
         parts.pendingRevocation = pendingRevocation;
         parts.settings = std::make_shared<Settings>(dir.filePath("config"));
         parts.supportFolder = support();
+        parts.modelsFolder = modelsFolder;
         parts.http = http;
-        parts.notifier = notifier;
+        parts.notifier = notifierInUse ? notifierInUse : std::shared_ptr<Notifier>(notifier);
         parts.isActive = [this] { return active; };
         if (!desktopOpener) {
             parts.openURL = [this](const QUrl &url) { opened.push_back(url); };
@@ -198,6 +199,10 @@ protected:
     bool active = false;
     std::vector<QUrl> opened;
     std::shared_ptr<RecordingNotifier> notifier = std::make_shared<RecordingNotifier>();
+    // Where the search model is fetched to; empty (the default): it never is.
+    QString modelsFolder;
+    // When set, the model posts through this notifier instead (the desktop's, say).
+    std::shared_ptr<Notifier> notifierInUse;
     std::shared_ptr<MemoryKeyStore> keyStore;
     // Kept from one model to the next, as the keyring keeps it from one run to the next.
     std::shared_ptr<KeyStore> pendingRevocation = std::make_shared<MemoryKeyStore>();

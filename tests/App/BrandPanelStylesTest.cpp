@@ -55,6 +55,7 @@ TEST_F(BrandPanelStyles, EachStyleDrawsItsFillAndOutlineAndFollowsALiveSwitch)
         {"badge", PanelStyle::badge, kind, kind, 1, true},
         {"link chip", PanelStyle::linkChip, kind, kind, 1, true},
         {"loose chip", PanelStyle::looseChip, kind, kind, 0.45, true, true},
+        {"notice", PanelStyle::notice, std::nullopt, S::pinkCard, 1, true},
         {"the style's own fill wins", PanelStyle::helpBox, BrandFill(kind), S::blueCard, 1, false},
     };
     for (const Case &c : cases) {

@@ -8,9 +8,12 @@
 #include "File_Veskaroon/DocViewer/DocumentWindow.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
 
+#include "Base/Files.h"
 #include "Base/Settings.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondLibrary.h"
@@ -100,6 +103,63 @@ TEST_F(FitScreenshots, AnIdlePondWithTheModelErrorLine)
     window.rootView()->setDestination(RootView::Destination::lake(pond.id));
     renderEveryWay(window, "fit-pond-model-error");
     EXPECT_LE(window.minimumSizeHint().width(), 1024);
+}
+
+// The main screen with the line of what was set aside at start, over a pond's screen.
+TEST_F(FitScreenshots, TheMainScreenWithTheSetAsideLine)
+{
+    {
+        PondLibrary library(support() + "/Ponds");
+        library.add(PondInfo::make("Research notes", {}, PondInfo::Mode::local, "general"));
+    }
+    Files::writeAtomically(support() + "/hot-folders.json", "[{\"id\":1}]");
+    Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_EQ(model->setAside().size(), 2);
+    const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
+    model->ponds()->syncWatchers();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            PondIngestor *ingestor = model->ponds()->ingestor(pond);
+            return ingestor && !ingestor->running() && !ingestor->mapping();
+        },
+        appmodel_test::patience));
+    MainWindow window(*model);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(pond.id));
+    renderEveryWay(window, "fit-set-aside-line");
+}
+
+// A pond whose search model can't be fetched (the host answers 503): the header's one line, and
+// the Model tab's account of why.
+TEST_F(FitScreenshots, AnOfflinePondAndItsModelTab)
+{
+    FakeHttpServer modelHost;
+    modelHost.setHandler([](const RecordedRequest &) { return ScriptedReply::text(503, "busy"); });
+    modelsFolder = dir.filePath("Models");
+    makeModel(QStringLiteral("device-key"));
+    SearchModel::Source source = SearchModel::pinned();
+    source.base = modelHost.url();
+    model->ponds()->searchModel()->setSource(source);
+    const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->ponds()->searchModel()->error().isEmpty(); }, appmodel_test::patience));
+    model->ponds()->syncWatchers();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            PondIngestor *ingestor = model->ponds()->ingestor(pond);
+            return ingestor && !ingestor->running() && !ingestor->mapping();
+        },
+        appmodel_test::patience));
+    MainWindow window(*model);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(pond.id));
+    renderEveryWay(window, "fit-pond-offline");
+    auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+    ASSERT_TRUE(screen);
+    screen->setTab(PondTab::model);
+    renderEveryWay(window, "fit-pond-offline-model-tab");
 }
 
 TEST_F(FitScreenshots, TheTrayPanelWithALastRun)

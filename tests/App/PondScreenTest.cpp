@@ -167,8 +167,9 @@ TEST_F(PondScreenTest, ATabThatFollowsTheGraphIsKeptAndFollowsWhileMappingGrowsI
     EXPECT_LE(built.last()->follows, ingestor->graphProgress().done);
 }
 
-// A search model that can't serve says why in the header of an idle pond, in its own sentence.
-TEST_F(PondScreenTest, TheHeaderSaysWhyTheSearchModelCannotServe)
+// A search model that can't serve is said in the header of an idle pond, in one short line that
+// sends the reader to the Model tab for the why.
+TEST_F(PondScreenTest, TheHeaderSaysTheSearchModelCannotServe)
 {
     const PondInfo pond = addPond("Research", {folderWith("Research")});
     askedFor = pond.id;
@@ -181,7 +182,7 @@ TEST_F(PondScreenTest, TheHeaderSaysWhyTheSearchModelCannotServe)
     settings->setString(SearchModel::folderKey, dir.filePath("EmptyModel"));
     Async::syncWait(model->searchModel()->prepare());
     ASSERT_FALSE(model->searchModel()->error().isEmpty());
-    EXPECT_EQ(view.header()->statusText(), model->searchModel()->error());
+    EXPECT_EQ(view.header()->statusText(), "Search model unavailable \u2014 details in Model");
 }
 
 // When a new search model arrives the pond's passages are embedded again; the header counts them

@@ -4,6 +4,12 @@
 #include "File_Veskaroon/Results/CopyButton.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
+#include "File_Veskaroon/Shell/Notifier.h"
+#include "File_Veskaroon/Ponds/Model/PondModelView.h"
+#include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Screen/PondHeader.h"
+#include "VeskGraph/SearchModel.h"
+#include "Base/Files.h"
 
 #include "AppModelFixture.h"
 
@@ -14,6 +20,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QFileDialog>
@@ -73,6 +80,103 @@ protected:
 
     std::unique_ptr<RootView> root;
 };
+
+// Saved files that could not be read are told in the window itself: the test's own session bus
+// has no notification service, so the desktop notification goes nowhere. Each file the line
+// names is there under that name, and the line stays until it is dismissed.
+TEST_F(RootViewTest, WhatWasSetAsideIsToldInTheWindowWithoutANotificationServiceUntilDismissed)
+{
+    {
+        PondLibrary library(support() + "/Ponds");
+        library.add(PondInfo::make("Research", {}, PondInfo::Mode::local, "general"));
+    }
+    Files::writeAtomically(support() + "/hot-folders.json", "[{\"id\":1}]");
+    Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
+    notifierInUse = std::make_shared<DBusNotifier>();
+    makeModel(std::nullopt);
+    makeRoot();
+    QCoreApplication::processEvents();
+
+    QWidget *line = root->setAsideLine();
+    ASSERT_TRUE(line);
+    EXPECT_TRUE(line->isVisible());
+    auto *title = line->findChild<QLabel *>("setAsideTitle");
+    auto *text = line->findChild<QLabel *>("setAsideText");
+    ASSERT_TRUE(title && text);
+    EXPECT_EQ(title->text(), AppModel::setAsideTitle);
+    const QString said = text->text();
+    EXPECT_TRUE(said.contains("Your hot folders couldn\u2019t be read")) << said.toStdString();
+    EXPECT_TRUE(said.contains("The list of ponds couldn\u2019t be read")) << said.toStdString();
+    // “folder” … “file”: every file the line names is where it says.
+    static const QRegularExpression named(QStringLiteral("in \u201c([^\u201d]+)\u201d as \u201c([^\u201d]+)\u201d( until)?"));
+    int checked = 0;
+    for (auto it = named.globalMatch(said); it.hasNext(); ++checked) {
+        const QRegularExpressionMatch m = it.next();
+        const bool inPlace = !m.captured(3).isEmpty();
+        const QString file = QDir(m.captured(1)).filePath(m.captured(2));
+        EXPECT_TRUE(QFile::exists(file)) << file.toStdString() << " in: " << said.toStdString();
+        if (inPlace)
+            EXPECT_EQ(Files::readAll(file), "[{\"id\":1}]") << "the unreadable rules stay in place until the next change";
+    }
+    EXPECT_EQ(checked, 2) << said.toStdString();
+
+    QPushButton *dismiss = line->findChild<QPushButton *>("dismissSetAside");
+    ASSERT_TRUE(dismiss);
+    QTest::mouseClick(dismiss, Qt::LeftButton);
+    EXPECT_FALSE(line->isVisible());
+    EXPECT_TRUE(model->setAside().isEmpty());
+
+    // Without anything set aside there is no line at all.
+    root.reset();
+    model.reset();
+    ASSERT_TRUE(QFile::remove(support() + "/hot-folders.json"));
+    makeModel(std::nullopt);
+    makeRoot();
+    EXPECT_FALSE(root->setAsideLine()->isVisible());
+}
+
+// A search model that can't be fetched (its host answers 503) is one short line in the pond's
+// header, which keeps the room it always keeps; the why, the host and the next try are on the
+// Model tab.
+TEST_F(RootViewTest, AnUnfetchableSearchModelIsOneHeaderLineAndTheModelTabSaysWhy)
+{
+    FakeHttpServer modelHost;
+    modelHost.setHandler([](const RecordedRequest &) { return ScriptedReply::text(503, "busy"); });
+    modelsFolder = dir.filePath("Models");
+    makeModel(QStringLiteral("device-key"));
+    SearchModel::Source source = SearchModel::pinned();
+    source.base = modelHost.url();
+    model->ponds()->searchModel()->setSource(source);
+    const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !model->ponds()->searchModel()->error().isEmpty(); }, patience));
+
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(pond.id));
+    auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+    ASSERT_TRUE(screen);
+    // Once the pond's first reading is over, the header's line is the search model's.
+    const QString unavailable = QStringLiteral("Search model unavailable \u2014 details in Model");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return screen->header()->statusText() == unavailable; }, patience))
+        << screen->header()->statusText().toStdString();
+    QCoreApplication::processEvents();
+    auto *line = screen->header()->findChild<QWidget *>("statusLine");
+    auto *text = screen->header()->findChild<QLabel *>("statusText");
+    ASSERT_TRUE(line && text);
+    EXPECT_LT(text->height(), 2 * text->fontMetrics().lineSpacing()) << "one line at 1024 wide";
+    EXPECT_EQ(line->height(), line->minimumHeight()) << "the line takes no more room than it keeps while idle";
+
+    screen->setTab(PondTab::model);
+    auto *tab = screen->findChild<PondModelView *>();
+    ASSERT_TRUE(tab);
+    const QString details = tab->searchModelText();
+    EXPECT_TRUE(details.contains(model->ponds()->searchModel()->error())) << details.toStdString();
+    EXPECT_TRUE(details.contains("503")) << details.toStdString();
+    EXPECT_TRUE(details.contains(modelHost.url().host())) << details.toStdString();
+    EXPECT_TRUE(details.contains("tries again the next time File Veskaroon starts or you sign in")) << details.toStdString();
+}
 
 TEST_F(RootViewTest, TheGateFollowsTheSignInState)
 {

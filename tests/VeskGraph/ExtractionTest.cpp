@@ -139,6 +139,13 @@ TEST(DeviceExtractorTest, ReadsNamesWithInitialsAndParticlesWhole)
               (std::vector<Entity>{{"A.M. Kuchling", "Person"}, {"J. Smith", "Person"}, {"Guido van Rossum", "Person"}}));
 }
 
+// A name a PDF broke at its hyphen over two lines is stored whole, as it is written elsewhere.
+TEST(DeviceExtractorTest, ANameBrokenOverTwoLinesIsStoredWhole)
+{
+    const QString text = QStringLiteral("The LaTeX Companion. Addison-\nWesley, Reading, Massachusetts, 1994.");
+    EXPECT_EQ(entitiesOf(text, kinds({"Organization"})), (std::vector<Entity>{{"Addison-Wesley", "Organization"}}));
+}
+
 TEST(DeviceExtractorTest, KeepsEachNameAndKindOnce)
 {
     const QString text = QStringLiteral("# Acme Holdings\nAcme Holdings signed. Later Acme Holdings paid.");

@@ -330,6 +330,77 @@ TEST_F(GraphStoreTest, ShortNamesJoinTheOneFullNameTheirDocumentGives)
     EXPECT_FALSE(things.contains("Mathematical Society"));
 }
 
+// A given name alone in the pages of a book is the one person of the pond with that given name
+// that two pages or more name in full, whether those pages are mapped before or after, and an
+// organisation's name cut short is likewise the one it ends; a given name that two full names
+// share, or whose one full name only one document gives, stays itself, and so does a cut name that
+// ends two.
+TEST_F(GraphStoreTest, ShortNamesJoinThePondsOneFullNameThatSeveralDocumentsGive)
+{
+    const auto early = addDocument("Preface", 1);
+    const auto a = addDocument("Copyright", 1);
+    const auto b = addDocument("Acknowledgments", 2);
+    const auto c = addDocument("Internals", 1);
+    store->storeFindings(findings({{"Raphaël", "Person"}}), early[0]);
+    for (const PondDocument &document : store->documents())
+        if (document.title == "Preface") // mapped before any page names Raphaël in full
+            store->markGraphed(*document.id, QDateTime(QDate(2024, 3, 1), QTime(0, 0), Qt::UTC));
+    store->storeFindings(findings({{"Raphaël Hertzog", "Person"}, {"Daniel Leidert", "Person"},
+                                   {"American Mathematical Society", "Organization"}, {"TeX Users Group", "Organization"}}),
+                         a[0]);
+    store->storeFindings(findings({{"Raphaël Hertzog", "Person"}, {"Daniel Leidert", "Person"},
+                                   {"American Mathematical Society", "Organization"}, {"TeX Users Group", "Organization"}}),
+                         b[0]);
+    store->storeFindings(findings({{"Daniel Phillips", "Person"}, {"Bruno Le Floch", "Person"},
+                                   {"Linux Users Group", "Organization"}}),
+                         b[1]);
+    store->storeFindings(findings({{"Raphaël", "Person"}, {"Daniel", "Person"}, {"Bruno", "Person"},
+                                   {"Mathematical Society", "Organization"}, {"Users Group", "Organization"}}),
+                         c[0]);
+    markAllGraphed();
+
+    std::map<QString, std::pair<int, QStringList>> things; // name → (mentions, aliases)
+    for (const GraphEntity &e : allEntities())
+        things[e.name] = {e.mentionCount, e.aliases};
+    EXPECT_FALSE(things.contains("Raphaël"));
+    EXPECT_EQ(things["Raphaël Hertzog"], std::make_pair(4, QStringList{"Raphaël"}));
+    EXPECT_EQ(things["Daniel"], std::make_pair(1, QStringList{})) << "two Daniels are named in full";
+    EXPECT_EQ(things["Bruno"], std::make_pair(1, QStringList{})) << "one document names Bruno Le Floch";
+    // An organisation's name cut short joins the one the pond names in full in two documents.
+    EXPECT_FALSE(things.contains("Mathematical Society"));
+    EXPECT_EQ(things["American Mathematical Society"], std::make_pair(3, QStringList{"Mathematical Society"}));
+    EXPECT_EQ(things["Users Group"], std::make_pair(1, QStringList{})) << "two users' groups end so";
+}
+
+// Ordinary words capitalised as a term that the same document writes in small letters elsewhere
+// are no organisation or place there; a name the document never writes so stays.
+TEST_F(GraphStoreTest, ATermTheDocumentAlsoWritesInSmallLettersIsNoName)
+{
+    PondDocument document;
+    document.path = QStringLiteral("/pond/lvm.html");
+    document.folder = QStringLiteral("/pond");
+    document.title = QStringLiteral("LVM");
+    document.status = QStringLiteral("ready");
+    document.modifiedAt = document.ingestedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
+    const std::vector<PondChunk> chunks = {
+        {0, std::nullopt, QStringLiteral("Falcot Corp makes a Volume Group of its two disks."), 2, std::nullopt},
+        {1, std::nullopt, QStringLiteral("The volume group then holds the logical volumes of Falcot Corp."), 2, std::nullopt},
+    };
+    const qint64 id = *store->saveDocument(document, chunks).id;
+    std::vector<qint64> passages;
+    for (const auto &[chunk, text] : store->chunkTexts(id))
+        passages.push_back(chunk);
+    ASSERT_EQ(passages.size(), 2u);
+    store->storeFindings(findings({{"Falcot Corp", "Organization"}, {"Volume Group", "Organization"}}), passages[0]);
+    store->storeFindings(findings({{"Falcot Corp", "Organization"}}), passages[1]);
+    markAllGraphed();
+
+    std::map<QString, int> things;
+    for (const GraphEntity &e : allEntities())
+        things[e.name] = e.mentionCount;
+    EXPECT_EQ(things, (std::map<QString, int>{{"Falcot Corp", 2}}));
+}
+
 // A name read as two kinds of thing becomes the kind more passages read it as, with all its
 // mentions; on a tie, a person.
 TEST_F(GraphStoreTest, ANameIsOneKindOfThing)

@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 
+#include "VeskGraph/SearchModel.h"
+
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Training/TrainingModel.h"
 
@@ -298,6 +300,18 @@ QString lmStudioCommand(const QString &filePath)
 QString unpackCommand(const QString &filePath)
 {
     return QStringLiteral("tar -xf ") + shellQuoted(filePath);
+}
+
+QString searchModelDetails(const SearchModel &model)
+{
+    if (model.error().isEmpty())
+        return {};
+    QString out = model.error();
+    if (const QString host = model.host(); !host.isEmpty())
+        out += QStringLiteral("\nIts files are downloaded from %1.").arg(host);
+    // The model is prepared at every start and every sign-in, and nowhere else.
+    out += QStringLiteral("\nThe vesk tries again the next time File Veskaroon starts or you sign in.");
+    return out;
 }
 
 } // namespace ModelTabText

@@ -15,7 +15,15 @@
 
 #include <optional>
 
+class SearchModel;
+
 namespace ModelTabText {
+
+// The pond header's one line while the search model cannot serve; the Model tab tells why.
+inline const QString searchModelUnavailable = QStringLiteral("Search model unavailable \u2014 details in Model");
+// The Model tab's account of it: what went wrong (the model's own sentence), where the model comes
+// from and when the vesk tries again. Empty while nothing is wrong.
+QString searchModelDetails(const SearchModel &model);
 
 // 650 tokens make one page everywhere on the tab.
 inline constexpr qint64 tokensPerPage = 650;

@@ -11,6 +11,7 @@
 #include "File_Veskaroon/Ponds/Screen/Chip.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondIngestor.h"
+#include "VeskGraph/SearchModel.h"
 
 #include <QCheckBox>
 #include <QGuiApplication>
@@ -82,6 +83,7 @@ PondModelView::PondModelView(TrainingModel &training, PondInfo pond, ModelTabEnv
     m_trainingBlockLayout = new QVBoxLayout(m_trainingBlock);
     m_trainingBlockLayout->setContentsMargins(0, 0, 0, 0);
     m_trainingBlockLayout->setSpacing(20);
+    buildSearchModelCard();
     buildIntro();
     buildTrainingCard();
     buildModelsSection();
@@ -102,6 +104,7 @@ PondModelView::PondModelView(TrainingModel &training, PondInfo pond, ModelTabEnv
     group->addWidget(m_trainAnotherContent);
     connect(m_trainAnotherToggle, &QToolButton::toggled, m_trainAnotherContent, &QWidget::setVisible);
 
+    m_column->addWidget(m_searchModelCard);
     m_column->addWidget(m_trainingBlock);
     m_column->addWidget(m_modelsSection);
     m_column->addWidget(m_trainAnother);
@@ -135,6 +138,44 @@ PondModelView::~PondModelView()
 bool PondModelView::reading() const
 {
     return m_ingestor && m_ingestor->reading();
+}
+
+void PondModelView::buildSearchModelCard()
+{
+    auto *card = new CartoonCard(Brand::Surface::pinkCard, 20, 4, m_trainingBlock->parentWidget());
+    card->setObjectName(QStringLiteral("searchModelCard"));
+    auto *column = new QVBoxLayout(card);
+    column->setContentsMargins(18, 16, 18, 18);
+    column->setSpacing(8);
+    QLabel *heading = Kit::label(QStringLiteral("Search model unavailable"), TextStyle::heading, Kit::defaultInk(TextStyle::heading),
+                                 card, false, QFont::DemiBold);
+    Kit::setInk(heading, Brand::Surface::ink);
+    column->addWidget(heading);
+    m_searchModelText = Kit::label(QString(), TextStyle::body, Kit::defaultInk(TextStyle::body), card, true);
+    m_searchModelText->setObjectName(QStringLiteral("searchModelText"));
+    m_searchModelText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    Kit::setInk(m_searchModelText, Brand::Surface::ink);
+    column->addWidget(m_searchModelText);
+    m_searchModelCard = card;
+    if (m_env.ponds)
+        if (SearchModel *model = m_env.ponds->searchModel()) {
+            connect(model, &SearchModel::errorChanged, this, &PondModelView::showSearchModel);
+            connect(model, &SearchModel::statusChanged, this, &PondModelView::showSearchModel);
+        }
+    showSearchModel();
+}
+
+void PondModelView::showSearchModel()
+{
+    const SearchModel *model = m_env.ponds ? m_env.ponds->searchModel() : nullptr;
+    const QString text = model ? ModelTabText::searchModelDetails(*model) : QString();
+    m_searchModelText->setText(text);
+    m_searchModelCard->setVisible(!text.isEmpty());
+}
+
+QString PondModelView::searchModelText() const
+{
+    return m_searchModelCard->isHidden() ? QString() : m_searchModelText->text();
 }
 
 void PondModelView::buildIntro()
@@ -340,7 +381,7 @@ void PondModelView::refresh()
             m_runCard->setRun(run->second);
         } else {
             m_runCard = new RunCard(m_training, m_env, m_pond, run->second);
-            m_column->insertWidget(0, m_runCard);
+            m_column->insertWidget(1, m_runCard); // below the search model's card
         }
     } else if (m_runCard) {
         retire(m_runCard);
@@ -354,7 +395,7 @@ void PondModelView::refresh()
             m_elsewhereCard->setJobs(elsewhere);
         } else {
             m_elsewhereCard = new ElsewhereCard(m_training, m_env, elsewhere);
-            m_column->insertWidget(m_runCard ? 1 : 0, m_elsewhereCard);
+            m_column->insertWidget(m_runCard ? 2 : 1, m_elsewhereCard);
         }
     } else if (m_elsewhereCard) {
         retire(m_elsewhereCard);

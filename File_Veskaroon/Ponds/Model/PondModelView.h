@@ -50,11 +50,15 @@ public:
     bool reading() const;
     // The model cards on the page, the pond's own first.
     std::vector<ModelCard *> modelCards() const;
+    // What the page says of the search model: empty while it serves or is being fetched.
+    QString searchModelText() const;
 
 private:
     void buildIntro();
     void buildTrainingCard();
     void buildModelsSection();
+    void buildSearchModelCard();
+    void showSearchModel();
     void refresh();
     void refreshTrainingCard();
     void refreshModels();
@@ -106,6 +110,10 @@ private:
     QLabel *m_duration = nullptr;
     CartoonButton *m_trainButton = nullptr;
     QLabel *m_message = nullptr;
+
+    // Why the search model can't serve, above everything else while it can't.
+    QWidget *m_searchModelCard = nullptr;
+    QLabel *m_searchModelText = nullptr;
 
     // Models section.
     QWidget *m_modelsSection = nullptr;

@@ -7,6 +7,7 @@
 #include "File_Veskaroon/Brand/Decorations.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Results/WrapLayout.h"
+#include "File_Veskaroon/Ponds/Model/ModelTabText.h"
 #include "File_Veskaroon/Ponds/Screen/Chip.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "VeskGraph/PondFiles.h"
@@ -285,8 +286,9 @@ void PondHeader::showStatus()
     } else if (const SearchModel *model = m_ponds.searchModel();
                model && (!model->status().isEmpty() || !model->error().isEmpty())) {
         // Otherwise idle, the header says how the search model's fetch goes ("Getting the search
-        // model… 42 %") or why the model on disk can't serve.
-        m_statusText->setText(model->error().isEmpty() ? model->status() : model->error());
+        // model… 42 %") or, in one short line, that it can't serve: the why, the host and the next
+        // try are told on the Model tab, so the header keeps its height for as long as it lasts.
+        m_statusText->setText(model->error().isEmpty() ? model->status() : ModelTabText::searchModelUnavailable);
         // A fetch under way chews; an error waits still for the next try.
         m_chewing->setVisible(model->error().isEmpty());
         m_bar->hide();
