@@ -124,23 +124,34 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     {
         auto *margin = new QVBoxLayout;
         margin->setContentsMargins(12, 10, 12, 4);
-        auto *line = new QHBoxLayout(m_setAsideLine);
-        line->setContentsMargins(14, 10, 10, 10);
-        line->setSpacing(12);
-        auto *texts = new QVBoxLayout;
-        texts->setSpacing(2);
+        // One line at rest, so the screens below keep their room on a small screen; the sentences,
+        // which name whole paths, open under it on request.
+        auto *line = new QVBoxLayout(m_setAsideLine);
+        line->setContentsMargins(14, 6, 10, 6);
+        line->setSpacing(4);
+        auto *top = new QHBoxLayout;
+        top->setSpacing(12);
         QLabel *title = Kit::label(AppModel::setAsideTitle, TextStyle::body, m_setAsideLine, false);
         title->setObjectName(QStringLiteral("setAsideTitle"));
         Kit::setTextStyle(title, TextStyle::body, QFont::DemiBold);
-        texts->addWidget(title);
+        top->addWidget(title, 1);
+        auto *details = new CartoonButton(QStringLiteral("Details"), {Brand::Surface::card, false}, m_setAsideLine);
+        details->setObjectName(QStringLiteral("setAsideDetails"));
+        top->addWidget(details, 0, Qt::AlignVCenter);
+        auto *dismiss = new CartoonButton(QStringLiteral("Dismiss"), {Brand::Surface::card, false}, m_setAsideLine);
+        dismiss->setObjectName(QStringLiteral("dismissSetAside"));
+        top->addWidget(dismiss, 0, Qt::AlignVCenter);
+        line->addLayout(top);
         m_setAsideText = Kit::label(QString(), TextStyle::body, m_setAsideLine, true);
         m_setAsideText->setObjectName(QStringLiteral("setAsideText"));
         m_setAsideText->setTextInteractionFlags(Qt::TextSelectableByMouse);
-        texts->addWidget(m_setAsideText);
-        line->addLayout(texts, 1);
-        auto *dismiss = new CartoonButton(QStringLiteral("Dismiss"), {Brand::Surface::card, false}, m_setAsideLine);
-        dismiss->setObjectName(QStringLiteral("dismissSetAside"));
-        line->addWidget(dismiss, 0, Qt::AlignVCenter);
+        m_setAsideText->setVisible(false);
+        line->addWidget(m_setAsideText);
+        connect(details, &QPushButton::clicked, this, [this, details] {
+            const bool open = !m_setAsideText->isVisible();
+            m_setAsideText->setVisible(open);
+            details->setText(open ? QStringLiteral("Hide Details") : QStringLiteral("Details"));
+        });
         connect(dismiss, &QPushButton::clicked, this, [this] { m_model.dismissSetAside(); });
         Kit::setPanel(m_setAsideLine, PanelStyle::notice);
         margin->addWidget(m_setAsideLine);

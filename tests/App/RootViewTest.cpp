@@ -120,6 +120,15 @@ TEST_F(RootViewTest, WhatWasSetAsideIsToldInTheWindowWithoutANotificationService
     }
     EXPECT_EQ(checked, 2) << said.toStdString();
 
+    // At rest the line is one row, so a small window keeps its room for the screens below; its
+    // sentences open under it.
+    EXPECT_FALSE(text->isVisible());
+    EXPECT_LE(line->sizeHint().height(), 2 * title->sizeHint().height() + 24);
+    QPushButton *details = line->findChild<QPushButton *>("setAsideDetails");
+    ASSERT_TRUE(details);
+    QTest::mouseClick(details, Qt::LeftButton);
+    EXPECT_TRUE(text->isVisible());
+
     QPushButton *dismiss = line->findChild<QPushButton *>("dismissSetAside");
     ASSERT_TRUE(dismiss);
     QTest::mouseClick(dismiss, Qt::LeftButton);
