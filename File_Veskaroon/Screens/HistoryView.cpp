@@ -217,9 +217,7 @@ void HistoryView::rebuild()
     m_unread->setVisible(!unread.isEmpty());
     const bool empty = !m_history || m_history->entries().empty();
     m_clear->setEnabled(!empty);
-    // A history still being read is not said to be empty.
-    const bool known = !m_history || m_history->isRead();
-    m_stack->setCurrentWidget(empty && known ? static_cast<QWidget *>(m_empty) : m_table);
+    m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
     if (empty)
         return;
     showRows(wanted);
@@ -248,11 +246,11 @@ void HistoryView::showRows(int count)
 void HistoryView::followScroll()
 {
     // A list not on screen has no end in sight: it would make every row.
-    if (!m_table->isVisible())
+    if (!m_table->isVisible() || m_shown == 0)
         return;
-    const QScrollBar *bar = m_table->verticalScrollBar();
-    // Within a page's last few rows of the end, or no scrolling at all with rows still to come.
-    if (bar->value() >= bar->maximum() - 5 * 30)
+    // The last row made is in sight: the next page.
+    const QRect last = m_table->visualItemRect(m_table->topLevelItem(m_shown - 1));
+    if (last.isValid() && m_table->viewport()->rect().intersects(last))
         showRows(m_shown + rowsPerPage);
 }
 

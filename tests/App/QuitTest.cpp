@@ -154,7 +154,7 @@ TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileAWorkerNeverReturns)
 TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileTheKeyringNeverAnswers)
 {
     SilentKeyring keyring;
-    ASSERT_TRUE(connection->registerVirtualObject("/", &keyring, QDBusConnection::SubPathsInclusive));
+    ASSERT_TRUE(connection->registerVirtualObject("/", &keyring, QDBusConnection::SubPath));
     ASSERT_TRUE(connection->registerService("org.freedesktop.secrets"));
     start();
     ASSERT_TRUE(QTest::qWaitFor([&] { return keyring.calls > 0 || application.state() == QProcess::NotRunning; }, patience));
@@ -209,8 +209,9 @@ TEST(QuitEveryWay, EachWayOfQuittingEndsTheProcessWhileAWorkerNeverReturns)
         ASSERT_TRUE(output.contains("ready\n")) << output.toStdString();
         QElapsedTimer took;
         took.start();
-        if (way.signal != 0)
+        if (way.signal != 0) {
             ASSERT_EQ(::kill(pid_t(child.processId()), way.signal), 0);
+        }
         const bool ended = child.waitForFinished(promisedMs);
         if (!ended) {
             child.kill();
