@@ -99,7 +99,7 @@ BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMillisecond);
 // A user's history: every run redacted, summarised and shared, some failed, a link on each.
 QByteArray realisticHistory(int count)
 {
-    std::vector<HistoryEntry> entries(std::size_t(count));
+    std::vector<HistoryEntry> entries(static_cast<std::size_t>(count));
     const QDateTime last(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
     const QString names[] = {QStringLiteral("Quarterly report"), QStringLiteral("Tenancy agreement"),
                              QStringLiteral("Board minutes (March)"), QStringLiteral("Invoice")};
