@@ -96,7 +96,8 @@ void BM_LoadSettings(benchmark::State &state)
 }
 BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMillisecond);
 
-// A user's history: every run redacted, summarised and shared, some failed, a link on each.
+// A user's history: runs that redacted and shared, some failed, a link on every other one (about 390
+// bytes an entry, so the longest stays within the size a state file may have).
 QByteArray realisticHistory(int count)
 {
     std::vector<HistoryEntry> entries(static_cast<std::size_t>(count));
@@ -112,11 +113,13 @@ QByteArray realisticHistory(int count)
         entry.operations = {Operation::extract, Operation::piiRedact, Operation::share};
         if (i % 7 == 0)
             entry.failed = {Operation::summarise};
-        entry.outputs = {QUrl::fromLocalFile(QStringLiteral("/home/ada/.local/share/File Veskaroon/Outputs/%1/redacted.pdf")
-                                                 .arg(entry.id.toString(QUuid::WithoutBraces)))};
+        if (i % 3 == 0)
+            entry.outputs = {QUrl::fromLocalFile(QStringLiteral("/home/ada/.local/share/File Veskaroon/Outputs/%1/redacted.pdf")
+                                                     .arg(entry.id.toString(QUuid::WithoutBraces)))};
         entry.piiFound = i % 13;
-        entry.link = HistoryEntry::Link{QUrl(QStringLiteral("https://vesk.example/s/%1").arg(i)), QStringLiteral("doc-%1").arg(i),
-                                        QStringLiteral("share-%1").arg(i), last.addDays(7 - i % 14), i % 5 == 0};
+        if (i % 2 == 0)
+            entry.link = HistoryEntry::Link{QUrl(QStringLiteral("https://vesk.example/s/%1").arg(i)), QStringLiteral("doc-%1").arg(i),
+                                            QStringLiteral("share-%1").arg(i), last.addDays(7 - i % 14), i % 5 == 0};
     }
     return Json::encode(entries, Json::KeyStyle::asIs);
 }
@@ -137,7 +140,9 @@ void BM_StartWithLongHistory(benchmark::State &state)
     QTemporaryDir dir;
     QDir(dir.path()).mkpath(QStringLiteral("support"));
     QDir(dir.path()).mkpath(QStringLiteral("config"));
-    Files::writeAtomically(dir.filePath(QStringLiteral("support/history.json")), realisticHistory(int(state.range(0))));
+    const QByteArray file = realisticHistory(int(state.range(0)));
+    Files::writeAtomically(dir.filePath(QStringLiteral("support/history.json")), file);
+    state.counters["file_mb"] = double(file.size()) / 1e6;
     double window = 0, shown = 0, longest = 0, grown = 0;
     for (auto _ : state) {
         const double before = residentMegabytes();
