@@ -32,11 +32,13 @@
 #include <QMenu>
 #include <QProcess>
 #include <QThread>
+#include <QThreadPool>
 #include <QPointer>
 #include <QSystemTrayIcon>
 #include <QTimer>
 
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -162,6 +164,13 @@ int main(int argc, char **argv)
         break;
     }
     CrashReporter *crashes = CrashReporter::start(CrashReporter::defaultFolder());
+    // For the tests of quitting only: a worker that never comes back, as one inside a library
+    // call that never returns would be.
+    if (qEnvironmentVariableIsSet("VESK_TEST_ENDLESS_WORKER"))
+        QThreadPool::globalInstance()->start([] {
+            for (;;)
+                ::pause();
+        });
 
     // The one root model of the process, made before any window and kept until the end.
     if (!AppModel::shared())

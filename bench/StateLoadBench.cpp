@@ -1,13 +1,26 @@
 #include "Base/Files.h"
 #include "Base/Json.h"
 #include "Base/Settings.h"
+#include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Screens/HistoryView.h"
+#include "File_Veskaroon/Shell/AppModel.h"
+#include "File_Veskaroon/Shell/MainWindow.h"
+#include "ServiceClient/KeyStore.h"
 #include "VeskCore/History.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
 #include <QTemporaryDir>
+#include <QThreadPool>
+#include <QTimer>
+#include <QTreeWidget>
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <string>
 
 // The start-up load of state files whose values are hundreds of thousands wide, far under the
@@ -17,6 +30,12 @@
 // - BM_LoadHistory/0: "history.json" holding an object of 300,000 keys (not a history: read as
 //   empty, set aside at the first write). /1: 300,000 valid entries, all kept.
 // - BM_LoadSettings: "settings.json" holding 300,000 keys, all kept.
+// - BM_StartWithLongHistory/N: the application's start (its model and main window, shown) with a
+//   "history.json" of N entries like a user's (about 390 bytes each: 133,000 make 52 MB).
+//   "window_ms": from the start to the shown window taking its first event; "history_ms": until the
+//   History screen lists its newest rows; "longest_wait_ms": the longest the main thread kept its
+//   event loop from running meanwhile; "rss_mb": the process's growth in resident memory then.
+//   Run under a display or offscreen: QT_QPA_PLATFORM=offscreen build/release/bench/StateLoadBench
 namespace StateLoadBench {
 
 std::string wideObjectText(int keys)
@@ -77,4 +96,118 @@ void BM_LoadSettings(benchmark::State &state)
 }
 BENCHMARK(BM_LoadSettings)->Unit(benchmark::kMillisecond);
 
+// A user's history: runs that redacted and shared, some failed, a link on every other one (about 390
+// bytes an entry, so the longest stays within the size a state file may have).
+QByteArray realisticHistory(int count)
+{
+    std::vector<HistoryEntry> entries(static_cast<std::size_t>(count));
+    const QDateTime last(QDate(2026, 12, 1), QTime(9, 30), Qt::UTC);
+    const QString names[] = {QStringLiteral("Quarterly report"), QStringLiteral("Tenancy agreement"),
+                             QStringLiteral("Board minutes (March)"), QStringLiteral("Invoice")};
+    for (int i = 0; i < count; ++i) {
+        HistoryEntry &entry = entries[std::size_t(i)];
+        entry.id = QUuid::createUuid();
+        entry.date = last.addSecs(-97 * qint64(i));
+        entry.filename = names[i % 4] + QStringLiteral(" %1.pdf").arg(i);
+        entry.source = QUrl::fromLocalFile(QStringLiteral("/home/ada/Documents/") + entry.filename);
+        entry.operations = {Operation::extract, Operation::piiRedact, Operation::share};
+        if (i % 7 == 0)
+            entry.failed = {Operation::summarise};
+        if (i % 3 == 0)
+            entry.outputs = {QUrl::fromLocalFile(QStringLiteral("/home/ada/.local/share/File Veskaroon/Outputs/%1/redacted.pdf")
+                                                     .arg(entry.id.toString(QUuid::WithoutBraces)))};
+        entry.piiFound = i % 13;
+        if (i % 2 == 0)
+            entry.link = HistoryEntry::Link{QUrl(QStringLiteral("https://vesk.example/s/%1").arg(i)), QStringLiteral("doc-%1").arg(i),
+                                            QStringLiteral("share-%1").arg(i), last.addDays(7 - i % 14), i % 5 == 0};
+    }
+    return Json::encode(entries, Json::KeyStyle::asIs);
+}
+
+double residentMegabytes()
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray &line : status.readAll().split('\n'))
+        if (line.startsWith("VmRSS:"))
+            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+void BM_StartWithLongHistory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("support"));
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    const QByteArray file = realisticHistory(int(state.range(0)));
+    Files::writeAtomically(dir.filePath(QStringLiteral("support/history.json")), file);
+    state.counters["file_mb"] = double(file.size()) / 1e6;
+    double window = 0, shown = 0, longest = 0, grown = 0;
+    for (auto _ : state) {
+        const double before = residentMegabytes();
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(clock.elapsed() - last));
+            last = clock.elapsed();
+        });
+        beat.start(5);
+        AppModel::Parts parts;
+        parts.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+        parts.keyStore = std::make_shared<MemoryKeyStore>(std::nullopt);
+        parts.settings = std::make_shared<Settings>(dir.filePath(QStringLiteral("config")));
+        parts.supportFolder = dir.filePath(QStringLiteral("support"));
+        parts.isActive = [] { return true; };
+        auto model = std::make_unique<AppModel>(std::move(parts));
+        auto mainWindow = std::make_unique<MainWindow>(*model);
+        mainWindow->show();
+        QEventLoop loop;
+        QTimer::singleShot(0, &loop, [&] {
+            window = double(clock.nsecsElapsed()) / 1e6;
+            longest = std::max(longest, window);
+            last = clock.elapsed();
+        });
+        auto *history = mainWindow->findChild<HistoryView *>();
+        QTimer look;
+        QObject::connect(&look, &QTimer::timeout, &loop, [&] {
+            if (history && history->table()->topLevelItemCount() > 0)
+                loop.quit();
+        });
+        look.start(1);
+        QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit);
+        loop.exec();
+        shown = double(clock.nsecsElapsed()) / 1e6;
+        beat.stop();
+        grown = residentMegabytes() - before;
+        mainWindow.reset();
+        model.reset();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    state.counters["window_ms"] = window;
+    state.counters["history_ms"] = shown;
+    state.counters["longest_wait_ms"] = longest;
+    state.counters["rss_mb"] = grown;
+}
+BENCHMARK(BM_StartWithLongHistory)->Arg(13'000)->Arg(133'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 } // namespace StateLoadBench
+
+int main(int argc, char **argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    {
+        QApplication app(argc, argv);
+        Brand::setUpApplication();
+        benchmark::RunSpecifiedBenchmarks();
+        QThreadPool::globalInstance()->waitForDone();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+    benchmark::Shutdown();
+    return 0;
+}

@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRegularExpression>
+#include <QScrollBar>
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -98,6 +99,9 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     header->resizeSection(whenColumn, 150);
     header->resizeSection(linkColumn, 110);
     connect(m_table, &QWidget::customContextMenuRequested, this, &HistoryView::showMenuAt);
+    // Queued: the rows are made after the scroll that asked for them, not inside it.
+    connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryView::followScroll, Qt::QueuedConnection);
+    connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryView::followScroll, Qt::QueuedConnection);
     m_stack->addWidget(m_empty);
     m_stack->addWidget(m_table);
     layout->addWidget(m_stack, 1);
@@ -204,7 +208,10 @@ QWidget *HistoryView::linkCell(const HistoryEntry &entry)
 
 void HistoryView::rebuild()
 {
+    // As many rows as were made before, and at least a page: a change keeps the list's extent.
+    const int wanted = std::max(m_shown, rowsPerPage);
     m_table->clear();
+    m_shown = 0;
     const QString unread = m_history ? unreadText(m_history->unreadRunsFile()) : QString();
     m_unread->setText(unread);
     m_unread->setVisible(!unread.isEmpty());
@@ -213,7 +220,17 @@ void HistoryView::rebuild()
     m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
     if (empty)
         return;
-    for (const HistoryEntry &entry : m_history->entries()) {
+    showRows(wanted);
+}
+
+void HistoryView::showRows(int count)
+{
+    if (!m_history)
+        return;
+    const std::vector<HistoryEntry> &entries = m_history->entries();
+    const int end = int(std::min<std::size_t>(std::size_t(std::max(count, 0)), entries.size()));
+    for (; m_shown < end; ++m_shown) {
+        const HistoryEntry &entry = entries[std::size_t(m_shown)];
         auto *item = new QTreeWidgetItem(m_table);
         item->setData(fileColumn, uuidRole, entry.id);
         item->setText(fileColumn, entry.filename);
@@ -224,6 +241,17 @@ void HistoryView::rebuild()
         m_table->setItemWidget(item, didColumn, didCell(entry));
         m_table->setItemWidget(item, linkColumn, linkCell(entry));
     }
+}
+
+void HistoryView::followScroll()
+{
+    // A list not on screen has no end in sight: it would make every row.
+    if (!m_table->isVisible() || m_shown == 0)
+        return;
+    // The last row made is in sight: the next page.
+    const QRect last = m_table->visualItemRect(m_table->topLevelItem(m_shown - 1));
+    if (last.isValid() && m_table->viewport()->rect().intersects(last))
+        showRows(m_shown + rowsPerPage);
 }
 
 QList<QUrl> HistoryView::existingOutputs(const QSet<QUuid> &ids) const

@@ -1,8 +1,9 @@
 #pragma once
 
 // The run history screen: one row per processed file, newest first, with the time of the run,
-// what was done and what failed, and the state of the file's share link. Every change goes to
-// the History, or for a link to the service.
+// what was done and what failed, and the state of the file's share link. Rows are made a page at
+// a time, the next page when the list is scrolled to its end, so a history of any length opens at
+// once. Every change goes to the History, or for a link to the service.
 
 #include "File_Veskaroon/Screens/RevealFiles.h"
 
@@ -34,6 +35,8 @@ public:
 
     // The columns of the table, in order.
     enum Column { fileColumn, whenColumn, didColumn, linkColumn };
+    // How many rows are made at a time.
+    static constexpr int rowsPerPage = 100;
 
     QToolBar *toolBar() const { return m_toolBar; }
     QAction *clearAction() const { return m_clear; }
@@ -64,6 +67,10 @@ public:
 
 private:
     void rebuild();
+    // Makes the rows of the entries up to `count` (at most all of them).
+    void showRows(int count);
+    // The next page once the list is scrolled to its end.
+    void followScroll();
     QWidget *didCell(const HistoryEntry &entry);
     QWidget *linkCell(const HistoryEntry &entry);
     void showMenuAt(const QPoint &pos);
@@ -77,4 +84,5 @@ private:
     QLabel *m_unread = nullptr;
     EmptyStateView *m_empty = nullptr;
     QTreeWidget *m_table = nullptr;
+    int m_shown = 0;
 };

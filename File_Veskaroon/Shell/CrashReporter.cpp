@@ -103,11 +103,31 @@ void onFatalSignal(int signal)
 
 int g_quitPipe[2] = {-1, -1};
 
+// A quit is bounded: a worker inside a library call that never returns (a reader deep in a
+// document, a keyring waiting behind its unlock prompt or for a daemon that went away) would keep
+// the application object's teardown, which waits for the worker pool, and any destructor joining
+// a thread, from ever ending. So the first quit sets an alarm; when it rings the process ends
+// there. Nothing is lost that a quit would have kept: state files are written whole as they
+// change, the window's place was written when the quit began, and a pond database left in a
+// transaction rolls it back at the next open, where the pass resumes as after a kill.
+char g_markerPath[4096];
+std::atomic<bool> g_deadlineReady{false};
+std::atomic<bool> g_deadlineSet{false};
+
+void onQuitDeadline(int)
+{
+    if (g_markerPath[0] != '\0')
+        ::unlink(g_markerPath);
+    ::_exit(0);
+}
+
 void onQuitSignal(int)
 {
     const int savedErrno = errno;
     const char byte = 1;
     [[maybe_unused]] const ssize_t written = ::write(g_quitPipe[1], &byte, 1);
+    // Set here, not when the main thread reads the pipe: that thread may be the one held up.
+    CrashReporter::endWithinGrace();
     errno = savedErrno;
 }
 
@@ -172,10 +192,22 @@ CrashReporter *CrashReporter::start(const QString &folder, QObject *parent)
     auto *reporter = new CrashReporter(folder, parent ? parent : QCoreApplication::instance());
     reporter->begin();
     reporter->installSignalHandlers();
+    copyPath(g_markerPath, reporter->markerPath());
     quitOnTerminationSignals();
-    if (auto *app = QCoreApplication::instance())
+    if (auto *app = QCoreApplication::instance()) {
         QObject::connect(app, &QCoreApplication::aboutToQuit, reporter, &CrashReporter::finish);
+        // A Quit from the window, the tray or the command line: what follows the event loop
+        // (windows, models, the worker pool) is given the same grace as after a signal.
+        QObject::connect(app, &QCoreApplication::aboutToQuit, reporter, [] { endWithinGrace(); });
+    }
     return reporter;
+}
+
+void CrashReporter::endWithinGrace()
+{
+    if (!g_deadlineReady.load() || g_deadlineSet.exchange(true))
+        return;
+    ::alarm(unsigned(quitGrace.count()));
 }
 
 CrashReporter::CrashReporter(QString folder, QObject *parent) : QObject(parent), m_folder(std::move(folder)) {}
@@ -277,6 +309,11 @@ void CrashReporter::quitOnTerminationSignals()
         notifier->setEnabled(false);
         quitNow();
     });
+    struct sigaction deadline {};
+    deadline.sa_handler = onQuitDeadline;
+    sigemptyset(&deadline.sa_mask);
+    ::sigaction(SIGALRM, &deadline, nullptr);
+    g_deadlineReady = true;
     struct sigaction action {};
     action.sa_handler = onQuitSignal;
     sigemptyset(&action.sa_mask);

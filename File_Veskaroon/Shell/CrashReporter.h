@@ -47,9 +47,19 @@ public:
 
     // The whole start for the application: begins a run in `folder` (finishing it when the
     // application quits cleanly), installs the fatal-signal record and quits cleanly on a
-    // termination signal. The hang monitor is started by the application once its window is
-    // shown, so a slow start is not taken for a hang.
+    // termination signal. A quit, by a signal or by the application, ends the process within
+    // `quitGrace` whatever other threads are doing. The hang monitor is started by the
+    // application once its window is shown, so a slow start is not taken for a hang.
     static CrashReporter *start(const QString &folder, QObject *parent = nullptr);
+
+    // How long a quit may take, counted from the termination signal or from the application's
+    // quit, before the process ends without waiting any longer.
+    static constexpr std::chrono::seconds quitGrace{3};
+    // Ends the process `quitGrace` from the first call unless it ended by then: exit status 0 and
+    // the run's marker removed, since it is the end the user asked for. Needs
+    // quitOnTerminationSignals first (else nothing happens); later calls keep the first
+    // deadline. Async-signal-safe; any thread.
+    static void endWithinGrace();
 
     explicit CrashReporter(QString folder, QObject *parent = nullptr);
     ~CrashReporter() override;
@@ -69,7 +79,8 @@ public:
     void installSignalHandlers();
     // SIGTERM, SIGINT and SIGHUP (a logout, `kill`, Ctrl+C) quit the application's event loop on
     // the main thread, so the run ends as cleanly as a Quit: exit status 0, marker removed, no
-    // report. Needs the application object; once per process. start() calls it.
+    // report; and, whatever the main thread and the workers are doing, within `quitGrace` of the
+    // signal. Needs the application object; once per process. start() calls it.
     static void quitOnTerminationSignals();
 
     // Watches the main thread: a stretch of more than `limit` in which its event loop does not come

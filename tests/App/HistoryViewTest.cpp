@@ -16,6 +16,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -239,6 +240,41 @@ TEST_F(HistoryViewTest, RowMenuRevealsExistingOutputsAndRemovesRows)
         EXPECT_EQ(view.table()->topLevelItem(0)->text(HistoryView::fileColumn), "b.pdf");
         EXPECT_EQ(History(path()).entries().size(), 1u);
     }
+}
+
+// A long history opens at once: its rows are made a page at a time, the next when the list is
+// scrolled to its end, and a change keeps the rows made so far.
+TEST_F(HistoryViewTest, ALongHistoryMakesItsRowsAPageAtATimeAsTheListIsScrolled)
+{
+    const int count = 5 * HistoryView::rowsPerPage / 2;
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < count; ++i)
+        entries.push_back(entry(QStringLiteral("scan-%1.pdf").arg(i), {Operation::extract}));
+    auto history = historyWith(entries);
+    HistoryView view(*history, service, recordReveal);
+    view.resize(1024, 700);
+    view.show();
+    QApplication::processEvents();
+    QTreeWidget *table = view.table();
+    ASSERT_EQ(table->topLevelItemCount(), HistoryView::rowsPerPage);
+    EXPECT_EQ(table->topLevelItem(0)->text(HistoryView::fileColumn), "scan-0.pdf");
+
+    const auto scrollToTheEnd = [&] {
+        const int before = table->topLevelItemCount();
+        table->verticalScrollBar()->setValue(table->verticalScrollBar()->maximum());
+        return QTest::qWaitFor([&] { return table->topLevelItemCount() > before; }, 30000);
+    };
+    ASSERT_TRUE(scrollToTheEnd());
+    EXPECT_EQ(table->topLevelItemCount(), 2 * HistoryView::rowsPerPage);
+
+    history->remove(entries[0].id);
+    EXPECT_EQ(table->topLevelItemCount(), 2 * HistoryView::rowsPerPage) << "a change keeps the rows made";
+    EXPECT_EQ(table->topLevelItem(0)->text(HistoryView::fileColumn), "scan-1.pdf");
+    ASSERT_NE(find<ElidedLabel>(view, 2 * HistoryView::rowsPerPage - 1, HistoryView::didColumn, "did"), nullptr);
+
+    ASSERT_TRUE(scrollToTheEnd());
+    ASSERT_EQ(table->topLevelItemCount(), count - 1) << "the oldest run is reached";
+    EXPECT_EQ(table->topLevelItem(count - 2)->text(HistoryView::fileColumn), QStringLiteral("scan-%1.pdf").arg(count - 1));
 }
 
 TEST_F(HistoryViewTest, ClearHistoryEmptiesItAtOnce)

@@ -9,13 +9,16 @@
 #include "File_Veskaroon/Operations/PondView.h"
 #include "File_Veskaroon/Ponds/NewPondSheet.h"
 #include "File_Veskaroon/Settings/SettingsView.h"
+#include "File_Veskaroon/Screens/HistoryView.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
 #include "File_Veskaroon/Shell/SignInView.h"
 #include "File_Veskaroon/Shell/WelcomeSheet.h"
 #include "File_Veskaroon/Tray/TrayPanel.h"
 
+#include "Base/Files.h"
 #include "Base/Settings.h"
+#include "VeskCore/History.h"
 #include "VeskCore/HotFolders.h"
 #include "VeskGraph/PondLibrary.h"
 
@@ -24,6 +27,8 @@
 
 #include <QLayout>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QTreeWidget>
 #include <QTabWidget>
 
 namespace {
@@ -237,6 +242,58 @@ TEST_F(ScreenScreenshots, TheTrayPanelAfterARun)
         panel.refresh();
         letSettle();
         save(panel, "tray-panel");
+    }
+    Brand::showAppearance(Brand::Appearance::light);
+}
+
+// A long history: the History screen at the top of its first page and scrolled on into the next.
+TEST_F(ScreenScreenshots, ALongHistory)
+{
+    folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (folder.isEmpty())
+        GTEST_SKIP() << "set VESK_SCREENSHOTS to a folder to render";
+    QDir().mkpath(folder);
+    std::vector<HistoryEntry> entries(400);
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QString names[] = {"Quarterly report %1.pdf", "Tenancy agreement – flat %1.docx", "Board minutes (March) %1.pdf",
+                             "Invoice 2025-%1.pdf", "Interview notes %1.txt"};
+    for (int i = 0; i < int(entries.size()); ++i) {
+        HistoryEntry &entry = entries[std::size_t(i)];
+        entry.id = QUuid::createUuid();
+        entry.date = now.addSecs(-5400 * qint64(i) - 600);
+        entry.filename = names[i % 5].arg(i + 1);
+        entry.source = QUrl::fromLocalFile("/home/ada/Documents/" + entry.filename);
+        entry.operations = i % 3 ? std::vector<Operation>{Operation::extract, Operation::piiRedact, Operation::share}
+                                 : std::vector<Operation>{Operation::extract, Operation::chunk, Operation::summarise};
+        if (i % 4 == 1)
+            entry.failed = {Operation::summarise};
+        if (i % 3)
+            entry.link = HistoryEntry::Link{QUrl(QString("https://vesk.example/s/%1").arg(i)), "d", "s",
+                                            now.addDays(i % 6 == 1 ? -1 : 6), i % 6 == 2};
+    }
+    ASSERT_TRUE(QDir().mkpath(support()));
+    Files::writeAtomically(support() + "/history.json", Json::encode(entries, Json::KeyStyle::asIs));
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    MainWindow window(*model);
+    for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+        for (bool dark : {false, true}) {
+            Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+            suffix = QStringLiteral("-%1x%2-%3").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light");
+            window.resize(size);
+            window.show();
+            window.rootView()->setDestination(RootView::Destination::history());
+            auto *history = window.findChild<HistoryView *>();
+            ASSERT_TRUE(history);
+            history->table()->scrollToTop();
+            letSettle();
+            save(window, "history-long");
+            QScrollBar *bar = history->table()->verticalScrollBar();
+            bar->setValue(bar->maximum());
+            letSettle();
+            EXPECT_GT(history->table()->topLevelItemCount(), HistoryView::rowsPerPage);
+            save(window, "history-long-scrolled");
+        }
     }
     Brand::showAppearance(Brand::Appearance::light);
 }

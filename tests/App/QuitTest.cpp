@@ -1,0 +1,228 @@
+#include "File_Veskaroon/Anywhere/AnywhereBus.h"
+#include "File_Veskaroon/Shell/CrashReporter.h"
+
+#include "AppModelFixture.h"
+
+#include <QCoreApplication>
+#include <QDBusConnection>
+#include <QDBusConnectionInterface>
+#include <QDBusMessage>
+#include <QDBusVirtualObject>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThreadPool>
+#include <QTimer>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdio>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace outside_commands_test {
+// The program beside the test programs (OutsideCommandsTest.cpp); empty when it is not there.
+QString builtProgram();
+} // namespace outside_commands_test
+
+namespace quit_test {
+
+using appmodel_test::patience;
+
+// What quitting promises: the process is gone this long after the signal or the Quit, whatever
+// its workers are doing.
+constexpr int promisedMs = 5000;
+
+// A Secret Service that takes every call and never answers, as a keyring behind an open unlock
+// prompt, or one whose daemon hangs, does.
+class SilentKeyring : public QDBusVirtualObject {
+public:
+    QString introspect(const QString &) const override { return {}; }
+    bool handleMessage(const QDBusMessage &message, const QDBusConnection &) override
+    {
+        if (message.type() == QDBusMessage::MethodCallMessage)
+            ++calls;
+        return true;
+    }
+    int calls = 0;
+};
+
+// The built program in a session of its own: its own home, runtime folder and session bus.
+class QuitTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        program = outside_commands_test::builtProgram();
+        const QString daemon = QStandardPaths::findExecutable("dbus-daemon");
+        if (program.isEmpty() || daemon.isEmpty())
+            GTEST_SKIP() << "needs the built program and dbus-daemon";
+        ASSERT_TRUE(QDir(dir.path()).mkpath("run"));
+        ASSERT_TRUE(QDir(dir.path()).mkpath("home"));
+        ASSERT_EQ(::chmod(QFile::encodeName(dir.filePath("run")).constData(), 0700), 0);
+        environment = QProcessEnvironment::systemEnvironment();
+        environment.insert("XDG_RUNTIME_DIR", dir.filePath("run"));
+        environment.insert("HOME", dir.filePath("home"));
+        for (const char *name : {"XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME", "XDG_STATE_HOME", "DBUS_SESSION_BUS_ADDRESS"})
+            environment.remove(name);
+        environment.insert("QT_QPA_PLATFORM", "offscreen");
+        // The web engine's sandbox cannot start as root (as in CI).
+        environment.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+        bus.setProcessEnvironment(environment);
+        bus.start(daemon, {"--session", "--nofork", "--print-address=1"});
+        ASSERT_TRUE(bus.waitForReadyRead(patience));
+        address = QString::fromUtf8(bus.readLine()).trimmed();
+        environment.insert("DBUS_SESSION_BUS_ADDRESS", address);
+        connection = std::make_unique<QDBusConnection>(QDBusConnection::connectToBus(address, connectionName));
+        ASSERT_TRUE(connection->isConnected());
+    }
+
+    void TearDown() override
+    {
+        for (QProcess *process : {&application, &bus}) {
+            if (process->state() != QProcess::NotRunning) {
+                process->kill();
+                process->waitForFinished();
+            }
+        }
+        connection.reset();
+        QDBusConnection::disconnectFromBus(connectionName);
+    }
+
+    void start(const QStringList &extraEnvironment = {})
+    {
+        QProcessEnvironment env = environment;
+        for (const QString &name : extraEnvironment)
+            env.insert(name, "1");
+        application.setProcessEnvironment(env);
+        application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        application.start(program, {});
+        ASSERT_TRUE(application.waitForStarted(patience));
+    }
+
+    bool onTheBus() const { return connection->interface()->isServiceRegistered(AnywhereBus::serviceName); }
+
+    // Sends `signal` and waits, at most the promised time, for the program to end; how long it
+    // took, or none when it did not end.
+    std::optional<qint64> quitBy(int signal)
+    {
+        EXPECT_EQ(application.state(), QProcess::Running) << "the program ended before it was asked to";
+        QElapsedTimer took;
+        took.start();
+        if (::kill(pid_t(application.processId()), signal) != 0)
+            return std::nullopt;
+        if (!application.waitForFinished(promisedMs))
+            return std::nullopt;
+        std::printf("[ quit took %lld ms ]\n", static_cast<long long>(took.elapsed()));
+        return took.elapsed();
+    }
+
+    // The program's run marker: gone after a quit, so the next start reports no crash.
+    QString runMarker() const { return dir.filePath("home/.local/share/File Veskaroon/Reports/running"); }
+
+    static inline const QString connectionName = QStringLiteral("quit-test");
+    QTemporaryDir dir;
+    QString program;
+    QString address;
+    QProcessEnvironment environment;
+    QProcess bus;
+    QProcess application;
+    std::unique_ptr<QDBusConnection> connection;
+};
+
+// A worker that never comes back (a reader inside a library call) no longer keeps the process.
+TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileAWorkerNeverReturns)
+{
+    start({"VESK_TEST_ENDLESS_WORKER"});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onTheBus() || application.state() == QProcess::NotRunning; }, patience));
+    ASSERT_TRUE(onTheBus()) << "the program did not start";
+    ASSERT_TRUE(QFileInfo::exists(runMarker())) << runMarker().toStdString();
+    ASSERT_TRUE(quitBy(SIGTERM)) << "still running " << promisedMs << " ms after SIGTERM";
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(runMarker())) << "a quit is no crash";
+}
+
+// The device key is read from the keyring as the program starts; a keyring that never answers
+// (its unlock prompt open, its daemon hung) no longer keeps the process.
+TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileTheKeyringNeverAnswers)
+{
+    SilentKeyring keyring;
+    ASSERT_TRUE(connection->registerVirtualObject("/", &keyring, QDBusConnection::SubPath));
+    ASSERT_TRUE(connection->registerService("org.freedesktop.secrets"));
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return keyring.calls > 0 || application.state() == QProcess::NotRunning; }, patience));
+    ASSERT_GT(keyring.calls, 0) << "the program never asked the keyring";
+    ASSERT_TRUE(quitBy(SIGTERM)) << "still running " << promisedMs << " ms after SIGTERM";
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(application.exitCode(), 0);
+    connection->unregisterObject("/");
+}
+
+// Every way of quitting is bounded: the other termination signals and a Quit of the application
+// itself. The run is this test program started again as a child that starts the reporter as the
+// application does, puts a worker that never returns on the pool and runs the event loop; it says
+// "ready" on its output.
+TEST(QuitEveryWay, EachWayOfQuittingEndsTheProcessWhileAWorkerNeverReturns)
+{
+    if (const QString way = qEnvironmentVariable("VESK_QUIT_WAY"); !way.isEmpty()) {
+        CrashReporter::start(qEnvironmentVariable("VESK_QUIT_FOLDER"));
+        QThreadPool::globalInstance()->start([] {
+            for (;;)
+                ::pause();
+        });
+        if (way == QLatin1String("quit"))
+            QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
+        std::fputs("ready\n", stdout);
+        std::fflush(stdout);
+        EXPECT_EQ(QCoreApplication::exec(), 0);
+        return;
+    }
+    struct Way {
+        const char *name;
+        int signal; // 0: the application quits by itself
+    };
+    for (const Way &way : {Way{"SIGINT", SIGINT}, Way{"SIGHUP", SIGHUP}, Way{"quit", 0}}) {
+        SCOPED_TRACE(way.name);
+        QTemporaryDir dir;
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VESK_QUIT_WAY"), QString::fromLatin1(way.name));
+        env.insert(QStringLiteral("VESK_QUIT_FOLDER"), dir.filePath(QStringLiteral("Reports")));
+        env.insert(QStringLiteral("HOME"), dir.path());
+        env.insert(QStringLiteral("XDG_DATA_HOME"), dir.filePath(QStringLiteral("data")));
+        env.insert(QStringLiteral("XDG_CONFIG_HOME"), dir.filePath(QStringLiteral("config")));
+        env.insert(QStringLiteral("XDG_CACHE_HOME"), dir.filePath(QStringLiteral("cache")));
+        child.setProcessEnvironment(env);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QStringLiteral("--gtest_filter=QuitEveryWay.EachWayOfQuittingEndsTheProcessWhileAWorkerNeverReturns")});
+        ASSERT_TRUE(child.waitForStarted(patience));
+        QByteArray output;
+        while (!output.contains("ready\n") && child.waitForReadyRead(patience))
+            output += child.readAllStandardOutput();
+        ASSERT_TRUE(output.contains("ready\n")) << output.toStdString();
+        QElapsedTimer took;
+        took.start();
+        if (way.signal != 0) {
+            ASSERT_EQ(::kill(pid_t(child.processId()), way.signal), 0);
+        }
+        const bool ended = child.waitForFinished(promisedMs);
+        if (!ended) {
+            child.kill();
+            child.waitForFinished();
+        }
+        ASSERT_TRUE(ended) << "still running " << promisedMs << " ms after " << way.name;
+        std::printf("[ %s: quit took %lld ms ]\n", way.name, static_cast<long long>(took.elapsed()));
+        EXPECT_EQ(child.exitStatus(), QProcess::NormalExit);
+        EXPECT_EQ(child.exitCode(), 0) << child.readAllStandardError().toStdString();
+        EXPECT_FALSE(QFile::exists(dir.filePath(QStringLiteral("Reports/running"))));
+    }
+}
+
+} // namespace quit_test
