@@ -1,9 +1,11 @@
 #include "VeskCore/History.h"
 
+#include "Base/Async.h"
 #include "Base/Files.h"
 
 #include <QDir>
 #include <QFileInfo>
+#include <QPointer>
 #include <QRegularExpression>
 
 #include <algorithm>
@@ -203,40 +205,95 @@ ArrayElements splitJsonArray(const QByteArray &text)
 
 // ---- the store ----------------------------------------------------------------------------------
 
-History::History(QString file, QObject *parent) : QObject(parent), m_file(std::move(file))
+History::Contents History::readFile(const QString &file)
 {
-    const QFileInfo info(m_file);
-    if (info.exists() || info.isSymLink()) {
-        QByteArray bytes;
-        bool readable = true;
-        try {
-            bytes = Files::readAll(m_file);
-        } catch (const Error &) {
-            readable = false;
-        }
-        if (!readable) {
-            m_keepAsideBeforeSave = true;
-            m_fileWhole = false;
-        } else {
+    Contents contents;
+    const QFileInfo info(file);
+    if (!info.exists() && !info.isSymLink())
+        return contents;
+    QByteArray bytes;
+    try {
+        bytes = Files::readAll(file);
+    } catch (const Error &) {
+        contents.keepAsideBeforeSave = true;
+        contents.fileWhole = false;
+        return contents;
+    }
+    try {
+        contents.entries = Json::decode<std::vector<HistoryEntry>>(bytes, Json::KeyStyle::asIs);
+    } catch (const Error &) {
+        // One bad entry hides none of the others.
+        contents.entries.clear();
+        contents.keepAsideBeforeSave = true;
+        const ArrayElements split = splitJsonArray(bytes);
+        contents.fileWhole = split.whole;
+        for (const QByteArray &element : split.elements) {
             try {
-                m_entries = Json::decode<std::vector<HistoryEntry>>(bytes, Json::KeyStyle::asIs);
+                contents.entries.push_back(Json::decode<HistoryEntry>(element, Json::KeyStyle::asIs));
             } catch (const Error &) {
-                // One bad entry hides none of the others.
-                m_entries.clear();
-                m_keepAsideBeforeSave = true;
-                const ArrayElements split = splitJsonArray(bytes);
-                m_fileWhole = split.whole;
-                for (const QByteArray &element : split.elements) {
-                    try {
-                        m_entries.push_back(Json::decode<HistoryEntry>(element, Json::KeyStyle::asIs));
-                    } catch (const Error &) {
-                        m_unread.push_back(element);
-                    }
-                }
+                contents.unread.push_back(element);
             }
         }
     }
+    return contents;
+}
+
+History::History(QString file, QObject *parent) : History(std::move(file), Reading::now, parent) {}
+
+History::History(QString file, Reading reading, QObject *parent) : QObject(parent), m_file(std::move(file))
+{
+    if (reading == Reading::now) {
+        take(readFile(m_file));
+        return;
+    }
+    Async::detach(readLater(QPointer<History>(this), m_file));
+}
+
+QCoro::Task<void> History::readLater(QPointer<History> self, QString file)
+{
+    auto work = [file] { return std::make_shared<Contents>(readFile(file)); };
+    std::shared_ptr<Contents> contents;
+    try {
+        contents = co_await Async::run(std::move(work));
+    } catch (...) {
+        // Out of memory: handled as a file that cannot be read, kept aside before any save.
+        contents = std::make_shared<Contents>();
+        contents->keepAsideBeforeSave = true;
+        contents->fileWhole = false;
+    }
+    if (!self)
+        co_return;
+    self->take(std::move(*contents));
+    emit self->read();
+    if (!self)
+        co_return;
+    emit self->entriesChanged();
+    // The changes asked for meanwhile, each made and saved as it would have been.
+    std::vector<std::function<void()>> changes = std::move(self->m_whenRead);
+    self->m_whenRead.clear();
+    for (const auto &change : changes) {
+        if (!self)
+            co_return;
+        change();
+    }
+}
+
+void History::take(Contents contents)
+{
+    m_entries = std::move(contents.entries);
+    m_keepAsideBeforeSave = contents.keepAsideBeforeSave;
+    m_unread = std::move(contents.unread);
+    m_fileWhole = contents.fileWhole;
+    m_isRead = true;
     findUnreadRunsFile();
+}
+
+bool History::readyFor(std::function<void()> change)
+{
+    if (m_isRead)
+        return true;
+    m_whenRead.push_back(std::move(change));
+    return false;
 }
 
 QStringList History::keptAsideFiles() const
@@ -270,6 +327,9 @@ void History::findUnreadRunsFile()
 
 std::optional<std::vector<QByteArray>> History::otherMentions() const
 {
+    // Not read yet: any copy may be named.
+    if (!m_isRead)
+        return std::nullopt;
     std::vector<QByteArray> texts;
     if (m_keepAsideBeforeSave) {
         if (!m_fileWhole)
@@ -292,6 +352,8 @@ std::optional<std::vector<QByteArray>> History::otherMentions() const
 
 void History::record(const std::vector<BatchItem> &items, const QDateTime &date)
 {
+    if (!readyFor([this, items, date] { record(items, date); }))
+        return;
     std::vector<HistoryEntry> added;
     for (const BatchItem &item : items) {
         if (auto entry = HistoryEntry::make(item, date))
@@ -304,6 +366,8 @@ void History::record(const std::vector<BatchItem> &items, const QDateTime &date)
 
 void History::markRevoked(const QUuid &id)
 {
+    if (!readyFor([this, id] { markRevoked(id); }))
+        return;
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const HistoryEntry &e) { return e.id == id; });
     if (found == m_entries.end())
         return;
@@ -315,6 +379,8 @@ void History::markRevoked(const QUuid &id)
 
 void History::markShareRevoked(const QString &shareId)
 {
+    if (!readyFor([this, shareId] { markShareRevoked(shareId); }))
+        return;
     bool changed = false;
     for (HistoryEntry &entry : m_entries) {
         if (entry.link && entry.link->shareId == shareId && !entry.link->revoked) {
@@ -330,6 +396,8 @@ void History::markShareRevoked(const QString &shareId)
 
 void History::remove(const QUuid &id)
 {
+    if (!readyFor([this, id] { remove(id); }))
+        return;
     std::erase_if(m_entries, [&](const HistoryEntry &e) { return e.id == id; });
     emit entriesChanged();
     save();
@@ -337,6 +405,8 @@ void History::remove(const QUuid &id)
 
 void History::clear()
 {
+    if (!readyFor([this] { clear(); }))
+        return;
     m_entries.clear();
     emit entriesChanged();
     save();
@@ -344,6 +414,9 @@ void History::clear()
 
 void History::save()
 {
+    // Never a write over the file before it was read.
+    if (!readyFor([this] { save(); }))
+        return;
     if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
         return;
     QByteArray bytes;

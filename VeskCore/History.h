@@ -8,11 +8,14 @@
 #include "VeskCore/Operation.h"
 
 #include <QDateTime>
+#include <QCoroTask>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 #include <QUuid>
 
+#include <functional>
 #include <optional>
 #include <vector>
 
@@ -110,13 +113,23 @@ ArrayElements splitJsonArray(const QByteArray &text);
 class History : public QObject {
     Q_OBJECT
 public:
+    // When the file is read: in the constructor, or on a worker while the main thread goes on (a
+    // long history is tens of megabytes).
+    enum class Reading { now, inBackground };
+
     // Reads the file at `file`. A missing file gives an empty history. Every entry that can be
     // read is kept; when some cannot (a file cut short, an entry this version cannot decode, a
     // file that cannot be read at all), loading leaves the file untouched, and before the first
     // save the whole file is moved aside as "<name>.unreadable-<UTC time>" and the entries that
     // could not be read are written beside it as "<that name>.entries.json", so none is lost.
+    // Read in the background, the history is empty until `read` is emitted (followed by
+    // `entriesChanged`); changes made meanwhile are applied, in order, to what was read, then
+    // saved.
     explicit History(QString file, QObject *parent = nullptr);
+    History(QString file, Reading reading, QObject *parent = nullptr);
 
+    // Whether the file has been read (always, when it was read in the constructor).
+    bool isRead() const { return m_isRead; }
     const std::vector<HistoryEntry> &entries() const { return m_entries; }
     // Where the runs that could not be read are kept: the history file itself until the first
     // save, then the file of entries set aside (else the whole file set aside), also one left by
@@ -144,10 +157,25 @@ public:
     void save();
 
 signals:
+    // The file read in the background has been taken in.
+    void read();
     void entriesChanged();
     void unreadRunsFileChanged();
 
 private:
+    // What reading the file found. Any thread.
+    struct Contents {
+        std::vector<HistoryEntry> entries;
+        bool keepAsideBeforeSave = false;
+        std::vector<QByteArray> unread;
+        bool fileWhole = true;
+    };
+    static Contents readFile(const QString &file);
+    static QCoro::Task<void> readLater(QPointer<History> self, QString file);
+    void take(Contents contents);
+    // False when the change must wait for the file: it is kept and made once the file is read.
+    bool readyFor(std::function<void()> change);
+
     QStringList keptAsideFiles() const;
     void findUnreadRunsFile();
 
@@ -159,4 +187,6 @@ private:
     std::vector<QByteArray> m_unread;
     bool m_fileWhole = true;
     QString m_unreadRunsFile;
+    bool m_isRead = false;
+    std::vector<std::function<void()>> m_whenRead;
 };

@@ -217,7 +217,9 @@ void HistoryView::rebuild()
     m_unread->setVisible(!unread.isEmpty());
     const bool empty = !m_history || m_history->entries().empty();
     m_clear->setEnabled(!empty);
-    m_stack->setCurrentWidget(empty ? static_cast<QWidget *>(m_empty) : m_table);
+    // A history still being read is not said to be empty.
+    const bool known = !m_history || m_history->isRead();
+    m_stack->setCurrentWidget(empty && known ? static_cast<QWidget *>(m_empty) : m_table);
     if (empty)
         return;
     showRows(wanted);

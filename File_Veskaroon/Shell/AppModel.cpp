@@ -218,7 +218,8 @@ AppModel::AppModel(Parts parts, QObject *parent)
       m_measure(parts.measure ? std::move(parts.measure) : Batch::Measure(MediaDuration::measure))
 {
     const QString support = parts.supportFolder;
-    m_history = new History(support + QStringLiteral("/history.json"), this);
+    // A long history is read on a worker: the start does not wait for it.
+    m_history = new History(support + QStringLiteral("/history.json"), History::Reading::inBackground, this);
     m_batch = new Batch(m_service, m_outputs, m_jobs, m_measure, {}, this);
     m_quick = std::make_unique<QuickRunner>(m_service, m_outputs, m_jobs, m_measure);
     m_hotFolders = new HotFolders(support + QStringLiteral("/hot-folders.json"), *m_quick, parts.hotFolderInterval, this);
@@ -258,9 +259,16 @@ AppModel::AppModel(Parts parts, QObject *parent)
     // not running) go now; later ones go as their entries are removed. Entries that could not be
     // read, and history files set aside, count as naming every copy they mention; when one of them
     // cannot be told apart entry by entry (cut short), any copy may be named and nothing goes.
-    m_referencedOutputs = referencedOutputs();
-    if (const auto mentions = m_history->otherMentions())
-        OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs, *mentions));
+    // Once the history is read (until then no copy can be told unnamed).
+    const auto removeUnnamedCopies = [this] {
+        m_referencedOutputs = referencedOutputs();
+        if (const auto mentions = m_history->otherMentions())
+            OutputWriter::removeCopies(m_outputs, OutputWriter::unreferencedCopies(m_outputs, m_referencedOutputs, *mentions));
+    };
+    if (m_history->isRead())
+        removeUnnamedCopies();
+    else
+        connect(m_history, &History::read, this, removeUnnamedCopies, Qt::SingleShotConnection);
     connect(m_history, &History::entriesChanged, this, &AppModel::forgetOutputs);
     tellWhatWasSetAside();
     m_hotFolders->setOnRun([self](const HotFolderRule &rule, const QuickResult &result) {

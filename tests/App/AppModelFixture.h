@@ -164,6 +164,8 @@ protected:
         };
         parts.deviceName = [] { return QStringLiteral("Desk"); };
         model = std::make_unique<AppModel>(std::move(parts));
+        // The history is read on a worker; the tests look at a model that has it.
+        QTest::qWaitFor([this] { return model->history()->isRead(); }, patience);
     }
 
     std::size_t requestsTo(const QByteArray &route) const

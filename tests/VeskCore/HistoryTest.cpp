@@ -289,6 +289,44 @@ TEST_F(HistoryTest, EntriesThatCannotBeReadAreSetAsideAndTheOthersKept)
     }
 }
 
+// Read on a worker (a long history), the history is empty and writes nothing until the file is
+// read; changes made meanwhile are made, in order, to what was read, and a file holding an entry
+// that cannot be read is still set aside whole before the first save.
+TEST_F(HistoryTest, ChangesMadeWhileTheFileIsReadInTheBackgroundApplyToWhatWasRead)
+{
+    const QByteArray good = R"({"id":"0F8FAD5B-D9CB-469F-A165-70867728950E","date":"2024-03-05T10:20:30Z","filename":"a",)"
+                            R"("source":"file:///a","operations":[],"failed":["extract"],"outputs":[]})";
+    const QByteArray other = QByteArray(good).replace("0F8FAD5B", "1F8FAD5B").replace(R"("filename":"a")", R"("filename":"b")");
+    const QByteArray bad = QByteArray(good).replace("0F8FAD5B", "2F8FAD5B").replace("\"extract\"", "\"translate\"");
+    const QByteArray bytes = "[" + good + "," + bad + "," + other + "]";
+    writeFile(bytes);
+
+    History history(path(), History::Reading::inBackground);
+    QSignalSpy read(&history, &History::read);
+    EXPECT_FALSE(history.isRead());
+    EXPECT_TRUE(history.entries().empty());
+    EXPECT_FALSE(history.otherMentions()) << "until it is read, any copy may be named";
+    history.record({item("new.pdf", {{Operation::extract, {Status::done}}})}, recorded);
+    history.remove(QUuid("0F8FAD5B-D9CB-469F-A165-70867728950E"));
+    EXPECT_TRUE(history.entries().empty());
+    EXPECT_EQ(Files::readAll(path()), bytes) << "nothing is written before the file is read";
+
+    ASSERT_TRUE(read.wait(60000));
+    EXPECT_TRUE(history.isRead());
+    const auto names = [](const History &h) {
+        std::vector<QString> out;
+        for (const HistoryEntry &e : h.entries())
+            out.push_back(e.filename);
+        return out;
+    };
+    EXPECT_EQ(names(history), (std::vector<QString>{"new.pdf", "b"}));
+    EXPECT_EQ(names(History(path())), (std::vector<QString>{"new.pdf", "b"})) << "saved";
+    ASSERT_EQ(kept().size(), 2) << "the whole file and the entry that could not be read";
+    const QString whole = dir.filePath("File Veskaroon/" + kept().filter(QRegularExpression("Z$")).value(0));
+    EXPECT_EQ(Files::readAll(whole), bytes);
+    EXPECT_EQ(history.unreadRunsFile(), whole + ".entries.json");
+}
+
 // The texts beyond the entries that may name private copies: the entries set aside, unless one of
 // the kept files cannot be told apart entry by entry.
 TEST_F(HistoryTest, OtherMentionsAreKnownOnlyWhenEveryKeptFileIsWhole)

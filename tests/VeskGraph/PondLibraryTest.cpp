@@ -304,6 +304,8 @@ TEST_F(PondLibraryTest, AListedPondWithoutItsDatabaseGetsANewOneAtItsNextOpening
     PondInfo a = PondInfo::make("Letters", {FolderBookmarks::bookmark(QUrl::fromLocalFile(source.path()))},
                                 PondInfo::Mode::local, "correspondence");
     PondInfo b = pond("Notes");
+    // A rebuilt list is in the order the ponds were made: made in one millisecond, they would tie.
+    b.createdAt = a.createdAt.addSecs(60);
     {
         PondLibrary library(ponds());
         library.add(a);
