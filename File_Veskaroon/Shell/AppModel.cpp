@@ -32,6 +32,16 @@ using namespace std::chrono_literals;
 
 namespace {
 
+// Writes the keys still waiting for the service to take their revocation, one a line; with none
+// left the keyring item goes.
+QCoro::Task<void> keepWaiting(std::shared_ptr<KeyStore> pending, QStringList keys)
+{
+    if (keys.isEmpty())
+        co_await KeyStores::deleteKey(std::move(pending));
+    else
+        co_await KeyStores::save(std::move(pending), keys.join(QLatin1Char('\n')));
+}
+
 AppModel *sharedModel = nullptr;
 
 bool usableServiceURL(const QUrl &url)
@@ -713,12 +723,8 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     if (refused && !revoked && kept) {
         // The key stays this computer's sign-in: a later start must not revoke it.
         waiting.removeAll(*key);
-        const QString text = waiting.join(QLatin1Char('\n'));
         try {
-            if (waiting.isEmpty())
-                co_await KeyStores::deleteKey(pending);
-            else
-                co_await KeyStores::save(pending, text);
+            co_await keepWaiting(pending, waiting);
         } catch (...) {
         }
     }
@@ -788,11 +794,7 @@ QCoro::Task<void> AppModel::revokePendingIn(QPointer<AppModel> self, std::option
     }
     if (still != keys) {
         try {
-            const QString text = still.join(QLatin1Char('\n'));
-            if (still.isEmpty())
-                co_await KeyStores::deleteKey(pending);
-            else
-                co_await KeyStores::save(pending, text);
+            co_await keepWaiting(pending, still);
         } catch (...) {
             // Kept as it was: the next start asks again, and the service answers it knows a
             // revoked key no more.
