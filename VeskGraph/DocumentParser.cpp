@@ -42,6 +42,13 @@ qint64 DocumentParser::maxFileSize(const QUrl &) const
     return std::numeric_limits<qint64>::max();
 }
 
+QCoro::Task<ParsedDocument> DocumentParser::parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const
+{
+    // A parser that cannot take a descriptor reads the name; the opened file stays open meanwhile.
+    ParsedDocument document = co_await parse(url);
+    co_return document;
+}
+
 CombinedParser::CombinedParser(std::shared_ptr<const DocumentParser> first, std::shared_ptr<const DocumentParser> second)
     : m_first(std::move(first)), m_second(std::move(second))
 {
@@ -70,6 +77,13 @@ QCoro::Task<ParsedDocument> CombinedParser::parse(const QUrl &file) const
     const std::shared_ptr<const DocumentParser> first = m_first;
     const QUrl url = file;
     ParsedDocument document = co_await first->parse(url);
+    co_return document;
+}
+
+QCoro::Task<ParsedDocument> CombinedParser::parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const
+{
+    const std::shared_ptr<const DocumentParser> first = m_first;
+    ParsedDocument document = co_await first->parseFile(std::move(file), std::move(url));
     co_return document;
 }
 

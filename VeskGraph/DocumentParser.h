@@ -3,6 +3,7 @@
 // Document parsing for ponds: a parser turns one file into a title and the text of each page.
 
 #include "Base/Error.h"
+#include "Base/RegularFile.h"
 
 #include <QCoroTask>
 #include <QString>
@@ -17,6 +18,9 @@
 struct ParsedDocument {
     QString title;
     QStringList pages;
+    // The pages (numbered from 1) that passed a reader's limit and were left out; their entries
+    // in `pages` are empty.
+    QList<int> leftOutPages;
 
     bool operator==(const ParsedDocument &) const = default;
 };
@@ -54,6 +58,9 @@ public:
     // The file's text. Throws ParseError, or the failure of the platform or of the service.
     // The work runs off the main thread; the parser may be destroyed while it runs.
     virtual QCoro::Task<ParsedDocument> parse(const QUrl &url) const = 0;
+    // The text of a file the caller has already opened and checked: only that descriptor is read,
+    // never the path again; `url` gives the name (the kind) and the path for messages.
+    virtual QCoro::Task<ParsedDocument> parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const;
     // The largest file of this name's kind the parser reads (judged by the name alone): a larger
     // one is refused by its size, unread. No limit unless the parser has one.
     virtual qint64 maxFileSize(const QUrl &url) const;
@@ -67,6 +74,7 @@ public:
 
     bool canRead(const QUrl &url) const override;
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override;
+    QCoro::Task<ParsedDocument> parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const override;
     // The larger of the two parsers' limits, of those that can read the file; 0 when neither can.
     qint64 maxFileSize(const QUrl &url) const override;
 
