@@ -1,5 +1,7 @@
 #include "Platform/PersonNames.h"
 
+#include "Platform/PlainSpelling.h"
+
 #include <QHash>
 #include <QString>
 
@@ -47,13 +49,12 @@ unsigned char kindOf(QStringView lowerWord)
     const QString word = lowerWord.toString();
     if (const auto it = names.constFind(word); it != names.constEnd())
         return it.value();
-    // "Zoë" and "Zoe", "Jürgen" and "Jurgen": either spelling finds the other.
+    // The lexicon holds every accented name in its plain spelling too ("jurgen" finds "jürgen");
+    // an accented spelling of a name that the lists write plain ("zoë" of "zoe") is found by its
+    // plain spelling.
     if (std::all_of(word.begin(), word.end(), [](QChar ch) { return ch.unicode() < 0x80; }))
         return 0;
-    QString plain;
-    for (const QChar ch : word.normalized(QString::NormalizationForm_D))
-        if (ch.category() != QChar::Mark_NonSpacing)
-            plain += ch;
+    const QString plain = plainSpelling(word);
     if (plain == word)
         return 0;
     const auto it = names.constFind(plain);

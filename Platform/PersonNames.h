@@ -7,7 +7,8 @@
 // @cspell/dict-people-names. Read once on first use; safe from any thread.
 namespace PersonNames {
 
-// Whether the lower-cased word is a given name of the lexicon, with or without its accents.
+// Whether the lower-cased word is a given name of the lexicon, with or without its accents
+// ("jürgen", "jurgen"; "søren", "soren"; "weiß", "weiss").
 bool given(QStringView lowerWord);
 // Whether it is a surname, or a name the lexicon does not place as given or family name.
 bool surname(QStringView lowerWord);

@@ -1,12 +1,16 @@
 // Writes the masker's name lexicon as C++ source: every given name and surname of the name lists
 // of @faker-js/faker's locales and of @cspell/dict-people-names, lower-cased, one a line, each
 // behind a letter for its kind: "g" given name, "s" surname, "b" both, "n" a name of either kind.
+// A name written with accents or letters such as "ß" and "ø" is there in its plain spelling too
+// ("jürgen" and "jurgen", "søren" and "soren"), of the kinds of all the names that spell so: people
+// write their names without accents on many keyboards and forms.
 // Usage: node make-lexicon.mjs <output.cpp>
 
 import { allLocales } from '@faker-js/faker';
 import { readFileSync, writeFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
+import { plainSpelling } from '../plain-spelling.mjs';
 
 const given = new Set(), surnames = new Set(), others = new Set();
 
@@ -47,6 +51,22 @@ for (const word of surnames)
 for (const word of given)
     kinds.set(word, surnames.has(word) ? 'b' : 'g');
 
+// The plain spellings, with the kinds of every name that spells so ("n" only when all are "n").
+const bits = { n: 0, g: 1, s: 2, b: 3 };
+const letter = ['n', 'g', 's', 'b'];
+const plain = new Map();
+for (const [word, kind] of kinds) {
+    const spelling = plainSpelling(word);
+    if (spelling !== word && nameWord.test(spelling))
+        plain.set(spelling, (plain.get(spelling) ?? 0) | bits[kind]);
+}
+let plainAdded = 0;
+for (const [spelling, kindBits] of plain) {
+    if (!kinds.has(spelling))
+        ++plainAdded;
+    kinds.set(spelling, letter[(kinds.has(spelling) ? bits[kinds.get(spelling)] : 0) | kindBits]);
+}
+
 const lines = [...kinds.keys()].sort().map((word) => kinds.get(word) + word);
 const body = lines.join('\n') + '\n';
 // String literals of at most 60,000 bytes each, split between lines.
@@ -79,4 +99,4 @@ const std::size_t lexiconChunkCount = ${chunks.length};
 } // namespace PersonNames
 `;
 writeFileSync(process.argv[2], source);
-console.log(`${lines.length} names (${given.size} given, ${surnames.size} surnames, ${others.size} others) in ${chunks.length} chunks, ${body.length} characters`);
+console.log(`${lines.length} names (${given.size} given, ${surnames.size} surnames, ${others.size} others, ${plainAdded} plain spellings added) in ${chunks.length} chunks, ${body.length} characters`);
