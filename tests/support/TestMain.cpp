@@ -26,11 +26,17 @@ extern "C" const char *__asan_default_options()
     return "new_delete_type_mismatch=0";
 }
 
-// The web engine and fontconfig keep a few objects of their own to the end of the process.
+// The web engine and fontconfig keep a few objects of their own to the end of the process. Some
+// of the web engine's are made inside ICU, which is built without frame pointers: the fast
+// unwinder stops there, so the record of such an allocation names ICU and nothing above it, and
+// only a suppression of ICU's own frames matches it. It holds in this program alone, which runs the
+// web views; our libraries' use of ICU is leak-checked in full by the other test programs.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:libicui18n.so\n"
+           "leak:libicuuc.so\n";
 }
 #endif
 
