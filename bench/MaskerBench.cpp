@@ -9,7 +9,12 @@
 // country (C); the figures are the counters "people", "numbers" and "overmasked" (fractions).
 // maskingRates reads the notes below, on which the person rules were built; heldOutRates reads
 // those of MaskerHeldOut.h, written before the rules and never used to tune them.
+//
+// freshSetRates reads MaskerFreshSet.h, written before the present person rules were changed and
+// measured once when they are done. It runs only with VESK_MEASURE_FRESH_SET=1 in the
+// environment; otherwise it is not registered and prints nothing. It prints figures only.
 
+#include "MaskerFreshSet.h"
 #include "MaskerHeldOut.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Masker.h"
@@ -17,6 +22,16 @@
 #include <benchmark/benchmark.h>
 
 #include <QLocale>
+#include <QVector>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <map>
+#include <numeric>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -221,5 +236,221 @@ void heldOutRates(benchmark::State &state)
 }
 
 BENCHMARK(heldOutRates)->ArgNames({"noRegion"})->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// The fresh set: each string of a case counted at each of its occurrences as a whole word, in the
+// original and in the masked text.
+
+bool wordCharacter(QChar c)
+{
+    return c.isLetterOrNumber();
+}
+
+// How often each of `strings` stands in `text` as a whole word (a string that opens or closes on a
+// letter or digit does not continue a word there). The longest string claims its occurrences
+// first, so a given name inside a full name is counted once, with the full name.
+std::vector<int> wholeWordCounts(const QString &text, const std::vector<QString> &strings)
+{
+    std::vector<size_t> order(strings.size());
+    std::iota(order.begin(), order.end(), size_t(0));
+    std::stable_sort(order.begin(), order.end(),
+                     [&](size_t a, size_t b) { return strings[a].size() > strings[b].size(); });
+    QVector<bool> claimed(text.size(), false);
+    std::vector<int> counts(strings.size(), 0);
+    for (const size_t which : order) {
+        const QString &needle = strings[which];
+        if (needle.isEmpty())
+            continue;
+        for (qsizetype at = text.indexOf(needle); at >= 0; at = text.indexOf(needle, at + 1)) {
+            const qsizetype end = at + needle.size();
+            if (wordCharacter(needle.front()) && at > 0 && wordCharacter(text[at - 1]))
+                continue;
+            if (wordCharacter(needle.back()) && end < text.size() && wordCharacter(text[end]))
+                continue;
+            if (std::any_of(claimed.begin() + at, claimed.begin() + end, [](bool c) { return c; }))
+                continue;
+            std::fill(claimed.begin() + at, claimed.begin() + end, true);
+            ++counts[which];
+        }
+    }
+    return counts;
+}
+
+int wholeWordCount(const QString &text, const QString &word)
+{
+    return wholeWordCounts(text, {word}).front();
+}
+
+std::vector<QString> utf8(std::initializer_list<const char *> strings)
+{
+    std::vector<QString> out;
+    for (const char *s : strings)
+        out.push_back(QString::fromUtf8(s));
+    return out;
+}
+
+struct Tally {
+    int total = 0, hit = 0;
+    void add(int t, int h)
+    {
+        total += t;
+        hit += h;
+    }
+};
+
+// Occurrences of `strings` in the original (total) and how many of them no longer stand in the
+// masked text (hit) or still do (when `kept`).
+Tally tally(const QString &original, const QString &masked, std::initializer_list<const char *> strings, bool kept)
+{
+    const std::vector<QString> list = utf8(strings);
+    const std::vector<int> before = wholeWordCounts(original, list);
+    const std::vector<int> after = wholeWordCounts(masked, list);
+    Tally t;
+    for (size_t i = 0; i < list.size(); ++i) {
+        const int standing = std::min(before[i], after[i]);
+        t.add(before[i], kept ? standing : before[i] - standing);
+    }
+    return t;
+}
+
+// The words of a case's people (no particles, initials, "@" or possessive "'s"), and how many of
+// their occurrences inside the people's mentions still stand in the masked text: a mention half
+// masked ("[Person] Surname") leaves a word here though its full spelling is gone.
+Tally nameWordsLeft(const QString &original, const QString &masked, std::initializer_list<const char *> people)
+{
+    static const QSet<QString> particles = {"van", "der", "den", "de", "la", "las", "los", "del", "da", "dos", "du",
+                                            "le", "von", "bin", "binti", "bint", "ibn", "ap", "al", "nic", "mac",
+                                            "ua", "ó", "ní", "y", "e"};
+    const std::vector<QString> list = utf8(people);
+    const std::vector<int> mentions = wholeWordCounts(original, list);
+    std::map<QString, int> inMentions;
+    for (size_t i = 0; i < list.size(); ++i) {
+        QSet<QString> seen;
+        for (QString word : list[i].split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            while (!word.isEmpty() && !wordCharacter(word.front()))
+                word.remove(0, 1);
+            if (word.endsWith(QStringLiteral("'s")) || word.endsWith(QStringLiteral("’s")))
+                word.chop(2);
+            while (!word.isEmpty() && !wordCharacter(word.back()))
+                word.chop(1);
+            if (word.size() < 2 || particles.contains(word.toLower()) || seen.contains(word))
+                continue;
+            seen.insert(word);
+            inMentions[word] += mentions[i];
+        }
+    }
+    Tally t;
+    for (const auto &[word, count] : inMentions) {
+        const int outside = std::max(0, wholeWordCount(original, word) - count);
+        const int left = std::clamp(wholeWordCount(masked, word) - outside, 0, count);
+        t.add(count, left);
+    }
+    return t;
+}
+
+struct FreshFigures {
+    Tally people, nameWords, keep, lines, numbersMasked, numbersKept;
+    std::map<std::string, Tally> peopleByGenre;
+};
+
+FreshFigures measureFreshSet(const PersonalDataMasker &masker)
+{
+    FreshFigures f;
+    for (const MaskerFreshSet::Case &c : MaskerFreshSet::cases) {
+        const QString original = QString::fromUtf8(c.text);
+        const QString masked = masker.mask(original);
+        const Tally people = tally(original, masked, c.people, false);
+        f.people.add(people.total, people.hit);
+        f.peopleByGenre[c.genre].add(people.total, people.hit);
+        const Tally words = nameWordsLeft(original, masked, c.people);
+        f.nameWords.add(words.total, words.hit);
+        const Tally keep = tally(original, masked, c.keep, true);
+        f.keep.add(keep.total, keep.hit);
+        const Tally lines = tally(original, masked, c.lines, true);
+        f.lines.add(lines.total, lines.hit);
+        const Tally hidden = tally(original, masked, c.numbersMasked, false);
+        f.numbersMasked.add(hidden.total, hidden.hit);
+        const Tally clear = tally(original, masked, c.numbersKept, true);
+        f.numbersKept.add(clear.total, clear.hit);
+    }
+    return f;
+}
+
+std::string share(const Tally &t)
+{
+    char line[64];
+    std::snprintf(line, sizeof line, "%d/%d (%.3f)", t.hit, t.total, t.total ? double(t.hit) / t.total : 1.0);
+    return line;
+}
+
+const char *localeName(int64_t which)
+{
+    switch (which) {
+    case 0: return "en_GB";
+    case 1: return "en_US";
+    default: return "C";
+    }
+}
+
+QLocale freshLocale(int64_t which)
+{
+    switch (which) {
+    case 0: return QLocale(QLocale::English, QLocale::UnitedKingdom);
+    case 1: return QLocale(QLocale::English, QLocale::UnitedStates);
+    default: return QLocale::c();
+    }
+}
+
+void printFreshFigures(int64_t locale, bool names, const FreshFigures &f)
+{
+    const char *level = names ? "names" : "details";
+    if (names) {
+        std::printf("fresh set %s %s: people masked %s, name words left %s, things kept %s\n", localeName(locale),
+                    level, share(f.people).c_str(), share(f.nameWords).c_str(), share(f.keep).c_str());
+    }
+    std::printf("fresh set %s %s: numbered lines kept %s, numbers masked %s, numbers kept %s\n", localeName(locale),
+                level, share(f.lines).c_str(), share(f.numbersMasked).c_str(), share(f.numbersKept).c_str());
+    if (names) {
+        for (const auto &[genre, t] : f.peopleByGenre)
+            std::printf("fresh set %s %s: people masked in %s %s\n", localeName(locale), level, genre.c_str(),
+                        share(t).c_str());
+    }
+    std::fflush(stdout);
+}
+
+// range(0): 0 en_GB, 1 en_US, 2 C; range(1): 0 details, 1 details and names.
+void freshSetRates(benchmark::State &state)
+{
+    const QLocale saved;
+    QLocale::setDefault(freshLocale(state.range(0)));
+    const bool names = state.range(1) == 1;
+    const PersonalDataMasker masker = names ? PersonalDataMasker(true, LanguageTagger::shared()) : PersonalDataMasker(false);
+    FreshFigures figures;
+    for (auto _ : state)
+        figures = measureFreshSet(masker);
+    auto rate = [](const Tally &t) { return t.total ? double(t.hit) / t.total : 1.0; };
+    if (names) {
+        state.counters["people"] = rate(figures.people);
+        state.counters["kept"] = rate(figures.keep);
+    }
+    state.counters["lines"] = rate(figures.lines);
+    state.counters["numbers"] = rate(figures.numbersMasked);
+    state.counters["numbersKept"] = rate(figures.numbersKept);
+    printFreshFigures(state.range(0), names, figures);
+    QLocale::setDefault(saved);
+}
+
+// Registered only when asked for, so that nobody running the other cases sees the set's figures.
+const bool freshSetRegistered = [] {
+    const char *asked = std::getenv("VESK_MEASURE_FRESH_SET");
+    if (!asked || std::strcmp(asked, "1") != 0)
+        return false;
+    std::printf("fresh set: %zu cases\n", std::size(MaskerFreshSet::cases));
+    benchmark::RegisterBenchmark("freshSetRates", freshSetRates)
+        ->ArgNames({"locale", "names"})
+        ->ArgsProduct({{0, 1, 2}, {1, 0}})
+        ->Iterations(1)
+        ->Unit(benchmark::kMillisecond);
+    return true;
+}();
 
 } // namespace

@@ -16,6 +16,10 @@
 #include <cstring>
 #include <memory>
 
+#if defined(__SANITIZE_ADDRESS__)
+#include <sanitizer/lsan_interface.h>
+#endif
+
 #if defined(VESK_TEST_WIDGETS_APP)
 // The system's web engine (its Chromium is not built with the sanitizer) frees some of its own
 // objects through a base of another size when a web page goes away; that check cannot tell its
@@ -26,11 +30,14 @@ extern "C" const char *__asan_default_options()
     return "new_delete_type_mismatch=0";
 }
 
-// The web engine and fontconfig keep a few objects of their own to the end of the process.
+// The web engine and fontconfig keep a few objects of their own to the end of the process, and so
+// does the system's OpenGL driver (Mesa's "<name>_dri.so"), which the web engine loads where the
+// desktop has one.
 extern "C" const char *__lsan_default_suppressions()
 {
     return "leak:libQt6WebEngineCore.so\n"
-           "leak:libfontconfig.so\n";
+           "leak:libfontconfig.so\n"
+           "leak:_dri.so\n";
 }
 #endif
 
@@ -78,6 +85,13 @@ int main(int argc, char **argv)
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
         }
+#if defined(VESK_TEST_WIDGETS_APP) && defined(__SANITIZE_ADDRESS__)
+        // Leaks are looked for while the application, and so the OpenGL driver it loaded, is still
+        // there: the driver is unloaded with the display, and a leak recorded inside it would then
+        // name whatever lies at its old address, which no suppression can match. What the
+        // application still holds is reachable, so only real leaks are found.
+        __lsan_do_leak_check();
+#endif
 #if defined(VESK_TEST_WIDGETS_APP)
         // As the application ends: the graph's web view, page and profile before the application.
         GraphPage::releaseShared();
