@@ -66,10 +66,13 @@ const QString houseNumber = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013/]\\d{1,
 
 // Street addresses: a house number (after a flat's, or alone) or a house's name, one to four
 // capitalised words and a street kind, then an optional flat, up to three comma-separated places,
-// a state and ZIP code or a UK postcode; and German street names followed by a number and an
-// optional postcode and town. The street name is bounded: with "-" between letters every letter
+// a state and ZIP code or a UK postcode; German and Dutch street names followed by a number and an
+// optional postcode and town; French street lines (a number, a kind of street and its name:
+// "14 rue des Lilas, 69003 Lyon"); and Spanish, Italian and Polish ones (a kind of street, its
+// name, then the number: "Calle de Toledo 37", "Via Garibaldi 18, 10122 Torino", "ul. Długa
+// 12/4, 00-950 Warszawa"). The street name is bounded: with "-" between letters every letter
 // after one starts a new try, and an unbounded name made each try scan the rest of the run.
-const QString addressPattern = [] {
+const QStringList addressPatterns = [] {
     // A house's name starts with a capital: prose is not tried at every word.
     const QString house = "(?=\\p{Lu})(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,2}" + houseKind;
     const QString english = "(?:(?:" + flatPart + ",?[ \\t]+)?\\b" + houseNumber + ",?[ \\t]+|\\b" + house + ",[ \\t]*(?:"
@@ -79,10 +82,35 @@ const QString addressPattern = [] {
         + "(?:,[ \\t]*" + nameWord + "(?:[ \\t]+" + nameWord + "){0,3}){0,3}"
         + "(?:,?[ \\t]+(?:\\p{Lu}{2}[ \\t]+)?\\d{5}(?:-\\d{4})?\\b"
         + "|,?[ \\t]+[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}\\b)?";
-    const QString german = QStringLiteral(
-        "\\b\\p{Lu}[\\p{L}\\-]{0,63}(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|ring|damm)[ \\t]+\\d{1,4}[a-z]?\\b"
-        "(?:,[ \\t]*\\d{5}[ \\t]+\\p{Lu}[\\p{L}\\-]*)?");
-    return english + "|" + german;
+    // A town after its postcode: one to three capitalised words.
+    const QString town = nameWord + "(?:[ \\t]+" + nameWord + "){0,2}";
+    const QString compound = QStringLiteral(
+        "\\b\\p{Lu}[\\p{L}\\-]{0,63}(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|ring|damm"
+        "|straat|gracht|laan|plein|kade|dijk|singel|steeg|dreef)[ \\t]+\\d{1,4}(?:[a-zA-Z]{1,2}\\b|-\\d{1,3}\\b)?\\b"
+        "(?:,[ \\t]*(?:\\d{5}|[1-9]\\d{3}[ \\t]?[A-Z]{2})[ \\t]+")
+        + town + ")?";
+    // The small words inside a street's name in these languages ("des", "de la", "del", "di", "l'").
+    const QString particle = QStringLiteral(
+        "(?:(?:de|du|des|la|le|les|aux|au|et|sur|sous|en|del|las|los|el|y|i|dels|di|della|dello|dei|degli|delle"
+        "|da|dal|dalla|san|santa|sant)[ \\t]+|[dDlL]['\u2019])");
+    const QString streetName = "(?:" + particle + "{0,3}" + nameWord + ")(?:[ \\t]+" + particle + "{0,3}" + nameWord + "){0,4}";
+    const QString french = QStringLiteral("\\b\\d{1,4}(?:[ \\t]?(?:bis|ter|quater)\\b)?,?[ \\t]+"
+                                          "(?i:rue|avenue|av\\.|boulevard|bd|place|all\u00e9e|allee|chemin|impasse|quai|route|cours"
+                                          "|square|passage|faubourg|voie)[ \\t]+")
+        + streetName + "(?:,?[ \\t]+\\d{5}[ \\t]+" + town + ")?";
+    // The number ends the street line: a postcode and town follow, or no further word ("via Zoom 3
+    // times" is no street).
+    const QString numberFirstless = QStringLiteral(
+        "\\b(?:(?i:calle|avenida|avda\\.|plaza|pza\\.|paseo|carrer|passeig|camino|carretera|ronda|traves\u00eda|glorieta"
+        "|via|viale|piazza|piazzale|corso|largo|vicolo|strada|lungomare|ulica|aleja|plac|osiedle)[ \\t]+"
+        "|(?i:c/|ul\\.|al\\.|pl\\.|os\\.)[ \\t]*)")
+        + streetName + QStringLiteral(",?[ \\t]+(?:n[\u00ba\u00b0o]\\.?[ \\t]*)?\\d{1,4}[a-zA-Z]?(?:[ \\t]?/[ \\t]?\\d{1,4}[a-zA-Z]?)?"
+                                      "(?:,?[ \\t]+\\d{1,2}[\u00ba\u00aa\u00b0](?:[ \\t]*[A-Z]\\b)?)?"
+                                      "(?:,?[ \\t]+(?:\\d{5}|\\d{2}-\\d{3})[ \\t]+")
+        + town + QStringLiteral("(?:[ \\t]+\\([A-Z]{2}\\))?|(?![ \\t]*[\\p{L}\\p{N}]))");
+    // Each searched on its own: the search skips quickly to where each can start (a digit, a
+    // capital, a street's word), which one alternation of all would not.
+    return QStringList{english, compound, french, numberFirstless};
 }();
 
 // The text as UTF-8 for libphonenumber, with the UTF-16 offset of every byte position.
@@ -276,6 +304,11 @@ QList<Line> linesOf(const QString &text)
 // "Glen Road") is one too, unless it is the block's first line: that is the addressee's name
 // (after a line such as "Private and confidential" or "To:"), which the name rules read, as they
 // read the town below the street lines.
+// A line that only starts with a number and a name ("27 Brackenbury") is a street line only in a
+// block that shows itself as an address: one with a postcode, a street or a house named as such,
+// a flat, a line such as "To:" or "Private and confidential" above, or an addressee with a title
+// ("Dr Ines Varga"); and only one or two such lines: more are the lines of a numbered list (an
+// agenda, a recipe, contents, a parts list, a team sheet), which stay as written.
 void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
 {
     constexpr qsizetype longestLine = 60;
@@ -288,13 +321,38 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
     static const RE named("^(?:(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,3}" + houseKind + "|(?:" + nameWord + "[ \\t]+){1,4}"
                               + streetKind + "\\.?|The(?:[ \\t]+" + nameWord + "){1,3})(?:[ \\t]*,.*)?$",
                           options);
+    // A house or a street named as such, not only a name after "The".
+    static const RE namedAsSuch("^(?:(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,3}" + houseKind + "|(?:" + nameWord
+                                    + "[ \\t]+){1,4}" + streetKind + "\\.?)(?:[ \\t]*,.*)?$",
+                                options);
+    // An addressee's title at the start of a line.
+    static const RE titled("^(?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Sir|Dame|Lady|Lord|Rev|Revd|Herr|Frau|Mme|Mlle|Sr|Sra|Sig|Sig\\.ra"
+                           "|Dhr|Mevr|Pan|Pani)\\.?[ \\t]+\\p{Lu}",
+                           options);
     static const RE postcode(
-        "(?:^|[ \\t,])(?:[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}|\\p{Lu}{2}[ \\t]+\\d{5}(?:-\\d{4})?)$|^\\d{4}[ \\t]?[A-Z]{2}\\b|^\\d{5}[ \\t]+\\p{Lu}",
+        "(?:^|[ \\t,])(?:[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}|\\p{Lu}{2}[ \\t]+\\d{5}(?:-\\d{4})?)$|^\\d{4}[ \\t]?[A-Z]{2}\\b|^\\d{5}[ \\t]+\\p{Lu}"
+        "|^\\d{2}-\\d{3}[ \\t]+\\p{Lu}",
         options);
     static const QSet<QString> markerWords{QStringLiteral("private"),  QStringLiteral("and"),    QStringLiteral("confidential"),
                                            QStringLiteral("personal"), QStringLiteral("strictly"), QStringLiteral("urgent"),
                                            QStringLiteral("addressee"), QStringLiteral("only"),  QStringLiteral("by"),
                                            QStringLiteral("hand"),     QStringLiteral("fao")};
+    // Words of a line such as "To:", "Deliver to:" or "Address:" that ends with a colon.
+    static const QSet<QString> labelWords{QStringLiteral("to"),      QStringLiteral("address"), QStringLiteral("addressee"),
+                                          QStringLiteral("deliver"), QStringLiteral("delivery"), QStringLiteral("ship"),
+                                          QStringLiteral("send"),    QStringLiteral("recipient"), QStringLiteral("from"),
+                                          QStringLiteral("sender"),  QStringLiteral("fao"),     QStringLiteral("attn"),
+                                          QStringLiteral("postal"),  QStringLiteral("home"),    QStringLiteral("billing"),
+                                          QStringLiteral("shipping"), QStringLiteral("invoice")};
+    // A line above an addressee that says so.
+    auto isAddresseeMarker = [](QStringView line) {
+        const QStringList words = Text::splitWords(line.toString().toLower());
+        if (words.isEmpty())
+            return false;
+        if (line.endsWith(u':'))
+            return std::any_of(words.begin(), words.end(), [](const QString &w) { return labelWords.contains(w); });
+        return std::all_of(words.begin(), words.end(), [](const QString &w) { return markerWords.contains(w); });
+    };
     auto isMarker = [](QStringView line) {
         if (line.endsWith(u':') || line.endsWith(u','))
             return true;
@@ -308,7 +366,7 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
         if (m.type == DataDetector::Address)
             addressStarts.insert(m.start);
 
-    enum class Kind { other, street, named, postcode };
+    enum class Kind { other, street, numbered, named, postcode };
     struct Classified {
         qsizetype start;
         QStringView text; // trimmed
@@ -335,15 +393,33 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
                 return addressStarts.contains(l.start) || std::any_of(l.text.begin(), l.text.end(), [](QChar c) { return c.isDigit(); });
             }))
             continue;
+        // Whether the block shows itself as an address without its numbered lines, and how many
+        // lines only start with a number and a name.
+        bool addressBlock = false;
+        qsizetype numberedOnly = 0;
         for (Classified &l : run) {
-            if (addressStarts.contains(l.start) || numbered.match(l.text).hasMatch() || flat.match(l.text).hasMatch())
+            if (addressStarts.contains(l.start) || flat.match(l.text).hasMatch()) {
                 l.kind = Kind::street;
-            else if (postcode.match(l.text).hasMatch())
+                addressBlock = true;
+            } else if (numbered.match(l.text).hasMatch()) {
+                l.kind = Kind::numbered;
+                ++numberedOnly;
+            } else if (postcode.match(l.text).hasMatch()) {
                 l.kind = Kind::postcode;
-            else if (named.match(l.text).hasMatch())
+                addressBlock = true;
+            } else if (named.match(l.text).hasMatch()) {
                 l.kind = Kind::named;
+                addressBlock = addressBlock || namedAsSuch.match(l.text).hasMatch();
+            }
             l.marker = isMarker(l.text);
         }
+        for (qsizetype i = 0; i < run.size() && run[i].marker; ++i)
+            addressBlock = addressBlock || isAddresseeMarker(run[i].text);
+        for (qsizetype i = 0; i < run.size() && i < 3; ++i)
+            addressBlock = addressBlock || (run[i].kind == Kind::other && titled.match(run[i].text).hasMatch());
+        for (Classified &l : run)
+            if (l.kind == Kind::numbered)
+                l.kind = addressBlock && numberedOnly <= 2 ? Kind::street : Kind::other;
         if (run.size() < 2
             || std::none_of(run.begin(), run.end(), [](const Classified &l) { return l.kind == Kind::street || l.kind == Kind::postcode; }))
             continue;
@@ -384,7 +460,12 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
 {
     static const Text::Regex dates(datePattern, true);
     static const Text::Regex links(linkPattern, true);
-    static const Text::Regex addresses(addressPattern, false);
+    static const std::vector<std::unique_ptr<Text::Regex>> addresses = [] {
+        std::vector<std::unique_ptr<Text::Regex>> regexes;
+        for (const QString &pattern : addressPatterns)
+            regexes.push_back(std::make_unique<Text::Regex>(pattern, false));
+        return regexes;
+    }();
 
     QList<Match> found;
     if (text.isEmpty())
@@ -396,7 +477,8 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
     if (m_types & Link)
         findByPattern(text, links, Link, found);
     if (m_types & Address) {
-        findByPattern(text, addresses, Address, found);
+        for (const std::unique_ptr<Text::Regex> &regex : addresses)
+            findByPattern(text, *regex, Address, found);
         findStreetLines(text, found);
     }
 

@@ -98,7 +98,9 @@ const std::vector<MaskPattern> &maskPatterns()
         rows.push_back({QStringLiteral("Email"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\.[A-Z]{2,})"), true)});
         rows.push_back({QStringLiteral("IBAN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true)});
-        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d[ -]?){13,19}\b)"), true)});
+        // Digits with a space or a dash between them, ending on a digit: the space after the number
+        // is the text's.
+        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true)});
         rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true)});
         rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true)});
         rows.push_back({QStringLiteral("SortCode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true)});
@@ -134,13 +136,14 @@ const std::vector<MaskPattern> &maskPatterns()
         // Numbers after the word that names them: their shapes alone meet too many other numbers
         // (an eight-digit UK account number, an NHS number read as a telephone's). Standing right
         // after the word, with "number", "no." or a colon between, they are what it says.
-        auto afterWords = [&joining](const char *words, const char *number) {
+        auto afterWords = [&joining](const char *words, const char *number, const char *opens = R"([(+\d])") {
             // The word may be an abbreviation in brackets ("Unique Taxpayer Reference (UTR)
             // 8263104759"), stand in emphasis ("_Account_", where "_" counts as a letter of a word
             // for "\b"), and the number may stand in brackets ("account (60312847)").
             // A number starts with a digit, a "+" or a bracket, after a space, a colon or a
             // bracket; the look behind, which tries every start within its reach, runs only there.
-            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:(])(?=[(+\d])(?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
+            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:(])(?=)") + QString::fromUtf8(opens)
+                                                     + QStringLiteral(R"()(?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
                                                      + QStringLiteral(R"()\)?)") + joining + QStringLiteral(R"(\(?))")
                                                      + QString::fromUtf8(number),
                                                  true);
@@ -165,6 +168,14 @@ const std::vector<MaskPattern> &maskPatterns()
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             return numberCharacters(QStringView(text).sliced(start, end - start)) >= 8;
                         }});
+        // A US social security number written with spaces or without separators after its word
+        // ("SSN 287 65 4321"), which the detector would read as a telephone's.
+        rows.push_back({QStringLiteral("SSN"),
+                        afterWords("ssn|ss#|social security|social security number|soc\\.? ?sec\\.?", R"(\d{3}[ -]?\d{2}[ -]?\d{4}\b)")});
+        // Spain's identity numbers after their word: the DNI (eight digits and a letter, also on
+        // a tax number, NIF) and the foreigner's NIE (X, Y or Z, seven digits and a letter).
+        rows.push_back({QStringLiteral("DNI"), afterWords("dni|d\\.n\\.i\\.|nif", R"(\d{8}[ -]?[A-Z]\b)")});
+        rows.push_back({QStringLiteral("NIE"), afterWords("nie|n\\.i\\.e\\.", R"([XYZ][ -]?\d{7}[ -]?[A-Z]\b)", "[XYZxyz]")});
         // A number after a word for a telephone is one, in whatever country's format it is written
         // ("mobile 07911 123456" where the locale reads numbers for another country or for none).
         // Calling, ringing and texting and the apps that do it say so too, however inflected and

@@ -75,6 +75,24 @@ const Row builtOn[] = {
     // Added after the held-out table was first measured: digits that go on from a code.
     {"Voucher code XMAS-0113-4960284 applied", {}, {}, {"XMAS-0113-4960284"}},
     {"Consignment label JJD0002 2491 8830 7716 printed", {}, {}, {"JJD0002 2491 8830 7716"}},
+    // Added with the rules for numbered lists and for continental street lines: the lines of a
+    // numbered list are kept; street lines of France, Spain, Italy, the Netherlands and Poland,
+    // Spanish identity numbers, spaced social security numbers are hidden.
+    {"Order of service\n1 Opening Hymn\n2 First Reading\n3 Eulogy by the Family\n4 Closing Prayers",
+     {}, {}, {"1 Opening Hymn", "2 First Reading", "3 Eulogy by the Family", "4 Closing Prayers"}},
+    {"Shopping\n6 Free Range Eggs\n2 Sourdough Loaves\n1 Jar Honey", {}, {}, {"6 Free Range Eggs", "2 Sourdough Loaves", "1 Jar Honey"}},
+    {"Chapter list\n7 The Long Winter\n8 Home Again\n9 Afterword", {}, {}, {"7 The Long Winter", "8 Home Again", "9 Afterword"}},
+    {"Squad\n5 Ravi Chandran\n6 Lukas Brenner\n7 Tom Okafor", {}, {}, {"5 ", "6 ", "7 "}},
+    {"Livraison au 22 boulevard Voltaire, 75011 Paris demain.", {}, {"22 boulevard Voltaire"}, {}},
+    {"Domicilio: Paseo de la Castellana 89, 28046 Madrid", {}, {"Paseo de la Castellana 89"}, {}},
+    {"Sede in Corso Buenos Aires 54, 20124 Milano", {}, {"Corso Buenos Aires 54"}, {}},
+    {"Stuur het naar Lindengracht 41, 1015 KD Amsterdam", {}, {"Lindengracht 41", "1015 KD"}, {}},
+    {"Adres: ul. Nowy \u015awiat 18/20, 00-373 Warszawa", {}, {"Nowy \u015awiat 18/20", "00-373"}, {}},
+    {"Mr Osei Bonsu\n11 Larkspur\nRipon\nHG4 1QT", {"HG4 1QT"}, {"11 Larkspur"}, {}},
+    {"DNI 30571846H, caducidad 2029", {"30571846H"}, {}, {"2029"}},
+    {"NIE: Y2938475M", {"Y2938475M"}, {}, {}},
+    {"SSN 531 72 0846 (employee)", {"531 72 0846"}, {}, {}},
+    {"Mastercard 5376 0128 8410 9273 exp 11/28", {"5376 0128 8410 9273"}, {}, {"exp 11/28"}},
 };
 
 // Held out: written before the rules changed, measured only.

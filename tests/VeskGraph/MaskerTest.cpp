@@ -1,5 +1,6 @@
 #include "VeskGraph/Masker.h"
 
+#include "Platform/LanguageTagger.h"
 #include "Platform/NameTagger.h"
 
 #include <QLocale>
@@ -229,6 +230,63 @@ TEST_F(Masker, NumbersAndStreetLinesUnderAnyLocale)
         SCOPED_TRACE(locale.name().toStdString());
         QLocale::setDefault(locale);
         expectMasked(PersonalDataMasker(false), cases);
+    }
+}
+
+// Lines that start with a number are street lines only in an address block: one with a street
+// word, a postcode, or an addressee above (a title, "To:"). A numbered list stays as written at
+// both levels: an agenda, a recipe, contents, a parts list, a team sheet.
+TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
+{
+    const QList<Case> cases{
+        {"Agenda for Thursday\n1 Chair's Opening Remarks\n2 Minutes of March\n3 Roof Repairs Fund\n4 Date of Next Meeting",
+         "Agenda for Thursday\n1 Chair's Opening Remarks\n2 Minutes of March\n3 Roof Repairs Fund\n4 Date of Next Meeting"},
+        {"Ingredients\n3 Ripe Tomatoes\n2 Red Peppers\n1 Garlic Bulb\n500 g Minced Beef",
+         "Ingredients\n3 Ripe Tomatoes\n2 Red Peppers\n1 Garlic Bulb\n500 g Minced Beef"},
+        {"Contents\n1 Introduction\n2 Getting Started\n3 Installing the Software\n4 Troubleshooting",
+         "Contents\n1 Introduction\n2 Getting Started\n3 Installing the Software\n4 Troubleshooting"},
+        {"Parts in the box\n4 Hex Bolts\n8 Flat Washers\n2 Mounting Brackets\n1 Allen Key",
+         "Parts in the box\n4 Hex Bolts\n8 Flat Washers\n2 Mounting Brackets\n1 Allen Key"},
+        {"Under-11s v Riverside\n1 Oscar Lindqvist\n2 Mateo Ferreira\n3 Kwame Boateng\n4 Finn Rourke",
+         "Under-11s v Riverside\n1 Oscar Lindqvist\n2 Mateo Ferreira\n3 Kwame Boateng\n4 Finn Rourke"},
+        // A numbered street line without a street word, under an addressee or above a postcode.
+        {"Mrs Hedda Lunde\n27 Brackenbury\nKeswick\nCA12 5TY", "Mrs Hedda Lunde\n[Address]\nKeswick\n[Postcode]"},
+        {"Dr Ines Varga\n18 Copperfields\nHorsham", "Dr Ines Varga\n[Address]\nHorsham"},
+        {"To:\nTobiah Quint\n6 Larchmont\nWhitby", "To:\nTobiah Quint\n[Address]\nWhitby"},
+        // French, Spanish, Italian, Dutch and Polish street lines, with their postcodes and towns.
+        {"Envoyez-le au 14 rue des Lilas, 69003 Lyon avant lundi.", "Envoyez-le au [Address] avant lundi."},
+        {"Bureau : 8 bis avenue Jean Jaur\u00e8s", "Bureau : [Address]"},
+        {"Vivo en Calle de Toledo 37, 28005 Madrid desde enero.", "Vivo en [Address] desde enero."},
+        {"Nueva oficina: Avenida del Puerto 112", "Nueva oficina: [Address]"},
+        {"Abito in Via Garibaldi 18, 10122 Torino.", "Abito in [Address]."},
+        {"consegna in via Nazionale 7", "consegna in [Address]"},
+        {"Ons adres: Prinsengracht 263, 1016 GV Amsterdam", "Ons adres: [Address]"},
+        {"Pakket naar Molenstraat 9", "Pakket naar [Address]"},
+        {"Mieszkam przy ul. Piotrkowska 104/6, 90-006 \u0141\u00f3d\u017a.", "Mieszkam przy [Address]."},
+        // "via" and a name before a number that goes on are no street.
+        {"We went via Zoom 3 times", "We went via Zoom 3 times"},
+        // The Spanish identity numbers after their word, a US social security number written with
+        // spaces after its word, and a card number that leaves the space after it.
+        {"DNI: 48291736Q", "DNI: [DNI]"},
+        {"NIE X4729183S en vigor", "NIE [NIE] en vigor"},
+        {"SSN 287 65 4321 on file", "SSN [SSN] on file"},
+        {"Social Security No. 412 88 1093", "Social Security No. [SSN]"},
+        {"Visa 4929 1820 5531 6430 exp 09/27", "Visa [Card] exp 09/27"},
+    };
+    for (const QLocale &locale : {QLocale(QLocale::English, QLocale::UnitedKingdom),
+                                  QLocale(QLocale::English, QLocale::UnitedStates), QLocale::c()}) {
+        SCOPED_TRACE(locale.name().toStdString());
+        QLocale::setDefault(locale);
+        expectMasked(PersonalDataMasker(false), cases);
+        // With names the same numbers and addresses go, and no numbered line becomes an address.
+        const PersonalDataMasker withNames(true, LanguageTagger::shared());
+        for (const Case &c : cases) {
+            const QString masked = withNames.mask(c.text);
+            for (const QString &label : {QStringLiteral("[Address]"), QStringLiteral("[Postcode]"), QStringLiteral("[Card]"),
+                                         QStringLiteral("[SSN]"), QStringLiteral("[DNI]"), QStringLiteral("[NIE]")})
+                EXPECT_EQ(masked.count(label), c.masked.count(label)) << label.toStdString() << " in " << masked.toStdString();
+            EXPECT_FALSE(masked.contains(u"[Phone]")) << masked.toStdString();
+        }
     }
 }
 
