@@ -1,6 +1,7 @@
 #include "Platform/DataDetector.h"
 
 #include "Base/Text.h"
+#include "Platform/PlaceNames.h"
 
 #include <QLocale>
 #include <QRegularExpression>
@@ -84,9 +85,12 @@ const QStringList addressPatterns = [] {
         + "|,?[ \\t]+[A-Z]{1,2}\\d[A-Z\\d]?[ \\t]?\\d[A-Z]{2}\\b)?";
     // A town after its postcode: one to three capitalised words.
     const QString town = nameWord + "(?:[ \\t]+" + nameWord + "){0,2}";
+    // A name ending in "ring" is a street's when a consonant comes before it after two letters or
+    // more ("Kaiserring", "Westring"): "Spring", "String", "Hearing" and "Offering" are words.
     const QString compound = QStringLiteral(
-        "\\b\\p{Lu}[\\p{L}\\-]{0,63}(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|ring|damm"
-        "|straat|gracht|laan|plein|kade|dijk|singel|steeg|dreef)[ \\t]+\\d{1,4}(?:[a-zA-Z]{1,2}\\b|-\\d{1,3}\\b)?\\b"
+        "\\b\\p{Lu}(?:[\\p{L}\\-]{0,63}(?:stra\u00dfe|strasse|str\\.|weg|gasse|platz|allee|damm"
+        "|straat|gracht|laan|plein|kade|dijk|singel|steeg|dreef)"
+        "|[\\p{L}\\-]{1,60}[\\p{L}&&[^aeiouy\u00e4\u00f6\u00fcAEIOUY]]ring)[ \\t]+\\d{1,4}(?:[a-zA-Z]{1,2}\\b|-\\d{1,3}\\b)?\\b"
         "(?:,[ \\t]*(?:\\d{5}|[1-9]\\d{3}[ \\t]?[A-Z]{2})[ \\t]+")
         + town + ")?";
     // The small words inside a street's name in these languages ("des", "de la", "del", "di", "l'").
@@ -99,18 +103,21 @@ const QStringList addressPatterns = [] {
                                           "|square|passage|faubourg|voie)[ \\t]+")
         + streetName + "(?:,?[ \\t]+\\d{5}[ \\t]+" + town + ")?";
     // The number ends the street line: a postcode and town follow, or no further word ("via Zoom 3
-    // times" is no street).
+    // times" is no street). After "via" in small letters, which English writes too ("via Heathrow
+    // Terminal 5"), only a postcode and town make it a street.
+    const QString numberAndFloor = QStringLiteral(
+        ",?[ \\t]+(?:n[\u00ba\u00b0o]\\.?[ \\t]*)?\\d{1,4}[a-zA-Z]?(?:[ \\t]?/[ \\t]?\\d{1,4}[a-zA-Z]?)?"
+        "(?:,?[ \\t]+\\d{1,2}[\u00ba\u00aa\u00b0](?:[ \\t]*[A-Z]\\b)?)?");
+    const QString postcodeAndTown = "(?:,?[ \\t]+(?:\\d{5}|\\d{2}-\\d{3})[ \\t]+" + town + "(?:[ \\t]+\\([A-Z]{2}\\))?)";
     const QString numberFirstless = QStringLiteral(
-        "\\b(?:(?i:calle|avenida|avda\\.|plaza|pza\\.|paseo|carrer|passeig|camino|carretera|ronda|traves\u00eda|glorieta"
-        "|via|viale|piazza|piazzale|corso|largo|vicolo|strada|lungomare|ulica|aleja|plac|osiedle)[ \\t]+"
+        "\\b(?:(?:(?i:calle|avenida|avda\\.|plaza|pza\\.|paseo|carrer|passeig|camino|carretera|ronda|traves\u00eda|glorieta"
+        "|viale|piazza|piazzale|corso|largo|vicolo|strada|lungomare|ulica|aleja|plac|osiedle)|V(?i:ia))[ \\t]+"
         "|(?i:c/|ul\\.|al\\.|pl\\.|os\\.)[ \\t]*)")
-        + streetName + QStringLiteral(",?[ \\t]+(?:n[\u00ba\u00b0o]\\.?[ \\t]*)?\\d{1,4}[a-zA-Z]?(?:[ \\t]?/[ \\t]?\\d{1,4}[a-zA-Z]?)?"
-                                      "(?:,?[ \\t]+\\d{1,2}[\u00ba\u00aa\u00b0](?:[ \\t]*[A-Z]\\b)?)?"
-                                      "(?:,?[ \\t]+(?:\\d{5}|\\d{2}-\\d{3})[ \\t]+")
-        + town + QStringLiteral("(?:[ \\t]+\\([A-Z]{2}\\))?|(?![ \\t]*[\\p{L}\\p{N}]))");
+        + streetName + numberAndFloor + "(?:" + postcodeAndTown + "|(?![ \\t]*[\\p{L}\\p{N}]))";
+    const QString smallVia = "\\bvia[ \\t]+" + streetName + numberAndFloor + postcodeAndTown;
     // Each searched on its own: the search skips quickly to where each can start (a digit, a
     // capital, a street's word), which one alternation of all would not.
-    return QStringList{english, compound, french, numberFirstless};
+    return QStringList{english, compound, french, numberFirstless, smallVia};
 }();
 
 // The text as UTF-8 for libphonenumber, with the UTF-16 offset of every byte position.
@@ -306,8 +313,9 @@ QList<Line> linesOf(const QString &text)
 // read the town below the street lines.
 // A line that only starts with a number and a name ("27 Brackenbury") is a street line only in a
 // block that shows itself as an address: one with a postcode, a street or a house named as such,
-// a flat, a line such as "To:" or "Private and confidential" above, or an addressee with a title
-// ("Dr Ines Varga"); and only one or two such lines: more are the lines of a numbered list (an
+// a flat, a line such as "To:" or "Private and confidential" above, an addressee with a title
+// ("Dr Ines Varga"), or a name above the line and a town of the place gazetteer below it; and only
+// one or two such lines: more are the lines of a numbered list (an
 // agenda, a recipe, contents, a parts list, a team sheet), which stay as written.
 void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
 {
@@ -325,6 +333,8 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
     static const RE namedAsSuch("^(?:(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,3}" + houseKind + "|(?:" + nameWord
                                     + "[ \\t]+){1,4}" + streetKind + "\\.?)(?:[ \\t]*,.*)?$",
                                 options);
+    // A line of two to four capitalised words: a name.
+    static const RE personLine("^" + nameWord + "(?:[ \\t]+" + nameWord + "){1,3}$", options);
     // An addressee's title at the start of a line.
     static const RE titled("^(?:Mr|Mrs|Ms|Miss|Mx|Dr|Prof|Sir|Dame|Lady|Lord|Rev|Revd|Herr|Frau|Mme|Mlle|Sr|Sra|Sig|Sig\\.ra"
                            "|Dhr|Mevr|Pan|Pani)\\.?[ \\t]+\\p{Lu}",
@@ -417,6 +427,12 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
             addressBlock = addressBlock || isAddresseeMarker(run[i].text);
         for (qsizetype i = 0; i < run.size() && i < 3; ++i)
             addressBlock = addressBlock || (run[i].kind == Kind::other && titled.match(run[i].text).hasMatch());
+        // Or a name above the one numbered line and a town of the gazetteer below it ("Hedda
+        // Lunde", "27 Brackenbury", "Keswick").
+        for (qsizetype i = 1; i + 1 < run.size() && numberedOnly == 1; ++i)
+            addressBlock = addressBlock
+                           || (run[i].kind == Kind::numbered && personLine.match(run[i - 1].text).hasMatch()
+                               && PlaceNames::contains(run[i + 1].text.split(u',').first().trimmed()));
         for (Classified &l : run)
             if (l.kind == Kind::numbered)
                 l.kind = addressBlock && numberedOnly <= 2 ? Kind::street : Kind::other;

@@ -2,7 +2,8 @@
 
 // Finds dates, phone numbers, links and postal addresses in running text. Phone numbers come
 // from libphonenumber; dates, links and addresses from our own ICU expressions (English forms,
-// plus German street names, and the street lines of an addressee's block). Results never overlap:
+// German, Dutch, French, Spanish, Italian and Polish street lines, and the street lines of an
+// addressee's block; a numbered list's lines are none). Results never overlap:
 // where two candidates do, the one that starts first wins, and at the same start the longer one.
 
 #include <QDate>

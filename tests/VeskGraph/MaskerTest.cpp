@@ -253,18 +253,25 @@ TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
         {"Mrs Hedda Lunde\n27 Brackenbury\nKeswick\nCA12 5TY", "Mrs Hedda Lunde\n[Address]\nKeswick\n[Postcode]"},
         {"Dr Ines Varga\n18 Copperfields\nHorsham", "Dr Ines Varga\n[Address]\nHorsham"},
         {"To:\nTobiah Quint\n6 Larchmont\nWhitby", "To:\nTobiah Quint\n[Address]\nWhitby"},
+        {"Hedda Lunde\n27 Brackenbury\nKeswick", "Hedda Lunde\n[Address]\nKeswick"},
+        {"Shopping\n2 Free Range Eggs\nSalt", "Shopping\n2 Free Range Eggs\nSalt"},
         // French, Spanish, Italian, Dutch and Polish street lines, with their postcodes and towns.
         {"Envoyez-le au 14 rue des Lilas, 69003 Lyon avant lundi.", "Envoyez-le au [Address] avant lundi."},
         {"Bureau : 8 bis avenue Jean Jaur\u00e8s", "Bureau : [Address]"},
         {"Vivo en Calle de Toledo 37, 28005 Madrid desde enero.", "Vivo en [Address] desde enero."},
         {"Nueva oficina: Avenida del Puerto 112", "Nueva oficina: [Address]"},
         {"Abito in Via Garibaldi 18, 10122 Torino.", "Abito in [Address]."},
-        {"consegna in via Nazionale 7", "consegna in [Address]"},
+        {"consegna in via Nazionale 7, 00184 Roma", "consegna in [Address]"},
         {"Ons adres: Prinsengracht 263, 1016 GV Amsterdam", "Ons adres: [Address]"},
         {"Pakket naar Molenstraat 9", "Pakket naar [Address]"},
         {"Mieszkam przy ul. Piotrkowska 104/6, 90-006 \u0141\u00f3d\u017a.", "Mieszkam przy [Address]."},
-        // "via" and a name before a number that goes on are no street.
+        // "via" and a name before a number that goes on are no street, nor is English prose whose
+        // words end as a street's do in German or start as one does in Italian.
         {"We went via Zoom 3 times", "We went via Zoom 3 times"},
+        {"I flew in via Heathrow Terminal 5.", "I flew in via Heathrow Terminal 5."},
+        {"Spring 2025 was the wettest on record.", "Spring 2025 was the wettest on record."},
+        {"The Hearing 2 session starts at ten.", "The Hearing 2 session starts at ten."},
+        {"Westring 14, 24103 Kiel", "[Address]"},
         // The Spanish identity numbers after their word, a US social security number written with
         // spaces after its word, and a card number that leaves the space after it.
         {"DNI: 48291736Q", "DNI: [DNI]"},
