@@ -41,10 +41,16 @@ public:
                 ++k;
                 continue;
             }
-            NameRun run{k, end, u[k].shape == Shape::capitals ? Shape::capitals : u[k].shape};
-            trimLeads(run);
-            if (run.from < run.to)
-                runs.append(run);
+            const Shape shape = u[k].shape == Shape::capitals ? Shape::capitals : u[k].shape;
+            // A title inside the run parts it: "Kære Fru Skovgaard" is "Kære" and a led "Skovgaard".
+            qsizetype from = k;
+            for (qsizetype p = k + 1; p + 1 < end; ++p)
+                if (NameWords::title(u[p].lower) && u[p].shape != Shape::small) {
+                    append(runs, NameRun{from, p, shape});
+                    from = p;
+                    break;
+                }
+            append(runs, NameRun{from, end, shape});
             k = end;
         }
         return runs;
@@ -54,6 +60,13 @@ private:
     const MaskingText &t;
     const NameWords &w;
     const QList<Unit> &u;
+
+    void append(QList<NameRun> &runs, NameRun run) const
+    {
+        trimLeads(run);
+        if (run.from < run.to)
+            runs.append(run);
+    }
 
     bool initial(qsizetype k) const
     {

@@ -204,6 +204,16 @@ bool NameWords::peopleField(const QString &lowerLabel)
     return roles.contains(lowerLabel) || named.match(lowerLabel).hasMatch();
 }
 
+bool NameWords::streetLine(QStringView line)
+{
+    static const QRegularExpression street(QStringLiteral(
+        "^\\s*(?:flat \\d+[a-z]?,? )?\\d+[a-z]?,?\\s+(?:\\p{Lu}[\\p{L}'\\-]+\\s+){1,3}(?:road|street|close|lane|avenue|"
+        "drive|way|crescent|gardens|place|court|terrace|grove|hill|row|square|walk|mews|rise|view|park|green|rd|st|"
+        "ave|ln|dr)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return line.size() < 80 && street.match(line.toString()).hasMatch();
+}
+
 bool NameWords::fieldAbbreviation(const QString &lower)
 {
     static const QSet<QString> set{

@@ -55,6 +55,8 @@ public:
     static bool closingLine(const QString &lowerLine);
     // A field whose value is a person ("forename(s)", "next of kin", "witness").
     static bool peopleField(const QString &lowerLabel);
+    // A street line of an address: a house number, a name and a street word ("14 Orchard Close").
+    static bool streetLine(QStringView line);
     // An abbreviation that labels a field or a note ("tel", "ref", "cc", "nb").
     static bool fieldAbbreviation(const QString &lower);
 

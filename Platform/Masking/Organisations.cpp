@@ -15,7 +15,7 @@ namespace {
 const QSet<QString> &firmWords()
 {
     static const QSet<QString> set = utf8Set({
-        "bau", "banque", "banca", "bahn", "crédit", "credito", "crédito", "versicherung", "versicherungen", "werke",
+        "bau", "banque", "banca", "banco", "caixa", "caja", "cassa", "bankhaus", "bahn", "crédit", "credito", "crédito", "versicherung", "versicherungen", "werke",
         "gruppe", "verlag", "kanzlei", "apotheke", "sparkasse", "volksbank", "handel", "technik", "société",
         "compagnie", "groupe", "assurances", "mutuelle", "transports", "construcciones", "seguros", "farmacia",
         "ferrovie", "assicurazioni", "costruzioni", "gruppo", "verzekeringen", "bouw", "groep", "spółka",

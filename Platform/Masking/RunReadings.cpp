@@ -23,7 +23,10 @@ bool germanText(const MaskingText &text)
         QStringLiteral("eine"),  QStringLiteral("im"),   QStringLiteral("auf"),    QString::fromUtf8("für"),
         QStringLiteral("wir"),   QStringLiteral("ich"),  QStringLiteral("sie"),    QStringLiteral("bei"),
         QStringLiteral("nach"),  QStringLiteral("oder"), QStringLiteral("auch"),   QStringLiteral("wird"),
-        QStringLiteral("sind"),  QStringLiteral("hat"),  QStringLiteral("kommen"), QStringLiteral("bitte")};
+        QStringLiteral("sind"),  QStringLiteral("hat"),  QStringLiteral("kommen"), QStringLiteral("bitte"),
+        QStringLiteral("die"),   QStringLiteral("am"),   QStringLiteral("zum"),    QStringLiteral("zur"),
+        QStringLiteral("sehr"),  QStringLiteral("werden"), QStringLiteral("haben"), QStringLiteral("wurde"),
+        QStringLiteral("bis"),   QStringLiteral("unsere"), QStringLiteral("ihre"),  QStringLiteral("beachten")};
     QSet<QString> seen;
     int english = 0;
     for (const Unit &u : text.units())
@@ -33,7 +36,8 @@ bool germanText(const MaskingText &text)
             else if (u.lower == u"the" || u.lower == u"and" || u.lower == u"is" || u.lower == u"of")
                 ++english;
         }
-    return seen.size() >= 2 && seen.size() > english;
+    // "die" is an English word too: it counts only beside another.
+    return seen.size() >= 2 && seen.size() - seen.contains(QStringLiteral("die")) >= 1 && seen.size() > english;
 }
 
 class Reader {
@@ -62,6 +66,12 @@ public:
             return Reading::calendar;
         if (fieldLabel(run) || closingWord(run))
             return Reading::word;
+        if (afterArticle(run))
+            return Reading::thing;
+        if (germanArticleFirst(run))
+            return Reading::noun;
+        if (belowStreet(run))
+            return Reading::place;
         if (std::any_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return NameWords::product(x.lower); })
             && !personByName(run) && !(w.given(first) && personCue(run)))
             return Reading::product;
@@ -71,7 +81,7 @@ public:
             return Reading::place;
         if (const std::optional<bool> pair = ampersandPair(run))
             return *pair ? Reading::person : Reading::organisation;
-        if (tagged_(run, NameType::organizationName) && !personByName(run) && !personCue(run))
+        if (tagged_(run, NameType::organizationName) && !personByName(run) && !personCue(run) && !byNeighbourOnly(run))
             return Reading::organisation;
         if (run.shape == Shape::small)
             return readSmall(run);
@@ -87,11 +97,47 @@ private:
     const QList<NameTagger::Token> &tagged;
     const bool german;
 
-    // A person's verb before the run ("met Amanda") or after it in a form with its subject
-    // before it ("Sydney said").
+    // A single word after "the", "a" or "an": a thing's name ("along the Calder").
+    bool afterArticle(const NameRun &run) const
+    {
+        if (run.to - run.from != 1 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+            return false;
+        const QString &before = u[run.from - 1].text;
+        return before == u"the" || before == u"a" || before == u"an";
+    }
+
+    // A German noun phrase: an article opens the run ("Die Wohnungs Verwaltung").
+    bool germanArticleFirst(const NameRun &run) const
+    {
+        static const QSet<QString> articles{QStringLiteral("Der"), QStringLiteral("Die"), QStringLiteral("Das"),
+                                            QStringLiteral("Den"), QStringLiteral("Dem"), QStringLiteral("Des"),
+                                            QStringLiteral("Eine"), QStringLiteral("Einen"), QStringLiteral("Einem"),
+                                            QStringLiteral("Einer")};
+        return run.to - run.from >= 2 && articles.contains(u[run.from].text);
+    }
+
+    // A line of its own below a street line, or below the line below one: a town, a county.
+    bool belowStreet(const NameRun &run) const
+    {
+        const qsizetype line = u[run.from].line;
+        if (run.from != t.firstUnitOfLine(line) || run.to != t.endUnitOfLine(line))
+            return false;
+        for (qsizetype above = line - 1, seen = 0; above >= 0 && seen < 2; --above) {
+            if (t.lineText(above).trimmed().isEmpty())
+                return false;
+            if (NameWords::streetLine(t.lineText(above)))
+                return true;
+            ++seen;
+        }
+        return false;
+    }
+
+    // A person's verb before the run ("met Amanda", "Ask Savannah") or after it in a form with
+    // its subject before it ("Sydney said").
     bool personCue(const NameRun &run) const
     {
-        if (run.from > 0 && t.gapBefore(run.from) == Gap::space && u[run.from - 1].shape == Shape::small
+        if (run.from > 0 && t.gapBefore(run.from) == Gap::space
+            && (u[run.from - 1].shape == Shape::small || u[run.from - 1].sentenceInitial)
             && w.personVerb(u[run.from - 1].lower, false))
             return true;
         return run.to < u.size() && t.gapBefore(run.to) == Gap::space && u[run.to].shape == Shape::small
@@ -120,7 +166,9 @@ private:
         const Unit &x = u[run.from];
         if (!x.sentenceInitial)
             return false;
-        QString line = t.lineText(x.line).trimmed().toString().toLower();
+        // Closing lines are short: a long line is read no further (and not once per run).
+        const QStringView whole = t.lineText(x.line);
+        QString line = whole.size() <= 60 ? whole.trimmed().toString().toLower() : QString();
         while (!line.isEmpty() && (line.back().isPunct() || line.back().isSpace()))
             line.chop(1);
         if (NameWords::closingLine(line.simplified()))
@@ -191,6 +239,15 @@ private:
         });
     }
 
+    // A lone word after "to", "from", "with", "for" or "by", which the tagger may place or file
+    // as a firm by that word alone.
+    bool byNeighbourOnly(const NameRun &run) const
+    {
+        static const QSet<QString> towards{QStringLiteral("to"), QStringLiteral("from"), QStringLiteral("with"),
+                                           QStringLiteral("for"), QStringLiteral("by")};
+        return run.to - run.from == 1 && run.from > 0 && towards.contains(u[run.from - 1].lower);
+    }
+
     bool tagged_(const NameRun &run, NameType type) const
     {
         const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
@@ -209,8 +266,10 @@ private:
         const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
         const QStringView name = QStringView(t.text()).sliced(start, end - start);
         const qsizetype n = run.to - run.from;
+        // The tagger places a lone word by "to" or "from" before it alone, which people take as
+        // often ("a letter from Yusra"): that does not make it safe.
         const bool known = PlaceNames::contains(name) || (n == 1 && w.wordNetPlace(u[run.from].lower))
-                           || tagged_(run, NameType::placeName) || afterPlacePreposition(run);
+                           || (tagged_(run, NameType::placeName) && !byNeighbourOnly(run)) || afterPlacePreposition(run);
         if (!known || personByName(run) || (n == 1 && w.given(u[run.from].lower) && personCue(run)))
             return false;
         if (n == 1 && w.given(u[run.from].lower) && run.to < u.size() && t.gapBefore(run.to) == Gap::space
@@ -219,21 +278,33 @@ private:
         return true;
     }
 
-    // A single word nobody knows as a name after a preposition of places: "to Skipton", "in
-    // Scribus"; after "in", "at" and the like a surname of the lexicon too.
+    // After a preposition of places a word that is no given name ("in Scribus", "past Top
+    // Withens"); either end of "from … to …" ("from Leeds to Skipton").
     bool afterPlacePreposition(const NameRun &run) const
     {
-        if (run.shape != Shape::capitalised || run.to - run.from != 1 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+        if (run.shape != Shape::capitalised || run.to - run.from > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
             return false;
-        static const QSet<QString> at{QStringLiteral("in"),   QStringLiteral("at"),      QStringLiteral("near"),
-                                      QStringLiteral("via"),  QStringLiteral("into"),    QStringLiteral("towards"),
-                                      QStringLiteral("around"), QStringLiteral("outside"), QStringLiteral("across"),
-                                      QStringLiteral("through")};
-        static const QSet<QString> toFrom{QStringLiteral("to"), QStringLiteral("from")};
-        const QString &before = u[run.from - 1].lower, &word = u[run.from].lower;
+        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.given(x.lower); }))
+            return false;
+        static const QSet<QString> at{QStringLiteral("in"),      QStringLiteral("at"),     QStringLiteral("near"),
+                                      QStringLiteral("via"),     QStringLiteral("into"),   QStringLiteral("towards"),
+                                      QStringLiteral("around"),  QStringLiteral("outside"), QStringLiteral("across"),
+                                      QStringLiteral("through"), QStringLiteral("past"),   QStringLiteral("along"),
+                                      QStringLiteral("beyond"),  QStringLiteral("above"),  QStringLiteral("below")};
+        const QString &before = u[run.from - 1].lower;
         if (at.contains(before))
-            return !w.given(word);
-        return toFrom.contains(before) && !w.lexiconName(word);
+            return true;
+        auto capitalisedAt = [&](qsizetype k) { return k >= 0 && k < u.size() && u[k].shape == Shape::capitalised; };
+        if (before == u"from") {
+            const qsizetype to = run.to;
+            return to + 1 < u.size() && u[to].lower == u"to" && t.gapBefore(to) == Gap::space && capitalisedAt(to + 1);
+        }
+        if (before == u"to") {
+            for (qsizetype k = run.from - 2; k >= 0 && k >= run.from - 5 && capitalisedAt(k); --k)
+                if (k > 0 && u[k - 1].lower == u"from")
+                    return true;
+        }
+        return false;
     }
 
     Reading readCapitalised(const NameRun &run) const
@@ -311,6 +382,28 @@ QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const Q
     readings.reserve(runs.size());
     for (const NameRun &run : runs)
         readings.append(reader.read(run));
+    // A single word joined by "or", "and" or a comma to a program's or a place's name is read as
+    // that one is ("in Inkscape or Krita"), unless it is a given name or led by a title.
+    const QList<Unit> &u = text.units();
+    auto joined = [&](qsizetype a, qsizetype b) {
+        if (runs[a].to - runs[a].from != 1 || runs[b].to - runs[b].from != 1 || runs[b].from != runs[a].to + 1)
+            return false;
+        const QString &between = u[runs[a].to].lower;
+        return (between == u"or" || between == u"and") && u[runs[a].to].shape == Shape::small;
+    };
+    auto spread = [&](qsizetype from, qsizetype to) {
+        const Reading safe = readings[from];
+        if ((safe != Reading::product && safe != Reading::place) || readings[to] != Reading::person || runs[to].led
+            || words.given(u[runs[to].from].lower))
+            return;
+        readings[to] = safe;
+    };
+    for (qsizetype k = 0; k + 1 < runs.size(); ++k)
+        if (joined(k, k + 1))
+            spread(k, k + 1);
+    for (qsizetype k = runs.size() - 1; k > 0; --k)
+        if (joined(k - 1, k))
+            spread(k, k - 1);
     return readings;
 }
 

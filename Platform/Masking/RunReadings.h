@@ -17,8 +17,9 @@ namespace NameMasking {
 
 class NameWords;
 
-// word: used as a word; noun: a noun of a German text; the others name what the run is.
-enum class Reading { person, word, noun, place, organisation, product, calendar, acronym };
+// word: used as a word; noun: a noun of a German text; thing: a name after an article ("the
+// Calder"); the others name what the run is.
+enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym };
 
 // `tagged`: the tagger's own name tokens of the text, in text order.
 QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const QList<NameRun> &runs,

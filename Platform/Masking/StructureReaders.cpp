@@ -276,11 +276,6 @@ private:
     // Lines of names alone below a closing ("Kind regards,"), or above a street line.
     void blocks()
     {
-        static const QRegularExpression street(QStringLiteral(
-            "^\\s*(?:flat \\d+[a-z]?,? )?\\d+[a-z]?,?\\s+(?:\\p{Lu}[\\p{L}'\\-]+\\s+){1,3}(?:road|street|close|lane|avenue|"
-            "drive|way|crescent|gardens|place|court|terrace|grove|hill|row|square|walk|mews|rise|view|park|green|rd|st|"
-            "ave|ln|dr)\\b"),
-            QRegularExpression::CaseInsensitiveOption);
         QString previous;
         for (qsizetype line = 0; line < t.lineCount(); ++line) {
             const QStringView text = t.lineText(line).trimmed();
@@ -288,8 +283,7 @@ private:
                 continue;
             const qsizetype first = t.firstUnitOfLine(line), end = t.endUnitOfLine(line);
             const bool belowClosing = NameWords::closingLine(previous);
-            const bool aboveStreet = line + 1 < t.lineCount() && t.lineText(line + 1).size() < 80
-                                     && street.match(t.lineText(line + 1).toString()).hasMatch();
+            const bool aboveStreet = line + 1 < t.lineCount() && NameWords::streetLine(t.lineText(line + 1));
             if ((belowClosing || aboveStreet) && end - first <= 6 && aloneOnLine(first, end) && nameLine(first, end))
                 addNameWords(first, end);
             QString closing = text.toString().toLower();
