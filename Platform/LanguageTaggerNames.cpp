@@ -634,13 +634,49 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
 
     // Whether the text writes the words of units [from, end) in small letters elsewhere, as a
     // phrase of their own ("volume group", "volume groups").
+    // The words of the text that start after no letter or digit, each with where it starts, found
+    // once: a phrase is looked up by its first word instead of searched for in the whole text for
+    // each run (which costs the square of the text's length).
+    QHash<QString, QList<qsizetype>> wordStarts;
+    QList<QString> startWords; // sorted, to find a word that starts with a given one
+    for (qsizetype at = 0; at < text.size();) {
+        if (!text[at].isLetterOrNumber() || (at > 0 && text[at - 1].isLetterOrNumber())) {
+            ++at;
+            continue;
+        }
+        qsizetype e = at;
+        while (e < text.size() && text[e].isLetterOrNumber())
+            ++e;
+        wordStarts[text.sliced(at, e - at)].append(at);
+        at = e;
+    }
+    startWords = wordStarts.keys();
+    std::sort(startWords.begin(), startWords.end());
     auto writtenInSmallLetters = [&](qsizetype from, qsizetype end) {
         QStringList parts;
         for (qsizetype k = from; k < end; ++k)
             parts.append(units[k].lower);
         const QString phrase = parts.join(QLatin1Char(' '));
-        for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1))
-            if (at == 0 || !text[at - 1].isLetterOrNumber())
+        qsizetype wordEnd = 0;
+        while (wordEnd < phrase.size() && phrase[wordEnd].isLetterOrNumber())
+            ++wordEnd;
+        if (wordEnd == 0) {
+            for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1))
+                if (at == 0 || !text[at - 1].isLetterOrNumber())
+                    return true;
+            return false;
+        }
+        // The phrase is its first word alone: any word of the text that starts with it.
+        if (wordEnd == phrase.size()) {
+            const auto it = std::lower_bound(startWords.begin(), startWords.end(), phrase);
+            return it != startWords.end() && it->startsWith(phrase);
+        }
+        // Otherwise the text's word there is the phrase's first word, and the rest follows it.
+        const auto found = wordStarts.constFind(phrase.first(wordEnd));
+        if (found == wordStarts.constEnd())
+            return false;
+        for (const qsizetype at : found.value())
+            if (QStringView(text).sliced(at).startsWith(phrase))
                 return true;
         return false;
     };

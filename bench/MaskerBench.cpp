@@ -92,7 +92,7 @@ void maskLongLine(benchmark::State &state)
 
 BENCHMARK(maskLongLine)
     ->ArgNames({"names", "length"})
-    ->ArgsProduct({{0, 1}, {100'000, 400'000}})
+    ->ArgsProduct({{0, 1}, {100'000, 400'000, 1'600'000}})
     ->Unit(benchmark::kMillisecond);
 
 // A passage with what a reader expects to be hidden and what to be kept, each spelled as in the text.
