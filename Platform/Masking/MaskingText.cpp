@@ -70,7 +70,13 @@ MaskingText::MaskingText(const QString &text)
         } else {
             while (line + 1 < m_lineStarts.size() && m_lineStarts[line + 1] <= w.start)
                 ++line;
-            m_units.append({w.start, w.end, w.text, w.lower, shapeOf(text, w), w.sentenceInitial, line});
+            // The first word after a field's colon opens its value as a sentence does.
+            bool initial = w.sentenceInitial;
+            if (!initial && !m_units.isEmpty() && m_units.last().line == line) {
+                const QStringView gap = QStringView(text).sliced(m_units.last().end, w.start - m_units.last().end).trimmed();
+                initial = gap == u":" || gap == u"):";
+            }
+            m_units.append({w.start, w.end, w.text, w.lower, shapeOf(text, w), initial, line});
         }
         hyphenEnd = -1;
     }

@@ -23,7 +23,13 @@ QSet<QString> utf8Set(std::initializer_list<const char *> words)
 bool NameWords::calendar(const QString &lower)
 {
     static const QSet<QString> shortDays = utf8Set({"mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun"});
-    return TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower);
+    // Feasts and holidays, which dates name as they name months.
+    static const QSet<QString> feasts = utf8Set({"easter", "christmas", "xmas", "diwali", "eid", "hanukkah", "chanukah",
+                                                 "ramadan", "passover", "halloween", "whitsun", "advent", "lent",
+                                                 "pentecost", "michaelmas", "hogmanay", "thanksgiving", "epiphany",
+                                                 "candlemas", "shrove", "yom", "kippur", "vaisakhi", "holi", "navratri",
+                                                 "lammas", "martinmas", "midsummer", "solstice", "equinox"});
+    return TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower);
 }
 
 bool NameWords::given(const QString &lower) const
@@ -42,6 +48,16 @@ bool NameWords::lexiconName(const QString &lower) const
 }
 
 bool NameWords::function(const QString &lower) const { return m_tagger.isFunctionWord(lower); }
+
+bool NameWords::commonWord(const QString &lower) const
+{
+    const auto &lexicon = m_tagger.lexicon();
+    std::uint32_t uses = lexicon.count(lower, TaggerLexicon::nounPos) + lexicon.count(lower, TaggerLexicon::verbPos)
+                         + lexicon.count(lower, TaggerLexicon::adjPos);
+    if (const std::optional<QString> noun = lexicon.base(lower, TaggerLexicon::nounPos); noun && *noun != lower)
+        uses += lexicon.count(*noun, TaggerLexicon::nounPos);
+    return uses >= 30;
+}
 
 bool NameWords::ordinary(const QString &lower) const
 {

@@ -103,7 +103,13 @@ private:
         if (run.to - run.from != 1 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
             return false;
         const QString &before = u[run.from - 1].text;
-        return before == u"the" || before == u"a" || before == u"an";
+        if (before != u"the" && before != u"a" && before != u"an")
+            return false;
+        // "the Okonkwos": a family by its name in the plural.
+        const QString &word = u[run.from].lower;
+        const bool family = word.size() > 3 && word.endsWith(u's') && !w.ordinary(word) && !w.wordNetPlace(word)
+                            && !w.ordinary(word.chopped(1));
+        return !family;
     }
 
     // A German noun phrase: an article opens the run ("Die Wohnungs Verwaltung").
@@ -214,7 +220,9 @@ private:
             return true;
         if (t.writtenSmall(x.lower))
             return true;
-        return x.sentenceInitial && !w.given(x.lower);
+        // At a sentence's start a capital says nothing: a word is a word there unless it is a
+        // given name seldom used as a word ("Clay", not "Name" or "River").
+        return x.sentenceInitial && (!w.given(x.lower) || w.commonWord(x.lower));
     }
 
     // The words of a person's name: names of the lexicon, words nobody knows, initials, particles.
@@ -329,7 +337,8 @@ private:
         // Capitalised words inside a sentence before a word that can only be a name: "Saffron
         // Ellery" (a thing's name ends in its head noun: "Hebden Bridge").
         const Unit &last = u[run.to - 1];
-        const bool nameLast = !w.ordinary(last.lower) && !w.adjective(last.lower) && !usedAsWord(last);
+        const bool nameLast = last.shape == Shape::capitalised && last.text.size() >= 3 && !w.ordinary(last.lower)
+                              && !w.adjective(last.lower) && !usedAsWord(last);
         const bool wordsBefore = std::all_of(u.begin() + run.from, u.begin() + run.to - 1, [&](const Unit &x) {
             return !x.sentenceInitial && !institutionHead(x.lower) && !w.adjective(x.lower);
         });

@@ -40,6 +40,9 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"Install the debconf-utils package: Debconf questions come up.", "Install the debconf-utils package: Debconf questions come up."},
         {"Quarterly Review\nAction Points\nNext Steps", "Quarterly Review\nAction Points\nNext Steps"},
         {"Love,\nTamsin", "Love,\n<Tamsin>"},
+        {"Name,Email\nRiver walk at Easter.", "Name,Email\nRiver walk at Easter."},
+        {"Our neighbours, the Okonkwos, moved in along the Calder.", "Our neighbours, the <Okonkwos>, moved in along the Calder."},
+        {"Clay booked the hall.", "<Clay> booked the hall."},
         // A person's word beside a program's or a place's name makes it a person's.
         {"I met Amanda at the bank. Sydney said yes.", "I met <Amanda> at the bank. <Sydney> said yes."},
         {"Lucy College witnessed it.", "<Lucy College> witnessed it."},
