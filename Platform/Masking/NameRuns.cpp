@@ -107,6 +107,10 @@ private:
             return false;
         if (!w.ordinary(x.lower) && (w.given(x.lower) || w.surname(x.lower)))
             return true;
+        // A given name that is also a word, before a verb of saying: "tom said".
+        if (w.given(x.lower) && k + 1 < u.size() && t.gapBefore(k + 1) == Gap::space && u[k + 1].shape == Shape::small
+            && w.personVerb(u[k + 1].lower, true))
+            return true;
         const bool afterLead = k > 0 && t.gapBefore(k) == Gap::space && leadWord(u[k - 1].lower) && !wordTitle(u[k - 1]);
         if (afterLead && (w.given(x.lower) || !w.ordinary(x.lower)))
             return true;

@@ -121,7 +121,8 @@ bool NameWords::product(const QString &lower)
         "shopify", "squarespace", "mailchimp", "eventbrite", "doodle", "calendly", "splitwise", "strava", "fitbit",
         "garmin", "peloton", "duolingo", "audible", "tidal", "deezer", "vinted", "gumtree", "rightmove", "zoopla",
         "trainline", "citymapper", "waze", "gocardless", "klarna", "wise", "starling", "nationwide", "barclays",
-        "lloyds", "natwest", "hsbc", "santander", "halifax",
+        "lloyds", "natwest", "hsbc", "santander", "halifax", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
+        "pip", "npm", "yarn", "bash", "zsh", "ls", "cd", "chmod", "chown", "systemctl", "journalctl",
     });
     return TaggerWords::programName(lower) || set.contains(lower);
 }

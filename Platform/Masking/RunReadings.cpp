@@ -1,5 +1,7 @@
 #include "Platform/Masking/RunReadings.h"
 
+#include "Platform/LanguageTagger.h"
+#include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/Masking/NameWords.h"
 #include "Platform/Masking/Organisations.h"
 #include "Platform/PlaceNames.h"
@@ -97,14 +99,38 @@ private:
     const QList<NameTagger::Token> &tagged;
     const bool german;
 
+    // A single capitalised word before a noun in small letters that is no verb: a brand or a
+    // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
+    // a verb ("Tamsin cooks").
+    bool beforeCommonNoun(const NameRun &run) const
+    {
+        if (run.to >= u.size() || t.gapBefore(run.to) != Gap::space)
+            return false;
+        const Unit &next = u[run.to];
+        if (next.shape != Shape::small || w.function(next.lower) || w.personVerb(next.lower, true))
+            return false;
+        // Read as a noun more often than as a verb or an adjective in WordNet's tagged texts.
+        const auto &lexicon = w.tagger().lexicon();
+        const std::optional<QString> noun = w.tagger().nounLemma(next.lower);
+        if (!noun)
+            return false;
+        const std::optional<QString> verb = lexicon.base(next.lower, TaggerLexicon::verbPos);
+        const std::uint32_t asNoun = lexicon.count(*noun, TaggerLexicon::nounPos);
+        const std::uint32_t asVerb = verb ? lexicon.count(*verb, TaggerLexicon::verbPos) : 0;
+        const std::uint32_t asAdjective = lexicon.count(next.lower, TaggerLexicon::adjPos);
+        return asNoun >= asVerb && asNoun >= asAdjective && (asVerb == 0 || asNoun > asVerb);
+    }
+
     // A single word after "the", "a" or "an": a thing's name ("along the Calder").
     bool afterArticle(const NameRun &run) const
     {
-        if (run.to - run.from != 1 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+        if (run.to - run.from > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
             return false;
-        const QString &before = u[run.from - 1].text;
+        const QString &before = u[run.from - 1].lower;
         if (before != u"the" && before != u"a" && before != u"an")
             return false;
+        if (run.to - run.from > 1)
+            return !(w.given(u[run.from].lower) && !w.ordinary(u[run.from].lower));
         // "the Okonkwos": a family by its name in the plural.
         const QString &word = u[run.from].lower;
         const bool family = word.size() > 3 && word.endsWith(u's') && !w.ordinary(word) && !w.wordNetPlace(word)
@@ -158,11 +184,13 @@ private:
         qsizetype colon = last.end;
         while (colon < lineEnd && (t.text()[colon] == u' ' || t.text()[colon] == u')'))
             ++colon;
-        if (colon >= lineEnd || t.text()[colon] != u':' || run.from != t.firstUnitOfLine(last.line))
+        if (colon >= lineEnd || t.text()[colon] != u':')
             return false;
         const QString label = QStringView(t.text()).sliced(u[run.from].start, last.end - u[run.from].start).toString().toLower();
-        return NameWords::peopleField(label) || NameWords::fieldAbbreviation(label)
-               || std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.ordinary(x.lower); });
+        if (NameWords::peopleField(label) || NameWords::fieldAbbreviation(label))
+            return true;
+        return run.from == t.firstUnitOfLine(last.line)
+               && std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.ordinary(x.lower); });
     }
 
     // A word of a closing line ("Love,", "Best wishes,"), or a name that is also a word opening
@@ -322,6 +350,14 @@ private:
             const Unit &x = u[run.from];
             if (initial(x))
                 return Reading::word;
+            if (beforeCommonNoun(run))
+                return Reading::thing;
+            // A word that the lexicon has only as a surname is a surname only beside a person's
+            // word ("Kitchen", "Page" alone are words; "Marsh said" is someone).
+            if (personCue(run) && !t.writtenSmall(x.lower) && (w.lexiconName(x.lower) || !w.ordinary(x.lower)))
+                return Reading::person;
+            if (w.ordinary(x.lower) && !w.given(x.lower))
+                return Reading::word;
             return nameLike(x) ? Reading::person : Reading::word;
         }
         // A run with a plain word in it is a thing's name or a heading ("Hebden Bridge", "Water
@@ -364,7 +400,7 @@ private:
         }
         if (names + unknown >= 2)
             return Reading::person;
-        if (names == 1 && unknown == 0 && run.to - run.from == 1 && !w.ordinary(u[run.from].lower))
+        if (names == 1 && unknown == 0 && run.to - run.from == 1 && !w.ordinary(u[run.from].lower) && u[run.from].text.size() >= 3)
             return Reading::person;
         return Reading::acronym;
     }

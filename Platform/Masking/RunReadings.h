@@ -18,7 +18,7 @@ namespace NameMasking {
 class NameWords;
 
 // word: used as a word; noun: a noun of a German text; thing: a name after an article ("the
-// Calder"); the others name what the run is.
+// Calder") or before a common noun ("Warburtons bread"); the others name what the run is.
 enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym };
 
 // `tagged`: the tagger's own name tokens of the text, in text order.

@@ -43,6 +43,10 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"Name,Email\nRiver walk at Easter.", "Name,Email\nRiver walk at Easter."},
         {"Our neighbours, the Okonkwos, moved in along the Calder.", "Our neighbours, the <Okonkwos>, moved in along the Calder."},
         {"Clay booked the hall.", "<Clay> booked the hall."},
+        {"Bought Warburtons bread and Debian packages at the Red Lion.", "Bought Warburtons bread and Debian packages at the Red Lion."},
+        {"Re: Quote for Kitchen. Marsh said yes.", "Re: Quote for Kitchen. <Marsh> said yes."},
+        {"GP: Dr Haldane", "GP: Dr <Haldane>"},
+        {"hey can u ask jess? tom said maybe", "hey can u ask <jess>? <tom> said maybe"},
         // A person's word beside a program's or a place's name makes it a person's.
         {"I met Amanda at the bank. Sydney said yes.", "I met <Amanda> at the bank. <Sydney> said yes."},
         {"Lucy College witnessed it.", "<Lucy College> witnessed it."},
