@@ -16,8 +16,7 @@ bool wordTitle(const Unit &u)
 {
     static const QSet<QString> words{QStringLiteral("miss"), QStringLiteral("sir"), QStringLiteral("dame"),
                                      QStringLiteral("lady"), QStringLiteral("lord"), QStringLiteral("professor"),
-                                     QStringLiteral("little"), QStringLiteral("baby"), QStringLiteral("child"),
-                                     QStringLiteral("kid"), QStringLiteral("officer"), QStringLiteral("nurse"),
+                                     QStringLiteral("officer"), QStringLiteral("nurse"),
                                      QStringLiteral("judge"), QStringLiteral("justice"), QStringLiteral("canon")};
     return u.shape == Shape::small && words.contains(u.lower);
 }
@@ -86,9 +85,13 @@ private:
         if (x.text.size() == 1)
             return initial(k);
         // A function word opens no name, but for a given name before another capitalised word ("Will Ashby").
-        if (x.shape == Shape::capitalised && w.function(x.lower) && !leadWord(x.lower))
-            return w.given(x.lower) && k + 1 < u.size() && t.gapBefore(k + 1) == Gap::space
-                   && u[k + 1].shape == Shape::capitalised;
+        // At a sentence's start such a word is the word ("Can Ottoline come?", "Will Tamsin
+        // come?") but before a surname ("Will Harrington").
+        if (x.shape == Shape::capitalised && w.function(x.lower) && !leadWord(x.lower)) {
+            if (!w.given(x.lower) || k + 1 >= u.size() || t.gapBefore(k + 1) != Gap::space || u[k + 1].shape != Shape::capitalised)
+                return false;
+            return !x.sentenceInitial || (w.surname(u[k + 1].lower) && !w.given(u[k + 1].lower));
+        }
         return x.shape == shape || (shape == Shape::capitalised && x.shape == Shape::capitals && x.text.size() <= 3)
                || (shape == Shape::capitals && x.text.size() == 1);
     }

@@ -59,6 +59,9 @@ public:
         const QString &first = u[run.from].lower;
         if (givenNamesBeforeSurnameHead(t, w, run))
             return Reading::person;
+        // A title or a kinship word alone ("Mr & Mrs Obi", "Mum").
+        if (n == 1 && (NameWords::title(first) || NameWords::kin(first) || NameWords::greeting(first)))
+            return Reading::word;
         if (organisation(t, w, run) && !(run.led && n == 1))
             return Reading::organisation;
         if (run.led)

@@ -239,9 +239,15 @@ private:
             while (k < end && (NameWords::title(u[k].lower) || u[k].lower == u"and" || u[k].lower == u"&" || NameWords::kin(u[k].lower)))
                 ++k;
             qsizetype stop = k;
+            // Words go on after a space, or after the full stop of an initial or a title.
+            auto joins = [&](qsizetype at) {
+                const Gap gap = t.gapBefore(at);
+                return gap == Gap::space
+                       || (gap == Gap::stop && (u[at - 1].text.size() == 1 || NameWords::title(u[at - 1].lower)));
+            };
             while (stop < end && (u[stop].shape == Shape::capitalised || u[stop].shape == Shape::capitals
                                   || (stop > k && u[stop].shape == Shape::small && NameWords::particle(u[stop].text)))
-                   && (stop == k || t.gapBefore(stop) != Gap::other)) {
+                   && (stop == k || joins(stop))) {
                 const QStringView after = stop + 1 < end ? t.between(stop + 1) : QStringView();
                 ++stop;
                 if (after.contains(u':'))

@@ -46,6 +46,8 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"Bought Warburtons bread and Debian packages at the Red Lion.", "Bought Warburtons bread and Debian packages at the Red Lion."},
         {"Re: Quote for Kitchen. Marsh said yes.", "Re: Quote for Kitchen. <Marsh> said yes."},
         {"GP: Dr Haldane", "GP: Dr <Haldane>"},
+        {"Parent: Mr & Mrs Obi. Can Ottoline come? Will Harrington will.", "Parent: Mr & Mrs <Obi>. Can <Ottoline> come? <Will Harrington> will."},
+        {"esp. Magnus & little Linnea", "esp. <Magnus> & little <Linnea>"},
         {"hey can u ask jess? tom said maybe", "hey can u ask <jess>? <tom> said maybe"},
         // A person's word beside a program's or a place's name makes it a person's.
         {"I met Amanda at the bank. Sydney said yes.", "I met <Amanda> at the bank. <Sydney> said yes."},

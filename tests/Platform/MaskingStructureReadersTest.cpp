@@ -36,6 +36,7 @@ TEST(MaskingStructureReadersTest, RowsSpeakersFieldsAndBlocks)
         {"Harriet Lindgren\n14 Orchard Close\nHarrogate", "<Harriet> <Lindgren>\n14 Orchard Close\nHarrogate"},
         {"CASSIUS ODUYA\nCurriculum Vitae", "<CASSIUS> <ODUYA>\nCurriculum Vitae"},
         {"Wife (Philippa) phoned.", "Wife (<Philippa>) phoned."},
+        {"Author: J. R. Hartley. Edited by M. Osei.", "Author: J. R. <Hartley>. Edited by M. Osei."},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
