@@ -2,6 +2,7 @@
 
 #include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/LanguageTaggerWords.h"
+#include "Platform/Masking/NameMaskingPipeline.h"
 
 #include <QSet>
 #include <QStringList>
@@ -197,4 +198,9 @@ QList<LanguageTagger::Token> LanguageTagger::lexicalTokens(const QString &text) 
         tokens.append(token);
     }
     return tokens;
+}
+
+QList<NameTagger::Token> LanguageTagger::maskedNameTokens(const QString &text) const
+{
+    return NameMasking::maskedPeople(*this, text);
 }

@@ -55,10 +55,10 @@ public:
     // The word tokens with the words of each name joined into one token and tagged.
     QList<NameTagger::Token> nameTokens(const QString &text) const override;
 
-    // The personal names of nameTokens and, for a masker that errs towards hiding, the runs that
-    // may be a person's where nameTokens cannot tell: names of the name lexicon, names beside a
-    // person's words (titles, kinship words, verbs of saying, possessives, "and"), field values,
-    // list and rota lines, names in small letters or capitals; firms and German nouns stay.
+    // The people a masker hides, erring towards hiding: every word in a name's position that is
+    // not known to be safe, the people of rows, speakers and fields, and every other mention of
+    // their words (the stages of Platform/Masking). nameTokens, which the graph reads, is not
+    // changed by it.
     QList<NameTagger::Token> maskedNameTokens(const QString &text) const override;
 
     // The base form of a word read as a noun ("children" gives "child"), lower-cased; nothing
@@ -74,6 +74,8 @@ public:
     bool isFunctionWord(QStringView word) const;
 
     struct Lexicon;
+    // The lexicon itself, for the masking stages' word rules (Platform/LanguageTaggerLexicon.h).
+    const Lexicon &lexicon() const { return *m_lexicon; }
 
 private:
     std::unique_ptr<const Lexicon> m_lexicon;

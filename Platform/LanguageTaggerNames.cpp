@@ -7,6 +7,7 @@
 #include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/LanguageTaggerWords.h"
 
+#include <QHash>
 #include <QSet>
 #include <QStringList>
 
@@ -486,23 +487,21 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
     // title, an entry of a table of contents ("5.5. Coexistence with Other Packaging Systems",
     // "9. Unix Services"). Every word of the line but function words starts with a capital, and no
     // comma, semicolon or colon makes it a field or a list ("To: Octopus Energy, Customer Services").
-    auto titleLine = [&](qsizetype from, qsizetype end) {
-        qsizetype lineStart = units[from].start;
-        while (lineStart > 0 && !containsLineBreak(QStringView(text).sliced(lineStart - 1, 1)))
-            --lineStart;
-        qsizetype lineEnd = units[end - 1].end;
-        while (lineEnd < text.size() && !containsLineBreak(QStringView(text).sliced(lineEnd, 1)))
-            ++lineEnd;
-        QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
-        // A title cited in quotes is read the same way: "see “Creating Encrypted Tunnels with Port
-        // Forwarding”".
-        const qsizetype runStart = units[from].start - lineStart, runEnd = units[end - 1].end - lineStart;
-        const qsizetype open = line.first(runStart).lastIndexOf(u'\u201C');
-        const qsizetype close = line.indexOf(u'\u201D', runEnd);
-        if (open >= 0 && close >= 0 && line.sliced(open, runStart - open).indexOf(u'\u201D') < 0)
-            line = line.sliced(open + 1, close - open - 1);
-        else if (line.size() > 120 || line.contains(u',') || line.contains(u';') || line.contains(u':'))
-            return false;
+    // The line breaks and the curly quotes of the text, found once, so that a run's line and the
+    // quotes around it are found without walking the line for each run (a text of one long line
+    // would cost the square of its length).
+    QList<qsizetype> lineBreaks, opening, closing;
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        const QChar c = text[k];
+        if (containsLineBreak(QStringView(text).sliced(k, 1)))
+            lineBreaks.append(k);
+        else if (c == u'\u201C')
+            opening.append(k);
+        else if (c == u'\u201D')
+            closing.append(k);
+    }
+    QHash<qsizetype, bool> quotedTitles; // by the opening quote's position
+    auto titleWords = [&](QStringView line) {
         int words = 0;
         for (qsizetype k = 0; k < line.size();) {
             if (!line[k].isLetter()) {
@@ -519,6 +518,35 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             k = e;
         }
         return words >= 2;
+    };
+    auto titleLine = [&](qsizetype from, qsizetype end) {
+        const qsizetype start = units[from].start, stop = units[end - 1].end;
+        const auto breakBefore = std::lower_bound(lineBreaks.begin(), lineBreaks.end(), start);
+        const qsizetype lineStart = breakBefore == lineBreaks.begin() ? 0 : *(breakBefore - 1) + 1;
+        const auto breakAfter = std::lower_bound(lineBreaks.begin(), lineBreaks.end(), stop);
+        const qsizetype lineEnd = breakAfter == lineBreaks.end() ? text.size() : *breakAfter;
+        // A title cited in quotes is read the same way: "see “Creating Encrypted Tunnels with Port
+        // Forwarding”": the last opening quote of the line before the run, with no closing quote
+        // between it and the run, and a closing quote of the line after the run.
+        const auto openIt = std::lower_bound(opening.begin(), opening.end(), start);
+        const qsizetype open = openIt == opening.begin() || *(openIt - 1) < lineStart ? -1 : *(openIt - 1);
+        const auto closeIt = std::lower_bound(closing.begin(), closing.end(), stop);
+        const qsizetype close = closeIt == closing.end() || *closeIt >= lineEnd ? -1 : *closeIt;
+        if (open >= 0 && close >= 0) {
+            const auto between = std::lower_bound(closing.begin(), closing.end(), open);
+            if (between == closing.end() || *between >= start) {
+                const auto cached = quotedTitles.constFind(open);
+                if (cached != quotedTitles.constEnd() && close == *closeIt)
+                    return cached.value();
+                const bool title = titleWords(QStringView(text).sliced(open + 1, close - open - 1));
+                quotedTitles.insert(open, title);
+                return title;
+            }
+        }
+        const QStringView line = QStringView(text).sliced(lineStart, lineEnd - lineStart);
+        if (line.size() > 120 || line.contains(u',') || line.contains(u';') || line.contains(u':'))
+            return false;
+        return titleWords(line);
     };
 
     // Whether the units of a run can be a person's name: no word in capitals only, every single
@@ -606,13 +634,49 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
 
     // Whether the text writes the words of units [from, end) in small letters elsewhere, as a
     // phrase of their own ("volume group", "volume groups").
+    // The words of the text that start after no letter or digit, each with where it starts, found
+    // once: a phrase is looked up by its first word instead of searched for in the whole text for
+    // each run (which costs the square of the text's length).
+    QHash<QString, QList<qsizetype>> wordStarts;
+    QList<QString> startWords; // sorted, to find a word that starts with a given one
+    for (qsizetype at = 0; at < text.size();) {
+        if (!text[at].isLetterOrNumber() || (at > 0 && text[at - 1].isLetterOrNumber())) {
+            ++at;
+            continue;
+        }
+        qsizetype e = at;
+        while (e < text.size() && text[e].isLetterOrNumber())
+            ++e;
+        wordStarts[text.sliced(at, e - at)].append(at);
+        at = e;
+    }
+    startWords = wordStarts.keys();
+    std::sort(startWords.begin(), startWords.end());
     auto writtenInSmallLetters = [&](qsizetype from, qsizetype end) {
         QStringList parts;
         for (qsizetype k = from; k < end; ++k)
             parts.append(units[k].lower);
         const QString phrase = parts.join(QLatin1Char(' '));
-        for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1))
-            if (at == 0 || !text[at - 1].isLetterOrNumber())
+        qsizetype wordEnd = 0;
+        while (wordEnd < phrase.size() && phrase[wordEnd].isLetterOrNumber())
+            ++wordEnd;
+        if (wordEnd == 0) {
+            for (qsizetype at = text.indexOf(phrase); at >= 0; at = text.indexOf(phrase, at + 1))
+                if (at == 0 || !text[at - 1].isLetterOrNumber())
+                    return true;
+            return false;
+        }
+        // The phrase is its first word alone: any word of the text that starts with it.
+        if (wordEnd == phrase.size()) {
+            const auto it = std::lower_bound(startWords.begin(), startWords.end(), phrase);
+            return it != startWords.end() && it->startsWith(phrase);
+        }
+        // Otherwise the text's word there is the phrase's first word, and the rest follows it.
+        const auto found = wordStarts.constFind(phrase.first(wordEnd));
+        if (found == wordStarts.constEnd())
+            return false;
+        for (const qsizetype at : found.value())
+            if (QStringView(text).sliced(at).startsWith(phrase))
                 return true;
         return false;
     };

@@ -74,6 +74,27 @@ void maskNames(benchmark::State &state)
 
 BENCHMARK(maskNames)->ArgNames({"lines", "length"})->ArgsProduct({{0, 1}, {20'000, 80'000}})->Unit(benchmark::kMillisecond);
 
+// One long line (a JSON export, a paragraph without breaks) at both levels: range(0) 0 details,
+// 1 details and names. The cost per MB should not depend on the length, and the names level
+// should cost at most twice the details level.
+void maskLongLine(benchmark::State &state)
+{
+    const QString sentence = QStringLiteral("{\"from\": \"Anjali Deshmukh\", \"text\": \"Met Mark Pemberton and the "
+                                            "Riverside Surgery in Leeds; call 0161 496 0732.\"}, ");
+    const QString text = sentence.repeated(qsizetype(state.range(1)) / sentence.size());
+    const PersonalDataMasker masker = state.range(0) == 1 ? PersonalDataMasker(true, LanguageTagger::shared())
+                                                          : PersonalDataMasker(false);
+    masker.mask(sentence); // reads the lexicon outside the timing
+    for (auto _ : state)
+        benchmark::DoNotOptimize(masker.mask(text));
+    state.SetBytesProcessed(int64_t(state.iterations()) * text.size() * 2);
+}
+
+BENCHMARK(maskLongLine)
+    ->ArgNames({"names", "length"})
+    ->ArgsProduct({{0, 1}, {100'000, 400'000, 1'600'000}})
+    ->Unit(benchmark::kMillisecond);
+
 // A passage with what a reader expects to be hidden and what to be kept, each spelled as in the text.
 struct Labelled {
     const char *text;

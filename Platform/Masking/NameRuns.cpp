@@ -1,0 +1,189 @@
+#include "Platform/Masking/NameRuns.h"
+
+#include "Platform/Masking/NameWords.h"
+
+namespace NameMasking {
+
+namespace {
+
+bool leadWord(const QString &lower)
+{
+    return NameWords::title(lower) || NameWords::kin(lower) || NameWords::greeting(lower);
+}
+
+// A title written small that is also a word leads no name: "I miss Paris".
+bool wordTitle(const Unit &u)
+{
+    static const QSet<QString> words{QStringLiteral("miss"), QStringLiteral("sir"), QStringLiteral("dame"),
+                                     QStringLiteral("lady"), QStringLiteral("lord"), QStringLiteral("professor"),
+                                     QStringLiteral("officer"), QStringLiteral("nurse"),
+                                     QStringLiteral("judge"), QStringLiteral("justice"), QStringLiteral("canon")};
+    return u.shape == Shape::small && words.contains(u.lower);
+}
+
+class RunFinder {
+public:
+    RunFinder(const MaskingText &text, const NameWords &words)
+        : t(text)
+        , w(words)
+        , u(text.units())
+    {
+    }
+
+    QList<NameRun> find()
+    {
+        QList<NameRun> runs;
+        qsizetype k = 0;
+        while (k < u.size()) {
+            const qsizetype end = runEnd(k);
+            if (end == k) {
+                ++k;
+                continue;
+            }
+            const Shape shape = u[k].shape == Shape::capitals ? Shape::capitals : u[k].shape;
+            // A title inside the run parts it: "Kære Fru Skovgaard" is "Kære" and a led "Skovgaard".
+            qsizetype from = k;
+            for (qsizetype p = k + 1; p + 1 < end; ++p)
+                if (NameWords::title(u[p].lower) && u[p].shape != Shape::small) {
+                    append(runs, NameRun{from, p, shape});
+                    from = p;
+                    break;
+                }
+            append(runs, NameRun{from, end, shape});
+            k = end;
+        }
+        return runs;
+    }
+
+private:
+    const MaskingText &t;
+    const NameWords &w;
+    const QList<Unit> &u;
+
+    void append(QList<NameRun> &runs, NameRun run) const
+    {
+        trimLeads(run);
+        if (run.from < run.to)
+            runs.append(run);
+    }
+
+    bool initial(qsizetype k) const
+    {
+        return u[k].text.size() == 1 && u[k].text[0].isUpper() && k + 1 < u.size() && t.gapBefore(k + 1) == Gap::stop;
+    }
+
+    // A word that may open or go on in a run of its shape.
+    bool member(qsizetype k, Shape shape) const
+    {
+        const Unit &x = u[k];
+        if (x.shape == Shape::other)
+            return false;
+        if (shape == Shape::small)
+            return x.shape == Shape::small && smallName(k);
+        if (x.shape == Shape::small)
+            return false;
+        if (x.text.size() == 1)
+            return initial(k);
+        // A function word opens no name, but for a given name before another capitalised word ("Will Ashby").
+        // At a sentence's start such a word is the word ("Can Ottoline come?", "Will Tamsin
+        // come?") but before a surname ("Will Harrington").
+        if (x.shape == Shape::capitalised && w.function(x.lower) && !leadWord(x.lower)) {
+            if (!w.given(x.lower) || k + 1 >= u.size() || t.gapBefore(k + 1) != Gap::space || u[k + 1].shape != Shape::capitalised)
+                return false;
+            return !x.sentenceInitial || (w.surname(u[k + 1].lower) && !w.given(u[k + 1].lower));
+        }
+        return x.shape == shape || (shape == Shape::capitalised && x.shape == Shape::capitals && x.text.size() <= 3)
+               || (shape == Shape::capitals && x.text.size() == 1);
+    }
+
+    // A name of the lexicon in small letters that is no ordinary word, or any word that is no
+    // ordinary word after a title or a kinship word ("auntie nino"), or a given name after one
+    // ("aunt hazel").
+    bool smallName(qsizetype k) const
+    {
+        const Unit &x = u[k];
+        if (x.text.size() < 2 || w.function(x.lower) || NameWords::product(x.lower) || NameWords::calendar(x.lower)
+            || NameWords::particle(x.text))
+            return false;
+        const bool letters = std::all_of(x.text.begin(), x.text.end(), [](QChar c) { return c.isLetter() || c.isMark() || c == u'-'; });
+        if (!letters)
+            return false;
+        if (!w.ordinary(x.lower) && (w.given(x.lower) || w.surname(x.lower)))
+            return true;
+        // A given name that is also a word, before a verb of saying: "tom said".
+        if (w.given(x.lower) && k + 1 < u.size() && t.gapBefore(k + 1) == Gap::space && u[k + 1].shape == Shape::small
+            && w.personVerb(u[k + 1].lower, true))
+            return true;
+        const bool afterLead = k > 0 && t.gapBefore(k) == Gap::space && leadWord(u[k - 1].lower) && !wordTitle(u[k - 1]);
+        if (afterLead && (w.given(x.lower) || !w.ordinary(x.lower)))
+            return true;
+        // A word nobody knows after a verb of saying or dealing with others or a preposition that
+        // takes people: "rang kavitha", "keys from dervla".
+        static const QSet<QString> takesPeople{QStringLiteral("with"), QStringLiteral("from"), QStringLiteral("for"),
+                                               QStringLiteral("by"),   QStringLiteral("cc"),   QStringLiteral("to")};
+        const bool cued = k > 0 && t.gapBefore(k) == Gap::space && u[k - 1].shape == Shape::small
+                          && (w.personVerb(u[k - 1].lower, false) || takesPeople.contains(u[k - 1].lower));
+        const bool unknownWord = x.text.size() >= 3 && !w.ordinary(x.lower) && !w.adjective(x.lower);
+        if (cued && unknownWord)
+            return true;
+        // The word after such a name: "kavitha ramasamy".
+        return unknownWord && k > 0 && t.gapBefore(k) == Gap::space && u[k - 1].shape == Shape::small && smallName(k - 1);
+    }
+
+    qsizetype runEnd(qsizetype k) const
+    {
+        if (u[k].shape == Shape::other)
+            return k;
+        const Shape shape = u[k].shape == Shape::capitals ? Shape::capitals : u[k].shape;
+        if (!member(k, shape))
+            return k;
+        qsizetype end = k + 1;
+        while (end < u.size()) {
+            const Gap gap = t.gapBefore(end);
+            const bool stopAllowed = gap == Gap::stop && (u[end - 1].text.size() == 1 || NameWords::title(u[end - 1].lower));
+            if ((gap == Gap::space || stopAllowed) && member(end, shape)) {
+                ++end;
+                continue;
+            }
+            // Particles in small letters between names: "van der", "de la", "ap", "bint".
+            if (shape != Shape::small && gap == Gap::space) {
+                qsizetype p = end;
+                while (p < u.size() && p - end < 3 && t.gapBefore(p) == Gap::space && u[p].shape == Shape::small
+                       && NameWords::particle(u[p].text))
+                    ++p;
+                if (p > end && p < u.size() && t.gapBefore(p) == Gap::space && member(p, shape)) {
+                    end = p + 1;
+                    continue;
+                }
+            }
+            break;
+        }
+        return end;
+    }
+
+    // Titles, kinship words and greetings at the run's head, or just before it, lead it.
+    void trimLeads(NameRun &run) const
+    {
+        while (run.from + 1 < run.to && leadWord(u[run.from].lower)) {
+            run.led = true;
+            ++run.from;
+        }
+        if (!run.led && run.from > 0 && t.gapBefore(run.from) != Gap::other) {
+            const Unit &before = u[run.from - 1];
+            run.led = leadWord(before.lower) && !wordTitle(before);
+        }
+        if (run.led)
+            return;
+        // At a sentence's start a capital says nothing: "Bring Frank", "Ask Barry Warsaw".
+        // Only before a word that is a name and no ordinary word: "Spring Fair" stays whole.
+        while (run.from + 1 < run.to && u[run.from].sentenceInitial && u[run.from].text.size() > 1
+               && w.ordinary(u[run.from].lower) && !w.given(u[run.from].lower) && !w.ordinary(u[run.from + 1].lower))
+            ++run.from;
+    }
+};
+
+} // namespace
+
+QList<NameRun> nameRuns(const MaskingText &text, const NameWords &words) { return RunFinder(text, words).find(); }
+
+} // namespace NameMasking

@@ -1,0 +1,248 @@
+#include "Platform/Masking/NameWords.h"
+
+#include "Platform/FirstNames.h"
+#include "Platform/LanguageTagger.h"
+#include "Platform/LanguageTaggerLexicon.h"
+#include "Platform/LanguageTaggerWords.h"
+#include "Platform/PersonNames.h"
+
+#include <QRegularExpression>
+
+#include <algorithm>
+
+namespace NameMasking {
+
+QSet<QString> utf8Set(std::initializer_list<const char *> words)
+{
+    QSet<QString> set;
+    for (const char *w : words)
+        set.insert(QString::fromUtf8(w));
+    return set;
+}
+
+bool NameWords::calendar(const QString &lower)
+{
+    static const QSet<QString> shortDays = utf8Set({"mon", "tue", "tues", "wed", "thu", "thur", "thurs", "fri", "sat", "sun"});
+    // Feasts and holidays, which dates name as they name months.
+    static const QSet<QString> feasts = utf8Set({"easter", "christmas", "xmas", "diwali", "eid", "hanukkah", "chanukah",
+                                                 "ramadan", "passover", "halloween", "whitsun", "advent", "lent",
+                                                 "pentecost", "michaelmas", "hogmanay", "thanksgiving", "epiphany",
+                                                 "candlemas", "shrove", "yom", "kippur", "vaisakhi", "holi", "navratri",
+                                                 "lammas", "martinmas", "midsummer", "solstice", "equinox"});
+    return TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower);
+}
+
+bool NameWords::given(const QString &lower) const
+{
+    return (FirstNames::contains(lower) || PersonNames::given(lower)) && !calendar(lower);
+}
+
+bool NameWords::surname(const QString &lower) const { return PersonNames::surname(lower) && !calendar(lower); }
+
+bool NameWords::lexiconName(const QString &lower) const
+{
+    if (given(lower) || surname(lower))
+        return true;
+    const auto *entry = m_tagger.lexicon().find(lower);
+    return entry && entry->proper == TaggerLexicon::Proper::person;
+}
+
+bool NameWords::function(const QString &lower) const { return m_tagger.isFunctionWord(lower); }
+
+bool NameWords::commonWord(const QString &lower) const
+{
+    const auto &lexicon = m_tagger.lexicon();
+    std::uint32_t uses = lexicon.count(lower, TaggerLexicon::nounPos) + lexicon.count(lower, TaggerLexicon::verbPos)
+                         + lexicon.count(lower, TaggerLexicon::adjPos);
+    if (const std::optional<QString> noun = lexicon.base(lower, TaggerLexicon::nounPos); noun && *noun != lower)
+        uses += lexicon.count(*noun, TaggerLexicon::nounPos);
+    return uses >= 30;
+}
+
+bool NameWords::ordinary(const QString &lower) const
+{
+    if (m_tagger.isDictionaryWord(lower) || m_tagger.isFunctionWord(lower))
+        return true;
+    if (!lower.contains(u'-'))
+        return false;
+    const QStringList parts = lower.split(u'-', Qt::SkipEmptyParts);
+    return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [&](const QString &part) {
+               return m_tagger.isDictionaryWord(part) || m_tagger.isFunctionWord(part);
+           });
+}
+
+bool NameWords::adjective(const QString &lower) const
+{
+    return m_tagger.lexicon().inIndex(lower, TaggerLexicon::adjPos);
+}
+
+bool NameWords::wordNetPlace(const QString &lower) const
+{
+    const auto *entry = m_tagger.lexicon().find(lower);
+    return entry && entry->proper == TaggerLexicon::Proper::place;
+}
+
+bool NameWords::personVerb(const QString &lower, bool inflected) const
+{
+    // The verbs people are met, told and rung with, whatever sense WordNet gives them first.
+    static const QSet<QString> before = utf8Set({"met", "meet", "meeting", "saw", "see", "seeing", "told", "tell",
+                                                 "asked", "ask", "thanked", "thank", "married", "marry", "visited",
+                                                 "visit", "called", "call", "phoned", "phone", "rang", "ring", "emailed",
+                                                 "email", "texted", "text", "messaged", "message", "hugged", "kissed", "paid", "pay", "owe", "owes", "cc"});
+    static const QSet<QString> after = utf8Set({"said", "says", "told", "tells", "asked", "asks", "paid", "pays", "wrote",
+                                                "writes", "called", "phoned", "rang", "texted", "emailed", "thinks",
+                                                "thought", "agreed", "agrees", "replied", "replies", "met", "visited",
+                                                "lent", "owes", "owed", "signed", "arrived", "left", "booked", "brought",
+                                                "sent", "wants", "wanted", "needs", "needed", "likes", "liked"});
+    if (inflected ? after.contains(lower) : before.contains(lower))
+        return true;
+    const std::optional<QString> base = m_tagger.lexicon().base(lower, TaggerLexicon::verbPos);
+    if (!base || (inflected && *base == lower))
+        return false;
+    const auto *entry = m_tagger.lexicon().find(*base);
+    return entry && entry->personVerb;
+}
+
+bool NameWords::product(const QString &lower)
+{
+    // Programs and the services and products households name: a person is seldom called so.
+    static const QSet<QString> set = utf8Set({
+        "google", "gmail", "youtube", "microsoft", "outlook", "excel", "powerpoint", "onedrive", "teams", "skype",
+        "apple", "iphone", "ipad", "icloud", "itunes", "facetime", "amazon", "alexa", "kindle", "netflix", "spotify",
+        "disney", "hulu", "iplayer", "facebook", "instagram", "whatsapp", "messenger", "telegram", "signal", "twitter",
+        "tiktok", "snapchat", "linkedin", "pinterest", "reddit", "zoom", "slack", "trello", "asana", "notion",
+        "dropbox", "paypal", "venmo", "monzo", "revolut", "ebay", "etsy", "uber", "deliveroo", "airbnb", "booking",
+        "tripadvisor", "wikipedia", "chrome", "safari", "edge", "opera", "libreoffice", "openoffice", "word", "android",
+        "samsung", "huawei", "xiaomi", "nokia", "sony", "playstation", "xbox", "nintendo", "lego", "ikea", "argos",
+        "tesco", "sainsbury", "sainsbury's", "asda", "aldi", "lidl", "waitrose", "morrisons", "ocado", "boots",
+        "primark", "currys", "halfords", "wickes", "screwfix", "toolstation", "costa", "starbucks", "greggs",
+        "mcdonald's", "nando's", "subway", "vodafone", "ee", "o2", "bt", "sky", "virgin", "talktalk", "plusnet",
+        "wifi", "bluetooth", "excel", "canva", "figma", "github", "gitlab", "jira", "confluence", "wordpress",
+        "shopify", "squarespace", "mailchimp", "eventbrite", "doodle", "calendly", "splitwise", "strava", "fitbit",
+        "garmin", "peloton", "duolingo", "audible", "tidal", "deezer", "vinted", "gumtree", "rightmove", "zoopla",
+        "trainline", "citymapper", "waze", "gocardless", "klarna", "wise", "starling", "nationwide", "barclays",
+        "lloyds", "natwest", "hsbc", "santander", "halifax", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
+        "pip", "npm", "yarn", "bash", "zsh", "ls", "cd", "chmod", "chown", "systemctl", "journalctl",
+    });
+    return TaggerWords::programName(lower) || set.contains(lower);
+}
+
+bool NameWords::title(const QString &lower)
+{
+    static const QSet<QString> set = utf8Set({
+        "mr", "mrs", "ms", "miss", "mx", "dr", "prof", "professor", "sir", "dame", "lady", "lord", "rev", "revd",
+        "reverend", "cllr", "councillor", "fr", "father", "sister", "brother", "pastor", "rabbi", "imam", "canon",
+        "judge", "justice", "capt", "captain", "sgt", "sergeant", "officer", "pc", "dc", "insp", "inspector", "nurse",
+        "señor", "señora", "señorita", "sr", "sra", "srta", "don", "doña", "dona", "senhor", "senhora", "sig", "signor",
+        "signora", "signorina", "monsieur", "madame", "mademoiselle", "mme", "mlle", "herr", "frau", "hr", "mevrouw",
+        "meneer", "mevr", "dhr", "fru", "frøken", "fröken", "pan", "pani", "panna", "paní", "sheikh", "hajji",
+    });
+    return set.contains(lower);
+}
+
+bool NameWords::kin(const QString &lower)
+{
+    static const QSet<QString> set = utf8Set({
+        "cousin", "aunt", "auntie", "aunty", "uncle", "grandma", "grandpa", "granny", "grandad", "granddad", "nan",
+        "nana", "nanna", "gran", "grandmother", "grandfather", "nephew", "niece", "brother", "sister", "son",
+        "daughter", "mum", "mom", "mother", "dad", "father", "wife", "husband", "partner", "fiancé", "fiancée",
+        "fiance", "fiancee", "friend", "colleague", "boss", "neighbour", "neighbor", "flatmate", "housemate", "baby",
+        "grandson", "granddaughter", "stepson", "stepdaughter", "stepmother", "stepfather", "godmother",
+        "godfather", "godson", "goddaughter", "twin", "child", "kid", "girlfriend", "boyfriend", "spouse", "ex",
+        "sibling", "in-law", "mother-in-law", "father-in-law", "sister-in-law", "brother-in-law", "great-aunt",
+        "great-uncle", "great-grandma", "great-grandad", "little", "baby",
+    });
+    return set.contains(lower);
+}
+
+bool NameWords::greeting(const QString &lower)
+{
+    static const QSet<QString> set = utf8Set({"dear", "dearest", "hi", "hello", "hey", "hiya", "morning", "thanks"});
+    return set.contains(lower);
+}
+
+bool NameWords::particle(const QString &word)
+{
+    static const QSet<QString> set = utf8Set({
+        "van", "von", "de", "der", "den", "da", "das", "di", "do", "dos", "du", "del", "della", "degli", "la", "le",
+        "lo", "bin", "binti", "bint", "ibn", "al", "el", "abu", "ben", "bat", "ter", "ten", "te", "ap", "ab", "verch",
+        "ferch", "mac", "nic", "ní", "nì", "ó", "ua", "zu", "vom", "y", "e", "st",
+    });
+    return set.contains(word);
+}
+
+bool NameWords::closingLine(const QString &lowerLine)
+{
+    static const QSet<QString> set = utf8Set({
+        "kind regards", "kindest regards", "best regards", "warm regards", "warmest regards", "regards",
+        "with kind regards", "with best regards", "best wishes", "with best wishes", "warm wishes", "all the best",
+        "many thanks", "thanks", "thank you", "thanks again", "yours sincerely", "yours faithfully", "yours truly",
+        "yours ever", "yours", "sincerely", "cheers", "best", "love", "with love", "lots of love", "take care",
+        "signed", "to", "from", "attn", "attention", "for the attention of", "addressee", "sender", "recipient",
+        "with thanks", "with love from", "love from", "speak soon", "talk soon", "see you soon", "respectfully",
+        "sincerely yours", "faithfully", "ta", "x", "xx", "xxx", "private and confidential",
+        "strictly private and confidential", "confidential", "personal", "mit freundlichen grüßen", "viele grüße",
+        "liebe grüße", "cordialement", "bien à vous", "bien cordialement", "saludos", "un saludo", "atentamente",
+        "cordiali saluti", "distinti saluti", "met vriendelijke groet", "groeten", "med vänlig hälsning", "hälsningar",
+        "med venlig hilsen", "hilsen", "vennlig hilsen", "pozdrawiam", "z poważaniem", "atenciosamente", "abraços",
+        "signature", "signed by", "witnessed by", "prepared by", "written by", "author",
+    });
+    return set.contains(lowerLine);
+}
+
+bool NameWords::peopleField(const QString &lowerLabel)
+{
+    // The roles a form or a header names a person by, closed as a class; with "name" in any form.
+    static const QSet<QString> roles = utf8Set({
+        "surname", "surnames", "forename", "forenames", "forename(s)", "given name(s)", "first name(s)", "contact",
+        "contacts", "contact person", "emergency contact", "guardian", "guardians", "parent", "parents", "parent/carer",
+        "parent/guardian", "carer", "carers", "next of kin", "nok", "child", "children", "pupil", "pupils", "student",
+        "students", "member", "members", "donor", "donors", "attendee", "attendees", "guest", "guests", "tenant",
+        "tenants", "landlord", "landlady", "owner", "owners", "patient", "client", "customer", "employee", "staff",
+        "player", "players", "volunteer", "volunteers", "author", "authors", "sender", "recipient", "recipients", "from",
+        "to", "cc", "bcc", "attn", "who", "person", "people", "mother", "father", "spouse", "partner", "husband",
+        "wife", "referee", "referees", "witness", "witnesses", "signed", "signature", "signatory", "applicant",
+        "applicants", "claimant", "deceased", "testator", "executor", "executors", "beneficiary", "beneficiaries",
+        "chair", "chairperson", "secretary", "treasurer", "present", "apologies", "absent", "minutes", "minute taker",
+        "host", "hosts", "organiser", "organizer", "teacher", "tutor", "coach", "captain", "driver", "passenger",
+        "resident", "residents", "occupant", "occupants", "doctor", "gp", "consultant", "nurse", "midwife", "dentist",
+        "babysitter", "nanny", "childminder", "sitter", "cleaner", "manager", "supervisor", "assignee", "assigned to",
+        "owner(s)", "prepared by", "written by", "taken by", "reported by", "approved by", "checked by", "requested by",
+        "submitted by", "authorised by", "authorized by", "signed by", "witnessed by", "lead", "speaker", "speakers",
+        "interviewer", "interviewee", "candidate", "account holder", "cardholder", "policyholder", "policy holder",
+        "insured", "payee", "payer", "buyer", "seller", "vendor", "purchaser", "agent", "employer contact", "mp",
+        "councillor", "pastor", "vicar", "godparent", "godparents", "bride", "groom", "dad", "mum", "friend",
+        "friends", "neighbour", "colleague", "action", "actions", "responsible", "by", "with",
+    });
+    static const QRegularExpression named(QStringLiteral("(?:^|[\\s/(])(?:first |given |last |family |middle |full |"
+                                                         "maiden |nick|display |preferred |sur|fore|user |contact |"
+                                                         "child's |childs |parent's |patient's |person's |your |"
+                                                         "student's |pupil's |member's |donor's )?names?(?:\\(s\\))?$"));
+    return roles.contains(lowerLabel) || named.match(lowerLabel).hasMatch();
+}
+
+bool NameWords::streetLine(QStringView line)
+{
+    static const QRegularExpression street(QStringLiteral(
+        "^\\s*(?:flat \\d+[a-z]?,? )?\\d+[a-z]?,?\\s+(?:\\p{Lu}[\\p{L}'\\-]+\\s+){1,3}(?:road|street|close|lane|avenue|"
+        "drive|way|crescent|gardens|place|court|terrace|grove|hill|row|square|walk|mews|rise|view|park|green|rd|st|"
+        "ave|ln|dr)\\b"),
+        QRegularExpression::CaseInsensitiveOption);
+    return line.size() < 80 && street.match(line.toString()).hasMatch();
+}
+
+bool NameWords::fieldAbbreviation(const QString &lower)
+{
+    static const QSet<QString> set{
+        QStringLiteral("tel"), QStringLiteral("fax"), QStringLiteral("mob"),  QStringLiteral("ref"), QStringLiteral("attn"),
+        QStringLiteral("cc"),  QStringLiteral("bcc"), QStringLiteral("nb"),   QStringLiteral("ps"),  QStringLiteral("pps"),
+        QStringLiteral("eta"), QStringLiteral("dob"), QStringLiteral("url"),  QStringLiteral("faq"), QStringLiteral("fyi"),
+        QStringLiteral("tbc"), QStringLiteral("tba"), QStringLiteral("rsvp"), QStringLiteral("re"),  QStringLiteral("fw"),
+        QStringLiteral("fwd"), QStringLiteral("aka"), QStringLiteral("id"),   QStringLiteral("ni"),  QStringLiteral("nhs"),
+        QStringLiteral("vat"), QStringLiteral("ie"),  QStringLiteral("eg"),   QStringLiteral("http"), QStringLiteral("https"),
+        QStringLiteral("q"),   QStringLiteral("a"),   QStringLiteral("mailto"), QStringLiteral("www"), QStringLiteral("todo"),
+        QStringLiteral("wip"), QStringLiteral("ooo"), QStringLiteral("pto"),  QStringLiteral("utr"), QStringLiteral("iban")};
+    return set.contains(lower);
+}
+
+} // namespace NameMasking

@@ -1,0 +1,70 @@
+#pragma once
+
+// What the name-masking stages know of a single word: whether the name lexicon holds it as a
+// given name or a surname, whether WordNet holds it as an ordinary word, a place's or a person's
+// name, whether it names a program, a product, a month or a day; and the closed classes of words
+// around names (titles, kinship words, greetings, particles, people's fields). Any thread.
+
+#include <QSet>
+#include <QString>
+
+#include <initializer_list>
+
+class LanguageTagger;
+
+namespace NameMasking {
+
+// The words of a list written in UTF-8 ("señora", "ní").
+QSet<QString> utf8Set(std::initializer_list<const char *> words);
+
+class NameWords {
+public:
+    explicit NameWords(const LanguageTagger &tagger)
+        : m_tagger(tagger)
+    {
+    }
+
+    const LanguageTagger &tagger() const { return m_tagger; }
+
+    // A given name of the name lexicon that is no month or weekday ("will", "hope", "tamsin").
+    bool given(const QString &lower) const;
+    // A surname of the lexicon, or a name it places nowhere.
+    bool surname(const QString &lower) const;
+    // A given name, a surname, or a person's name in WordNet.
+    bool lexiconName(const QString &lower) const;
+    // An ordinary word: a dictionary or function word, or a hyphenated word of such parts.
+    bool ordinary(const QString &lower) const;
+    // An ordinary word that is no name of the lexicon ("report", "energy").
+    bool plainWord(const QString &lower) const { return ordinary(lower) && !lexiconName(lower); }
+    bool function(const QString &lower) const;
+    // A word in common use: WordNet's tagged texts use it thirty times or more ("name", "hope",
+    // "river"), more than any word that is also a given name is used as a word ("clay", "ivy").
+    bool commonWord(const QString &lower) const;
+    // WordNet knows it as an adjective ("british", "dental").
+    bool adjective(const QString &lower) const;
+    // WordNet files it first as a place ("leeds", "lisbon").
+    bool wordNetPlace(const QString &lower) const;
+    // A verb of saying or of dealing with others; inflected: in a form with its subject before it.
+    bool personVerb(const QString &lower, bool inflected) const;
+
+    static bool calendar(const QString &lower);
+    // An operating system, a program, a service or a product people name in their documents.
+    static bool product(const QString &lower);
+    static bool title(const QString &lower);
+    static bool kin(const QString &lower);
+    static bool greeting(const QString &lower);
+    static bool particle(const QString &word); // as written: "van", "ap", "bint", "de"
+    // A closing line or an addressee's lead before a name alone on its line ("kind regards").
+    static bool closingLine(const QString &lowerLine);
+    // A field whose value is a person ("forename(s)", "next of kin", "witness").
+    static bool peopleField(const QString &lowerLabel);
+    // A street line of an address: a house number, a name and a street word ("14 Orchard Close").
+    static bool streetLine(QStringView line);
+    // An abbreviation that labels a field or a note ("tel", "ref", "cc", "nb").
+    static bool fieldAbbreviation(const QString &lower);
+
+private:
+    const LanguageTagger &m_tagger;
+};
+
+} // namespace NameMasking

@@ -1,0 +1,458 @@
+#include "Platform/Masking/RunReadings.h"
+
+#include "Platform/LanguageTagger.h"
+#include "Platform/LanguageTaggerLexicon.h"
+#include "Platform/Masking/NameWords.h"
+#include "Platform/Masking/Organisations.h"
+#include "Platform/PlaceNames.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace NameMasking {
+
+namespace {
+
+using NameType = NameTagger::NameType;
+
+// Function words of German: in a German text a capitalised word is as likely a noun as a name.
+bool germanText(const MaskingText &text)
+{
+    static const QSet<QString> german{
+        QStringLiteral("der"),   QStringLiteral("das"),  QStringLiteral("und"),    QStringLiteral("ist"),
+        QStringLiteral("nicht"), QStringLiteral("mit"),  QStringLiteral("von"),    QStringLiteral("zu"),
+        QStringLiteral("den"),   QStringLiteral("dem"),  QStringLiteral("des"),    QStringLiteral("ein"),
+        QStringLiteral("eine"),  QStringLiteral("im"),   QStringLiteral("auf"),    QString::fromUtf8("für"),
+        QStringLiteral("wir"),   QStringLiteral("ich"),  QStringLiteral("sie"),    QStringLiteral("bei"),
+        QStringLiteral("nach"),  QStringLiteral("oder"), QStringLiteral("auch"),   QStringLiteral("wird"),
+        QStringLiteral("sind"),  QStringLiteral("hat"),  QStringLiteral("kommen"), QStringLiteral("bitte"),
+        QStringLiteral("die"),   QStringLiteral("am"),   QStringLiteral("zum"),    QStringLiteral("zur"),
+        QStringLiteral("sehr"),  QStringLiteral("werden"), QStringLiteral("haben"), QStringLiteral("wurde"),
+        QStringLiteral("bis"),   QStringLiteral("unsere"), QStringLiteral("ihre"),  QStringLiteral("beachten")};
+    QSet<QString> seen;
+    int english = 0;
+    for (const Unit &u : text.units())
+        if (u.shape == Shape::small) {
+            if (german.contains(u.lower))
+                seen.insert(u.lower);
+            else if (u.lower == u"the" || u.lower == u"and" || u.lower == u"is" || u.lower == u"of")
+                ++english;
+        }
+    // "die" is an English word too: it counts only beside another.
+    return seen.size() >= 2 && seen.size() - seen.contains(QStringLiteral("die")) >= 1 && seen.size() > english;
+}
+
+class Reader {
+public:
+    Reader(const MaskingText &text, const NameWords &words, const QList<NameTagger::Token> &tagged)
+        : t(text)
+        , w(words)
+        , u(text.units())
+        , tagged(tagged)
+        , german(germanText(text))
+    {
+    }
+
+    Reading read(const NameRun &run) const
+    {
+        const qsizetype n = run.to - run.from;
+        const QString &first = u[run.from].lower;
+        if (givenNamesBeforeSurnameHead(t, w, run))
+            return Reading::person;
+        // A title or a kinship word alone ("Mr & Mrs Obi", "Mum").
+        if (n == 1 && (NameWords::title(first) || NameWords::kin(first) || NameWords::greeting(first)))
+            return Reading::word;
+        if (organisation(t, w, run) && !(run.led && n == 1))
+            return Reading::organisation;
+        if (run.led)
+            return n == 1 && w.plainWord(first) && !NameWords::calendar(first) && !w.given(first) ? Reading::word
+                                                                                                   : Reading::person;
+        if (n == 1 && NameWords::calendar(first))
+            return Reading::calendar;
+        if (fieldLabel(run) || closingWord(run))
+            return Reading::word;
+        if (afterArticle(run))
+            return Reading::thing;
+        if (germanArticleFirst(run))
+            return Reading::noun;
+        if (belowStreet(run))
+            return Reading::place;
+        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return NameWords::product(x.lower); })
+            && !personByName(run) && !(w.given(first) && personCue(run)))
+            return Reading::product;
+        if (run.shape == Shape::capitals)
+            return readCapitals(run);
+        if (place(run))
+            return Reading::place;
+        if (const std::optional<bool> pair = ampersandPair(run))
+            return *pair ? Reading::person : Reading::organisation;
+        if (tagged_(run, NameType::organizationName) && !personByName(run) && !personCue(run) && !byNeighbourOnly(run))
+            return Reading::organisation;
+        if (run.shape == Shape::small)
+            return readSmall(run);
+        if (german && !w.given(first))
+            return Reading::noun;
+        return readCapitalised(run);
+    }
+
+private:
+    const MaskingText &t;
+    const NameWords &w;
+    const QList<Unit> &u;
+    const QList<NameTagger::Token> &tagged;
+    const bool german;
+
+    // A single capitalised word before a noun in small letters that is no verb: a brand or a
+    // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
+    // a verb ("Tamsin cooks").
+    bool beforeCommonNoun(const NameRun &run) const
+    {
+        if (run.to >= u.size() || t.gapBefore(run.to) != Gap::space)
+            return false;
+        const Unit &next = u[run.to];
+        if (next.shape != Shape::small || w.function(next.lower) || w.personVerb(next.lower, true))
+            return false;
+        // Read as a noun more often than as a verb or an adjective in WordNet's tagged texts.
+        const auto &lexicon = w.tagger().lexicon();
+        const std::optional<QString> noun = w.tagger().nounLemma(next.lower);
+        if (!noun)
+            return false;
+        const std::optional<QString> verb = lexicon.base(next.lower, TaggerLexicon::verbPos);
+        const std::uint32_t asNoun = lexicon.count(*noun, TaggerLexicon::nounPos);
+        const std::uint32_t asVerb = verb ? lexicon.count(*verb, TaggerLexicon::verbPos) : 0;
+        const std::uint32_t asAdjective = lexicon.count(next.lower, TaggerLexicon::adjPos);
+        return asNoun >= asVerb && asNoun >= asAdjective && (asVerb == 0 || asNoun > asVerb);
+    }
+
+    // A single word after "the", "a" or "an": a thing's name ("along the Calder").
+    bool afterArticle(const NameRun &run) const
+    {
+        if (run.to - run.from > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+            return false;
+        const QString &before = u[run.from - 1].lower;
+        if (before != u"the" && before != u"a" && before != u"an")
+            return false;
+        if (run.to - run.from > 1)
+            return !(w.given(u[run.from].lower) && !w.ordinary(u[run.from].lower));
+        // "the Okonkwos": a family by its name in the plural.
+        const QString &word = u[run.from].lower;
+        const bool family = word.size() > 3 && word.endsWith(u's') && !w.ordinary(word) && !w.wordNetPlace(word)
+                            && !w.ordinary(word.chopped(1));
+        return !family;
+    }
+
+    // A German noun phrase: an article opens the run ("Die Wohnungs Verwaltung").
+    bool germanArticleFirst(const NameRun &run) const
+    {
+        static const QSet<QString> articles{QStringLiteral("Der"), QStringLiteral("Die"), QStringLiteral("Das"),
+                                            QStringLiteral("Den"), QStringLiteral("Dem"), QStringLiteral("Des"),
+                                            QStringLiteral("Eine"), QStringLiteral("Einen"), QStringLiteral("Einem"),
+                                            QStringLiteral("Einer")};
+        return run.to - run.from >= 2 && articles.contains(u[run.from].text);
+    }
+
+    // A line of its own below a street line, or below the line below one: a town, a county.
+    bool belowStreet(const NameRun &run) const
+    {
+        const qsizetype line = u[run.from].line;
+        if (run.from != t.firstUnitOfLine(line) || run.to != t.endUnitOfLine(line))
+            return false;
+        for (qsizetype above = line - 1, seen = 0; above >= 0 && seen < 2; --above) {
+            if (t.lineText(above).trimmed().isEmpty())
+                return false;
+            if (NameWords::streetLine(t.lineText(above)))
+                return true;
+            ++seen;
+        }
+        return false;
+    }
+
+    // A person's verb before the run ("met Amanda", "Ask Savannah") or after it in a form with
+    // its subject before it ("Sydney said").
+    bool personCue(const NameRun &run) const
+    {
+        if (run.from > 0 && t.gapBefore(run.from) == Gap::space
+            && (u[run.from - 1].shape == Shape::small || u[run.from - 1].sentenceInitial)
+            && w.personVerb(u[run.from - 1].lower, false))
+            return true;
+        return run.to < u.size() && t.gapBefore(run.to) == Gap::space && u[run.to].shape == Shape::small
+               && w.personVerb(u[run.to].lower, true);
+    }
+
+    // A field's label at the head of its line: "Subject:", "Bcc:", "Carer:".
+    bool fieldLabel(const NameRun &run) const
+    {
+        const Unit &last = u[run.to - 1];
+        const qsizetype lineEnd = t.lineEnd(last.line);
+        qsizetype colon = last.end;
+        while (colon < lineEnd && (t.text()[colon] == u' ' || t.text()[colon] == u')'))
+            ++colon;
+        if (colon >= lineEnd || t.text()[colon] != u':')
+            return false;
+        const QString label = QStringView(t.text()).sliced(u[run.from].start, last.end - u[run.from].start).toString().toLower();
+        if (NameWords::peopleField(label) || NameWords::fieldAbbreviation(label))
+            return true;
+        return run.from == t.firstUnitOfLine(last.line)
+               && std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.ordinary(x.lower); });
+    }
+
+    // A word of a closing line ("Love,", "Best wishes,"), or a name that is also a word opening
+    // a sentence before a pronoun ("Hope you are well", "Will you").
+    bool closingWord(const NameRun &run) const
+    {
+        const Unit &x = u[run.from];
+        if (!x.sentenceInitial)
+            return false;
+        // Closing lines are short: a long line is read no further (and not once per run).
+        const QStringView whole = t.lineText(x.line);
+        QString line = whole.size() <= 60 ? whole.trimmed().toString().toLower() : QString();
+        while (!line.isEmpty() && (line.back().isPunct() || line.back().isSpace()))
+            line.chop(1);
+        if (NameWords::closingLine(line.simplified()))
+            return true;
+        static const QSet<QString> pronouns{QStringLiteral("you"), QStringLiteral("your"), QStringLiteral("we"),
+                                            QStringLiteral("i"),   QStringLiteral("me"),   QStringLiteral("us"),
+                                            QStringLiteral("it"),  QStringLiteral("the"),  QStringLiteral("this")};
+        return run.to - run.from == 1 && w.ordinary(x.lower) && run.to < u.size() && t.gapBefore(run.to) == Gap::space
+               && pronouns.contains(u[run.to].lower);
+    }
+
+    // Two single names joined by "&": people unless either is an ordinary word or a legal form
+    // follows ("Rúni & Ilinca", not "Marks & Spencer" or "Dolce & Gabbana S.r.l."); nothing when
+    // the run is not so joined.
+    std::optional<bool> ampersandPair(const NameRun &run) const
+    {
+        if (run.to - run.from != 1)
+            return std::nullopt;
+        const qsizetype k = run.from;
+        qsizetype other = -1;
+        if (k + 1 < u.size() && t.between(k + 1).trimmed() == u"&" && u[k].line == u[k + 1].line)
+            other = k + 1;
+        else if (k > 0 && t.between(k).trimmed() == u"&" && u[k].line == u[k - 1].line)
+            other = k - 1;
+        if (other < 0 || u[other].shape != Shape::capitalised)
+            return std::nullopt;
+        const qsizetype second = std::max(k, other);
+        const bool firm = organisation(t, w, NameRun{second, second + 1, Shape::capitalised});
+        return !firm && !w.ordinary(u[k].lower) && !w.ordinary(u[other].lower);
+    }
+
+    bool initial(const Unit &x) const { return x.text.size() == 1; }
+    bool particle(const Unit &x) const { return x.shape == Shape::small && NameWords::particle(x.text); }
+
+    // A word used as a word, not as a name: an ordinary word that is no name of the lexicon; or a
+    // name that is also a word where the text writes it in small letters, or where it opens a
+    // sentence and is no given name.
+    bool usedAsWord(const Unit &x) const
+    {
+        if (!w.ordinary(x.lower))
+            return t.writtenSmall(x.lower) && !w.lexiconName(x.lower);
+        if (!w.lexiconName(x.lower))
+            return true;
+        if (t.writtenSmall(x.lower))
+            return true;
+        // At a sentence's start a capital says nothing: a word is a word there unless it is a
+        // given name seldom used as a word ("Clay", not "Name" or "River").
+        return x.sentenceInitial && (!w.given(x.lower) || w.commonWord(x.lower));
+    }
+
+    // The words of a person's name: names of the lexicon, words nobody knows, initials, particles.
+    bool nameLike(const Unit &x) const
+    {
+        if (initial(x) || particle(x))
+            return true;
+        if (usedAsWord(x))
+            return false;
+        if (w.ordinary(x.lower))
+            return w.lexiconName(x.lower);
+        return !w.adjective(x.lower) || w.lexiconName(x.lower);
+    }
+
+    // A given name first and names after it: "Adelaide Smith", "Amanda Jones".
+    bool personByName(const NameRun &run) const
+    {
+        if (run.to - run.from < 2 || !w.given(u[run.from].lower))
+            return false;
+        return std::all_of(u.begin() + run.from + 1, u.begin() + run.to, [&](const Unit &x) {
+            return initial(x) || particle(x) || w.lexiconName(x.lower) || !w.ordinary(x.lower);
+        });
+    }
+
+    // A lone word after "to", "from", "with", "for" or "by", which the tagger may place or file
+    // as a firm by that word alone.
+    bool byNeighbourOnly(const NameRun &run) const
+    {
+        static const QSet<QString> towards{QStringLiteral("to"), QStringLiteral("from"), QStringLiteral("with"),
+                                           QStringLiteral("for"), QStringLiteral("by")};
+        return run.to - run.from == 1 && run.from > 0 && towards.contains(u[run.from - 1].lower);
+    }
+
+    bool tagged_(const NameRun &run, NameType type) const
+    {
+        const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
+        auto it = std::partition_point(tagged.begin(), tagged.end(),
+                                       [&](const NameTagger::Token &x) { return x.start + x.length <= start; });
+        for (; it != tagged.end() && it->start < end; ++it)
+            if (it->tag == type)
+                return true;
+        return false;
+    }
+
+    // A place of the gazetteer or of WordNet, or one the tagger placed; a given name that is a
+    // place's as well is a person's where a person's verb follows it ("Sydney said").
+    bool place(const NameRun &run) const
+    {
+        const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
+        const QStringView name = QStringView(t.text()).sliced(start, end - start);
+        const qsizetype n = run.to - run.from;
+        // The tagger places a lone word by "to" or "from" before it alone, which people take as
+        // often ("a letter from Yusra"): that does not make it safe.
+        const bool known = PlaceNames::contains(name) || (n == 1 && w.wordNetPlace(u[run.from].lower))
+                           || (tagged_(run, NameType::placeName) && !byNeighbourOnly(run)) || afterPlacePreposition(run);
+        if (!known || personByName(run) || (n == 1 && w.given(u[run.from].lower) && personCue(run)))
+            return false;
+        if (n == 1 && w.given(u[run.from].lower) && run.to < u.size() && t.gapBefore(run.to) == Gap::space
+            && w.personVerb(u[run.to].lower, true))
+            return false;
+        return true;
+    }
+
+    // After a preposition of places a word that is no given name ("in Scribus", "past Top
+    // Withens"); either end of "from … to …" ("from Leeds to Skipton").
+    bool afterPlacePreposition(const NameRun &run) const
+    {
+        if (run.shape != Shape::capitalised || run.to - run.from > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+            return false;
+        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.given(x.lower); }))
+            return false;
+        static const QSet<QString> at{QStringLiteral("in"),      QStringLiteral("at"),     QStringLiteral("near"),
+                                      QStringLiteral("via"),     QStringLiteral("into"),   QStringLiteral("towards"),
+                                      QStringLiteral("around"),  QStringLiteral("outside"), QStringLiteral("across"),
+                                      QStringLiteral("through"), QStringLiteral("past"),   QStringLiteral("along"),
+                                      QStringLiteral("beyond"),  QStringLiteral("above"),  QStringLiteral("below")};
+        const QString &before = u[run.from - 1].lower;
+        if (at.contains(before))
+            return true;
+        auto capitalisedAt = [&](qsizetype k) { return k >= 0 && k < u.size() && u[k].shape == Shape::capitalised; };
+        if (before == u"from") {
+            const qsizetype to = run.to;
+            return to + 1 < u.size() && u[to].lower == u"to" && t.gapBefore(to) == Gap::space && capitalisedAt(to + 1);
+        }
+        if (before == u"to") {
+            for (qsizetype k = run.from - 2; k >= 0 && k >= run.from - 5 && capitalisedAt(k); --k)
+                if (k > 0 && u[k - 1].lower == u"from")
+                    return true;
+        }
+        return false;
+    }
+
+    Reading readCapitalised(const NameRun &run) const
+    {
+        const qsizetype n = run.to - run.from;
+        if (n == 1) {
+            const Unit &x = u[run.from];
+            if (initial(x))
+                return Reading::word;
+            if (beforeCommonNoun(run))
+                return Reading::thing;
+            // A word that the lexicon has only as a surname is a surname only beside a person's
+            // word ("Kitchen", "Page" alone are words; "Marsh said" is someone).
+            if (personCue(run) && !t.writtenSmall(x.lower) && (w.lexiconName(x.lower) || !w.ordinary(x.lower)))
+                return Reading::person;
+            if (w.ordinary(x.lower) && !w.given(x.lower))
+                return Reading::word;
+            return nameLike(x) ? Reading::person : Reading::word;
+        }
+        // A run with a plain word in it is a thing's name or a heading ("Hebden Bridge", "Water
+        // Rates"), unless a given name opens it before names ("Heath Fenwick").
+        if (personByName(run))
+            return Reading::person;
+        const bool allNames = std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return nameLike(x); });
+        const bool anyName = std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+            return !initial(x) && !particle(x) && (w.lexiconName(x.lower) || !w.ordinary(x.lower));
+        });
+        if (allNames && anyName)
+            return Reading::person;
+        // Capitalised words inside a sentence before a word that can only be a name: "Saffron
+        // Ellery" (a thing's name ends in its head noun: "Hebden Bridge").
+        const Unit &last = u[run.to - 1];
+        const bool nameLast = last.shape == Shape::capitalised && last.text.size() >= 3 && !w.ordinary(last.lower)
+                              && !w.adjective(last.lower) && !usedAsWord(last);
+        const bool wordsBefore = std::all_of(u.begin() + run.from, u.begin() + run.to - 1, [&](const Unit &x) {
+            return !x.sentenceInitial && !institutionHead(x.lower) && !w.adjective(x.lower);
+        });
+        return n <= 4 && nameLast && wordsBefore ? Reading::person : Reading::word;
+    }
+
+    // In capitals: names of the lexicon that are no plain words; a word nobody knows only beside
+    // such a name ("ROSAMUND PELLEW"); alone, an acronym ("HMRC", "NATO").
+    Reading readCapitals(const NameRun &run) const
+    {
+        int names = 0, unknown = 0;
+        for (qsizetype k = run.from; k < run.to; ++k) {
+            const Unit &x = u[k];
+            if (x.text.size() == 1 || particle(x))
+                continue;
+            if (w.lexiconName(x.lower) && !w.plainWord(x.lower) && !(w.ordinary(x.lower) && t.writtenSmall(x.lower)))
+                ++names;
+            else if (!w.ordinary(x.lower) && x.text.size() >= 3
+                     && std::any_of(x.lower.begin(), x.lower.end(), [](QChar c) { return QStringLiteral("aeiouy").contains(c); }))
+                ++unknown;
+            else
+                return Reading::word;
+        }
+        if (names + unknown >= 2)
+            return Reading::person;
+        if (names == 1 && unknown == 0 && run.to - run.from == 1 && !w.ordinary(u[run.from].lower) && u[run.from].text.size() >= 3)
+            return Reading::person;
+        return Reading::acronym;
+    }
+
+    // In small letters: a given name, or words the runs took only beside a person's verb, a
+    // preposition that takes people, or another name; a surname alone only after a lead (read
+    // before).
+    Reading readSmall(const NameRun &run) const
+    {
+        for (qsizetype k = run.from; k < run.to; ++k)
+            if (w.given(u[k].lower) || !w.lexiconName(u[k].lower))
+                return Reading::person;
+        return run.to - run.from >= 2 ? Reading::person : Reading::word;
+    }
+};
+
+} // namespace
+
+QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const QList<NameRun> &runs,
+                        const QList<NameTagger::Token> &tagged)
+{
+    const Reader reader(text, words, tagged);
+    QList<Reading> readings;
+    readings.reserve(runs.size());
+    for (const NameRun &run : runs)
+        readings.append(reader.read(run));
+    // A single word joined by "or", "and" or a comma to a program's or a place's name is read as
+    // that one is ("in Inkscape or Krita"), unless it is a given name or led by a title.
+    const QList<Unit> &u = text.units();
+    auto joined = [&](qsizetype a, qsizetype b) {
+        if (runs[a].to - runs[a].from != 1 || runs[b].to - runs[b].from != 1 || runs[b].from != runs[a].to + 1)
+            return false;
+        const QString &between = u[runs[a].to].lower;
+        return (between == u"or" || between == u"and") && u[runs[a].to].shape == Shape::small;
+    };
+    auto spread = [&](qsizetype from, qsizetype to) {
+        const Reading safe = readings[from];
+        if ((safe != Reading::product && safe != Reading::place) || readings[to] != Reading::person || runs[to].led
+            || words.given(u[runs[to].from].lower))
+            return;
+        readings[to] = safe;
+    };
+    for (qsizetype k = 0; k + 1 < runs.size(); ++k)
+        if (joined(k, k + 1))
+            spread(k, k + 1);
+    for (qsizetype k = runs.size() - 1; k > 0; --k)
+        if (joined(k - 1, k))
+            spread(k, k - 1);
+    return readings;
+}
+
+} // namespace NameMasking

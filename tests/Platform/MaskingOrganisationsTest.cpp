@@ -1,0 +1,54 @@
+#include "Platform/LanguageTagger.h"
+#include "Platform/Masking/NameRuns.h"
+#include "Platform/Masking/NameWords.h"
+#include "Platform/Masking/Organisations.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace NameMasking;
+
+// Whether the run of words that starts at the case's word names an organisation or a thing
+// called after someone.
+TEST(MaskingOrganisationsTest, FirmsInstitutionsAndThingsNamedAfterSomeone)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    const struct {
+        const char *text;
+        const char *run; // the first word of the run
+        bool organisation;
+    } cases[] = {
+        {"The invoice from Pengelly Roofing Ltd came.", "Pengelly", true},
+        {"Paid by Hartley & Co on Monday.", "Hartley", true},
+        {"Refund from Siemens AG.", "Siemens", true},
+        {"Letters from Kernow Trust.", "Kernow", true},
+        {"Held at Tregothnan Society.", "Tregothnan", true},
+        {"Bank of Scotland wrote.", "Bank", true},
+        {"She has Crohn's disease.", "Crohn", true},
+        {"He has Asperger's syndrome.", "Asperger", true},
+        {"He studies at Selwyn's College.", "Selwyn", true},
+        {"Bought it at Sainsbury's and went home.", "Sainsbury", true},
+        // People: a possessive, "by" or a head noun after given names alone do not make a firm.
+        {"We stayed at Tamsin's for the night.", "Tamsin", false},
+        {"Tamsin's bike is outside.", "Tamsin", false},
+        {"Lucy College witnessed it.", "Lucy", false},
+        {"Mary Anne Bank signed.", "Mary", false},
+        {"Signed by Gideon Rowse.", "Gideon", false},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const MaskingText reading(text);
+        const qsizetype at = text.indexOf(QString::fromUtf8(c.run));
+        bool found = false;
+        for (const NameRun &run : nameRuns(reading, words))
+            if (reading.units()[run.from].start == at) {
+                found = true;
+                EXPECT_EQ(organisation(reading, words, run), c.organisation) << c.text;
+            }
+        EXPECT_TRUE(found) << c.text;
+    }
+}
+
+} // namespace

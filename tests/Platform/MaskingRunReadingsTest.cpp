@@ -1,0 +1,70 @@
+#include "MaskingMarks.h"
+
+#include "Platform/LanguageTagger.h"
+#include "Platform/Masking/NameRuns.h"
+#include "Platform/Masking/NameWords.h"
+#include "Platform/Masking/RunReadings.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace NameMasking;
+
+// The runs read as people, marked: a word in a name's position is a person unless something says
+// it is safe.
+TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    const struct {
+        const char *text;
+        const char *people;
+    } cases[] = {
+        // Nothing but the position: lone names, subjects, names that are words.
+        {"Ysolde and Caradoc to bring the chairs.", "<Ysolde> and <Caradoc> to bring the chairs."},
+        {"Thaddeus brought the urn.", "<Thaddeus> brought the urn."},
+        {"Ivy and Heath are coming with Clay.", "<Ivy> and <Heath> are coming with <Clay>."},
+        {"Basil Wren signed and Violet Marsh witnessed.", "<Basil Wren> signed and <Violet Marsh> witnessed."},
+        {"Thanks to Saffron Ellery.", "Thanks to <Saffron Ellery>."},
+        {"We had tea with Aunt April and Uncle August.", "We had tea with Aunt <April> and Uncle <August>."},
+        {"SIGNED: ROSAMUND PELLEW", "SIGNED: <ROSAMUND PELLEW>"},
+        {"picked up the keys from dervla", "picked up the keys from <dervla>"},
+        // Safe: words used as words, places, firms, products, dates, acronyms, headings.
+        {"Peregrine falcons nest here. The peregrine is fast.", "Peregrine falcons nest here. The peregrine is fast."},
+        {"Council Tax, Water Rates and Car Insurance", "Council Tax, Water Rates and Car Insurance"},
+        {"She moved from Leeds to Skipton in March.", "She moved from Leeds to Skipton in March."},
+        {"Letters from Kernow Trust and Pengelly Roofing Ltd.", "Letters from Kernow Trust and Pengelly Roofing Ltd."},
+        {"We watch Netflix and pay through PayPal.", "We watch Netflix and pay through PayPal."},
+        {"HMRC wrote about the NHS on Tuesday.", "HMRC wrote about the NHS on Tuesday."},
+        {"Install the debconf-utils package: Debconf questions come up.", "Install the debconf-utils package: Debconf questions come up."},
+        {"Quarterly Review\nAction Points\nNext Steps", "Quarterly Review\nAction Points\nNext Steps"},
+        {"Love,\nTamsin", "Love,\n<Tamsin>"},
+        {"Name,Email\nRiver walk at Easter.", "Name,Email\nRiver walk at Easter."},
+        {"Our neighbours, the Okonkwos, moved in along the Calder.", "Our neighbours, the <Okonkwos>, moved in along the Calder."},
+        {"Clay booked the hall.", "<Clay> booked the hall."},
+        {"Bought Warburtons bread and Debian packages at the Red Lion.", "Bought Warburtons bread and Debian packages at the Red Lion."},
+        {"Re: Quote for Kitchen. Marsh said yes.", "Re: Quote for Kitchen. <Marsh> said yes."},
+        {"GP: Dr Haldane", "GP: Dr <Haldane>"},
+        {"Parent: Mr & Mrs Obi. Can Ottoline come? Will Harrington will.", "Parent: Mr & Mrs <Obi>. Can <Ottoline> come? <Will Harrington> will."},
+        {"esp. Magnus & little Linnea", "esp. <Magnus> & little <Linnea>"},
+        {"hey can u ask jess? tom said maybe", "hey can u ask <jess>? <tom> said maybe"},
+        // A person's word beside a program's or a place's name makes it a person's.
+        {"I met Amanda at the bank. Sydney said yes.", "I met <Amanda> at the bank. <Sydney> said yes."},
+        {"Lucy College witnessed it.", "<Lucy College> witnessed it."},
+        {"Rúni & Ilinca came; Marks & Spencer did not.", "<Rúni> & <Ilinca> came; Marks & Spencer did not."},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const MaskingText reading(text);
+        const QList<NameRun> runs = nameRuns(reading, words);
+        const QList<Reading> readings = readRuns(reading, words, runs, tagger.nameTokens(text));
+        QList<Range> people;
+        for (qsizetype k = 0; k < runs.size(); ++k)
+            if (readings[k] == Reading::person)
+                people.append({reading.units()[runs[k].from].start, reading.units()[runs[k].to - 1].end});
+        EXPECT_EQ(markedRanges(text, people).toStdString(), c.people);
+    }
+}
+
+} // namespace

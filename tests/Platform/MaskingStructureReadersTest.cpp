@@ -1,0 +1,47 @@
+#include "MaskingMarks.h"
+
+#include "Platform/LanguageTagger.h"
+#include "Platform/Masking/NameWords.h"
+#include "Platform/Masking/StructureReaders.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace NameMasking;
+
+// The people that rows, speakers, fields and blocks name, marked word by word.
+TEST(MaskingStructureReadersTest, RowsSpeakersFieldsAndBlocks)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    const struct {
+        const char *text;
+        const char *people;
+    } cases[] = {
+        {"first name,surname,amount\nTamsin,Pellow,20", "first name,surname,amount\n<Tamsin>,<Pellow>,20"},
+        {"Child\tGuardian\tRoom\nOsian\tBronwen Tudor\tBlue", "Child\tGuardian\tRoom\n<Osian>\t<Bronwen> <Tudor>\tBlue"},
+        {"Item,Price\nWillow Basket,12", "Item,Price\nWillow Basket,12"},
+        {"[10:02] Tamsin: on my way", "[10:02] <Tamsin>: on my way"},
+        {"12/03/2024, 21:09 - Brannagh: the key is under the pot", "12/03/2024, 21:09 - <Brannagh>: the key is under the pot"},
+        {"- Ferelith: fix the gate", "- <Ferelith>: fix the gate"},
+        {"Ivy: hi\nOsric: hello\nIvy: tea?", "<Ivy>: hi\n<Osric>: hello\n<Ivy>: tea?"},
+        {"Tel: 01632 960001\nSubject: Spring Fair\nRe: rota", "Tel: 01632 960001\nSubject: Spring Fair\nRe: rota"},
+        {"SIGNED: ROSAMUND PELLEW     WITNESS: GARETH MORCOMBE", "SIGNED: <ROSAMUND> <PELLEW>     WITNESS: <GARETH> <MORCOMBE>"},
+        {"Forename(s): ALARIC", "Forename(s): <ALARIC>"},
+        {"Guests: Zsófia Bognár, Ainhoa Etxeberria", "Guests: <Zsófia> <Bognár>, <Ainhoa> <Etxeberria>"},
+        {"ACTION: Wilhelmina to circulate the draft.", "ACTION: <Wilhelmina> to circulate the draft."},
+        {"To: HMRC\nFrom: Octopus Energy", "To: HMRC\nFrom: Octopus Energy"},
+        {"Kind regards,\nLorcan Whitcombe", "Kind regards,\n<Lorcan> <Whitcombe>"},
+        {"Harriet Lindgren\n14 Orchard Close\nHarrogate", "<Harriet> <Lindgren>\n14 Orchard Close\nHarrogate"},
+        {"CASSIUS ODUYA\nCurriculum Vitae", "<CASSIUS> <ODUYA>\nCurriculum Vitae"},
+        {"Wife (Philippa) phoned.", "Wife (<Philippa>) phoned."},
+        {"Author: J. R. Hartley. Edited by M. Osei.", "Author: J. R. <Hartley>. Edited by M. Osei."},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        EXPECT_EQ(markedRanges(text, structuredPeople(MaskingText(text), words)).toStdString(), c.people);
+    }
+}
+
+} // namespace

@@ -1,0 +1,133 @@
+// The names level against the ways a person slips through a masker that waits for a cue: lone
+// names, second mentions, capitals, rows and fields, small letters, words that are also names; and
+// against the opposite fault, things a reader keeps (firms, institutions, places, products,
+// headings, diseases after a possessive) masked as people.
+
+#include "Platform/LanguageTagger.h"
+#include "VeskGraph/Masker.h"
+
+#include <QRegularExpression>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct PeopleCase {
+    const char *text;
+    std::initializer_list<const char *> people; // each must be gone from the masked text
+};
+
+void expectNoPerson(std::initializer_list<PeopleCase> cases)
+{
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    for (const PeopleCase &c : cases) {
+        const QString masked = masker.mask(QString::fromUtf8(c.text));
+        for (const char *person : c.people) {
+            // A name is gone when no word of it stands as a whole word any more.
+            const QRegularExpression word(QStringLiteral("(?<![\\p{L}\\p{M}])%1(?![\\p{L}\\p{M}])")
+                                              .arg(QRegularExpression::escape(QString::fromUtf8(person))));
+            EXPECT_FALSE(word.match(masked).hasMatch()) << person << " in: " << masked.toStdString();
+        }
+    }
+}
+
+TEST(MaskerLeaksTest, LoneNamesWithNothingThatNamesAPersonsAct)
+{
+    expectNoPerson({
+        {"[10:02] Tamsin: are we still on for tonight?\n[10:04] Okwuosa: yes, seven", {"Tamsin", "Okwuosa"}},
+        {"12/03/2024, 21:09 - Brannagh: the key is under the pot", {"Brannagh"}},
+        {"- Ferelith: fix the gate\n- Osric: paint the shed", {"Ferelith", "Osric"}},
+        {"Ysolde and Caradoc to bring the chairs.", {"Ysolde", "Caradoc"}},
+        {"ACTION: Wilhelmina to circulate the draft by Friday.", {"Wilhelmina"}},
+        {"Ottoline booked the hall. Thaddeus brought the urn.", {"Ottoline", "Thaddeus"}},
+        {"Nobody told Bex the time had changed.", {"Bex"}},
+    });
+}
+
+TEST(MaskerLeaksTest, SecondMentionsOfSomeoneNamedInFull)
+{
+    expectNoPerson({
+        {"Imogen Trevelyan chaired the meeting. Later Trevelyan thanked everyone.", {"Imogen", "Trevelyan"}},
+        {"Signed by Lorcan Whitcombe.\nWHITCOMBE agreed the terms; lorcan will send them.", {"Lorcan", "Whitcombe", "WHITCOMBE", "lorcan"}},
+        {"Thanks to Saffron Ellery. @saffron please send the photos, and L. Ellery's note too.", {"Saffron", "saffron", "Ellery"}},
+        {"Marguerite Okafor-Hale rang. I told Marguerite's sister.", {"Marguerite"}},
+    });
+}
+
+TEST(MaskerLeaksTest, NamesInCapitalsBesideFields)
+{
+    expectNoPerson({
+        {"SIGNED: ROSAMUND PELLEW     WITNESS: GARETH MORCOMBE", {"ROSAMUND", "PELLEW", "GARETH", "MORCOMBE"}},
+        {"Forename(s): ALARIC\nSurname: PENHALIGON", {"ALARIC", "PENHALIGON"}},
+        {"Name: TREVENNA\nDate of birth: 01/01/1980", {"TREVENNA"}},
+        {"CASSIUS ODUYA\nCurriculum Vitae\nPersonal statement", {"CASSIUS", "ODUYA"}},
+    });
+}
+
+TEST(MaskerLeaksTest, RowsUnderAHeaderOfPeopleAndNamesInBrackets)
+{
+    expectNoPerson({
+        {"first name,surname,amount\nTamsin,Pellow,20\nGideon,Rowse,15", {"Tamsin", "Pellow", "Gideon", "Rowse"}},
+        {"Child\tGuardian\tRoom\nOsian\tBronwen Tudor\tBlue", {"Osian", "Bronwen", "Tudor"}},
+        {"Donor;Next of kin\nHollis Vane;Marta Vane", {"Hollis", "Vane", "Marta"}},
+        {"Wife (Philippa) phoned about the boiler.", {"Philippa"}},
+    });
+}
+
+TEST(MaskerLeaksTest, NamesInSmallLetters)
+{
+    expectNoPerson({
+        {"picked up the keys from dervla then dropped the van at the garage", {"dervla"}},
+        {"note to self: pay siobhan back for the tickets", {"siobhan"}},
+    });
+}
+
+TEST(MaskerLeaksTest, WordsThatAreAlsoNamesAndLongNames)
+{
+    expectNoPerson({
+        {"Ivy and Heath are coming on Saturday with Clay.", {"Ivy", "Heath", "Clay"}},
+        {"Basil Wren signed and Violet Marsh witnessed.", {"Basil", "Wren", "Violet", "Marsh"}},
+        {"We had tea with Aunt April and Uncle August.", {"April", "August"}},
+        {"Pieter van der Berg and Rhys ap Gruffydd met Aisha bint Khalid.", {"Pieter", "Berg", "Rhys", "Gruffydd", "Aisha", "Khalid"}},
+        {"The deed names María del Carmen de la Fuente García as owner.", {"María", "Carmen", "Fuente", "García"}},
+    });
+}
+
+// Things a reader keeps: at least 85 % of them stand in the masked text.
+TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
+{
+    struct KeepCase {
+        const char *text;
+        std::initializer_list<const char *> keep;
+    };
+    const KeepCase cases[] = {
+        {"She was treated at Addenbrooke's Hospital for Crohn's disease.", {"Addenbrooke's Hospital", "Crohn's disease"}},
+        {"He has Asperger's syndrome and studies at Selwyn's College.", {"Asperger's syndrome", "Selwyn's College"}},
+        {"Bought the cake at Sainsbury's and the candles at Waitrose.", {"Sainsbury's", "Waitrose"}},
+        {"The invoice from Pengelly Roofing Ltd was paid by Hartley & Co.", {"Pengelly Roofing Ltd", "Hartley & Co"}},
+        {"Letters came from Kernow Trust, Tregothnan Society and Polmear Council.", {"Kernow Trust", "Tregothnan Society", "Polmear Council"}},
+        {"She moved from Bristol to Exeter and then to Truro.", {"Bristol", "Exeter", "Truro"}},
+        {"We watch Netflix and pay for Spotify through PayPal.", {"Netflix", "Spotify", "PayPal"}},
+        {"Monthly Accounts\nHousehold Budget\nSummary of Spending", {"Monthly Accounts", "Household Budget", "Summary of Spending"}},
+        {"The club meets on Tuesday in March and on Friday in June.", {"Tuesday", "March", "Friday", "June"}},
+        {"Appointment made by Lakeside Dental for the school run to Fenwick Primary School.", {"Lakeside Dental", "Fenwick Primary School"}},
+        {"Open the spreadsheet in LibreOffice and share it on WhatsApp.", {"LibreOffice", "WhatsApp"}},
+        {"Chapter Three\nThe Garden Party", {"Chapter Three", "The Garden Party"}},
+    };
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    int keep = 0, kept = 0;
+    std::string lost;
+    for (const KeepCase &c : cases) {
+        const QString masked = masker.mask(QString::fromUtf8(c.text));
+        for (const char *thing : c.keep) {
+            ++keep;
+            if (masked.contains(QString::fromUtf8(thing)))
+                ++kept;
+            else
+                lost += std::string("\n  ") + thing + " in: " + masked.toStdString();
+        }
+    }
+    EXPECT_GE(kept, 0.85 * keep) << "masked:" << lost;
+}
+
+} // namespace
