@@ -138,6 +138,8 @@ private:
         bool touchedOnly = false;       // the content is unchanged: only size and date are stored
         std::optional<QString> failure; // why reading failed (`record` is then the failed document)
         bool dropped = false;           // the ingestor went away while reading
+        bool vanished = false;          // the file was deleted before or while it was read: its
+                                        // document is removed and the pass counts it no more
     };
     // Reads, parses, masks, chunks, embeds and summarises one file; stores nothing.
     QCoro::Task<FileOutcome> readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
