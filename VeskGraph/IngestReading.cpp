@@ -132,7 +132,8 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
     co_await storeFiles(std::move(one), false);
 }
 
-QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
+QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored,
+                                                              QString openFrom)
 {
     QPointer<PondIngestor> self(this);
     const QString path = file.path();
@@ -149,7 +150,8 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
             maxSize = std::max(maxSize, reader->maxFileSize(file));
     }
     const QString folderPath = PondFolders::standardPath(folder);
-    auto readFacts = [path, folderPath, maxSize]() { return readingFactsOf(path, folderPath, maxSize); };
+    const QString root = openFrom.isEmpty() ? folderPath : openFrom;
+    auto readFacts = [path, root, maxSize]() { return readingFactsOf(path, root, maxSize); };
     const ReadingFacts facts = co_await Async::run(std::move(readFacts));
     if (!self)
         co_return outcome;

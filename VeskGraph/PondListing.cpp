@@ -113,6 +113,17 @@ QString folderOf(const QString &path, const std::vector<QUrl> &folders)
     return QFileInfo(path).path();
 }
 
+QString openingFolderOf(const QString &path, const std::vector<QUrl> &folders)
+{
+    QString innermost;
+    for (const QUrl &folder : folders) {
+        const QString folderPath = standardPath(folder);
+        if (contains(folderPath, path) && folderPath.size() > innermost.size())
+            innermost = folderPath;
+    }
+    return innermost.isEmpty() ? QFileInfo(path).path() : innermost;
+}
+
 PondListing list(const std::vector<QUrl> &folders, const DocumentParser &parser)
 {
     PondListing listing;

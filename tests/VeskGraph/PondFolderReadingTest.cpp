@@ -117,6 +117,25 @@ TEST_F(PondFolderReadingTest, AFileOrFolderSwappedForALinkDuringAPassIsNeverRead
     EXPECT_TRUE(search(*pond, "Zebra").empty());
 }
 
+// A folder the user gave the pond is read even when it lies, through a link, inside another of
+// its folders (whose own listing does not follow that link).
+TEST_F(PondFolderReadingTest, APondFolderReachedThroughALinkInsideAnotherIsReadFromItself)
+{
+    write("Docs/d.txt", "Dolphins at home.");
+    write("Elsewhere/e.txt", "Echidnas elsewhere.");
+    const QString shared = dir.filePath("Docs/Shared");
+    ASSERT_TRUE(QFile::link(dir.filePath("Elsewhere"), shared));
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl(), QUrl::fromLocalFile(shared)});
+
+    EXPECT_TRUE(pond->progress().failed.empty());
+    const std::optional<PondDocument> inner = document(shared + "/e.txt");
+    ASSERT_TRUE(inner);
+    EXPECT_EQ(inner->status, "ready");
+    EXPECT_EQ(inner->folder, folder()) << "the record names the first folder holding it, as before";
+    EXPECT_EQ(search(*pond, "Echidnas").size(), 1u);
+}
+
 TEST_F(PondFolderReadingTest, FilesDeletedWhileQueuedOrReadAreDroppedAndForgotten)
 {
     QStringList files;
