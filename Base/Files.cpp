@@ -224,6 +224,14 @@ RegularFile RegularFile::openInside(const QString &folder, const QString &path)
     throwOpenError(path, error);
 }
 
+bool RegularFile::sameFileAs(const RegularFile &other) const
+{
+    struct stat mine;
+    struct stat theirs;
+    return ::fstat(m_fd, &mine) == 0 && ::fstat(other.m_fd, &theirs) == 0 && mine.st_dev == theirs.st_dev
+        && mine.st_ino == theirs.st_ino;
+}
+
 bool RegularFile::deleted() const
 {
     struct stat info;

@@ -52,6 +52,8 @@ public:
     const QDateTime &modified() const { return m_modified; }
     // Whether the file has been deleted since it was opened (no name links to it any more).
     bool deleted() const;
+    // Whether `other` is open on this very file (the same file system and inode).
+    bool sameFileAs(const RegularFile &other) const;
     // A name that opens this very file again while this object lives ("/proc/self/fd/N"), for
     // libraries that take only a file name: whatever now lies at path() is not what they read.
     QString reopenPath() const;

@@ -102,10 +102,31 @@ ReadingFacts readingFactsOf(const QString &path, const QString &folder, qint64 m
     return facts;
 }
 
-// Whether the opened file was deleted while it was read and nothing has taken its name since.
-bool vanished(const Files::RegularFile &file, const QString &path)
+// What lies at the file's path once it has been read, beside the file that was opened; for a
+// replaced one, the sentence that says so.
+enum class AfterReading { same, vanished, replaced };
+struct AfterRead {
+    AfterReading state = AfterReading::same;
+    QString reason;
+};
+
+// A parser that reads the name rather than the opened file would have read whatever lies there
+// now: when that is no longer the opened file (deleted, replaced, or a link), what it read is
+// not taken.
+AfterRead afterReading(const Files::RegularFile &opened, const QString &root, const QString &path)
 {
-    return file.deleted() && IngestSteps::statFile(path).gone;
+    try {
+        const Files::RegularFile now = Files::RegularFile::openInside(root, path);
+        if (now.sameFileAs(opened))
+            return {};
+        return {AfterReading::replaced, QStringLiteral("Could not read %1: it was replaced while it was read").arg(path)};
+    } catch (const Files::FileMissing &) {
+        if (opened.deleted())
+            return {AfterReading::vanished, {}};
+        return {AfterReading::replaced, QStringLiteral("Could not read %1: it was moved while it was read").arg(path)};
+    } catch (const Files::FileError &error) {
+        return {AfterReading::replaced, error.description()};
+    }
 }
 
 // The masked pages and their passages, worked out off the main thread.
@@ -215,11 +236,22 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
             co_return outcome;
     }
 
-    // Deleted while it was read: forgotten like a file deleted before.
-    if (facts.file && vanished(*facts.file, path)) {
-        outcome.vanished = true;
-        outcome.dropped = false;
-        co_return outcome;
+    // Deleted while it was read: forgotten like a file deleted before. Replaced (or swapped for
+    // a link): what was read is not kept, the file fails, and the next pass reads the new one.
+    if (facts.file) {
+        auto look = [file = facts.file, root, path]() { return afterReading(*file, root, path); };
+        const AfterRead after = co_await Async::run(std::move(look));
+        if (!self)
+            co_return outcome;
+        if (after.state == AfterReading::vanished) {
+            outcome.vanished = true;
+            outcome.dropped = false;
+            co_return outcome;
+        }
+        if (after.state == AfterReading::replaced) {
+            parsed.reset();
+            failure = std::make_exception_ptr(ParseError::unreadable(after.reason));
+        }
     }
 
     // Whichever parser read it, no more text goes on to masking and chunking than a rich

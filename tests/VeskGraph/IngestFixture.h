@@ -90,9 +90,16 @@ public:
             throw ParseError::unreadable(QStringLiteral("cannot open"));
         co_return document(url, QString::fromUtf8(file.readAll()));
     }
+    // Set: the parser reads the name again, as one that cannot take an opened file does.
+    bool readsTheName = false;
+
     // What the ingest calls: the opened file is read, as the pond's own readers read it.
     QCoro::Task<ParsedDocument> parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const override
     {
+        if (readsTheName) {
+            ParsedDocument byName = co_await parse(url);
+            co_return byName;
+        }
         parsed << url.fileName();
         if (onParse)
             onParse(url.fileName());

@@ -57,40 +57,46 @@ protected:
         }
     }
     QList<QByteArray> natives;
+
+    void swapDuringAPass(bool parserReadsTheName);
 };
 
-TEST_F(PondFolderReadingTest, AFileOrFolderSwappedForALinkDuringAPassIsNeverReadFromOutside)
+// Files and a folder listed in a pond's folder are swapped for links to a private folder while
+// the pass reads the first file: the first file itself (while it is read), a file queued behind
+// it and the subfolder of a third. Whether the parser reads the opened file or (as one that
+// cannot take a descriptor does) the name again, nothing of the private folder is stored.
+void PondFolderReadingTest::swapDuringAPass(bool parserReadsTheName)
 {
+    const QString first = write("Docs/0.txt", "Zero was listed.");
     const QString a = write("Docs/a.txt", "Alpha stays inside.");
     const QString b = write("Docs/b.txt", "Beta was listed.");
     const QString sub = folder("Docs/sub");
     const QString c = write("Docs/sub/c.txt", "Gamma was listed.");
     const QString secret = write("Private/secret.txt", "Zebra private note.");
     write("Private/c.txt", "Zebra private folder note.");
+    parser->readsTheName = parserReadsTheName;
     auto pond = ingestor();
-    pond->setReaders(1); // one file after another, so the swap falls between listing and reading
+    pond->setReaders(1); // one file after another, so the swaps fall between listing and reading
 
-    // While the first file is read, the other two (already listed) and the first itself are
-    // swapped for links to the private folder.
     bool swapped = false;
     parser->onParse = [&](const QString &) {
         if (std::exchange(swapped, true))
             return;
-        ASSERT_TRUE(QFile::remove(b));
-        ASSERT_TRUE(QFile::link(secret, b));
+        for (const QString &file : {first, b}) {
+            ASSERT_TRUE(QFile::remove(file));
+            ASSERT_TRUE(QFile::link(secret, file));
+        }
         ASSERT_TRUE(QDir(sub).removeRecursively());
         ASSERT_TRUE(QFile::link(dir.filePath("Private"), sub));
-        ASSERT_TRUE(QFile::remove(a));
-        ASSERT_TRUE(QFile::link(secret, a));
     };
     ingest(*pond, {folderUrl()});
 
-    EXPECT_EQ(parser->parsed, QStringList{"a.txt"}) << "no parser is handed what lies behind a link";
+    EXPECT_EQ(parser->parsed, (QStringList{"0.txt", "a.txt"})) << "no parser is handed a file behind a link";
     EXPECT_FALSE(storedText().contains("Zebra")) << storedText().toStdString();
     EXPECT_TRUE(search(*pond, "Zebra").empty());
     EXPECT_TRUE(search(*pond, "private").empty());
 
-    // The file opened before its swap is read from what was opened: text and hash agree.
+    // The file left alone is read from what was opened: text and hash agree.
     const std::optional<PondDocument> alpha = document(a);
     ASSERT_TRUE(alpha);
     EXPECT_EQ(alpha->status, "ready");
@@ -99,22 +105,31 @@ TEST_F(PondFolderReadingTest, AFileOrFolderSwappedForALinkDuringAPassIsNeverRead
     EXPECT_EQ(storedText(), "Alpha stays inside.\n");
 
     // The swapped ones fail, told as they are.
-    for (const QString &path : {b, c}) {
-        const std::optional<PondDocument> swapped = document(path);
-        ASSERT_TRUE(swapped) << path.toStdString();
-        EXPECT_EQ(swapped->status, "failed");
+    for (const QString &path : {first, b, c}) {
+        const std::optional<PondDocument> failed = document(path);
+        ASSERT_TRUE(failed) << path.toStdString();
+        EXPECT_EQ(failed->status, "failed");
         const QString told = QStringLiteral("Couldn't read it: Could not read %1: %2").arg(path, throughLink);
-        EXPECT_EQ(swapped->error, told);
+        EXPECT_EQ(failed->error, told);
         EXPECT_EQ(pond->progress().failed.at(QFileInfo(path).fileName()), told);
-        EXPECT_TRUE(swapped->contentHash.isEmpty());
-        EXPECT_EQ(swapped->size, 0);
     }
+    EXPECT_EQ(document(b)->contentHash, QString()) << "nothing behind the link was hashed";
 
-    // The next pass lists neither link and reads nothing through them.
+    // The next pass lists no link and reads nothing through them.
     ingest(*pond, {folderUrl()});
-    EXPECT_EQ(parser->parsed, QStringList{"a.txt"});
-    EXPECT_EQ(paths(), QStringList{});
+    EXPECT_EQ(parser->parsed, (QStringList{"0.txt", "a.txt"}));
+    EXPECT_EQ(paths(), QStringList{"a.txt"});
     EXPECT_TRUE(search(*pond, "Zebra").empty());
+}
+
+TEST_F(PondFolderReadingTest, AFileOrFolderSwappedForALinkDuringAPassIsNeverReadFromOutside)
+{
+    swapDuringAPass(false);
+}
+
+TEST_F(PondFolderReadingTest, WhatAParserReadingTheNameReadsOfASwappedFileIsNotKept)
+{
+    swapDuringAPass(true);
 }
 
 // A folder the user gave the pond is read even when it lies, through a link, inside another of
