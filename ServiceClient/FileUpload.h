@@ -27,7 +27,7 @@ struct FileUpload {
     qint64 size = 0;
     // The file already opened and checked by the caller: the body is copied from it alone and
     // the path is not opened again. None: the path is opened when the body is written.
-    std::shared_ptr<const Files::RegularFile> opened;
+    std::shared_ptr<const Files::RegularFile> opened = nullptr;
 
     // The upload of a file the caller has opened: named and typed after `url`, sized as opened.
     static FileUpload fromOpened(std::shared_ptr<const Files::RegularFile> file, const QUrl &url);
