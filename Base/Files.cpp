@@ -427,6 +427,12 @@ QByteArray encodeName(const QString &path)
     return out;
 }
 
+bool exists(const QString &path)
+{
+    struct stat info;
+    return ::stat(encodeName(path).constData(), &info) == 0;
+}
+
 bool isRegularFile(const QString &path)
 {
     struct stat info;

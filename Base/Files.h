@@ -40,6 +40,9 @@ QString decodeName(const QByteArray &native);
 // written exactly like such an escape reads as the escaped bytes.)
 QByteArray encodeName(const QString &path);
 
+// Whether something lies at `path` (a link followed), named as decodeName gives it.
+bool exists(const QString &path);
+
 // Whether `path` (a link followed) is a regular file.
 bool isRegularFile(const QString &path);
 

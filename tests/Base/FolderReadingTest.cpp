@@ -58,6 +58,7 @@ TEST(FileNames, AFileNamedWithABadByteIsReadByItsShownName)
     EXPECT_EQ(Files::RegularFile::open(shown).readAll(100), "read me");
     EXPECT_EQ(Files::RegularFile::openInside(dir.path(), shown).readAll(100), "read me");
     EXPECT_TRUE(Files::isRegularFile(shown));
+    EXPECT_TRUE(Files::exists(shown));
     EXPECT_EQ(::unlink(native.constData()), 0); // Qt's own removal cannot name it
 }
 
