@@ -7,14 +7,24 @@
 #include <QSaveFile>
 #include <QTemporaryFile>
 
+
+#include <atomic>
+#include <cctype>
 #include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/syscall.h>
 #include <unistd.h>
+#ifdef SYS_openat2
+#include <linux/openat2.h>
+#endif
 
+#include <optional>
 #include <utility>
+#include <vector>
 
 namespace Files {
 
@@ -55,29 +65,182 @@ struct Descriptor {
     throw FileError(QStringLiteral("Could not read %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
 }
 
+[[noreturn]] void throwOpenError(const QString &path, int error)
+{
+    if (error == ENOENT || error == ENOTDIR)
+        throw FileMissing(QStringLiteral("Could not read %1: %2").arg(path, QString::fromLocal8Bit(strerror(error))));
+    throwReadError(path, error);
+}
+
 } // namespace
 
-RegularFile RegularFile::open(const QString &path)
+RegularFile RegularFile::checked(int fd, const QString &path)
 {
-    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
-    Descriptor file;
-    do {
-        file.fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    } while (file.fd < 0 && errno == EINTR);
-    if (file.fd < 0)
-        throwReadError(path, errno);
+    Descriptor file{fd};
     struct stat info;
     if (::fstat(file.fd, &info) != 0)
         throwReadError(path, errno);
     if (!S_ISREG(info.st_mode))
         throw FileError(QStringLiteral("Could not read %1: it is not a regular file").arg(path));
-    RegularFile opened(file.fd, path, qint64(info.st_size));
+    RegularFile opened(file.fd, path);
     file.fd = -1;
+    opened.m_size = qint64(info.st_size);
+    opened.m_modified = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+                                                       Qt::UTC);
     return opened;
 }
 
+RegularFile RegularFile::open(const QString &path)
+{
+    // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
+    int fd;
+    do {
+        fd = ::open(encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    return checked(fd, path);
+}
+
+namespace {
+
+constexpr int fileFlags = O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW;
+constexpr int folderFlags = O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOFOLLOW;
+
+[[noreturn]] void throwThroughLink(const QString &path)
+{
+    throw FileError(QStringLiteral("Could not read %1: it, or a folder on its way, is a link, and the vesk reads nothing "
+                                   "through links")
+                        .arg(path));
+}
+
+// The components of `path` below `folder`, as bytes; throws when it does not lie below it or
+// steps out of it.
+std::vector<QByteArray> componentsBelow(const QString &folder, const QString &path)
+{
+    const QString base = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
+    const QString outside = QStringLiteral("Could not read %1: it lies outside the folder %2").arg(path, folder);
+    if (!path.startsWith(base) || path.size() == base.size())
+        throw FileError(outside);
+    std::vector<QByteArray> parts;
+    for (const QString &part : path.mid(base.size()).split(QLatin1Char('/'), Qt::SkipEmptyParts)) {
+        if (part == QLatin1String(".") || part == QLatin1String(".."))
+            throw FileError(outside);
+        parts.push_back(encodeName(part));
+    }
+    if (parts.empty())
+        throw FileError(outside);
+    return parts;
+}
+
+int openFolder(const QString &folder, const QString &path)
+{
+    int fd;
+    do {
+        fd = ::open(encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0)
+        throwOpenError(path, errno);
+    return fd;
+}
+
+// The kernel's resolution beneath a folder: -1 with errno set; ENOSYS where it has none.
+int openBeneath(int folder, const QByteArray &relative)
+{
+#ifdef SYS_openat2
+    static std::atomic<bool> unsupported{false};
+    if (!unsupported.load(std::memory_order_relaxed)) {
+        open_how how{};
+        how.flags = std::uint64_t(fileFlags);
+        how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+        for (int attempt = 0; attempt < 8; ++attempt) {
+            const long fd = ::syscall(SYS_openat2, folder, relative.constData(), &how, sizeof how);
+            if (fd >= 0)
+                return int(fd);
+            // EAGAIN: a rename elsewhere raced the lookup; the lookup is simply tried again.
+            if (errno == EINTR || errno == EAGAIN)
+                continue;
+            // No openat2 (before Linux 5.6) or a sandbox that forbids it.
+            if (errno == ENOSYS || errno == EPERM || errno == E2BIG)
+                unsupported.store(true, std::memory_order_relaxed);
+            return -1;
+        }
+        errno = ENOSYS; // still racing: the walk decides
+        return -1;
+    }
+#endif
+    errno = ENOSYS;
+    return -1;
+}
+
+bool isLinkAt(int folder, const QByteArray &name)
+{
+    struct stat info;
+    return ::fstatat(folder, name.constData(), &info, AT_SYMLINK_NOFOLLOW) == 0 && S_ISLNK(info.st_mode);
+}
+
+} // namespace
+
+RegularFile RegularFile::openInsideByWalk(const QString &folder, const QString &path)
+{
+    const std::vector<QByteArray> parts = componentsBelow(folder, path);
+    Descriptor current{openFolder(folder, path)};
+    for (std::size_t i = 0; i < parts.size(); ++i) {
+        const bool last = i + 1 == parts.size();
+        int fd;
+        do {
+            fd = ::openat(current.fd, parts[i].constData(), last ? fileFlags : folderFlags);
+        } while (fd < 0 && errno == EINTR);
+        if (fd < 0) {
+            const int error = errno;
+            // O_NOFOLLOW gives ELOOP for a link, O_DIRECTORY ENOTDIR for a link to a file.
+            if (error == ELOOP || ((error == ENOTDIR || error == ENOENT) && isLinkAt(current.fd, parts[i])))
+                throwThroughLink(path);
+            throwOpenError(path, error);
+        }
+        if (last)
+            return checked(fd, path);
+        Descriptor next{fd};
+        std::swap(current.fd, next.fd);
+    }
+    throw FileError(QStringLiteral("Could not read %1: it lies outside the folder %2").arg(path, folder));
+}
+
+RegularFile RegularFile::openInside(const QString &folder, const QString &path)
+{
+    std::vector<QByteArray> parts = componentsBelow(folder, path);
+    QByteArray relative;
+    for (const QByteArray &part : parts)
+        relative += (relative.isEmpty() ? QByteArray() : QByteArrayLiteral("/")) + part;
+    Descriptor base{openFolder(folder, path)};
+    const int fd = openBeneath(base.fd, relative);
+    if (fd >= 0)
+        return checked(fd, path);
+    const int error = errno;
+    if (error == ENOSYS)
+        return openInsideByWalk(folder, path);
+    if (error == ELOOP || error == EXDEV)
+        throwThroughLink(path);
+    throwOpenError(path, error);
+}
+
+bool RegularFile::sameFileAs(const RegularFile &other) const
+{
+    struct stat mine;
+    struct stat theirs;
+    return ::fstat(m_fd, &mine) == 0 && ::fstat(other.m_fd, &theirs) == 0 && mine.st_dev == theirs.st_dev
+        && mine.st_ino == theirs.st_ino;
+}
+
+bool RegularFile::deleted() const
+{
+    struct stat info;
+    return ::fstat(m_fd, &info) == 0 && info.st_nlink == 0;
+}
+
 RegularFile::RegularFile(RegularFile &&other) noexcept
-    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_size(other.m_size)
+    : m_fd(std::exchange(other.m_fd, -1)), m_path(std::move(other.m_path)), m_size(other.m_size),
+      m_modified(std::move(other.m_modified))
 {
 }
 
@@ -89,6 +252,7 @@ RegularFile &RegularFile::operator=(RegularFile &&other) noexcept
         m_fd = std::exchange(other.m_fd, -1);
         m_path = std::move(other.m_path);
         m_size = other.m_size;
+        m_modified = std::move(other.m_modified);
     }
     return *this;
 }
@@ -146,16 +310,139 @@ QByteArray readAll(const QString &path, qint64 limit)
     return RegularFile::open(path).readAll(limit);
 }
 
+namespace {
+
+// The length of the UTF-8 character at `at` (overlong forms, surrogates and code points past
+// U+10FFFF are not characters); 0 when the byte there starts none.
+int utf8Length(const QByteArray &bytes, qsizetype at)
+{
+    const auto byte = [&bytes](qsizetype i) { return i < bytes.size() ? uchar(bytes[i]) : uchar(0); };
+    const uchar first = byte(at);
+    const auto follows = [&](qsizetype i) { return (byte(i) & 0xC0) == 0x80; };
+    if (first < 0x80)
+        return 1;
+    if (first >= 0xC2 && first <= 0xDF)
+        return follows(at + 1) ? 2 : 0;
+    if (first >= 0xE0 && first <= 0xEF) {
+        const uchar second = byte(at + 1);
+        if ((first == 0xE0 && second < 0xA0) || (first == 0xED && second >= 0xA0))
+            return 0;
+        return follows(at + 1) && follows(at + 2) ? 3 : 0;
+    }
+    if (first >= 0xF0 && first <= 0xF4) {
+        const uchar second = byte(at + 1);
+        if ((first == 0xF0 && second < 0x90) || (first == 0xF4 && second >= 0x90))
+            return 0;
+        return follows(at + 1) && follows(at + 2) && follows(at + 3) ? 4 : 0;
+    }
+    return 0;
+}
+
+bool isUtf8(const QByteArray &bytes)
+{
+    for (qsizetype i = 0; i < bytes.size();) {
+        const int length = utf8Length(bytes, i);
+        if (length == 0)
+            return false;
+        i += length;
+    }
+    return true;
+}
+
+QString decodeComponent(const QByteArray &native)
+{
+    if (isUtf8(native))
+        return QString::fromUtf8(native);
+    QString out;
+    for (qsizetype i = 0; i < native.size();) {
+        const int length = utf8Length(native, i);
+        if (length == 0) {
+            out += QStringLiteral("\\x") + QString::number(uint(uchar(native[i])), 16).rightJustified(2, QLatin1Char('0')).toUpper();
+            ++i;
+        } else if (native[i] == '\\') {
+            out += QLatin1String("\\\\");
+            ++i;
+        } else {
+            out += QString::fromUtf8(native.constData() + i, length);
+            i += length;
+        }
+    }
+    return out;
+}
+
+// The bytes an escaped component stands for; nothing when it is no escape of bytes that are not
+// UTF-8.
+std::optional<QByteArray> unescapeComponent(const QByteArray &utf8)
+{
+    QByteArray out;
+    for (qsizetype i = 0; i < utf8.size(); ++i) {
+        if (utf8[i] != '\\') {
+            out += utf8[i];
+            continue;
+        }
+        if (i + 1 < utf8.size() && utf8[i + 1] == '\\') {
+            out += '\\';
+            ++i;
+            continue;
+        }
+        if (i + 3 < utf8.size() && utf8[i + 1] == 'x' && std::isxdigit(uchar(utf8[i + 2])) && std::isxdigit(uchar(utf8[i + 3]))
+            && !std::islower(uchar(utf8[i + 2])) && !std::islower(uchar(utf8[i + 3]))) {
+            out += char(utf8.mid(i + 2, 2).toUInt(nullptr, 16));
+            i += 3;
+            continue;
+        }
+        return std::nullopt;
+    }
+    if (isUtf8(out))
+        return std::nullopt;
+    return out;
+}
+
+} // namespace
+
+QString decodeName(const QByteArray &native)
+{
+    QString out;
+    const QList<QByteArray> parts = native.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += QLatin1Char('/');
+        out += decodeComponent(parts[i]);
+    }
+    return out;
+}
+
+QByteArray encodeName(const QString &path)
+{
+    const QByteArray utf8 = path.toUtf8();
+    if (!utf8.contains('\\'))
+        return utf8;
+    QByteArray out;
+    const QList<QByteArray> parts = utf8.split('/');
+    for (qsizetype i = 0; i < parts.size(); ++i) {
+        if (i > 0)
+            out += '/';
+        out += unescapeComponent(parts[i]).value_or(parts[i]);
+    }
+    return out;
+}
+
+bool exists(const QString &path)
+{
+    struct stat info;
+    return ::stat(encodeName(path).constData(), &info) == 0;
+}
+
 bool isRegularFile(const QString &path)
 {
     struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return ::stat(encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 bool isOtherThanRegularFile(const QString &path)
 {
     struct stat info;
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
+    return ::stat(encodeName(path).constData(), &info) == 0 && !S_ISREG(info.st_mode);
 }
 
 std::pair<QString, QString> splitExtension(const QString &name)

@@ -30,6 +30,19 @@ constexpr qint64 maxStateFileSize = 64LL * 1024 * 1024;
 // reader nor fill the memory.
 QByteArray readAll(const QString &path, qint64 limit = maxStateFileSize);
 
+// The text of a file name or path as the program keeps and shows it: the name itself where it is
+// UTF-8; a component that is not UTF-8 keeps its UTF-8 characters, shows every other byte as
+// "\xHH" (two upper-case hex digits) and each backslash doubled, so that it reads well and
+// still names the file ("bad\xFFname.txt").
+QString decodeName(const QByteArray &native);
+// The bytes of a path kept as decodeName gives it: a component that reads as an escaped name of
+// bytes that are not UTF-8 gives those bytes; every other component its UTF-8. (A UTF-8 name
+// written exactly like such an escape reads as the escaped bytes.)
+QByteArray encodeName(const QString &path);
+
+// Whether something lies at `path` (a link followed), named as decodeName gives it.
+bool exists(const QString &path);
+
 // Whether `path` (a link followed) is a regular file.
 bool isRegularFile(const QString &path);
 

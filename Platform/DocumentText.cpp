@@ -86,8 +86,14 @@ QByteArray readWhole(const QString &path)
 
 QString readUtf8File(const QString &path)
 {
-    const ReadingBudget::Share share = WholeFiles::plainTextShare(WholeFiles::sizeOf(path));
-    const QByteArray bytes = Files::readAll(path, WholeFiles::maxPlainTextSize);
+    return readUtf8File(Files::RegularFile::open(path));
+}
+
+QString readUtf8File(const Files::RegularFile &file)
+{
+    const QString &path = file.path();
+    const ReadingBudget::Share share = WholeFiles::plainTextShare(file.size());
+    const QByteArray bytes = file.readAll(WholeFiles::maxPlainTextSize);
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     QString text = decoder.decode(bytes);
     if (decoder.hasError()) {

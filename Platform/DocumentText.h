@@ -51,6 +51,8 @@ constexpr qint64 maxMarkupFileSize = 256LL * 1024 * 1024;
 // is not valid UTF-8, is longer than three bytes for each of maxTextLength characters (it is then
 // not read at all) or gives more than maxTextLength characters.
 QString readUtf8File(const QString &path);
+// The same, read from a file already opened and checked (the name is not opened again).
+QString readUtf8File(const Files::RegularFile &file);
 
 // The plain text of a rich document, chosen by the lower-cased extension of `path`: "docx",
 // "pptx", "odt", "html", "htm", "rtf", "rtfd" (a folder holding "TXT.rtf") and "doc". Paragraphs

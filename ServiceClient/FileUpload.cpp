@@ -93,6 +93,17 @@ FileUpload FileUpload::make(const QUrl &url, std::optional<QString> filename, st
     return upload;
 }
 
+FileUpload FileUpload::fromOpened(std::shared_ptr<const Files::RegularFile> file, const QUrl &url)
+{
+    FileUpload upload;
+    upload.url = url;
+    upload.filename = QFileInfo(url.toLocalFile()).fileName();
+    upload.mimeType = guessMimeType(url);
+    upload.size = file->size();
+    upload.opened = std::move(file);
+    return upload;
+}
+
 size_t qHash(const FileUpload &upload, size_t seed) noexcept
 {
     return qHashMulti(seed, upload.url, upload.filename, upload.mimeType, upload.size);
@@ -146,7 +157,10 @@ static void copyFile(QFile &out, const FileUpload &upload)
     // place after the batch looked at it is refused, never waited on.
     const QString path = upload.url.toLocalFile();
     try {
-        const Files::RegularFile in = Files::RegularFile::open(path);
+        std::optional<Files::RegularFile> own;
+        if (!upload.opened)
+            own.emplace(Files::RegularFile::open(path));
+        const Files::RegularFile &in = upload.opened ? *upload.opened : *own;
         QByteArray block(copyBlockSize, Qt::Uninitialized);
         for (qint64 offset = 0;;) {
             const qint64 n = in.readAt(offset, block.data(), copyBlockSize);

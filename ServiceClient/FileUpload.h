@@ -3,12 +3,14 @@
 // A local file offered to the cloud service, and the multipart body that carries such files.
 
 #include "Base/Files.h"
+#include "Base/RegularFile.h"
 
 #include <QByteArray>
 #include <QHashFunctions>
 #include <QString>
 #include <QUrl>
 
+#include <memory>
 #include <optional>
 #include <vector>
 
@@ -23,7 +25,12 @@ struct FileUpload {
     QString filename;
     QString mimeType;
     qint64 size = 0;
+    // The file already opened and checked by the caller: the body is copied from it alone and
+    // the path is not opened again. None: the path is opened when the body is written.
+    std::shared_ptr<const Files::RegularFile> opened = nullptr;
 
+    // The upload of a file the caller has opened: named and typed after `url`, sized as opened.
+    static FileUpload fromOpened(std::shared_ptr<const Files::RegularFile> file, const QUrl &url);
     // Reads the file's attributes; throws Files::FileError when they cannot be read (a missing file).
     static FileUpload make(const QUrl &url, std::optional<QString> filename = std::nullopt,
                            std::optional<QString> mimeType = std::nullopt);

@@ -1,6 +1,5 @@
 #include "VeskGraph/CloudParser.h"
 
-#include "ServiceClient/FileUpload.h"
 #include "VeskCore/FileKinds.h"
 #include "VeskCore/VeskService.h"
 
@@ -21,9 +20,24 @@ QCoro::Task<ParsedDocument> CloudParser::parse(const QUrl &file) const
     // The service and the URL stay alive across the wait even if this parser or the caller's
     // value go away.
     const std::shared_ptr<VeskService> service = m_service;
-    const QUrl url = file;
+    FileUpload upload = FileUpload::make(file);
+    ParsedDocument document = co_await extract(service, std::move(upload));
+    co_return document;
+}
+
+QCoro::Task<ParsedDocument> CloudParser::parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const
+{
+    const std::shared_ptr<VeskService> service = m_service;
+    FileUpload upload = FileUpload::fromOpened(std::move(file), url);
+    ParsedDocument document = co_await extract(service, std::move(upload));
+    co_return document;
+}
+
+QCoro::Task<ParsedDocument> CloudParser::extract(std::shared_ptr<VeskService> service, FileUpload upload)
+{
+    const QUrl url = upload.url;
     std::vector<FileUpload> files;
-    files.push_back(FileUpload::make(url));
+    files.push_back(std::move(upload));
     VeskClient::ExtractOptions options;
     options.chunks = false;
     options.enrich = false;

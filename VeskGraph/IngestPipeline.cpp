@@ -66,11 +66,11 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
     bool writing = false;
     bool gone = false;
 
-    const auto readOne = [](PondIngestor *owner, QUrl file, QUrl folder, std::optional<PondDocument> stored,
+    const auto readOne = [](PondIngestor *owner, QUrl file, QUrl folder, QString openFrom, std::optional<PondDocument> stored,
                             std::size_t index, Async::Sender<Event> events) -> QCoro::Task<void> {
         Event event;
         event.index = index;
-        event.read = co_await owner->readFile(std::move(file), std::move(folder), std::move(stored));
+        event.read = co_await owner->readFile(std::move(file), std::move(folder), std::move(stored), std::move(openFrom));
         events.send(std::move(event));
     };
     const auto writeSome = [](std::shared_ptr<PondStore> target, std::vector<FileOutcome> batch, bool fill,
@@ -101,7 +101,8 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
             const auto found = byPath->constFind(path);
             if (found != byPath->constEnd())
                 stored = *found;
-            Async::detach(readOne(this, file, folder, std::move(stored), started, sender));
+            Async::detach(readOne(this, file, folder, PondFolders::openingFolderOf(path, folders), std::move(stored), started,
+                                  sender));
             ++started;
             ++inFlight;
         }

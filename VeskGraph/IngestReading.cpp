@@ -16,17 +16,21 @@
 
 #include <algorithm>
 #include <exception>
+#include <memory>
 #include <optional>
 
 namespace {
 
-// A file's facts for reading it: its size, date and the SHA-256 of its bytes (read in pieces;
-// empty when the bytes cannot be read; its fingerprint when it is larger than any parser of the
-// pond reads), or why it is no file to read.
+// A file's facts for reading it: the file opened once (the hash and the parsers read this very
+// descriptor, never the name again), its size and date when it was opened, the SHA-256 of its
+// bytes (read in pieces; empty when the bytes cannot be read; its fingerprint when it is larger
+// than any parser of the pond reads), or why it is no file to read.
 struct ReadingFacts {
+    std::shared_ptr<const Files::RegularFile> file;
     IngestSteps::FileStat stat;
     QString hash;
-    std::optional<QString> refusal; // a FIFO, a device or a folder lies where the file was listed
+    std::optional<QString> refusal; // not opened: a link, a FIFO, a device or a folder lies there
+    bool gone = false;              // nothing lies where the file was listed
     bool tooLarge = false;          // larger than any parser of the pond reads
 };
 
@@ -49,32 +53,37 @@ QString fingerprintOf(const Files::RegularFile &file, const IngestSteps::FileSta
     return QString::fromLatin1(digest.result().toHex());
 }
 
-// The facts of the file at `path`, of which at most `maxSize` bytes are read: a larger file is
-// refused by its size and only fingerprinted.
-ReadingFacts readingFactsOf(const QString &path, qint64 maxSize)
+// The facts of the file at `path` inside the pond's `folder`, of which at most `maxSize` bytes
+// are read: a larger file is refused by its size and only fingerprinted.
+ReadingFacts readingFactsOf(const QString &path, const QString &folder, qint64 maxSize)
 {
     ReadingFacts facts;
-    facts.stat = IngestSteps::statFile(path);
-    // Opened without blocking and checked once open: a FIFO swapped in after the listing is
-    // refused, never waited on.
-    std::optional<Files::RegularFile> file;
+    // Opened once, without blocking and without following a link anywhere below the folder, and
+    // checked once open: a FIFO, or a link to a file or folder outside the pond, swapped in after
+    // the listing is refused, never waited on or read.
     try {
-        file.emplace(Files::RegularFile::open(path));
+        facts.file = std::make_shared<const Files::RegularFile>(Files::RegularFile::openInside(folder, path));
+    } catch (const Files::FileMissing &) {
+        facts.gone = true;
+        return facts;
     } catch (const Files::FileError &error) {
-        if (Files::isOtherThanRegularFile(path))
-            facts.refusal = error.description();
+        facts.refusal = error.description();
         return facts;
     }
+    const Files::RegularFile &file = *facts.file;
+    facts.stat.size = file.size();
+    if (file.modified().isValid())
+        facts.stat.modified = file.modified();
     try {
-        if (file->size() > maxSize) {
+        if (file.size() > maxSize) {
             facts.tooLarge = true;
-            facts.hash = fingerprintOf(*file, facts.stat);
+            facts.hash = fingerprintOf(file, facts.stat);
             return facts;
         }
         QCryptographicHash digest(QCryptographicHash::Sha256);
         QByteArray buffer(1024 * 1024, Qt::Uninitialized);
         for (qint64 offset = 0;;) {
-            const qint64 got = file->readAt(offset, buffer.data(), buffer.size());
+            const qint64 got = file.readAt(offset, buffer.data(), buffer.size());
             if (got == 0)
                 break;
             digest.addData(QByteArrayView(buffer.constData(), qsizetype(got)));
@@ -82,7 +91,7 @@ ReadingFacts readingFactsOf(const QString &path, qint64 maxSize)
             // Grown past the limit while it was read.
             if (offset > maxSize) {
                 facts.tooLarge = true;
-                facts.hash = fingerprintOf(*file, facts.stat);
+                facts.hash = fingerprintOf(file, facts.stat);
                 return facts;
             }
         }
@@ -91,6 +100,33 @@ ReadingFacts readingFactsOf(const QString &path, qint64 maxSize)
         facts.hash.clear();
     }
     return facts;
+}
+
+// What lies at the file's path once it has been read, beside the file that was opened; for a
+// replaced one, the sentence that says so.
+enum class AfterReading { same, vanished, replaced };
+struct AfterRead {
+    AfterReading state = AfterReading::same;
+    QString reason;
+};
+
+// A parser that reads the name rather than the opened file would have read whatever lies there
+// now: when that is no longer the opened file (deleted, replaced, or a link), what it read is
+// not taken.
+AfterRead afterReading(const Files::RegularFile &opened, const QString &root, const QString &path)
+{
+    try {
+        const Files::RegularFile now = Files::RegularFile::openInside(root, path);
+        if (now.sameFileAs(opened))
+            return {};
+        return {AfterReading::replaced, QStringLiteral("Could not read %1: it was replaced while it was read").arg(path)};
+    } catch (const Files::FileMissing &) {
+        if (opened.deleted())
+            return {AfterReading::vanished, {}};
+        return {AfterReading::replaced, QStringLiteral("Could not read %1: it was moved while it was read").arg(path)};
+    } catch (const Files::FileError &error) {
+        return {AfterReading::replaced, error.description()};
+    }
 }
 
 // The masked pages and their passages, worked out off the main thread.
@@ -117,12 +153,14 @@ QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional
     co_await storeFiles(std::move(one), false);
 }
 
-QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
+QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored,
+                                                              QString openFrom)
 {
     QPointer<PondIngestor> self(this);
     const QString path = file.path();
     FileOutcome outcome;
     outcome.fileName = file.fileName();
+    outcome.record.path = path;
     outcome.dropped = true; // until the reading ends
 
     // Size, date and content hash: reading and hashing the bytes happens off the main thread. A
@@ -132,14 +170,22 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
         if (reader && reader->canRead(file))
             maxSize = std::max(maxSize, reader->maxFileSize(file));
     }
-    auto readFacts = [path, maxSize]() { return readingFactsOf(path, maxSize); };
+    const QString folderPath = PondFolders::standardPath(folder);
+    const QString root = openFrom.isEmpty() ? folderPath : openFrom;
+    auto readFacts = [path, root, maxSize]() { return readingFactsOf(path, root, maxSize); };
     const ReadingFacts facts = co_await Async::run(std::move(readFacts));
     if (!self)
         co_return outcome;
+    if (facts.gone) {
+        // Deleted while it waited in the queue: dropped from the pass, its document forgotten.
+        outcome.vanished = true;
+        outcome.dropped = false;
+        co_return outcome;
+    }
 
     PondDocument &record = outcome.record;
     record.path = path;
-    record.folder = PondFolders::standardPath(folder);
+    record.folder = folderPath;
     record.title = DocumentParsing::title(file);
     record.contentHash = facts.hash;
     record.size = facts.stat.size.value_or(0);
@@ -161,13 +207,13 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
     std::exception_ptr failure;
     bool tryFallback = false;
     if (facts.refusal) {
-        // Neither parser is asked: each would open the name again.
+        // Neither parser is asked: there is nothing opened to hand them.
         failure = std::make_exception_ptr(ParseError::unreadable(*facts.refusal));
     } else if (facts.tooLarge && (parser->canRead(file) || (fallback && fallback->canRead(file)))) {
         failure = std::make_exception_ptr(ParseError::unreadable(QStringLiteral("The document is too large to be read.")));
     } else if (parser->canRead(file)) {
         try {
-            parsed = co_await parser->parse(file);
+            parsed = co_await parser->parseFile(facts.file, file);
         } catch (...) {
             failure = std::current_exception();
         }
@@ -182,12 +228,30 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
     if (tryFallback) {
         failure = nullptr;
         try {
-            parsed = co_await fallback->parse(file);
+            parsed = co_await fallback->parseFile(facts.file, file);
         } catch (...) {
             failure = std::current_exception();
         }
         if (!self)
             co_return outcome;
+    }
+
+    // Deleted while it was read: forgotten like a file deleted before. Replaced (or swapped for
+    // a link): what was read is not kept, the file fails, and the next pass reads the new one.
+    if (facts.file) {
+        auto look = [file = facts.file, root, path]() { return afterReading(*file, root, path); };
+        const AfterRead after = co_await Async::run(std::move(look));
+        if (!self)
+            co_return outcome;
+        if (after.state == AfterReading::vanished) {
+            outcome.vanished = true;
+            outcome.dropped = false;
+            co_return outcome;
+        }
+        if (after.state == AfterReading::replaced) {
+            parsed.reset();
+            failure = std::make_exception_ptr(ParseError::unreadable(after.reason));
+        }
     }
 
     // Whichever parser read it, no more text goes on to masking and chunking than a rich

@@ -24,10 +24,12 @@ inline const QString extractorKey = QStringLiteral("extractor");
 // The user's sentence of a caught failure.
 QString describe(const std::exception_ptr &error);
 
-// What the file system says of a file; a failed request leaves both unknown.
+// What the file system says of a file (a link in its place not followed); a failed request, or
+// something other than a regular file, leaves both unknown, and `gone` says nothing is there.
 struct FileStat {
     std::optional<qint64> size;
     std::optional<QDateTime> modified;
+    bool gone = false;
 };
 FileStat statFile(const QString &path);
 

@@ -6,6 +6,7 @@
 
 #include <QPointer>
 
+#include <algorithm>
 #include <exception>
 
 namespace {
@@ -44,16 +45,27 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
     // Everything read well goes in one write; when that fails, each document is stored on its
     // own so that a failure stays with its file.
     std::vector<std::pair<PondDocument, std::vector<PondChunk>>> documents;
+    std::vector<QString> vanished;
     for (FileOutcome &outcome : outcomes) {
         if (outcome.dropped)
             continue;
-        if (outcome.touchedOnly) {
+        if (outcome.vanished) {
+            vanished.push_back(outcome.record.path);
+        } else if (outcome.touchedOnly) {
             try {
                 store.updateModified(outcome.record.path, outcome.record.modifiedAt, outcome.record.size);
             } catch (const std::exception &) {
             }
         } else if (!outcome.failure) {
             documents.emplace_back(outcome.record, std::move(outcome.chunks));
+        }
+    }
+    // Files deleted while they were queued or read go as a deletion goes.
+    if (!vanished.empty()) {
+        try {
+            store.removeDocuments(vanished);
+        } catch (const std::exception &) {
+            // Forgotten by the next pass, which no longer lists them.
         }
     }
     bool together = documents.size() > 1;
@@ -66,7 +78,7 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
     }
     std::size_t next = 0;
     for (FileOutcome &outcome : outcomes) {
-        if (outcome.dropped || outcome.touchedOnly)
+        if (outcome.dropped || outcome.touchedOnly || outcome.vanished)
             continue;
         if (outcome.failure) {
             writerStoreFailed(store, outcome.record, *outcome.failure, fullText);
@@ -110,7 +122,11 @@ void PondIngestor::recordStored(const std::vector<FileOutcome> &stored, bool cou
     for (const FileOutcome &outcome : stored) {
         if (outcome.failure)
             progress.failed[outcome.fileName] = *outcome.failure;
-        if (count && !outcome.dropped)
+        if (!count || outcome.dropped)
+            continue;
+        if (outcome.vanished)
+            progress.total = std::max(progress.done, progress.total - 1);
+        else
             progress.done += 1;
     }
     setProgress(std::move(progress));

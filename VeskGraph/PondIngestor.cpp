@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "Base/Files.h"
 #include "VeskGraph/DocumentParser.h"
 #include "VeskGraph/Embedder.h"
 #include "VeskGraph/IngestSteps.h"
@@ -18,6 +19,9 @@
 #include <cstdlib>
 #include <exception>
 
+#include <cerrno>
+#include <sys/stat.h>
+
 QString IngestSteps::describe(const std::exception_ptr &error)
 {
     try {
@@ -31,13 +35,18 @@ QString IngestSteps::describe(const std::exception_ptr &error)
 
 IngestSteps::FileStat IngestSteps::statFile(const QString &path)
 {
+    // The link itself, not what it names: a link in a listed file's place has no size or date
+    // of a file of the pond, and its file is queued and then refused when it is opened.
     FileStat stat;
-    const QFileInfo info(path);
-    if (info.exists()) {
-        stat.size = info.size();
-        const QDateTime modified = info.fileTime(QFileDevice::FileModificationTime);
-        if (modified.isValid())
-            stat.modified = modified.toUTC();
+    struct stat info;
+    if (::lstat(Files::encodeName(path).constData(), &info) != 0) {
+        stat.gone = errno == ENOENT || errno == ENOTDIR;
+        return stat;
+    }
+    if (S_ISREG(info.st_mode)) {
+        stat.size = qint64(info.st_size);
+        stat.modified = QDateTime::fromMSecsSinceEpoch(qint64(info.st_mtim.tv_sec) * 1000 + info.st_mtim.tv_nsec / 1000000,
+                                                       Qt::UTC);
     }
     return stat;
 }
@@ -252,9 +261,18 @@ QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
     auto survey = [folders, combined]() {
         IngestSurvey result;
         result.listing = PondFolders::list(folders, *combined);
+        std::vector<QUrl> present;
+        present.reserve(result.listing.files.size());
         result.stats.reserve(result.listing.files.size());
-        for (const QUrl &url : result.listing.files)
-            result.stats.push_back(IngestSteps::statFile(url.path()));
+        // A file deleted since it was listed is gone for this pass as well.
+        for (QUrl &url : result.listing.files) {
+            IngestSteps::FileStat stat = IngestSteps::statFile(url.path());
+            if (stat.gone)
+                continue;
+            result.stats.push_back(std::move(stat));
+            present.push_back(std::move(url));
+        }
+        result.listing.files = std::move(present);
         return result;
     };
     const IngestSurvey listed = co_await Async::run(std::move(survey));

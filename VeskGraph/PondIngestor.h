@@ -138,9 +138,13 @@ private:
         bool touchedOnly = false;       // the content is unchanged: only size and date are stored
         std::optional<QString> failure; // why reading failed (`record` is then the failed document)
         bool dropped = false;           // the ingestor went away while reading
+        bool vanished = false;          // the file was deleted before or while it was read: its
+                                        // document is removed and the pass counts it no more
     };
-    // Reads, parses, masks, chunks, embeds and summarises one file; stores nothing.
-    QCoro::Task<FileOutcome> readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored);
+    // Reads, parses, masks, chunks, embeds and summarises one file; stores nothing. The file is
+    // opened below `openFrom` (a pond folder that holds it; `folder` when empty) without
+    // following links.
+    QCoro::Task<FileOutcome> readFile(QUrl file, QUrl folder, std::optional<PondDocument> stored, QString openFrom = {});
     // Embeds a file's passages, a long file's in slices on several workers at once; nothing when
     // a call fails or answers with the wrong count.
     QCoro::Task<std::optional<std::vector<std::vector<float>>>> embedPassages(std::vector<QString> texts);

@@ -1,5 +1,6 @@
 #include "VeskGraph/PondListing.h"
 
+#include "Base/Files.h"
 #include "VeskGraph/DocumentParser.h"
 
 #include <QDir>
@@ -9,19 +10,25 @@
 #include <algorithm>
 #include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
+#include <unistd.h>
 #include <sys/stat.h>
 
 namespace {
 
-void walk(const QString &folder, const DocumentParser &parser, std::vector<QUrl> &files, QStringList &unreadable)
+// Lists the folder open at `fd` (which the walk takes over), shown as `folder`. Subfolders are
+// opened from their parent's descriptor without following links, so a subfolder swapped for a
+// link while the walk runs is not entered; names are kept as their bytes say (Files::decodeName).
+void walk(int fd, const QString &folder, const DocumentParser &parser, std::vector<QUrl> &files, QStringList &unreadable)
 {
-    const QByteArray native = QFile::encodeName(folder);
-    DIR *dir = ::opendir(native.constData());
+    DIR *dir = fd >= 0 ? ::fdopendir(fd) : nullptr;
     if (!dir) {
+        if (fd >= 0)
+            ::close(fd);
         unreadable << folder;
         return;
     }
-    QStringList subfolders;
+    std::vector<std::pair<QString, QByteArray>> subfolders;
     for (;;) {
         errno = 0;
         const dirent *entry = ::readdir(dir);
@@ -34,25 +41,42 @@ void walk(const QString &folder, const DocumentParser &parser, std::vector<QUrl>
         if (name[0] == '.') // ".", ".." and every hidden entry
             continue;
         unsigned char type = entry->d_type;
-        const QByteArray childNative = native + '/' + name;
         if (type == DT_UNKNOWN) {
             struct stat info;
-            if (::lstat(childNative.constData(), &info) != 0)
+            if (::fstatat(::dirfd(dir), name, &info, AT_SYMLINK_NOFOLLOW) != 0)
                 continue;
             type = S_ISDIR(info.st_mode) ? DT_DIR : S_ISREG(info.st_mode) ? DT_REG : DT_LNK;
         }
-        const QString child = folder + QLatin1Char('/') + QFile::decodeName(name);
+        const QString child = folder + QLatin1Char('/') + Files::decodeName(QByteArray(name));
         if (type == DT_DIR) {
-            subfolders << child;
+            subfolders.emplace_back(child, QByteArray(name));
         } else if (type == DT_REG) {
             const QUrl url = QUrl::fromLocalFile(child);
             if (parser.canRead(url))
                 files.push_back(url);
         }
     }
+    for (const auto &[subfolder, name] : subfolders) {
+        int child;
+        do {
+            child = ::openat(::dirfd(dir), name.constData(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+        } while (child < 0 && errno == EINTR);
+        // A subfolder swapped for a link since it was read is neither entered nor unreadable.
+        if (child < 0 && errno == ELOOP)
+            continue;
+        walk(child, subfolder, parser, files, unreadable);
+    }
     ::closedir(dir);
-    for (const QString &subfolder : subfolders)
-        walk(subfolder, parser, files, unreadable);
+}
+
+// The pond's folder itself, as the user chose it (a link to it is followed).
+int openFolder(const QString &folder)
+{
+    int fd;
+    do {
+        fd = ::open(Files::encodeName(folder).constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    return fd;
 }
 
 } // namespace
@@ -89,6 +113,17 @@ QString folderOf(const QString &path, const std::vector<QUrl> &folders)
     return QFileInfo(path).path();
 }
 
+QString openingFolderOf(const QString &path, const std::vector<QUrl> &folders)
+{
+    QString innermost;
+    for (const QUrl &folder : folders) {
+        const QString folderPath = standardPath(folder);
+        if (contains(folderPath, path) && folderPath.size() > innermost.size())
+            innermost = folderPath;
+    }
+    return innermost.isEmpty() ? QFileInfo(path).path() : innermost;
+}
+
 PondListing list(const std::vector<QUrl> &folders, const DocumentParser &parser)
 {
     PondListing listing;
@@ -97,7 +132,7 @@ PondListing list(const std::vector<QUrl> &folders, const DocumentParser &parser)
             continue;
         const QString folder = standardPath(url);
         QStringList unreadable;
-        walk(folder, parser, listing.files, unreadable);
+        walk(openFolder(folder), folder, parser, listing.files, unreadable);
         // A folder that could not be opened itself (unmounted, gone, no permission) is reported
         // like an unreadable subfolder: nothing below it counts as looked at.
         if (!unreadable.contains(folder))

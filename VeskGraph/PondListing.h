@@ -41,6 +41,11 @@ bool contains(const QString &folder, const QString &path);
 // The file's folder: the first of `folders` that contains it, else its parent folder.
 QString folderOf(const QString &path, const std::vector<QUrl> &folders);
 
+// The folder a listed file is opened from: the innermost of `folders` that contains it (a pond
+// folder inside another may be reached through a link the outer one's listing does not follow),
+// else its parent folder.
+QString openingFolderOf(const QString &path, const std::vector<QUrl> &folders);
+
 // The standardised path of a file URL.
 QString standardPath(const QUrl &url);
 

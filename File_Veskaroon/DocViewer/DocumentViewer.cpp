@@ -557,7 +557,7 @@ DocumentViewer::DocumentViewer(DocumentRef ref, std::function<void(const QUrl &)
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    if (!QFileInfo::exists(m_ref.path)) {
+    if (!Files::exists(m_ref.path)) { // by the name's bytes: a name that is not UTF-8 is shown escaped
         m_moved = true;
         auto *notice = new EmptyStateView(movedTitle, QStringLiteral("doc.questionmark"), movedDescription(m_ref.path), this);
         notice->setObjectName(QStringLiteral("movedNotice"));

@@ -5,6 +5,7 @@
 #include "File_Veskaroon/DocViewer/PdfDocumentView.h"
 #include "File_Veskaroon/Screens/EmptyStateView.h"
 
+#include "Base/Files.h"
 #include "DocumentFixtures.h"
 
 #include <QAction>
@@ -12,6 +13,7 @@
 #include <QTextEdit>
 #include <QVBoxLayout>
 #include <QFile>
+#include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QScrollBar>
@@ -21,6 +23,9 @@
 #include <QTextBrowser>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 #include <poppler/qt6/poppler-qt6.h>
 
@@ -196,6 +201,27 @@ TEST_F(DocumentWindowTest, TextFilesShowTheirTextWithMarkupAsText)
     const QString latin = write("latin.log", "caf\xe9 cr\xe8me");
     EXPECT_EQ(readDocumentText(latin), QString::fromUtf8("café crème"));
     EXPECT_EQ(readDocumentText(path("none.txt")), "");
+}
+
+// A pond shows a name that is not UTF-8 with its bad bytes escaped; the viewer opens the file by
+// that name, not as a moved one.
+TEST_F(DocumentWindowTest, ADocumentWhoseNameIsNotUtf8OpensByTheNameThePondShows)
+{
+    const QByteArray native = QFile::encodeName(dir.path()) + "/bad\xFFname.txt";
+    const int fd = ::open(native.constData(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, "Quokkas at dawn.", 16), 16);
+    ::close(fd);
+    const QString shown = Files::decodeName(native);
+    EXPECT_EQ(QFileInfo(shown).fileName(), "bad\\xFFname.txt");
+
+    auto window = show(DocumentRef{shown, "bad\\xFFname", std::nullopt, std::nullopt});
+    EXPECT_FALSE(window->viewer()->moved());
+    auto *text = qobject_cast<TextDocumentView *>(window->viewer()->content());
+    ASSERT_NE(text, nullptr);
+    EXPECT_EQ(text->toPlainText(), "Quokkas at dawn.");
+    window.reset();
+    EXPECT_EQ(::unlink(native.constData()), 0); // Qt's own removal cannot name it
 }
 
 TEST_F(DocumentWindowTest, MarkdownIsRenderedWithoutRawHtmlAndLinksLeaveThePageInPlace)

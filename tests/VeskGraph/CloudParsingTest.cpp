@@ -1,11 +1,14 @@
 #include "Base/Async.h"
 #include "Base/Files.h"
+#include "Base/RegularFile.h"
+#include "ServiceClient/FileUpload.h"
 #include "FakeVeskService.h"
 #include "ServiceClient/VeskError.h"
 #include "VeskGraph/CloudParser.h"
 #include "VeskGraph/CloudSummariser.h"
 #include "VeskGraph/LocalParser.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -74,6 +77,29 @@ TEST_F(CloudParsing, SendsOneFileAndReadsItsPages)
 
     answer({{result(true, DocumentResult::Content::makeText(QStringLiteral("# Whole text\n")))}});
     EXPECT_EQ(parse().pages, QStringList{QStringLiteral("# Whole text\n")});
+}
+
+TEST_F(CloudParsing, AnOpenedFileIsUploadedFromWhatWasOpenedNotFromItsPath)
+{
+    auto opened = std::make_shared<const Files::RegularFile>(Files::RegularFile::open(path));
+    const QString secret = dir.filePath(QStringLiteral("secret.txt"));
+    Files::writeAtomically(secret, "private words");
+    ASSERT_TRUE(QFile::remove(path));
+    ASSERT_TRUE(QFile::link(secret, path));
+
+    QByteArray body;
+    service->on_extractDocuments = [&body](std::vector<FileUpload> files, VeskClient::ExtractOptions,
+                                           std::stop_token) -> QCoro::Task<ExtractResponse> {
+        const MultipartBody written = MultipartBody::write(QStringLiteral("files"), files);
+        body = Files::readAll(written.file);
+        written.removeTemporaryFile();
+        co_return ExtractResponse{{result(true, DocumentResult::Content::makeText(QStringLiteral("Read.")))}};
+    };
+    const ParsedDocument parsed = Async::syncWait(CloudParser(service).parseFile(opened, QUrl::fromLocalFile(path)));
+    EXPECT_EQ(parsed.title, QStringLiteral("Q3 report.final"));
+    EXPECT_TRUE(body.contains("%PDF-1.4 bytes")) << body.toStdString();
+    EXPECT_FALSE(body.contains("private words"));
+    EXPECT_TRUE(body.contains("filename=\"Q3 report.final.pdf\"\r\nContent-Type: application/pdf"));
 }
 
 TEST_F(CloudParsing, RepliesWithoutUsableText)

@@ -74,20 +74,46 @@ public:
     QSet<QString> extensions{QStringLiteral("txt")};
     mutable QStringList parsed; // file names, in call order
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    // Runs as each parse begins, with the file's name (a test swaps or deletes files here).
+    std::function<void(const QString &)> onParse;
 
     bool canRead(const QUrl &url) const override { return extensions.contains(QFileInfo(url.path()).suffix()); }
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override
     {
         parsed << url.fileName();
+        if (onParse)
+            onParse(url.fileName());
         auto keep = gate;
         co_await keep->pass();
         QFile file(url.path());
         if (!file.open(QIODevice::ReadOnly))
             throw ParseError::unreadable(QStringLiteral("cannot open"));
-        const QString text = QString::fromUtf8(file.readAll());
+        co_return document(url, QString::fromUtf8(file.readAll()));
+    }
+    // Set: the parser reads the name again, as one that cannot take an opened file does.
+    bool readsTheName = false;
+
+    // What the ingest calls: the opened file is read, as the pond's own readers read it.
+    QCoro::Task<ParsedDocument> parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const override
+    {
+        if (readsTheName) {
+            ParsedDocument byName = co_await parse(url);
+            co_return byName;
+        }
+        parsed << url.fileName();
+        if (onParse)
+            onParse(url.fileName());
+        auto keep = gate;
+        co_await keep->pass();
+        co_return document(url, QString::fromUtf8(file->readAll(qint64(64) << 20)));
+    }
+
+private:
+    static ParsedDocument document(const QUrl &url, const QString &text)
+    {
         if (text.startsWith(QStringLiteral("FAIL")))
             throw MessageError(text.mid(4).trimmed());
-        co_return ParsedDocument{QFileInfo(url.path()).completeBaseName(), {text}};
+        return ParsedDocument{QFileInfo(url.path()).completeBaseName(), {text}, {}};
     }
 };
 

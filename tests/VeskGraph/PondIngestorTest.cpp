@@ -166,6 +166,8 @@ TEST_F(PondIngestorTest, FilesPastWhatAnyReaderTakesAreRefusedBySizeUnread)
     ASSERT_TRUE(changed.open(QIODevice::ReadWrite));
     ASSERT_TRUE(changed.seek(changed.size() - 1));
     changed.write("x");
+    // Written out before the date is set: a write flushed at close would set the date again.
+    ASSERT_TRUE(changed.flush());
     ASSERT_TRUE(changed.setFileTime(first.modifiedAt.addSecs(2), QFileDevice::FileModificationTime));
     changed.close();
     resize(grows, DocumentText::maxPlainTextFileSize + 1);
