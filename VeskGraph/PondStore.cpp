@@ -194,13 +194,18 @@ void PondStore::checkFile(const QString &path)
 {
     if (!QFileInfo::exists(path))
         return;
-    told([&path] {
+    try {
         Db::Database::Options options;
         options.readOnly = true;
         options.create = false;
         const auto database = Db::Database::open(path, options);
         refuseNewer(*database);
-    });
+    } catch (const Db::DatabaseError &error) {
+        if (const auto kind = OpenError::kindOf(error))
+            throw OpenError(*kind);
+        // Anything else (a journal left by a crash, which only a writer may roll back) is for
+        // the opening that writes to meet.
+    }
 }
 
 std::shared_ptr<PondStore> PondStore::openForWriting(const std::optional<QString> &path, bool create)

@@ -59,7 +59,8 @@ public:
     // what this build cannot tell).
     static std::shared_ptr<PondStore> openReadOnly(const QString &path);
     // Throws OpenError when the file at `path` exists and is damaged, busy or of a newer schema;
-    // reads only, and does nothing for a missing file. Callable on any thread.
+    // reads only, and does nothing for a missing file or another failure (left to the opening
+    // that writes). Callable on any thread.
     static void checkFile(const QString &path);
     // The migrations this build applies, in order.
     static const std::vector<QString> &migrationNames();

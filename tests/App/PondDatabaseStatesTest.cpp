@@ -24,6 +24,7 @@
 #include <QElapsedTimer>
 #include <QLabel>
 #include <QLayout>
+#include <QListWidget>
 #include <QTimer>
 
 #include <algorithm>
@@ -58,6 +59,13 @@ private:
     QElapsedTimer m_clock;
     qint64 m_longest = 0;
 };
+
+// Whether waits of the window mean anything here: with every allocation unwinding the whole stack
+// (the sanitizer's slow unwinder) painting a frame alone takes longer than the bound.
+bool waitsAreTimed()
+{
+    return !qEnvironmentVariable("ASAN_OPTIONS").contains(QLatin1String("fast_unwind_on_malloc=0"));
+}
 
 QByteArray digest(const QString &path)
 {
@@ -161,6 +169,11 @@ TEST_F(PondDatabaseStatesTest, APondHeldByAnotherProgramIsToldBusyWithoutWaiting
     auto *screen = window.findChild<PondDetailView *>();
     ASSERT_TRUE(screen);
     ASSERT_TRUE(QTest::qWaitFor([&] { return screen->problemView() != nullptr; }, appmodel_test::patience));
+    const qint64 untilTold = gaps.longest();
+    RecordProperty("longestWaitUntilToldMs", int(untilTold));
+    if (waitsAreTimed())
+        EXPECT_LT(untilTold, 250) << "the window waited on the database";
+    gaps.restart();
     EXPECT_EQ(model->ponds()->storeState(pond.id), State::busy);
     EXPECT_EQ(screen->problemText(), PondsModel::busyText);
     const QStringList texts = shownTexts(window);
@@ -175,7 +188,8 @@ TEST_F(PondDatabaseStatesTest, APondHeldByAnotherProgramIsToldBusyWithoutWaiting
 
     const qint64 whileBusy = gaps.longest();
     RecordProperty("longestWaitWhileBusyMs", int(whileBusy));
-    EXPECT_LT(whileBusy, 250) << "the window waited on the database";
+    if (waitsAreTimed())
+        EXPECT_LT(whileBusy, 250) << "the window waited on the database";
     renderWhenAsked(window, "pond-busy");
 
     gaps.restart();
@@ -184,7 +198,8 @@ TEST_F(PondDatabaseStatesTest, APondHeldByAnotherProgramIsToldBusyWithoutWaiting
     EXPECT_FALSE(screen->problemView());
     EXPECT_FALSE(screen->showsEmptyCard());
     RecordProperty("longestWaitAfterReleaseMs", int(gaps.longest()));
-    EXPECT_LT(gaps.longest(), 250) << "the window waited on the database once it freed";
+    if (waitsAreTimed())
+        EXPECT_LT(gaps.longest(), 250) << "the window waited on the database once it freed";
 }
 
 TEST_F(PondDatabaseStatesTest, ADamagedOrNewerPondIsToldAsSuchAndLeftAsItIs)
@@ -232,6 +247,16 @@ TEST_F(PondDatabaseStatesTest, ADamagedOrNewerPondIsToldAsSuchAndLeftAsItIs)
         longest = std::max(longest, gaps.longest());
         renderWhenAsked(window, c.name);
     }
+    // The sidebar marks both rows, with why as their tooltip.
+    QStringList tips;
+    for (QListWidget *list : window.findChildren<QListWidget *>()) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->text() == "Old tax papers" || list->item(row)->text() == "Shared research")
+                tips << list->item(row)->toolTip();
+        }
+    }
+    EXPECT_EQ(tips, (QStringList{PondsModel::problemTitle(State::damaged), PondsModel::problemTitle(State::newer)}));
+
     // All Ponds counts and searches neither, and says so.
     window.rootView()->setDestination(RootView::Destination::allPonds());
     auto *search = window.findChild<PondSearchView *>();
@@ -245,7 +270,9 @@ TEST_F(PondDatabaseStatesTest, ADamagedOrNewerPondIsToldAsSuchAndLeftAsItIs)
     EXPECT_TRUE(search->hits().empty());
     renderWhenAsked(window, "all-ponds-unreadable");
 
-    EXPECT_LT(longest, 250);
+    RecordProperty("longestWaitMs", int(longest));
+    if (waitsAreTimed())
+        EXPECT_LT(longest, 250);
     shownWindow.reset();
     model.reset();
     EXPECT_EQ(digest(databaseOf(broken)), brokenBefore) << "never written, never made again";
