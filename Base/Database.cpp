@@ -77,6 +77,16 @@ const QString dateFormat = QStringLiteral("yyyy-MM-dd HH:mm:ss.zzz");
 
 } // namespace
 
+bool DatabaseError::isBusy() const
+{
+    return m_code == SQLITE_BUSY || m_code == SQLITE_LOCKED;
+}
+
+bool DatabaseError::isDamaged() const
+{
+    return m_code == SQLITE_NOTADB || m_code == SQLITE_CORRUPT;
+}
+
 // ---- dates ------------------------------------------------------------------------------------
 
 QString formatDate(const QDateTime &date)

@@ -41,6 +41,10 @@ public:
     int extendedCode() const { return m_extendedCode; } // extended result code
     QString message() const { return m_message; }
     QString description() const override { return m_message; }
+    // Another connection held the lock the work needed, beyond the busy timeout.
+    bool isBusy() const;
+    // The file is no database, or a damaged one.
+    bool isDamaged() const;
 
 private:
     int m_code;

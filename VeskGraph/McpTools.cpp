@@ -145,8 +145,13 @@ QString MCPServer::listPonds(const std::vector<PondInfo> &ponds) const
             std::shared_ptr<PondStore> store = m_directory.openStore(pond.id);
             documents = store->documentCount();
             entities = store->entityCount();
+        } catch (const PondStore::OpenError &error) {
+            // Busy, damaged or newer: said so, never counted as an empty pond.
+            lines.append(QStringLiteral("- ") + pond.name + QStringLiteral(" (") + pond.templateName +
+                         QStringLiteral("): ") + error.description());
+            continue;
         } catch (const std::exception &) {
-            // A pond that cannot be opened is still listed, with no counts.
+            // A pond whose database is not there yet is still listed, with no counts.
         }
         lines.append(QStringLiteral("- ") + pond.name + QStringLiteral(": ") + QString::number(documents) +
                      QStringLiteral(" documents, ") + QString::number(entities) + QStringLiteral(" entities (") +

@@ -188,12 +188,19 @@ static std::shared_ptr<PondStore> prepared(const QString &path, const PondInfo &
     if (!QDir().mkpath(folder))
         throw Files::FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
     std::shared_ptr<PondStore> store = PondStore::open(path);
-    store->setMeta(QStringLiteral("name"), pond.name);
-    store->setMeta(QStringLiteral("mode"), rawValue(pond.mode));
-    store->setMeta(QStringLiteral("template"), pond.templateName);
-    store->setMeta(recordKey, QString::fromUtf8(Json::encode(pond, Json::KeyStyle::asIs)));
-    if (store->ontology().entityTypes.empty())
-        store->saveOntology(Ontology::templateNamed(pond.templateName));
+    try {
+        store->setMeta(QStringLiteral("name"), pond.name);
+        store->setMeta(QStringLiteral("mode"), rawValue(pond.mode));
+        store->setMeta(QStringLiteral("template"), pond.templateName);
+        store->setMeta(recordKey, QString::fromUtf8(Json::encode(pond, Json::KeyStyle::asIs)));
+        if (store->ontology().entityTypes.empty())
+            store->saveOntology(Ontology::templateNamed(pond.templateName));
+    } catch (const Db::DatabaseError &error) {
+        // Another program took the write lock after the opening: told as the opening's own.
+        if (const auto kind = PondStore::OpenError::kindOf(error))
+            throw PondStore::OpenError(*kind);
+        throw;
+    }
     return store;
 }
 
@@ -338,6 +345,8 @@ static void writeRecordInto(const std::shared_ptr<PondStore> &store, const QStri
     if (!database) {
         if (!QFileInfo::exists(path))
             return;
+        // A damaged database, or one a newer version made, is never written.
+        PondStore::checkFile(path);
         Db::Database::Options options;
         options.create = false;
         options.writeAheadLog = true;

@@ -3,6 +3,7 @@
 #include "VeskGraph/GraphRows.h"
 #include "VeskGraph/PondSchema.h"
 
+#include <QFileInfo>
 #include <QtEndian>
 
 #include <algorithm>
@@ -110,17 +111,11 @@ std::shared_ptr<PondStore> PondStore::openExisting(const QString &path)
     return openForWriting(path, false);
 }
 
-std::shared_ptr<PondStore> PondStore::openForWriting(const std::optional<QString> &path, bool create)
+namespace {
+
+std::vector<Db::Migration> pondMigrations()
 {
-    Db::Database::Options options;
-    options.create = create;
-    options.foreignKeys = true;
-    // The ingest and the graph pass commit often: with the log a commit costs no sync, and the
-    // companion host reads the pond while the application writes it.
-    options.writeAheadLog = true;
-    auto database = path ? Db::Database::open(*path, options) : Db::Database::openInMemory(options);
-    auto store = std::make_shared<PondStore>(std::move(database));
-    store->db->migrate({
+    return {
         {QStringLiteral("v1"), [](Connection &db) { db.executeScript(PondSchema::v1); }},
         {QStringLiteral("v2"), [](Connection &db) { db.executeScript(PondSchema::v2); }},
         {QStringLiteral("v3"), [](Connection &db) { db.executeScript(PondSchema::v3); }},
@@ -131,29 +126,131 @@ std::shared_ptr<PondStore> PondStore::openForWriting(const std::optional<QString
         // ("1.1.4322") read as days: those dates are keyed again by what they write, off the timeline.
         {QStringLiteral("v5"), [](Connection &db) { GraphRows::renormalise(db); }},
         {QStringLiteral("v6"), [](Connection &db) { db.executeScript(PondSchema::v6); }},
+    };
+}
+
+// A database that names a migration this build does not know was changed by a newer version,
+// in ways this one cannot tell: it is neither migrated nor read.
+void refuseNewer(Db::Database &database)
+{
+    const std::vector<QString> &known = PondStore::migrationNames();
+    for (const QString &name : database.appliedMigrations()) {
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            throw PondStore::OpenError(PondStore::OpenError::Kind::newer);
+    }
+}
+
+// Runs an opening step and tells a busy or damaged database as such.
+template <typename Step>
+auto told(Step &&step)
+{
+    try {
+        return step();
+    } catch (const Db::DatabaseError &error) {
+        if (const auto kind = PondStore::OpenError::kindOf(error))
+            throw PondStore::OpenError(*kind);
+        throw;
+    }
+}
+
+} // namespace
+
+QString PondStore::OpenError::sentence(Kind kind)
+{
+    switch (kind) {
+    case Kind::busy:
+        return QStringLiteral("Another program is using this pond's database right now. Try again in a moment.");
+    case Kind::damaged:
+        return QStringLiteral("This pond's database can't be read: the file is damaged or isn't a pond database. "
+                              "File Veskaroon leaves it as it is.");
+    case Kind::newer:
+        return QStringLiteral("This pond was made by a newer version of File Veskaroon. Update File Veskaroon to open "
+                              "it; until then the pond is left as it is.");
+    }
+    return {};
+}
+
+std::optional<PondStore::OpenError::Kind> PondStore::OpenError::kindOf(const Db::DatabaseError &error)
+{
+    if (error.isBusy())
+        return Kind::busy;
+    if (error.isDamaged())
+        return Kind::damaged;
+    return std::nullopt;
+}
+
+const std::vector<QString> &PondStore::migrationNames()
+{
+    static const std::vector<QString> names = [] {
+        std::vector<QString> out;
+        for (const Db::Migration &migration : pondMigrations())
+            out.push_back(migration.name);
+        return out;
+    }();
+    return names;
+}
+
+void PondStore::checkFile(const QString &path)
+{
+    if (!QFileInfo::exists(path))
+        return;
+    try {
+        Db::Database::Options options;
+        options.readOnly = true;
+        options.create = false;
+        const auto database = Db::Database::open(path, options);
+        refuseNewer(*database);
+    } catch (const Db::DatabaseError &error) {
+        if (const auto kind = OpenError::kindOf(error))
+            throw OpenError(*kind);
+        // Anything else (a journal left by a crash, which only a writer may roll back) is for
+        // the opening that writes to meet.
+    }
+}
+
+std::shared_ptr<PondStore> PondStore::openForWriting(const std::optional<QString> &path, bool create)
+{
+    // Looked at before anything is written: even switching on the log writes the file's header.
+    if (path)
+        checkFile(*path);
+    return told([&] {
+        Db::Database::Options options;
+        options.create = create;
+        options.foreignKeys = true;
+        // The ingest and the graph pass commit often: with the log a commit costs no sync, and the
+        // companion host reads the pond while the application writes it.
+        options.writeAheadLog = true;
+        auto database = path ? Db::Database::open(*path, options) : Db::Database::openInMemory(options);
+        auto store = std::make_shared<PondStore>(std::move(database));
+        // Made between the look and now by someone else: still never migrated.
+        refuseNewer(*store->db);
+        store->db->migrate(pondMigrations());
+        store->db->write([](Connection &db) {
+            // The full-text index merges its segments as passages come in, reading back pages of the
+            // earlier ones: with room for 16 MB of pages instead of SQLite's 2 MB, most of those
+            // reads are served from memory, which takes about a seventh off the index's part of an
+            // ingest (the writer's largest). The room is only taken as pages are read.
+            db.executeScript("PRAGMA cache_size = -16384");
+            db.executeScript(PondSchema::lookupIndexes);
+            // Passages a writer stored for a later fill it never made (it was killed) become searchable.
+            fillFullTextIn(db);
+        });
+        store->reloadVectors();
+        return store;
     });
-    store->db->write([](Connection &db) {
-        // The full-text index merges its segments as passages come in, reading back pages of the
-        // earlier ones: with room for 16 MB of pages instead of SQLite's 2 MB, most of those
-        // reads are served from memory, which takes about a seventh off the index's part of an
-        // ingest (the writer's largest). The room is only taken as pages are read.
-        db.executeScript("PRAGMA cache_size = -16384");
-        db.executeScript(PondSchema::lookupIndexes);
-        // Passages a writer stored for a later fill it never made (it was killed) become searchable.
-        fillFullTextIn(db);
-    });
-    store->reloadVectors();
-    return store;
 }
 
 std::shared_ptr<PondStore> PondStore::openReadOnly(const QString &path)
 {
-    Db::Database::Options options;
-    options.foreignKeys = true;
-    options.readOnly = true;
-    auto store = std::make_shared<PondStore>(Db::Database::open(path, options));
-    store->reloadVectors();
-    return store;
+    return told([&] {
+        Db::Database::Options options;
+        options.foreignKeys = true;
+        options.readOnly = true;
+        auto store = std::make_shared<PondStore>(Db::Database::open(path, options));
+        refuseNewer(*store->db);
+        store->reloadVectors();
+        return store;
+    });
 }
 
 std::vector<PondDocument> PondStore::documents()

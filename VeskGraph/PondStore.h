@@ -27,13 +27,43 @@ struct GraphSnapshot;
 
 class PondStore {
 public:
+    // Why a pond's database could not be opened, in the product's words for whoever shows it (the
+    // pond screens, an AI tool): another connection holds its write lock (`busy`: it opens once
+    // that is let go), the file is no database or a damaged one (`damaged`), or a newer version
+    // of the program made it (`newer`: it names a migration this build does not know). In none of
+    // these cases has the opening written anything to the file.
+    class OpenError : public Error {
+    public:
+        enum class Kind { busy, damaged, newer };
+        explicit OpenError(Kind kind) : m_kind(kind) {}
+        Kind kind() const { return m_kind; }
+        QString description() const override { return sentence(m_kind); }
+        static QString sentence(Kind kind);
+        // The kind a database failure tells, if any: a lock held elsewhere, a file that is no
+        // database or a damaged one.
+        static std::optional<Kind> kindOf(const Db::DatabaseError &error);
+
+    private:
+        Kind m_kind;
+    };
+
     // Opens or creates the database at `path` (without one: a private in-memory database), applies
-    // the migrations it lacks and loads the vector index.
+    // the migrations it lacks and loads the vector index. Throws OpenError for a busy, damaged or
+    // newer database (an existing file is looked at, read-only, before anything is written to
+    // it), else the database's error.
     static std::shared_ptr<PondStore> open(const std::optional<QString> &path);
     // As `open`, but a missing file is never made: it throws Db::DatabaseError instead.
     static std::shared_ptr<PondStore> openExisting(const QString &path);
     // Opens an existing database read-only, without migrating it, and loads the vector index.
+    // Throws OpenError as `open` does (a newer database is refused here too: its tables may mean
+    // what this build cannot tell).
     static std::shared_ptr<PondStore> openReadOnly(const QString &path);
+    // Throws OpenError when the file at `path` exists and is damaged, busy or of a newer schema;
+    // reads only, and does nothing for a missing file or another failure (left to the opening
+    // that writes). Callable on any thread.
+    static void checkFile(const QString &path);
+    // The migrations this build applies, in order.
+    static const std::vector<QString> &migrationNames();
 
     // The database queue; some users run reads of their own on it.
     const std::shared_ptr<Db::Database> db;

@@ -18,6 +18,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTimer>
 
 #include <algorithm>
 
@@ -132,8 +133,11 @@ PondsModel::PondsModel(Parts parts, QObject *parent)
       m_network(parts.network),
       m_watchLatency(parts.watchLatency),
       m_embedder(DeviceEmbedder::create(QStringLiteral("en"))),
-      m_localParser(std::make_shared<LocalParser>())
+      m_localParser(std::make_shared<LocalParser>()),
+      m_busyRetry(parts.busyRetry)
 {
+    connect(m_library, &PondLibrary::openingChanged, this, &PondsModel::storeStateChanged);
+    connect(m_library, &PondLibrary::storesChanged, this, [this] { emit storeStateChanged(QUuid()); });
     m_searchModel = new SearchModel(std::static_pointer_cast<DeviceEmbedder>(m_embedder), m_settings, parts.modelsFolder, m_network, this);
     // Ponds open now refill their vectors with the new model; the others do on their next pass.
     connect(m_searchModel, &SearchModel::arrived, this, [this]() {
@@ -217,13 +221,154 @@ PondInfo PondsModel::currentPond(const PondInfo &pond) const
 
 // ---- ingestors and passes -----------------------------------------------------------------------
 
-std::shared_ptr<PondStore> PondsModel::storeOrNone(const PondInfo &pond) const
+std::shared_ptr<PondStore> PondsModel::storeOrNone(const PondInfo &pond)
 {
+    if (std::shared_ptr<PondStore> store = m_library->openedStore(pond.id))
+        return store;
+    // A database that stays closed for a reason is tried again by its own rule, not at each look.
+    if (storeState(pond.id) == StoreState::closed)
+        openStore(pond);
+    return nullptr;
+}
+
+PondsModel::StoreState PondsModel::storeState(const QUuid &id) const
+{
+    if (m_library->openedStore(id))
+        return StoreState::open;
+    if (const auto found = m_problems.find(id); found != m_problems.end())
+        return found->second.state;
+    if (m_opening.count(id) || m_library->isOpening(id))
+        return StoreState::opening;
+    return StoreState::closed;
+}
+
+QString PondsModel::problemTitle(StoreState state)
+{
+    switch (state) {
+    case StoreState::busy:
+        return QStringLiteral("Another program is using this pond");
+    case StoreState::damaged:
+        return QStringLiteral("This pond's database can't be read");
+    case StoreState::newer:
+        return QStringLiteral("This pond needs a newer File Veskaroon");
+    case StoreState::failed:
+        return QStringLiteral("This pond couldn't be opened");
+    default:
+        return {};
+    }
+}
+
+QString PondsModel::problemText(StoreState state)
+{
+    switch (state) {
+    case StoreState::busy:
+        return busyText;
+    case StoreState::damaged:
+        return QStringLiteral("The file is damaged or isn't a pond database. File Veskaroon leaves it as it is: put "
+                              "back a copy from a backup, then try again.");
+    case StoreState::newer:
+        return PondStore::OpenError::sentence(PondStore::OpenError::Kind::newer);
+    default:
+        return {};
+    }
+}
+
+QString PondsModel::storeProblemTitle(const QUuid &id) const
+{
+    return problemTitle(storeState(id));
+}
+
+QString PondsModel::storeProblemText(const QUuid &id) const
+{
+    if (storeState(id) == StoreState::open)
+        return {};
+    const auto found = m_problems.find(id);
+    return found == m_problems.end() ? QString() : found->second.text;
+}
+
+void PondsModel::openStore(const PondInfo &pond)
+{
+    if (!lists(pond.id) || m_library->openedStore(pond.id) || m_opening.count(pond.id))
+        return;
+    Async::detach(openIn(QPointer<PondsModel>(this), currentPond(pond)));
+}
+
+QCoro::Task<bool> PondsModel::openIn(QPointer<PondsModel> self, PondInfo pond)
+{
+    if (!self || !self->lists(pond.id))
+        co_return false;
+    // Whoever starts the opening notes how it ended; others only share it.
+    const bool first = self->m_opening.insert(pond.id).second;
+    if (first)
+        emit self->storeStateChanged(pond.id);
+    std::optional<StoreProblem> problem;
+    QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
     try {
-        return m_library->store(pond);
+        co_await std::move(opening);
+    } catch (const PondStore::OpenError &error) {
+        const StoreState state = error.kind() == PondStore::OpenError::Kind::busy      ? StoreState::busy
+                                 : error.kind() == PondStore::OpenError::Kind::damaged ? StoreState::damaged
+                                                                                       : StoreState::newer;
+        problem = StoreProblem{state, problemText(state)};
+    } catch (const Async::Cancelled &) {
+        co_return false;
     } catch (...) {
+        problem = StoreProblem{StoreState::failed, describeCurrentException()};
+    }
+    if (!self)
+        co_return false;
+    if (first)
+        self->noteOpening(pond.id, problem);
+    co_return !problem && self->m_library->openedStore(pond.id);
+}
+
+void PondsModel::noteOpening(const QUuid &id, std::optional<StoreProblem> problem)
+{
+    m_opening.erase(id);
+    if (!problem || !lists(id)) {
+        m_problems.erase(id);
+        emit storeStateChanged(id);
+        return;
+    }
+    const StoreState state = problem->state;
+    m_problems[id] = std::move(*problem);
+    emit storeStateChanged(id);
+    if (state != StoreState::busy || m_retrying.count(id))
+        return;
+    // The lock is another program's: the database is asked again until it lets go, and every
+    // screen of the pond follows by itself.
+    m_retrying.insert(id);
+    QTimer::singleShot(m_busyRetry, this, [this, id] {
+        m_retrying.erase(id);
+        const auto found = m_problems.find(id);
+        if (found == m_problems.end() || found->second.state != StoreState::busy)
+            return;
+        for (const PondInfo &pond : m_library->ponds()) {
+            if (pond.id == id)
+                openStore(pond);
+        }
+    });
+}
+
+PondIngestor *PondsModel::openIngestor(const PondInfo &pond)
+{
+    if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end())
+        return found->second;
+    if (!m_library->openedStore(pond.id)) {
+        if (storeState(pond.id) == StoreState::closed)
+            openStore(pond);
         return nullptr;
     }
+    return ingestor(pond);
+}
+
+PondChat *PondsModel::openChat(const PondInfo &pond)
+{
+    if (auto found = m_chats.find(pond.id); found != m_chats.end())
+        return found->second;
+    if (!openIngestor(pond))
+        return nullptr;
+    return chat(pond);
 }
 
 PondIngestor *PondsModel::ingestor(const PondInfo &pond)
@@ -284,13 +429,8 @@ QCoro::Task<PondIngestor *> PondsModel::ingestorIn(QPointer<PondsModel> self, Po
     // large pond, and waits for any other connection that holds the write lock: it runs off the
     // main thread.
     if (!self->m_ingestors.count(pond.id) && !self->m_library->openedStore(pond.id)) {
-        QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
-        bool opened = true;
-        try {
-            co_await std::move(opening);
-        } catch (...) {
-            opened = false;
-        }
+        QCoro::Task<bool> opening = openIn(self, pond);
+        const bool opened = co_await std::move(opening);
         if (!opened || !self || !self->lists(pond.id))
             co_return nullptr;
     }
@@ -626,6 +766,7 @@ void PondsModel::deletePond(const PondInfo &pond)
     }
 
     QFile::remove(chatArchivePath(pond));
+    m_problems.erase(pond.id);
     m_library->remove(pond.id);
     publishAIToolsPolicy();
 }

@@ -84,6 +84,8 @@ public:
         // Where the search model is fetched to on first use; empty: never fetched (a model folder
         // named in the settings still serves).
         QString modelsFolder;
+        // How long after a busy opening the pond's database is tried again.
+        std::chrono::milliseconds busyRetry{1000};
     };
 
     // Reads "ponds.json" and the sharing switch; starts nothing and writes nothing, except that a
@@ -111,8 +113,36 @@ public:
         const auto found = m_ingestors.find(pond.id);
         return found == m_ingestors.end() ? nullptr : found->second;
     }
-    // The pond's store, or none when it cannot be opened (the screens then show their empty state).
-    std::shared_ptr<PondStore> storeOrNone(const PondInfo &pond) const;
+    // The pond's store when it is open, else none; never opens it on the calling thread (a pond
+    // whose opening was not tried yet starts opening in the background, see `openStore`).
+    std::shared_ptr<PondStore> storeOrNone(const PondInfo &pond);
+
+    // Where a pond's database stands for the screens: not asked for yet, being opened, open, or
+    // why it stays closed: another program holds its write lock (`busy`, tried again by itself),
+    // it is damaged, a newer version of File Veskaroon made it, or another failure. A problem
+    // stays told while the opening is tried again, until an opening ends otherwise.
+    enum class StoreState { closed, opening, open, busy, damaged, newer, failed };
+    StoreState storeState(const QUuid &id) const;
+    static bool closedByProblem(StoreState state) { return state >= StoreState::busy; }
+    // The screens' words for a problem: a short title and the sentence under it (the failure's
+    // own description for `failed`); empty for the other states.
+    QString storeProblemTitle(const QUuid &id) const;
+    QString storeProblemText(const QUuid &id) const;
+    static QString problemTitle(StoreState state);
+    // The sentence under the title for a busy, damaged or newer database.
+    static QString problemText(StoreState state);
+    static inline const QString busyText =
+        QStringLiteral("Another program is using this pond's database. The vesk tries again in a moment.");
+    // Opens the pond's database off the main thread (sharing an opening under way) unless it is
+    // open or opening. A busy database is tried again every `busyRetry` for as long as the pond
+    // stays listed, so that the screens follow when it frees; the other problems wait for the
+    // next call. Never blocks and never throws.
+    void openStore(const PondInfo &pond);
+    // The pond's ingestor and chat when its database is open (assembled on first use), else none
+    // (and the opening is started when none was tried yet). Never open a database on the calling
+    // thread.
+    PondIngestor *openIngestor(const PondInfo &pond);
+    PondChat *openChat(const PondInfo &pond);
     const std::map<QUuid, FolderWatcher *> &watchers() const { return m_watchers; }
     // The folders of a watched pond whose access was opened here and is closed again on stop.
     const std::map<QUuid, std::vector<QUrl>> &accessing() const { return m_accessing; }
@@ -216,10 +246,19 @@ signals:
     void batchesChanged();
     void makeBatchChanged();
     void unlockedChanged();
+    // `storeState` of the pond may have changed; a null id: of any pond.
+    void storeStateChanged(const QUuid &id);
 
 private:
     static QCoro::Task<void> ingestIn(QPointer<PondsModel> self, PondInfo pond);
     static QCoro::Task<PondIngestor *> ingestorIn(QPointer<PondsModel> self, PondInfo pond);
+    // Opens the pond's database in the background and notes how it ended; true when it is open.
+    static QCoro::Task<bool> openIn(QPointer<PondsModel> self, PondInfo pond);
+    struct StoreProblem {
+        StoreState state = StoreState::failed;
+        QString text;
+    };
+    void noteOpening(const QUuid &id, std::optional<StoreProblem> problem);
     void ingestDetached(const PondInfo &pond);
     bool lists(const QUuid &id) const;
     void refreshChat(const PondInfo &pond);
@@ -241,4 +280,8 @@ private:
     std::map<QUuid, Batch *> m_batches;
     BatchFactory m_makeBatch;
     std::set<QUuid> m_unlocked;
+    const std::chrono::milliseconds m_busyRetry;
+    std::set<QUuid> m_opening;                  // openings started here and not yet noted
+    std::map<QUuid, StoreProblem> m_problems;   // why a pond's database stays closed
+    std::set<QUuid> m_retrying;                 // a busy database's next try is set
 };

@@ -226,6 +226,7 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
         }
     });
     connect(m_model.ponds(), &PondsModel::ingestorsChanged, this, &RootView::watchIngestors);
+    connect(m_model.ponds(), &PondsModel::storeStateChanged, this, &RootView::markClosedPonds);
     watchIngestors();
 
     rebuildSidebar();
@@ -316,6 +317,7 @@ void RootView::rebuildSidebar()
     m_sidebar->addItem(newPond);
 
     drawSidebarSymbols(m_sidebar, ponds);
+    markClosedPonds();
     selectInSidebar();
     m_rebuilding = false;
     updateSpinners();
@@ -355,6 +357,35 @@ void RootView::updateSpinners()
             m_sidebar->setItemWidget(item, holder);
         } else if (!running && shown) {
             m_sidebar->removeItemWidget(item);
+        }
+    }
+}
+
+void RootView::markClosedPonds()
+{
+    // A pond whose database stays closed (damaged, newer, held by another program) says so on
+    // its row; the others keep their symbol of how they are kept.
+    const std::vector<PondInfo> &ponds = m_model.ponds()->library()->ponds();
+    for (int row = 0; row < m_sidebar->count(); ++row) {
+        QListWidgetItem *item = m_sidebar->item(row);
+        const auto destination = destinationOf(item);
+        if (!destination || destination->kind != Destination::Kind::lake)
+            continue;
+        const PondsModel::StoreState state = m_model.ponds()->storeState(destination->pondId);
+        const bool closed = PondsModel::closedByProblem(state);
+        const QString tip = closed ? m_model.ponds()->storeProblemTitle(destination->pondId) : QString();
+        const bool marked = item->data(Qt::UserRole + 3).toString() == QLatin1String("exclamationmark.triangle.fill");
+        if (closed == marked && item->toolTip() == tip)
+            continue;
+        item->setToolTip(tip);
+        if (closed) {
+            const QColor colour = Brand::accent();
+            item->setIcon(Symbols::icon(QStringLiteral("exclamationmark.triangle.fill"), colour,
+                                        m_sidebar->palette().color(QPalette::HighlightedText)));
+            item->setData(Qt::UserRole + 3, QStringLiteral("exclamationmark.triangle.fill"));
+        } else {
+            item->setData(Qt::UserRole + 3, QString());
+            drawSidebarSymbols(m_sidebar, ponds);
         }
     }
 }

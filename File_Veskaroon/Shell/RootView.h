@@ -95,6 +95,8 @@ private:
     QWidget *screenFor(const Destination &destination);
     void watchIngestors();
     void updateSpinners();
+    // Marks the rows of ponds whose database stays closed, with why as their tooltip.
+    void markClosedPonds();
     void showSetAside();
 
     AppModel &m_model;

@@ -132,7 +132,7 @@ std::shared_ptr<PondStore> storeOf(AppModel &model, const PondInfo &pond)
 std::function<bool()> screensPondBusy(AppModel &model, const PondInfo &pond)
 {
     return [ponds = QPointer<PondsModel>(model.ponds()), pond] {
-        return ponds && StoreRead<int>::busy(ponds->ingestor(pond));
+        return ponds && StoreRead<int>::busy(ponds->existingIngestor(pond));
     };
 }
 

@@ -401,14 +401,15 @@ TEST_F(PondChatViewTest, AStoreThatCannotBeOpenedShowsTheFailedState)
                           PondInfo::Mode::local, "general");
     EXPECT_ANY_THROW(model->library()->add(pond)); // listed, but its database could not be made
     PondChatView &chat = showView();
-    EXPECT_EQ(chat.state(), PondChatView::State::failed);
+    // The database is opened in the background: the chat says so, then why it failed.
+    ASSERT_TRUE(waitFor([&] { return chat.state() == PondChatView::State::failed; }));
     EXPECT_EQ(text(&chat, "failedTitle"), "The vesk couldn't open this pond's chat");
 
     // Shown again once the folder can hold databases: the chat opens.
     ASSERT_TRUE(QFile::remove(dir.filePath("support/Ponds")));
     chat.hide();
     chat.show();
-    EXPECT_EQ(chat.state(), PondChatView::State::open);
+    ASSERT_TRUE(waitFor([&] { return chat.state() == PondChatView::State::open; }));
 }
 
 TEST(InlineMarkdownTest, StylesInlineMarkupOnlyAndEscapesEverythingElse)

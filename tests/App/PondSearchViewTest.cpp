@@ -58,7 +58,8 @@ TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
     PondSearchView view(*model, [&](const DocumentRef &ref) { opened.push_back(ref); });
     EXPECT_EQ(view.searchField()->placeholderText(), "Search every pond");
     EXPECT_EQ(view.pages()->currentWidget(), view.startingView());
-    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 3 ponds.") << "locked ponds count";
+    // The locked pond not opened in this run is not searched, so it is not counted either.
+    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 2 ponds.");
 
     search(view, "otter");
     EXPECT_FALSE(view.searchWaiting()) << "a search still waiting would overtake the next one and drop its hits";
@@ -85,6 +86,47 @@ TEST_F(PondSearchViewTest, SearchesEveryOpenPondAndSkipsLockedOnes)
     EXPECT_EQ(searched.count(), 1);
     EXPECT_TRUE(pondsOf(view).contains("Vault"));
     EXPECT_EQ(view.hits().size(), 3u);
+    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 3 ponds.");
+    EXPECT_EQ(view.statusLabel()->text(), "Searched across 3 ponds.");
+}
+
+// While a pond's database still opens (another connection holds its write lock) the search says
+// which ponds are still to come and counts only those it searched; a pond locked while it opened
+// adds nothing once it is open.
+TEST_F(PondSearchViewTest, APondStillOpeningIsNamedAndOneLockedMeanwhileAddsNothing)
+{
+    const PondInfo river = pondWith("River", "Otters.txt", "The otter builds a den by the river bank.\n");
+    const PondInfo lake = pondWith("Lake", "Lake.txt", "An otter was seen swimming across the lake at dawn.\n");
+    model->stopAllWatchers();
+    settle();
+    model.reset();
+    makeModel(); // the next start: no database is open yet
+    PondLibrary *library = model->library();
+    ASSERT_TRUE(Async::syncWait(library->storeInBackground(river)));
+    auto held = std::make_unique<HeldWriteLock>(library->databasePath(lake.id));
+    library->openInBackground(lake);
+
+    PondSearchView view(*model);
+    view.show();
+    QSignalSpy searched(&view, &PondSearchView::searched);
+    view.setQuery("otter");
+    Async::detach(view.searchAll());
+    ASSERT_TRUE(searched.wait(patience));
+    EXPECT_EQ(pondsOf(view), QStringList{"River"});
+    EXPECT_EQ(view.statusLabel()->text(),
+              "Searched across 1 pond. Still opening: Lake. Their passages join the list once they're open.");
+    EXPECT_TRUE(view.statusLabel()->isVisibleTo(&view));
+
+    PondInfo locked = lake;
+    locked.locked = true;
+    library->update(locked);
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.statusLabel()->text().contains("Still opening"); }, patience));
+    EXPECT_TRUE(library->openedStore(lake.id)) << "it opened, and was searched by nobody";
+    EXPECT_EQ(pondsOf(view), QStringList{"River"}) << "no hit of a pond locked while it opened";
+    EXPECT_EQ(view.statusLabel()->text(), "Searched across 1 pond.");
+    view.setQuery(QString());
+    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 1 ponds.");
 }
 
 // A pond whose database is still being opened (the start, a migration) while another connection

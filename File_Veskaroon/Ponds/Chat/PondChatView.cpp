@@ -110,14 +110,14 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         Kit::setTextStyle(symbol, TextStyle::display);
         Kit::setInk(symbol, Brand::Surface::softInk);
         column->addWidget(symbol, 0, Qt::AlignHCenter);
-        auto *title = Kit::label(QStringLiteral("The vesk couldn't open this pond's chat"), TextStyle::heading, Brand::Surface::ink, m_failedPage, true, QFont::Bold);
-        title->setObjectName(QStringLiteral("failedTitle"));
-        title->setAlignment(Qt::AlignHCenter);
-        column->addWidget(title, 0, Qt::AlignHCenter);
-        auto *description = Kit::label(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
-                                                      "and reopen File Veskaroon."), TextStyle::body, Brand::Surface::softInk, m_failedPage, true);
-        description->setAlignment(Qt::AlignHCenter);
-        column->addWidget(description, 0, Qt::AlignHCenter);
+        m_failedTitle = Kit::label(QString(), TextStyle::heading, Brand::Surface::ink, m_failedPage, true, QFont::Bold);
+        m_failedTitle->setObjectName(QStringLiteral("failedTitle"));
+        m_failedTitle->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m_failedTitle, 0, Qt::AlignHCenter);
+        m_failedText = Kit::label(QString(), TextStyle::body, Brand::Surface::softInk, m_failedPage, true);
+        m_failedText->setObjectName(QStringLiteral("failedText"));
+        m_failedText->setAlignment(Qt::AlignHCenter);
+        column->addWidget(m_failedText, 0, Qt::AlignHCenter);
         column->addStretch(1);
     }
     m_pages->addWidget(m_failedPage);
@@ -218,6 +218,11 @@ PondChatView::PondChatView(PondsModel *ponds, AnswerModels *models, PondInfo pon
         refreshWriter();
     });
     connect(m_picker, &ModelPicker::chosen, this, &PondChatView::refreshWriter);
+    // The chat opens by itself once its database does (or says why it stays closed).
+    connect(m_ponds, &PondsModel::storeStateChanged, this, [this](const QUuid &id) {
+        if ((id.isNull() || id == m_pond.id) && isVisible() && !m_chat)
+            showChat();
+    });
     if (m_models)
         connect(m_models, &AnswerModels::changed, this, &PondChatView::updateCards);
 }
@@ -267,19 +272,37 @@ void PondChatView::hideEvent(QHideEvent *event)
 
 void PondChatView::openChat()
 {
-    PondChat *chat = m_ponds->chat(m_pond);
-    m_failed = chat == nullptr;
+    // Each look tries a database that could not be opened once more (in the background).
+    if (PondsModel::closedByProblem(m_ponds->storeState(m_pond.id)) || m_ponds->storeState(m_pond.id) == PondsModel::StoreState::closed)
+        m_ponds->openStore(m_pond);
+    showChat();
+
+    QPointer<AnswerModels> models = m_models;
+    if (models)
+        m_ollamaRefresh->start([models](std::stop_token token) { return AnswerModels::refreshOllama(models, token); });
+}
+
+void PondChatView::showChat()
+{
+    // Never opens the database here: a chat is made only from an open store.
+    PondChat *chat = m_ponds->openChat(m_pond);
+    const PondsModel::StoreState state = m_ponds->storeState(m_pond.id);
+    m_failed = !chat && (PondsModel::closedByProblem(state) || state == PondsModel::StoreState::open);
     if (chat != m_chat)
         attach(chat);
+    if (m_failed && PondsModel::closedByProblem(state) && state != PondsModel::StoreState::failed) {
+        m_failedTitle->setText(m_ponds->storeProblemTitle(m_pond.id));
+        m_failedText->setText(m_ponds->storeProblemText(m_pond.id));
+    } else {
+        m_failedTitle->setText(QStringLiteral("The vesk couldn't open this pond's chat"));
+        m_failedText->setText(QStringLiteral("Its database couldn't be read. Try Update Now from the pond menu, or quit "
+                                             "and reopen File Veskaroon."));
+    }
     m_pages->setCurrentWidget(m_chat ? m_openPage : (m_failed ? m_failedPage : m_openingPage));
     if (m_chat) {
         // The first look shows the end of the conversation.
         scrollToEnd();
     }
-
-    QPointer<AnswerModels> models = m_models;
-    if (models)
-        m_ollamaRefresh->start([models](std::stop_token token) { return AnswerModels::refreshOllama(models, token); });
 }
 
 void PondChatView::attach(PondChat *chat)
@@ -474,7 +497,7 @@ void PondChatView::updateComposer()
 void PondChatView::send()
 {
     const QString text = draft();
-    if (PondChat *chat = m_ponds->chat(m_pond))
+    if (PondChat *chat = m_ponds->openChat(m_pond))
         chat->ask(text);
     m_field->clear();
     updateComposer();

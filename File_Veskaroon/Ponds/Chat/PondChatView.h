@@ -92,6 +92,8 @@ protected:
     void hideEvent(QHideEvent *event) override;
 
 private:
+    // Shows the chat when its database is open, else the opening or the failed page.
+    void showChat();
     void attach(PondChat *chat);
     void syncTurns();
     void updateTurn(const QUuid &id);
@@ -114,6 +116,8 @@ private:
     QStackedLayout *m_pages = nullptr;
     QWidget *m_openingPage = nullptr;
     QWidget *m_failedPage = nullptr;
+    QLabel *m_failedTitle = nullptr;
+    QLabel *m_failedText = nullptr;
     QWidget *m_openPage = nullptr;
     QScrollArea *m_scroll = nullptr;
     QVBoxLayout *m_column = nullptr;

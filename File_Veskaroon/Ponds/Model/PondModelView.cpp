@@ -111,7 +111,7 @@ PondModelView::PondModelView(TrainingModel &training, PondInfo pond, ModelTabEnv
     m_column->addStretch(1);
 
     if (m_env.ponds) {
-        m_ingestor = m_env.ponds->ingestor(m_pond);
+        m_ingestor = m_env.ponds->openIngestor(m_pond); // the tab is built once the pond is open
         if (m_ingestor)
             connect(m_ingestor, &PondIngestor::readingChanged, this, &PondModelView::refreshTrainingCard);
     }

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "Base/Error.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/Cartoon.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
 #include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
@@ -31,6 +32,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QProgressBar>
+#include <QPushButton>
 #include <QThreadPool>
 #include <QTimer>
 #include <QToolButton>
@@ -86,8 +88,19 @@ QCoro::Task<void> ingestIn(QPointer<PondsModel> ponds, PondInfo pond)
     co_await ponds->ingest(pond);
 }
 
-QCoro::Task<void> mapIn(QPointer<PondIngestor> ingestor, std::function<void()> done)
+// The graph is emptied on a worker (the reset waits for any write of a pass under way), then
+// mapped again from the start.
+QCoro::Task<void> rebuildIn(std::shared_ptr<PondStore> store, QPointer<PondIngestor> ingestor, std::function<void()> done)
 {
+    if (store) {
+        try {
+            auto reset = [store] { store->resetGraph(); };
+            co_await Async::run(std::move(reset));
+        } catch (...) {
+            // The mapping pass starts over all the same.
+        }
+    }
+    done();
     if (ingestor)
         co_await ingestor->mapGraph();
     done();
@@ -116,11 +129,9 @@ PondDetailView::PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondDetailView::redraw);
-    connect(m_ponds.library(), &PondLibrary::openingChanged, this, [this](const QUuid &id) {
-        if (id != m_pond.id || m_ponds.library()->isOpening(id))
-            return;
-        m_openingEnded = !m_ponds.library()->openedStore(id);
-        redraw();
+    connect(&m_ponds, &PondsModel::storeStateChanged, this, [this](const QUuid &id) {
+        if (id.isNull() || id == m_pond.id)
+            redraw();
     });
     connect(&m_ponds, &PondsModel::unlockedChanged, this, &PondDetailView::redraw);
     connect(&m_ponds, &PondsModel::ingestorsChanged, this, &PondDetailView::redraw);
@@ -168,8 +179,11 @@ void PondDetailView::redraw()
     setAcceptDrops(true);
     if (!m_open)
         buildOpenScreen();
+    if (showsProblem())
+        return;
 
-    watchIngestor(m_ponds.ingestor(m_pond));
+    // The store is open: the ingestor is assembled from it without touching the database.
+    watchIngestor(m_ponds.openIngestor(m_pond));
     const std::shared_ptr<PondStore> pondStore = store();
     m_counts.request(
         StoreRead<Counts>::busy(m_ingestor),
@@ -203,37 +217,38 @@ void PondDetailView::redraw()
 
 bool PondDetailView::waitsForOpening()
 {
-    PondLibrary *library = m_ponds.library();
-    if (!m_open && !m_openingEnded && !library->openedStore(m_pond.id)) {
-        // The first opening after an update may bring a large database up to date for seconds:
-        // it runs in the background, and the screen says so meanwhile.
-        library->openInBackground(m_pond);
-        if (library->isOpening(m_pond.id)) {
-            setAcceptDrops(false);
-            if (!m_opening) {
-                m_opening = new QWidget(this);
-                m_opening->setObjectName(QStringLiteral("pondOpening"));
-                auto *column = new QVBoxLayout(m_opening);
-                column->setContentsMargins(24, 24, 24, 24);
-                column->addStretch(1);
-                auto *state = new EmptyStateView(QStringLiteral("Opening \u201c%1\u201d\u2026").arg(m_pond.name),
-                                                 QStringLiteral("clock.arrow.circlepath"),
-                                                 QStringLiteral("Getting the pond ready. A pond from an earlier version is brought up to "
-                                                                "date once, which takes a moment when it is large."),
-                                                 m_opening);
-                column->addWidget(state);
-                auto *busy = new QProgressBar(m_opening);
-                busy->setRange(0, 0); // no steps to count: it moves until the pond is open
-                busy->setTextVisible(false);
-                busy->setFixedWidth(220);
-                busy->setAccessibleName(QStringLiteral("Opening the pond"));
-                Kit::setProgressFill(busy, Brand::Surface::accent);
-                column->addWidget(busy, 0, Qt::AlignHCenter);
-                column->addStretch(1);
-                m_outer->addWidget(m_opening);
-            }
-            return true;
+    // The first opening after an update may bring a large database up to date for seconds, and
+    // a database another program holds keeps it waiting: it runs in the background, and the
+    // screen says so meanwhile.
+    if (m_ponds.storeState(m_pond.id) == PondsModel::StoreState::closed)
+        m_ponds.openStore(m_pond);
+    const PondsModel::StoreState state = m_ponds.storeState(m_pond.id);
+    const bool waiting = state == PondsModel::StoreState::opening || state == PondsModel::StoreState::closed;
+    if (!m_open && waiting) {
+        setAcceptDrops(false);
+        if (!m_opening) {
+            m_opening = new QWidget(this);
+            m_opening->setObjectName(QStringLiteral("pondOpening"));
+            auto *column = new QVBoxLayout(m_opening);
+            column->setContentsMargins(24, 24, 24, 24);
+            column->addStretch(1);
+            auto *view = new EmptyStateView(QStringLiteral("Opening \u201c%1\u201d\u2026").arg(m_pond.name),
+                                            QStringLiteral("clock.arrow.circlepath"),
+                                            QStringLiteral("Getting the pond ready. A pond from an earlier version is brought up to "
+                                                           "date once, which takes a moment when it is large."),
+                                            m_opening);
+            column->addWidget(view);
+            auto *busy = new QProgressBar(m_opening);
+            busy->setRange(0, 0); // no steps to count: it moves until the pond is open
+            busy->setTextVisible(false);
+            busy->setFixedWidth(220);
+            busy->setAccessibleName(QStringLiteral("Opening the pond"));
+            Kit::setProgressFill(busy, Brand::Surface::accent);
+            column->addWidget(busy, 0, Qt::AlignHCenter);
+            column->addStretch(1);
+            m_outer->addWidget(m_opening);
         }
+        return true;
     }
     if (m_opening) {
         m_opening->hide();
@@ -241,6 +256,88 @@ bool PondDetailView::waitsForOpening()
         m_opening = nullptr;
     }
     return false;
+}
+
+QString PondDetailView::problemText() const
+{
+    return m_problem && !m_problem->isHidden() ? m_problemText->text() : QString();
+}
+
+bool PondDetailView::showsProblem()
+{
+    const PondsModel::StoreState state = m_ponds.storeState(m_pond.id);
+    const bool problem = PondsModel::closedByProblem(state);
+    if (problem && !m_problem)
+        buildProblem();
+    if (m_problem) {
+        m_problem->setVisible(problem);
+        if (problem) {
+            m_problemTitle->setText(m_ponds.storeProblemTitle(m_pond.id));
+            m_problemText->setText(m_ponds.storeProblemText(m_pond.id));
+            // A busy database is tried again by itself; the others only when asked.
+            m_problemWaiting->setVisible(state == PondsModel::StoreState::busy);
+            m_problemRetry->setVisible(state != PondsModel::StoreState::busy);
+            m_problemSymbol->setProperty("symbol", state == PondsModel::StoreState::busy ? QStringLiteral("clock.arrow.circlepath")
+                                                                                       : QStringLiteral("exclamationmark.triangle.fill"));
+        }
+    }
+    // Nothing of the store is shown, nor asked for, while it stays closed: no count, no empty card,
+    // no tab (each would read the store).
+    m_tabs->setVisible(!problem);
+    m_tabHost->setVisible(!problem);
+    if (problem) {
+        m_emptyHolder->setVisible(false);
+        if (m_tabView) {
+            m_tabView->deleteLater();
+            m_tabView = nullptr;
+            m_tabIdentity.clear();
+        }
+        watchIngestor(nullptr);
+    }
+    if (problem || m_problemShown)
+        m_header->redraw();
+    m_problemShown = problem;
+    return problem;
+}
+
+void PondDetailView::buildProblem()
+{
+    m_problem = new QWidget(m_open);
+    m_problem->setObjectName(QStringLiteral("pondProblem"));
+    auto *column = new QVBoxLayout(m_problem);
+    column->setContentsMargins(32, 24, 32, 24);
+    column->setSpacing(10);
+    column->addStretch(1);
+    m_problemSymbol = new QLabel(m_problem);
+    m_problemSymbol->setText(QStringLiteral("!"));
+    m_problemSymbol->setAlignment(Qt::AlignHCenter);
+    Kit::setTextStyle(m_problemSymbol, TextStyle::display);
+    Kit::setInk(m_problemSymbol, Brand::Surface::softInk);
+    column->addWidget(m_problemSymbol, 0, Qt::AlignHCenter);
+    m_problemTitle = Kit::label(QString(), TextStyle::heading, Brand::Surface::ink, m_problem, true, QFont::Bold);
+    m_problemTitle->setObjectName(QStringLiteral("problemTitle"));
+    m_problemTitle->setAlignment(Qt::AlignHCenter);
+    column->addWidget(m_problemTitle);
+    m_problemText = Kit::label(QString(), TextStyle::body, Brand::Surface::softInk, m_problem, true);
+    m_problemText->setObjectName(QStringLiteral("problemText"));
+    m_problemText->setAlignment(Qt::AlignHCenter);
+    // The whole width, so that it wraps (a label placed by its own size would keep one line).
+    column->addWidget(m_problemText);
+    m_problemWaiting = new QProgressBar(m_problem);
+    m_problemWaiting->setRange(0, 0);
+    m_problemWaiting->setTextVisible(false);
+    m_problemWaiting->setFixedWidth(220);
+    m_problemWaiting->setAccessibleName(QStringLiteral("Waiting for the pond's database"));
+    Kit::setProgressFill(m_problemWaiting, Brand::Surface::accent);
+    column->addWidget(m_problemWaiting, 0, Qt::AlignHCenter);
+    m_problemRetry = new CartoonButton(QStringLiteral("Try Again"), {Brand::Surface::card, false}, m_problem);
+    m_problemRetry->setObjectName(QStringLiteral("problemRetry"));
+    connect(m_problemRetry, &QPushButton::clicked, this, [this] { m_ponds.openStore(m_pond); });
+    column->addWidget(m_problemRetry, 0, Qt::AlignHCenter);
+    column->addStretch(2);
+    // In the tab area's place, under the header.
+    auto *openColumn = static_cast<QVBoxLayout *>(m_open->layout());
+    openColumn->insertWidget(openColumn->indexOf(m_tabHost), m_problem, 1);
 }
 
 void PondDetailView::watchIngestor(PondIngestor *ingestor)
@@ -702,22 +799,14 @@ void PondDetailView::toggleMapping()
 
 void PondDetailView::newChat()
 {
-    if (PondChat *chat = m_ponds.chat(m_pond))
+    if (PondChat *chat = m_ponds.openChat(m_pond))
         chat->clear();
 }
 
 void PondDetailView::rebuildGraph()
 {
-    if (const std::shared_ptr<PondStore> pondStore = store()) {
-        try {
-            pondStore->resetGraph();
-        } catch (...) {
-            // The mapping pass starts over all the same.
-        }
-    }
-    raiseRefresh();
     QPointer<PondDetailView> self(this);
-    Async::detach(mapIn(QPointer<PondIngestor>(m_ingestor.data()), [self] {
+    Async::detach(rebuildIn(store(), QPointer<PondIngestor>(m_ingestor.data()), [self] {
         if (self)
             self->raiseRefresh();
     }));

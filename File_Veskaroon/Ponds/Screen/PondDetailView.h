@@ -41,6 +41,8 @@ class QAction;
 class QDialog;
 class QLabel;
 class QMenu;
+class QProgressBar;
+class QPushButton;
 class QToolButton;
 class QVBoxLayout;
 
@@ -86,6 +88,10 @@ public:
     // What shows while the pond's database is opened (and brought up to date) in the background;
     // none once it is open.
     QWidget *openingView() const { return m_opening; }
+    // What stands in the tabs' place while the database stays closed (another program holds it,
+    // it is damaged or newer), and its sentence; none and empty otherwise.
+    QWidget *problemView() const { return m_problem && !m_problem->isHidden() ? m_problem : nullptr; }
+    QString problemText() const;
     QWidget *tabView() const { return m_tabView; }
     // The identity the current tab view was built for ("graph-2-5", "chat").
     const QString &tabIdentity() const { return m_tabIdentity; }
@@ -142,6 +148,9 @@ private:
     void buildOpenScreen();
     // Whether the screen waits for the database to open (starting the opening when needed).
     bool waitsForOpening();
+    // Whether the screen tells why the database stays closed (showing that instead of the tabs).
+    bool showsProblem();
+    void buildProblem();
     void buildMenu();
     void watchIngestor(PondIngestor *ingestor);
     std::shared_ptr<PondStore> store() const;
@@ -183,7 +192,13 @@ private:
     QVBoxLayout *m_outer = nullptr;
     LockedPondView *m_locked = nullptr;
     QWidget *m_opening = nullptr;
-    bool m_openingEnded = false; // an opening of the database ended without a store
+    QWidget *m_problem = nullptr;
+    QLabel *m_problemSymbol = nullptr;
+    QLabel *m_problemTitle = nullptr;
+    QLabel *m_problemText = nullptr;
+    QProgressBar *m_problemWaiting = nullptr;
+    QPushButton *m_problemRetry = nullptr;
+    bool m_problemShown = false;
     QWidget *m_open = nullptr;
     QToolButton *m_menuButton = nullptr;
     QMenu *m_menu = nullptr;

@@ -153,6 +153,10 @@ PondHeader::PondHeader(PondsModel &ponds, PondInfo pond, PondIngestor *ingestor,
     column->addWidget(m_status);
 
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondHeader::redraw);
+    connect(&m_ponds, &PondsModel::storeStateChanged, this, [this](const QUuid &id) {
+        if (id.isNull() || id == m_pond.id)
+            redraw();
+    });
     if (SearchModel *model = m_ponds.searchModel()) {
         connect(model, &SearchModel::statusChanged, this, &PondHeader::showStatus);
         connect(model, &SearchModel::errorChanged, this, &PondHeader::showStatus);
@@ -200,8 +204,15 @@ void PondHeader::redraw()
     m_foldersButton->setFixedSize(m_folders->sizeHint());
     m_foldersButton->setToolTip(foldersHelp());
 
+    // While the database stays closed there is nothing to count: no chip says "0 documents" of
+    // a pond that holds some; the status line says why instead.
+    const bool closed = PondsModel::closedByProblem(m_ponds.storeState(m_pond.id));
+    m_documents->setVisible(!closed);
+    m_things->setVisible(!closed);
     // The status follows the engine at once; the counts follow when the store has answered.
     showStatus();
+    if (closed)
+        return;
     PondIngestor *ingestor = m_ingestor.data();
     const std::shared_ptr<PondStore> store = m_ponds.storeOrNone(m_pond);
     const bool pending = ingestor && current.mappingPaused.value_or(false);
@@ -237,7 +248,17 @@ void PondHeader::showStatus()
     m_pause->hide();
     m_resume->hide();
     const bool refilling = ingestor && ingestor->refillProgress().current && !ingestor->reading();
-    if (refilling && !ingestor->graphProgress().current) {
+    const PondsModel::StoreState state = m_ponds.storeState(m_pond.id);
+    if (PondsModel::closedByProblem(state)) {
+        // Busy waits for the other program, chewing; the other problems stay still.
+        m_statusText->setText(state == PondsModel::StoreState::busy ? QStringLiteral("Waiting for the other program to let go of the database…")
+                                                                    : PondsModel::problemTitle(state));
+        m_chewing->setVisible(state == PondsModel::StoreState::busy);
+        m_bar->hide();
+        m_count->hide();
+        m_count->clear();
+        m_status->show();
+    } else if (refilling && !ingestor->graphProgress().current) {
         // The pond's passages are embedded again for a new search model; search meanwhile goes
         // on with the vectors it has.
         const IngestProgress &refill = ingestor->refillProgress();
@@ -311,7 +332,11 @@ QString PondHeader::title() const
 
 QStringList PondHeader::chipTexts() const
 {
-    QStringList out{m_mode->text(), m_folders->text(), m_documents->text(), m_things->text()};
+    QStringList out{m_mode->text(), m_folders->text()};
+    for (const Chip *count : {m_documents, m_things}) {
+        if (!count->isHidden())
+            out << count->text();
+    }
     if (m_masking)
         out << m_masking->text();
     return out;

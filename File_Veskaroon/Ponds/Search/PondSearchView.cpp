@@ -137,6 +137,38 @@ QString PondSearchView::startingDescription(qsizetype ponds)
     return QStringLiteral("By words or meaning, across %1 ponds.").arg(ponds);
 }
 
+QString PondSearchView::statusText(qsizetype searched, const QStringList &opening, const QStringList &notSearched)
+{
+    QStringList parts;
+    parts << (searched == 1 ? QStringLiteral("Searched across 1 pond.") : QStringLiteral("Searched across %1 ponds.").arg(searched));
+    if (!opening.isEmpty())
+        parts << QStringLiteral("Still opening: %1. Their passages join the list once they're open.").arg(opening.join(QStringLiteral(", ")));
+    if (!notSearched.isEmpty())
+        parts << QStringLiteral("Not searched: %1.").arg(notSearched.join(QStringLiteral(", ")));
+    return parts.join(QLatin1Char(' '));
+}
+
+bool PondSearchView::searchable(const PondsModel &ponds, const PondInfo &pond)
+{
+    // The lock as it stands now: a pond locked while it opened shows nothing.
+    const PondInfo current = ponds.currentPond(pond);
+    return !current.locked.value_or(false) || ponds.unlocked().contains(pond.id);
+}
+
+QString PondSearchView::whyNotSearched(const PondsModel &ponds, const PondInfo &pond)
+{
+    switch (ponds.storeState(pond.id)) {
+    case PondsModel::StoreState::busy:
+        return QStringLiteral("%1 (another program is using it)").arg(pond.name);
+    case PondsModel::StoreState::damaged:
+        return QStringLiteral("%1 (its database can't be read)").arg(pond.name);
+    case PondsModel::StoreState::newer:
+        return QStringLiteral("%1 (made by a newer File Veskaroon)").arg(pond.name);
+    default:
+        return QStringLiteral("%1 (it couldn't be opened)").arg(pond.name);
+    }
+}
+
 QString PondSearchView::noResultsTitle(const QString &query) { return QStringLiteral("No Results for “%1”").arg(query); }
 
 PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWidget *parent)
@@ -152,6 +184,12 @@ PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWi
     m_field->setClearButtonEnabled(true);
     column->addWidget(m_field);
     connect(m_field, &QLineEdit::textChanged, this, &PondSearchView::setQuery);
+    m_status = namedLabel(QString(), QStringLiteral("searchStatus"), this);
+    m_status->setWordWrap(true);
+    m_status->setForegroundRole(QPalette::PlaceholderText);
+    m_status->setFont(captionFont(m_status->font()));
+    m_status->hide();
+    column->addWidget(m_status);
 
     m_pages = new QStackedWidget(this);
     column->addWidget(m_pages, 1);
@@ -215,6 +253,8 @@ PondSearchView::PondSearchView(PondsModel &ponds, OpenDocument openDocument, QWi
     connect(m_wait, &QTimer::timeout, this, [this] { Async::detach(searchAll()); });
 
     connect(ponds.library(), &PondLibrary::pondsChanged, this, &PondSearchView::refresh);
+    connect(&ponds, &PondsModel::unlockedChanged, this, &PondSearchView::refresh);
+    connect(&ponds, &PondsModel::storeStateChanged, this, &PondSearchView::refresh);
     refresh();
 }
 
@@ -240,6 +280,7 @@ void PondSearchView::hideEvent(QHideEvent *event)
     }
     m_hits.clear();
     m_list->clear();
+    m_statusText.clear();
     refresh();
 }
 
@@ -304,10 +345,18 @@ QCoro::Task<void> PondSearchView::searchIn(QPointer<PondSearchView> self, QPoint
                                            quint64 generation)
 {
     std::vector<Found> found;
+    qsizetype searched = 0;
+    QStringList notSearched;
     // The ponds and the opened locked ones as the search starts: a pond opened while earlier
     // ponds are searched waits for the next search.
     const std::vector<PondInfo> all = ponds ? ponds->library()->ponds() : std::vector<PondInfo>();
     const std::set<QUuid> unlocked = ponds ? ponds->unlocked() : std::set<QUuid>();
+    // What shows: the hits of ponds that may still be shown, and how far the search got.
+    const auto show = [&](const QStringList &opening) {
+        std::erase_if(found, [&](const Found &f) { return !ponds || !searchable(*ponds, f.pond); });
+        self->setHits(bestOf(found));
+        self->setStatus(statusText(searched, opening, notSearched));
+    };
     // A pond whose database is not open yet (the start, a migration) opens off the main thread,
     // waiting for whoever holds its write lock; the open ponds are searched and shown meanwhile.
     std::vector<std::pair<PondInfo, QCoro::Task<PondIngestor *>>> opening;
@@ -317,48 +366,57 @@ QCoro::Task<void> PondSearchView::searchIn(QPointer<PondSearchView> self, QPoint
         // A locked pond is searched only once it was opened in this run.
         if (pond.locked.value_or(false) && !unlocked.contains(pond.id))
             continue;
+        // A damaged database, or one a newer version made, is not asked again at every search.
+        const PondsModel::StoreState state = ponds->storeState(pond.id);
+        if (state == PondsModel::StoreState::damaged || state == PondsModel::StoreState::newer) {
+            notSearched << whyNotSearched(*ponds, pond);
+            continue;
+        }
+        // Only an open database is searched here; the others open off the main thread.
         PondIngestor *ingestor = ponds->existingIngestor(pond);
         if (!ingestor && ponds->library()->openedStore(pond.id))
-            ingestor = ponds->ingestor(pond);
+            ingestor = ponds->openIngestor(pond);
         if (!ingestor) {
             opening.emplace_back(pond, ponds->ingestorInBackground(pond));
             continue;
         }
         QCoro::Task<std::vector<SearchHit>> search = searchOne(ingestor, query);
         std::vector<SearchHit> hits = co_await std::move(search);
+        ++searched;
         for (SearchHit &hit : hits)
             found.push_back(Found{pond, std::move(hit)});
     }
     // A search overtaken by a newer one leaves the screen to it.
-    if (!self || self->m_generation != generation)
+    if (!self || self->m_generation != generation || !ponds)
         co_return;
-    if (opening.empty()) {
-        self->setHits(bestOf(std::move(found)));
-        co_return;
-    }
-    if (!found.empty())
-        self->setHits(bestOf(found));
+    QStringList stillOpening;
+    for (const auto &[pond, task] : opening)
+        stillOpening << pond.name;
+    show(stillOpening);
     for (std::size_t i = 0; i < opening.size(); ++i) {
         const PondInfo pond = opening[i].first;
         PondIngestor *ingestor = co_await std::move(opening[i].second);
         if (!self || self->m_generation != generation || !ponds)
             co_return;
-        // Looked up again: the ingestor may have gone with its pond while the database opened.
+        stillOpening.removeOne(pond.name);
+        // Looked up again: the ingestor may have gone with its pond while the database opened,
+        // and the pond may have been locked meanwhile.
         ingestor = ingestor ? ponds->existingIngestor(pond) : nullptr;
-        if (!ingestor)
-            continue;
-        QCoro::Task<std::vector<SearchHit>> search = searchOne(ingestor, query);
-        std::vector<SearchHit> hits = co_await std::move(search);
-        if (!self || self->m_generation != generation)
-            co_return;
-        if (hits.empty())
-            continue;
-        for (SearchHit &hit : hits)
-            found.push_back(Found{pond, std::move(hit)});
-        self->setHits(bestOf(found));
+        const auto &listed = ponds->library()->ponds();
+        const bool stillListed = std::any_of(listed.begin(), listed.end(), [&](const PondInfo &p) { return p.id == pond.id; });
+        if (!ingestor && stillListed)
+            notSearched << whyNotSearched(*ponds, pond);
+        if (ingestor && searchable(*ponds, pond)) {
+            QCoro::Task<std::vector<SearchHit>> search = searchOne(ingestor, query);
+            std::vector<SearchHit> hits = co_await std::move(search);
+            if (!self || self->m_generation != generation || !ponds)
+                co_return;
+            ++searched;
+            for (SearchHit &hit : hits)
+                found.push_back(Found{pond, std::move(hit)});
+        }
+        show(stillOpening);
     }
-    if (found.empty())
-        self->setHits({});
 }
 
 void PondSearchView::setHits(std::vector<Found> hits)
@@ -386,9 +444,31 @@ void PondSearchView::setHits(std::vector<Found> hits)
     emit searched();
 }
 
+void PondSearchView::setStatus(const QString &text)
+{
+    m_statusText = text;
+    refresh();
+}
+
+qsizetype PondSearchView::searchableCount() const
+{
+    if (!m_ponds)
+        return 0;
+    qsizetype count = 0;
+    for (const PondInfo &pond : m_ponds->library()->ponds()) {
+        const PondsModel::StoreState state = m_ponds->storeState(pond.id);
+        if (searchable(*m_ponds, pond) && state != PondsModel::StoreState::damaged && state != PondsModel::StoreState::newer)
+            ++count;
+    }
+    return count;
+}
+
 void PondSearchView::refresh()
 {
-    m_startingText->setText(startingDescription(m_ponds ? qsizetype(m_ponds->library()->ponds().size()) : 0));
+    m_startingText->setText(startingDescription(searchableCount()));
+    const bool blankQuery = Text::trimmedSpacesAndTabs(m_query).isEmpty();
+    m_status->setText(blankQuery ? QString() : m_statusText);
+    m_status->setVisible(!blankQuery && !m_statusText.isEmpty());
     m_noResultsTitle->setText(noResultsTitle(m_query));
     if (Text::trimmedSpacesAndTabs(m_query).isEmpty())
         m_pages->setCurrentWidget(m_starting);

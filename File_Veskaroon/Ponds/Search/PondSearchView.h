@@ -15,6 +15,7 @@
 #include <QColor>
 #include <QCoroTask>
 #include <QPointer>
+#include <QStringList>
 #include <QWidget>
 
 #include <utility>
@@ -90,8 +91,15 @@ public:
     // Whether a search waits for the query to rest (0.3 s after the last change).
     bool searchWaiting() const;
 
-    // "By words or meaning, across 3 ponds."
+    // "By words or meaning, across 3 ponds.", counting the ponds a search reaches: a locked pond
+    // not opened in this run, and one whose database is damaged or newer, are not counted.
     static QString startingDescription(qsizetype ponds);
+    // The line over the hits: "Searched across 2 ponds. Still opening: Letters. Their passages
+    // join the list once they're open. Not searched: Old (its database can't be read)."
+    static QString statusText(qsizetype searched, const QStringList &opening, const QStringList &notSearched);
+    QLabel *statusLabel() const { return m_status; }
+    // Whether the pond's hits may show now: it is not locked, or it was opened in this run.
+    static bool searchable(const PondsModel &ponds, const PondInfo &pond);
     static QString noResultsTitle(const QString &query);
 
     QLineEdit *searchField() const { return m_field; }
@@ -124,7 +132,10 @@ private:
     static QCoro::Task<void> searchIn(QPointer<PondSearchView> self, QPointer<PondsModel> ponds, QString query,
                                       quint64 generation);
     void setHits(std::vector<Found> hits);
+    void setStatus(const QString &text);
     void refresh();
+    qsizetype searchableCount() const;
+    static QString whyNotSearched(const PondsModel &ponds, const PondInfo &pond);
 
     QPointer<PondsModel> m_ponds;
     OpenDocument m_openDocument;
@@ -132,7 +143,10 @@ private:
     std::vector<Found> m_hits;
     quint64 m_generation = 0;
 
+    QString m_statusText;
+
     QLineEdit *m_field;
+    QLabel *m_status;
     QTimer *m_wait;
     QStackedWidget *m_pages;
     QWidget *m_starting;
