@@ -89,6 +89,8 @@ private:
             throw Async::Cancelled();
         if (end == ReaderProcess::End::outOfTime)
             throw ParseError::unreadable(ReaderSentences::tooLong());
+        if (end == ReaderProcess::End::unconfined)
+            throw ParseError::unreadable(QStringLiteral("the document reader could not set its limits"));
         throw ParseError::unreadable(ReaderSentences::tooLarge());
     }
 

@@ -43,7 +43,7 @@ public:
         // A document with more pages left out than this is refused as taking too long.
         int maxLeftOutPages = 16;
         // A PDF of at least twice this many pages is read in runs by several readers at once.
-        int pagesPerRun = 48;
+        int pagesPerRun = 8;
     };
     // The memory of the readers of a pass: with the application's own share, a pass stays
     // within a gigabyte.

@@ -121,6 +121,8 @@ ReaderProcess::End ReaderProcess::reap()
             return m_overdue.load() ? End::outOfTime : End::killed;
         return End::crashed;
     }
+    if (WIFEXITED(m_status) && WEXITSTATUS(m_status) == 3)
+        return End::unconfined;
     return WIFEXITED(m_status) && WEXITSTATUS(m_status) == 0 ? End::exited : End::crashed;
 }
 

@@ -14,7 +14,8 @@
 class ReaderProcess {
 public:
     // How a reader ended.
-    enum class End { exited, crashed, outOfTime, killed };
+    // `unconfined`: it could not set its limits and read nothing.
+    enum class End { exited, crashed, outOfTime, killed, unconfined };
 
     // Starts `program`; nothing when it cannot be started.
     static std::unique_ptr<ReaderProcess> start(const QString &program, qint64 memoryBytes);

@@ -268,6 +268,42 @@ TEST_F(ReaderProcesses, RealDocumentsReadAsInThisProcess)
     }
 }
 
+// Files a reader cannot read fail through the reader with the very error, and sentence, this
+// process gives: the file's own name in it, though the reader only had its descriptor.
+TEST_F(ReaderProcesses, FailuresThroughTheReaderAreThoseOfThisProcess)
+{
+    QStringList paths = {
+        write(QStringLiteral("legacy.txt"), "caf\xe9 au lait"),
+        write(QStringLiteral("blank.html"), "<html><body>  <p> </p></body></html>"),
+        write(QStringLiteral("fake.pdf"), "not a PDF at all"),
+        write(QStringLiteral("fake.png"), "not a picture"),
+        write(QStringLiteral("fake.docx"), "not an archive"),
+        write(QStringLiteral("archive.tar.gz"), "x"),
+        dir.filePath(QStringLiteral("missing.pdf")),
+        dir.filePath(QStringLiteral("missing.txt")),
+    };
+    const auto outcome = [](const LocalParser &parser, const QString &path) {
+        try {
+            parser.parseNow(QUrl::fromLocalFile(path));
+            return QStringLiteral("read");
+        } catch (const ParseError &error) {
+            return QStringLiteral("ParseError: ") + error.description();
+        } catch (const Files::FileError &error) {
+            return QStringLiteral("FileError: ") + error.description();
+        } catch (const Error &error) {
+            return QStringLiteral("Error: ") + error.description();
+        }
+    };
+    const LocalParser here(TesseractRecognizer::shared());
+    const LocalParser there(std::make_shared<ReaderPool>(QString(), testLimits()));
+    for (const QString &path : paths) {
+        SCOPED_TRACE(path.toStdString());
+        const QString expected = outcome(here, path);
+        EXPECT_NE(expected, QStringLiteral("read"));
+        EXPECT_EQ(outcome(there, path), expected);
+    }
+}
+
 // A plot of 40,000 markers drawn as forms, beside a page of text, is read whole: both pages.
 TEST_F(ReaderProcesses, ADensePlotPageIsReadWithItsText)
 {
