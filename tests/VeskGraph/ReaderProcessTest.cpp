@@ -268,6 +268,19 @@ TEST_F(ReaderProcesses, RealDocumentsReadAsInThisProcess)
     }
 }
 
+// The reader reads the descriptor the application opened, never the path: a file put in the
+// opened file's place afterwards is not what it reads.
+TEST_F(ReaderProcesses, TheReaderReadsTheOpenedFileNotThePath)
+{
+    const QString path = write(QStringLiteral("note.txt"), "The words of the file that was opened.");
+    const auto opened = std::make_shared<const Files::RegularFile>(Files::RegularFile::open(path));
+    write(QStringLiteral("note.txt"), "Words put in its place afterwards.");
+    const LocalParser parser(std::make_shared<ReaderPool>(QString(), testLimits()));
+    auto read = parser.parseFile(opened, QUrl::fromLocalFile(path));
+    const ParsedDocument document = Async::syncWait(std::move(read));
+    EXPECT_EQ(document.pages, QStringList{QStringLiteral("The words of the file that was opened.")});
+}
+
 // Files a reader cannot read fail through the reader with the very error, and sentence, this
 // process gives: the file's own name in it, though the reader only had its descriptor.
 TEST_F(ReaderProcesses, FailuresThroughTheReaderAreThoseOfThisProcess)
@@ -333,8 +346,8 @@ TEST_F(ReaderProcesses, ADensePlotPageIsReadWithItsText)
 // A page of forms that draw one another twice, 30 levels of strokes or of nothing at all (a
 // thousand million forms), passes its time: it is left out alone, the pages around it are read,
 // and the document says which page was left out. A document of nothing but such a page takes too
-// long. The same tree of text (a thousand million glyphs, each one kept by the text reader) takes
-// the reader past its memory first: that document is too large.
+// long. The same tree of text (a thousand million glyphs, each one kept by the text reader) may
+// take the reader past its memory first: that document is then too large.
 TEST_F(ReaderProcesses, APageThatPassesItsTimeIsLeftOutAlone)
 {
     const QByteArray page = "BT /F1 12 Tf 20 700 Td (An ordinary page of the same report, with words.) Tj ET";
@@ -378,8 +391,13 @@ TEST_F(ReaderProcesses, APageThatPassesItsTimeIsLeftOutAlone)
         EXPECT_LT(read.ownGrowth, ownCeiling);
     }
     EXPECT_EQ(verdict(parser, write(QStringLiteral("only.pdf"), formTreePdf(30, ""))).sentence, tooLong);
+    // Which limit the tree of text meets first, its memory or its time, depends on the speed of
+    // the machine; either way it costs only itself.
     const Verdict text = verdict(parser, write(QStringLiteral("text.pdf"), treeBetweenPages("BT /F1 1 Tf 10 10 Td (ab) Tj ET")));
-    EXPECT_EQ(text.sentence, tooLarge);
+    if (text.document)
+        EXPECT_EQ(text.document->leftOutPages, QList<int>{2});
+    else
+        EXPECT_EQ(text.sentence, tooLarge);
     EXPECT_LT(text.ownGrowth, ownCeiling);
 }
 
