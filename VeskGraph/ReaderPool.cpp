@@ -317,6 +317,33 @@ ReaderPool::Limits ReaderPool::defaultLimits()
 ReaderPool::ReaderPool(QString program, Limits limits)
     : m_program(program.isEmpty() ? defaultProgram() : std::move(program)), m_limits(limits)
 {
+    m_idleWatch = std::jthread([this](std::stop_token stop) { endIdleReaders(stop); });
+}
+
+void ReaderPool::endIdleReaders(std::stop_token stop)
+{
+    std::unique_lock lock(m_lock);
+    while (!stop.stop_requested()) {
+        // Idle readers are kept in the order they were given back: the oldest first.
+        const auto now = std::chrono::steady_clock::now();
+        std::vector<std::unique_ptr<ReaderProcess>> ended;
+        while (!m_idle.empty() && now - m_idleSince.front() >= m_limits.idleEnd) {
+            ended.push_back(std::move(m_idle.front()));
+            m_idle.erase(m_idle.begin());
+            m_idleSince.erase(m_idleSince.begin());
+            m_live.erase(ended.back().get());
+            --m_count;
+        }
+        if (!ended.empty()) {
+            lock.unlock();
+            ended.clear();
+            lock.lock();
+            m_freed.notify_all();
+            continue;
+        }
+        const auto next = m_idle.empty() ? now + m_limits.idleEnd : m_idleSince.front() + m_limits.idleEnd;
+        m_freed.wait_until(lock, stop, next, [] { return false; });
+    }
 }
 
 ReaderPool::~ReaderPool()
@@ -377,6 +404,7 @@ std::unique_ptr<ReaderProcess> ReaderPool::take(bool wait)
         if (!m_idle.empty()) {
             std::unique_ptr<ReaderProcess> reader = std::move(m_idle.back());
             m_idle.pop_back();
+            m_idleSince.pop_back();
             return reader;
         }
         if (m_count < m_limits.readers) {
@@ -413,7 +441,8 @@ void ReaderPool::giveBack(std::unique_ptr<ReaderProcess> reader, bool reusable)
     m_peakTotal = std::max(m_peakTotal, total);
     if (reusable && !m_stopped) {
         m_idle.push_back(std::move(reader));
-        m_freed.notify_one();
+        m_idleSince.push_back(std::chrono::steady_clock::now());
+        m_freed.notify_all();
         return;
     }
     m_live.erase(reader.get());
@@ -472,6 +501,7 @@ void ReaderPool::stop()
             reader->kill();
         idle = std::move(m_idle);
         m_idle.clear();
+        m_idleSince.clear();
         for (const std::unique_ptr<ReaderProcess> &reader : idle) {
             m_live.erase(reader.get());
             --m_count;

@@ -19,6 +19,8 @@
 #include <memory>
 #include <mutex>
 #include <set>
+#include <stop_token>
+#include <thread>
 #include <vector>
 
 #include <sys/types.h>
@@ -44,6 +46,8 @@ public:
         int maxLeftOutPages = 16;
         // A PDF of at least twice this many pages is read in runs by several readers at once.
         int pagesPerRun = 8;
+        // A reader left idle this long ends, and gives its memory back.
+        std::chrono::seconds idleEnd{30};
     };
     // The memory of the readers of a pass: with the application's own share, a pass stays
     // within a gigabyte.
@@ -107,17 +111,22 @@ private:
     // Gives a reader back: kept for the next document when `reusable`, else ended.
     void giveBack(std::unique_ptr<ReaderProcess> reader, bool reusable);
     bool stopped() const;
+    void endIdleReaders(std::stop_token stop);
 
     QString m_program;
     Limits m_limits;
     mutable std::mutex m_lock;
-    std::condition_variable m_freed;
+    std::condition_variable_any m_freed;
+    // Idle readers, the most recently given back last, with the time each was given back.
     std::vector<std::unique_ptr<ReaderProcess>> m_idle;
+    std::vector<std::chrono::steady_clock::time_point> m_idleSince;
     std::set<ReaderProcess *> m_live;
     int m_count = 0; // readers alive or being started
     qint64 m_peak = 0;
     qint64 m_peakTotal = 0;
     int m_mostReaders = 0;
+    // Ends the readers idle past idleEnd; declared last, so it stops first.
+    std::jthread m_idleWatch;
     bool m_stopped = false;
 };
 

@@ -239,6 +239,24 @@ TEST_F(ReaderProcesses, StoppingThePoolKillsItsReadersAtOnce)
     EXPECT_THROW(LocalParser(pool).parseNow(QUrl::fromLocalFile(spin)), Async::Cancelled);
 }
 
+// A reader left idle ends after its time and gives its memory back; the next document starts a
+// fresh one.
+TEST_F(ReaderProcesses, IdleReadersEnd)
+{
+    ReaderPool::Limits limits = testLimits();
+    limits.idleEnd = std::chrono::seconds(1);
+    const auto pool = std::make_shared<ReaderPool>(QString(), limits);
+    const QUrl note = QUrl::fromLocalFile(write(QStringLiteral("note.txt"), "A note."));
+    LocalParser(pool).parseNow(note);
+    const std::vector<pid_t> readers = pool->processes();
+    ASSERT_EQ(readers.size(), 1u);
+    // Ended, then reaped.
+    while (!pool->processes().empty() || ::kill(readers[0], 0) == 0)
+        std::this_thread::yield();
+    EXPECT_EQ(errno, ESRCH);
+    EXPECT_EQ(LocalParser(pool).parseNow(note).pages, QStringList{QStringLiteral("A note.")});
+}
+
 // Real documents read through the reader give the very pages this process reads: the LaTeX
 // manuals when they are installed, and PDFs made here, a long one read in runs by several readers.
 TEST_F(ReaderProcesses, RealDocumentsReadAsInThisProcess)
