@@ -20,6 +20,7 @@
 #include "File_Veskaroon/Shell/Screens.h"
 #include "File_Veskaroon/Shell/SingleInstance.h"
 #include "File_Veskaroon/Shell/WelcomeSheet.h"
+#include "VeskGraph/ReaderPool.h"
 
 #include <QApplication>
 #include <QDBusConnection>
@@ -164,6 +165,8 @@ int main(int argc, char **argv)
         break;
     }
     CrashReporter *crashes = CrashReporter::start(CrashReporter::defaultFolder());
+    // A quit ends the document readers at once: a document half read is read again next time.
+    QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ReaderPool::stopShared(); });
     // For the tests of quitting only: a worker that never comes back, as one inside a library
     // call that never returns would be.
     if (qEnvironmentVariableIsSet("VESK_TEST_ENDLESS_WORKER"))

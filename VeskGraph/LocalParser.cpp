@@ -5,40 +5,21 @@
 #include "Base/Text.h"
 #include "Platform/DocumentText.h"
 #include "Platform/LanguageTagger.h"
-#include "Platform/PdfReader.h"
-#include "Platform/ReadingBudget.h"
 #include "Platform/TextRecognizer.h"
-#include "VeskCore/FileKinds.h"
+#include "VeskGraph/DocumentReading.h"
+#include "VeskGraph/ReaderPool.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSet>
-#include <QThread>
-#include <QtConcurrent/QtConcurrentMap>
 
 #include <algorithm>
-#include <atomic>
 #include <functional>
-#include <vector>
+#include <optional>
 
 namespace {
-
-const QSet<QString> &plainTextExtensions()
-{
-    static const QSet<QString> set = {QStringLiteral("txt"), QStringLiteral("md"),  QStringLiteral("markdown"),
-                                      QStringLiteral("csv"), QStringLiteral("tsv"), QStringLiteral("json"),
-                                      QStringLiteral("log")};
-    return set;
-}
-
-const QSet<QString> &richDocumentExtensions()
-{
-    static const QSet<QString> set = {QStringLiteral("docx"), QStringLiteral("doc"),  QStringLiteral("rtf"),
-                                      QStringLiteral("rtfd"), QStringLiteral("html"), QStringLiteral("htm"),
-                                      QStringLiteral("odt")};
-    return set;
-}
 
 // How many non-blank lines at the top and at the bottom of a page may be running heads or feet.
 constexpr int pdfFurnitureLines = 2;
@@ -125,90 +106,6 @@ QString pdfContinuation(const QString &line)
     return line.mid(start, end - start);
 }
 
-// The characters read so far from one PDF and the pixels of its pages drawn for recognition, by
-// every worker; reading stops once either passes its ceiling.
-struct PdfBudget {
-    std::atomic<qsizetype> characters{0};
-    std::atomic<qint64> pixels{0};
-    std::atomic<bool> recognitionSpent{false};
-    qint64 maxPixels = LocalParser::maxRecognitionPixels;
-    // The work of reading and drawing the pages, which stops a page that would never end.
-    PdfReader::Work work;
-
-    bool spent() const
-    {
-        return characters.load(std::memory_order_relaxed) > DocumentText::maxTextLength
-            || recognitionSpent.load(std::memory_order_relaxed) || work.spent();
-    }
-    // Counts a page of `size` to be drawn; false once the document's pages pass the ceiling.
-    bool takePixels(QSize size)
-    {
-        const qint64 more = qint64(size.width()) * size.height();
-        if (pixels.fetch_add(more, std::memory_order_relaxed) + more <= maxPixels)
-            return true;
-        recognitionSpent.store(true, std::memory_order_relaxed);
-        return false;
-    }
-};
-
-// The share of the recognition budget for drawing and recognising an image of `pixels`: for each
-// pixel the drawing in colour and in grey, then the engine's copy and the images it derives from
-// it (a blank page of 8 million pixels peaked at 42 MB), and what the images drawn on it take
-// decoded (`imageBytes`).
-ReadingBudget::Share recognitionShare(qint64 pixels, qint64 imageBytes = 0)
-{
-    return ReadingBudget::recognition().take(4 * ReadingBudget::MiB + 6 * pixels + imageBytes);
-}
-
-// The text of pages [from, to) of an open PDF, as read; fewer pages once `budget` is spent.
-QStringList pdfPageTexts(const PdfReader &pdf, int from, int to, const TextRecognizer &recognizer, PdfBudget &budget)
-{
-    QStringList pages;
-    for (int index = from; index < to && !budget.spent(); ++index) {
-        const std::optional<QString> text = pdf.pageText(index, &budget.work);
-        if (budget.work.spent())
-            break;
-        if (!text) {
-            pages.append(QString());
-            continue;
-        }
-        if (Text::characterCount(Text::trimmedWhitespaceAndNewlines(*text)) > LocalParser::scanThreshold) {
-            budget.characters.fetch_add(text->size(), std::memory_order_relaxed);
-            pages.append(*text);
-            continue;
-        }
-        // A scan, or a page with little more than a number: its own short text gives way to
-        // what recognition reads on the drawn page, or to nothing.
-        // The page is measured before it is drawn: past the document's ceiling nothing more is.
-        const std::optional<QSize> size = pdf.renderPageSize(index);
-        if (size && !budget.takePixels(*size))
-            break;
-        // So are the images it draws, by what they declare: one of a size no page needs (a JBIG2
-        // page of 65536 pixels a side decodes to 512 MiB) stops the document before it is drawn.
-        const qint64 imageBytes = size ? pdf.pageImageBytes(index) : 0;
-        if (imageBytes > PdfReader::maxPageImageBytes) {
-            budget.work.spend();
-            break;
-        }
-        // Pages drawn on many workers, of this document and others, wait for one another rather
-        // than add up.
-        const ReadingBudget::Share share = recognitionShare(size ? qint64(size->width()) * size->height() : 0, imageBytes);
-        QString recognised;
-        if (const std::optional<QImage> image = size ? pdf.renderPage(index, &budget.work) : std::nullopt) {
-            try {
-                recognised = recognizer.recognize(*image);
-            } catch (const std::exception &) {
-                recognised.clear();
-            }
-        }
-        if (budget.work.spent())
-            break;
-        budget.characters.fetch_add(recognised.size(), std::memory_order_relaxed);
-        pages.append(recognised);
-    }
-    return pages;
-}
-
 // The pages without running heads and feet, with words broken at line ends joined.
 QStringList pdfTidied(QStringList pages)
 {
@@ -217,56 +114,87 @@ QStringList pdfTidied(QStringList pages)
     return LocalParser::tidyPdfPages(std::move(pages), isWord);
 }
 
-// Pages per worker when a long PDF is read on several at once: each worker opens the file for
-// itself, which pays off only over a good run of pages.
-constexpr int pdfPagesPerWorker = 48;
-
-QStringList pdfPages(const QString &path, const TextRecognizer &recognizer, qint64 maxRecognitionPixels)
+// A PDF's pages read here, one after another; a text past the ceiling is refused whole.
+QStringList pdfPagesHere(const QString &path, const std::shared_ptr<const TextRecognizer> &recognizer, qint64 recognitionPixels)
 {
-    const std::unique_ptr<PdfReader> pdf = PdfReader::open(path);
-    if (!pdf)
-        throw ParseError::unreadable(QStringLiteral("not a PDF, or it's locked"));
-    const int count = pdf->pageCount();
-    const int workers = std::min(std::max(1, QThread::idealThreadCount()), count / pdfPagesPerWorker);
-    // Each worker's reader holds the document's structures (a few times the file's size), and
-    // the text may reach the ceiling, with the copies tidying makes of it.
-    const qint64 fileSize = std::max<qint64>(0, QFileInfo(path).size());
-    const ReadingBudget::Share share = ReadingBudget::documents().take(
-        32 * ReadingBudget::MiB + qint64(std::max(1, workers)) * 4 * fileSize + 6 * qint64(DocumentText::maxTextLength));
-    // A text past the ceiling is refused whole, never cut; reading stops as soon as it is passed.
-    PdfBudget budget;
-    budget.maxPixels = maxRecognitionPixels;
-    const auto refuseIfSpent = [&budget] {
-        if (budget.spent())
-            throw ParseError::unreadable(QStringLiteral("The document is too large to be read."));
-    };
-    if (workers <= 1) {
-        QStringList pages = pdfPageTexts(*pdf, 0, count, recognizer, budget);
-        refuseIfSpent();
-        return pdfTidied(std::move(pages));
-    }
-    // A long document (a manual of a thousand pages) would keep one core busy long after the
-    // others are done: its pages are read in runs on several workers, each with its own reader
-    // (a document may not be shared between threads), and put back in order.
-    std::vector<std::pair<int, int>> runs;
-    for (int w = 0; w < workers; ++w)
-        runs.emplace_back(count * w / workers, count * (w + 1) / workers);
-    const std::function<std::optional<QStringList>(const std::pair<int, int> &)> readRun =
-        [&](const std::pair<int, int> &run) -> std::optional<QStringList> {
-        if (run.first == 0)
-            return pdfPageTexts(*pdf, run.first, run.second, recognizer, budget);
-        const std::unique_ptr<PdfReader> own = PdfReader::open(path);
-        if (!own || own->pageCount() != count)
-            return std::nullopt; // read below with the first reader
-        return pdfPageTexts(*own, run.first, run.second, recognizer, budget);
-    };
-    const QList<std::optional<QStringList>> parts = QtConcurrent::blockingMapped<QList<std::optional<QStringList>>>(runs, readRun);
+    DocumentReading::PdfPages pdf(path, recognizer, recognitionPixels);
     QStringList pages;
-    pages.reserve(count);
-    for (std::size_t i = 0; i < runs.size(); ++i)
-        pages << (parts[qsizetype(i)] ? *parts[qsizetype(i)] : pdfPageTexts(*pdf, runs[i].first, runs[i].second, recognizer, budget));
-    refuseIfSpent();
+    qsizetype characters = 0;
+    for (int index = 0; index < pdf.count(); ++index) {
+        pages.append(pdf.page(index));
+        characters += pages.back().size();
+        if (characters > DocumentText::maxTextLength)
+            throw ParseError::unreadable(DocumentReading::tooLargeSentence());
+    }
     return pdfTidied(std::move(pages));
+}
+
+// The error of a file that cannot be opened, as its kind's reader gives it.
+[[noreturn]] void refuseUnopened(const Files::FileError &error, DocumentReading::Kind kind, const QString &path)
+{
+    if (Files::isOtherThanRegularFile(path))
+        throw ParseError::unreadable(error.description());
+    switch (kind) {
+    case DocumentReading::Kind::pdf:
+        throw ParseError::unreadable(QStringLiteral("not a PDF, or it's locked"));
+    case DocumentReading::Kind::plainText:
+        throw error;
+    case DocumentReading::Kind::picture:
+        throw ParseError::unreadable(QStringLiteral("not a picture"));
+    case DocumentReading::Kind::richDocument:
+    case DocumentReading::Kind::unsupported:
+        break;
+    }
+    throw ParseError::unreadable(error.description());
+}
+
+// The document open at `file`, read by a reader process of `pool`.
+ParsedDocument readByPool(ReaderPool &pool, const Files::RegularFile &file, const QUrl &url)
+{
+    const QString extension = DocumentParsing::lowerExtension(url);
+    const DocumentReading::Kind kind = DocumentReading::kindOf(extension);
+    if (kind == DocumentReading::Kind::unsupported)
+        throw ParseError::unsupported(extension);
+    // A folder document is read by the text inside it, which is what the reader is given.
+    const bool bundle = extension == QLatin1String("rtfd");
+    const QString name = bundle ? QStringLiteral("TXT.rtf") : QFileInfo(file.path()).fileName();
+    ReaderPool::Pages read = pool.read(file, bundle ? QStringLiteral("rtf") : extension, name);
+    ParsedDocument document;
+    document.title = DocumentParsing::title(url);
+    document.pages = kind == DocumentReading::Kind::pdf ? pdfTidied(std::move(read.pages)) : std::move(read.pages);
+    document.leftOutPages = std::move(read.leftOutPages);
+    // A document whose only text lay on pages past their time took too long, rather than held none.
+    if (!document.leftOutPages.isEmpty()) {
+        try {
+            DocumentParsing::requireText(document.pages);
+        } catch (const ParseError &) {
+            throw ParseError::unreadable(ReaderSentences::tooLong());
+        }
+    }
+    DocumentParsing::requireText(document.pages);
+    return document;
+}
+
+// The file at `url` opened here and read by `pool`.
+ParsedDocument openAndReadByPool(ReaderPool &pool, const QUrl &url)
+{
+    const QString extension = DocumentParsing::lowerExtension(url);
+    const DocumentReading::Kind kind = DocumentReading::kindOf(extension);
+    if (kind == DocumentReading::Kind::unsupported)
+        throw ParseError::unsupported(extension);
+    QString path = url.toLocalFile();
+    if (extension == QLatin1String("rtfd")) {
+        if (!QFileInfo(path).isDir())
+            throw ParseError::unreadable(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
+        path = QDir(path).filePath(QStringLiteral("TXT.rtf"));
+    }
+    std::optional<Files::RegularFile> file;
+    try {
+        file.emplace(Files::RegularFile::open(path));
+    } catch (const Files::FileError &error) {
+        refuseUnopened(error, kind, path);
+    }
+    return readByPool(pool, *file, url);
 }
 
 } // namespace
@@ -361,7 +289,9 @@ QStringList LocalParser::tidyPdfPages(QStringList pages, const std::function<boo
     return tidied;
 }
 
-LocalParser::LocalParser() : LocalParser(TesseractRecognizer::shared()) {}
+LocalParser::LocalParser() : LocalParser(ReaderPool::shared()) {}
+
+LocalParser::LocalParser(std::shared_ptr<ReaderPool> pool) : m_pool(std::move(pool)) {}
 
 LocalParser::LocalParser(std::shared_ptr<const TextRecognizer> recognizer, qint64 recognitionPixels)
     : m_recognizer(std::move(recognizer)), m_recognitionPixels(recognitionPixels)
@@ -370,27 +300,36 @@ LocalParser::LocalParser(std::shared_ptr<const TextRecognizer> recognizer, qint6
 
 bool LocalParser::canRead(const QUrl &url) const
 {
-    const QString extension = DocumentParsing::lowerExtension(url);
-    return extension == QLatin1String("pdf") || plainTextExtensions().contains(extension)
-        || richDocumentExtensions().contains(extension) || FileKinds::isImage(url);
+    return DocumentReading::kindOf(DocumentParsing::lowerExtension(url)) != DocumentReading::Kind::unsupported;
 }
 
 qint64 LocalParser::maxFileSize(const QUrl &url) const
 {
     const QString extension = DocumentParsing::lowerExtension(url);
-    if (plainTextExtensions().contains(extension))
+    switch (DocumentReading::kindOf(extension)) {
+    case DocumentReading::Kind::plainText:
         return DocumentText::maxPlainTextFileSize;
-    if (extension == QLatin1String("rtf") || extension == QLatin1String("rtfd") || extension == QLatin1String("html")
-        || extension == QLatin1String("htm"))
-        return DocumentText::maxMarkupFileSize;
-    if (FileKinds::isImage(url))
+    case DocumentReading::Kind::picture:
         return maxPictureFileSize;
-    return canRead(url) ? maxPagedFileSize : 0;
+    case DocumentReading::Kind::richDocument:
+        if (extension == QLatin1String("rtf") || extension == QLatin1String("rtfd") || extension == QLatin1String("html")
+            || extension == QLatin1String("htm"))
+            return DocumentText::maxMarkupFileSize;
+        return maxPagedFileSize;
+    case DocumentReading::Kind::pdf:
+        return maxPagedFileSize;
+    case DocumentReading::Kind::unsupported:
+        break;
+    }
+    return 0;
 }
 
 ParsedDocument LocalParser::parseNow(const QUrl &url) const
 {
+    if (m_pool)
+        return openAndReadByPool(*m_pool, url);
     const QString extension = DocumentParsing::lowerExtension(url);
+    const DocumentReading::Kind kind = DocumentReading::kindOf(extension);
     const QString path = url.toLocalFile();
     ParsedDocument document;
     document.title = DocumentParsing::title(url);
@@ -405,32 +344,10 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
                 throw ParseError::unreadable(error.description());
         }
     }
-    if (extension == QLatin1String("pdf")) {
-        document.pages = pdfPages(path, *m_recognizer, m_recognitionPixels);
-    } else if (plainTextExtensions().contains(extension)) {
-        // Read and decoding failures go out as they are.
-        document.pages = {DocumentText::readUtf8File(path)};
-    } else if (richDocumentExtensions().contains(extension)) {
-        try {
-            document.pages = {DocumentText::readRichDocument(path)};
-        } catch (const DocumentReadError &error) {
-            throw ParseError::unreadable(error.description());
-        }
-    } else if (FileKinds::isImage(url)) {
-        // What the decoder holds of the picture, and the picture shrunk to a page's pixels.
-        const ReadingBudget::Share share = ReadingBudget::documents().take(16 * ReadingBudget::MiB + Pictures::loadingBytes(path));
-        QImage picture;
-        try {
-            picture = Pictures::load(path);
-        } catch (const PictureLoadError &error) {
-            throw ParseError::unreadable(error.description());
-        }
-        // A recognition failure goes out as it is.
-        const ReadingBudget::Share recognition = recognitionShare(qint64(picture.width()) * picture.height());
-        document.pages = {m_recognizer->recognize(picture)};
-    } else {
-        throw ParseError::unsupported(extension);
-    }
+    if (kind == DocumentReading::Kind::pdf)
+        document.pages = pdfPagesHere(path, m_recognizer, m_recognitionPixels);
+    else
+        document.pages = {DocumentReading::readWhole(path, extension, *m_recognizer)};
     DocumentParsing::requireText(document.pages);
     return document;
 }
@@ -438,8 +355,21 @@ ParsedDocument LocalParser::parseNow(const QUrl &url) const
 QCoro::Task<ParsedDocument> LocalParser::parse(const QUrl &url) const
 {
     // The work holds its own copy of what it needs: the parser may go away while it runs.
-    const LocalParser parser(m_recognizer, m_recognitionPixels);
+    const LocalParser parser(*this);
     auto work = [parser, url] { return parser.parseNow(url); };
+    ParsedDocument document = co_await Async::run(std::move(work));
+    co_return document;
+}
+
+QCoro::Task<ParsedDocument> LocalParser::parseFile(std::shared_ptr<const Files::RegularFile> file, QUrl url) const
+{
+    // A folder document (.rtfd) is no single file: its text inside is opened by name.
+    if (!m_pool || DocumentParsing::lowerExtension(url) == QLatin1String("rtfd")) {
+        ParsedDocument document = co_await parse(url);
+        co_return document;
+    }
+    const std::shared_ptr<ReaderPool> pool = m_pool;
+    auto work = [pool, file, url] { return readByPool(*pool, *file, url); };
     ParsedDocument document = co_await Async::run(std::move(work));
     co_return document;
 }

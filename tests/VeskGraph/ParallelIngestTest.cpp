@@ -4,8 +4,8 @@
 #include "IngestFixture.h"
 
 #include "VeskGraph/DeviceEmbedder.h"
-#include "Platform/ReadingBudget.h"
 #include "VeskGraph/LocalParser.h"
+#include "VeskGraph/ReaderPool.h"
 #include "QtPrinters.h"
 #include "TextPdf.h"
 
@@ -190,25 +190,24 @@ TEST_F(ParallelIngestTest, ALongFilesPassagesAreEmbeddedInSlicesAndKeptInOrder)
 
 // Readings on many workers hold no more of the process's reading budget together than it has:
 // with room for one reading at a time, each waits for the one before, and every file is read.
-TEST_F(ParallelIngestTest, ReadingsWaitForTheReadingBudgetRatherThanAddUp)
+TEST_F(ParallelIngestTest, ReadingsWaitForAFreeReaderRatherThanAddUp)
 {
     for (int i = 0; i < 12; ++i) {
         const QByteArray number = QByteArray::number(i);
         write(QStringLiteral("Docs/page%1.html").arg(i), "<html><body><p>Page " + number + " is about rivers and ledgers.</p></body></html>");
         write(QStringLiteral("Docs/note%1.rtf").arg(i), "{\\rtf1\\ansi Note " + number + " is about the weather.}");
     }
-    ReadingBudget &budget = ReadingBudget::documents();
-    const qint64 capacity = budget.capacity();
-    const auto restore = qScopeGuard([&budget, capacity] { budget.setCapacity(capacity); });
-    budget.setCapacity(1);
-    budget.resetMostHeld();
-    PondIngestor pond(store, std::make_shared<LocalParser>(), nullptr, embedder, nullptr, nullptr, Chunker{});
+    // Six files read at once share two reader processes: the memory of the pass is theirs.
+    ReaderPool::Limits limits = ReaderPool::defaultLimits();
+    limits.readers = 2;
+    const auto readers = std::make_shared<ReaderPool>(QString(), limits);
+    PondIngestor pond(store, std::make_shared<LocalParser>(readers), nullptr, embedder, nullptr, nullptr, Chunker{});
     pond.setReaders(6);
     ingest(pond, {folderUrl()});
     EXPECT_EQ(pond.progress().done, 24);
     EXPECT_TRUE(pond.progress().failed.empty());
     EXPECT_EQ(store->documents().size(), 24u);
-    EXPECT_EQ(budget.mostShares(), 1);
+    EXPECT_EQ(readers->mostReaders(), 2);
 }
 
 TEST(ParallelPdfReading, ALongPdfReadOnSeveralWorkersKeepsItsPagesInOrder)
