@@ -484,10 +484,62 @@ void setDestructive(QAbstractButton *button)
 
 namespace {
 
-// Draws an item's itemInkRole ink in the appearance shown at the moment it paints.
+// Draws an item's itemInkRole ink in the appearance shown at the moment it paints, and its
+// itemNoteRole note on a line of its own under the item's text.
 class KitItemDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString note = index.data(itemNoteRole).toString();
+        if (!note.isEmpty()) {
+            const QFontMetrics metrics(font(TextStyle::caption));
+            size.setHeight(size.height() + metrics.height());
+            size.setWidth(std::max(size.width(), metrics.horizontalAdvance(note) + 2 * noteInset));
+        }
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString note = index.data(itemNoteRole).toString();
+        if (note.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The selection and the hover wash cover the whole row; the item's own content keeps the
+        // top, the note the line below it.
+        QStyleOptionViewItem top = option;
+        initStyleOption(&top, index);
+        const QFont noteFont = font(TextStyle::caption);
+        const int noteHeight = QFontMetrics(noteFont).height();
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        QStyleOptionViewItem background = top;
+        background.text.clear();
+        background.icon = QIcon();
+        style->drawControl(QStyle::CE_ItemViewItem, &background, painter, widget);
+        top.rect.setBottom(option.rect.bottom() - noteHeight);
+        top.backgroundBrush = Qt::NoBrush;
+        // The wash is drawn once, over the whole row; the text keeps the selected ink.
+        if (top.state & QStyle::State_Selected)
+            top.palette.setColor(QPalette::Text, top.palette.color(QPalette::HighlightedText));
+        top.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
+        style->drawControl(QStyle::CE_ItemViewItem, &top, painter, widget);
+
+        const QRect textRoom = style->subElementRect(QStyle::SE_ItemViewItemText, &top, widget);
+        QRect noteRoom(textRoom.left(), top.rect.bottom() + 1, option.rect.right() - textRoom.left() - noteInset,
+                       noteHeight);
+        painter->save();
+        painter->setFont(noteFont);
+        const bool selected = option.state & QStyle::State_Selected;
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : Brand::color(Brand::Surface::caution));
+        const QString shown = QFontMetrics(noteFont).elidedText(note, Qt::ElideRight, noteRoom.width());
+        painter->drawText(noteRoom, int(Qt::AlignLeft | Qt::AlignTop), shown);
+        painter->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -497,6 +549,9 @@ protected:
         if (ink.isValid())
             option->palette.setColor(QPalette::Text, Brand::color(static_cast<Brand::Surface>(ink.toInt())));
     }
+
+private:
+    static constexpr int noteInset = 4;
 };
 
 } // namespace

@@ -112,7 +112,13 @@ void setDestructive(QAbstractButton *button);
 // Brand::Surface (an int). Unlike a colour put under Qt::ForegroundRole, it is looked up as the
 // view paints, so the item follows every appearance switch.
 inline constexpr int itemInkRole = Qt::UserRole + 0x4B17;
-// Lets `view` draw its items' itemInkRole inks (it takes a kit delegate in place of the plain one).
+// The data role under which an item carries a note (a QString) drawn on a second line under its
+// text, in the caption style and the caution ink: what the row's reader should know about it. An
+// item with a note is as tall as the two lines; a view whose items may have notes cannot keep
+// uniform row heights.
+inline constexpr int itemNoteRole = Qt::UserRole + 0x4B18;
+// Lets `view` draw its items' itemInkRole inks and itemNoteRole notes (it takes a kit delegate
+// in place of the plain one).
 void followItemInks(QAbstractItemView *view);
 
 } // namespace Kit

@@ -74,6 +74,7 @@ public:
     QSet<QString> extensions{QStringLiteral("txt")};
     mutable QStringList parsed; // file names, in call order
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
+    std::map<QString, QList<int>> leftOut; // by file name: the pages said to be left out
 
     bool canRead(const QUrl &url) const override { return extensions.contains(QFileInfo(url.path()).suffix()); }
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override
@@ -87,7 +88,9 @@ public:
         const QString text = QString::fromUtf8(file.readAll());
         if (text.startsWith(QStringLiteral("FAIL")))
             throw MessageError(text.mid(4).trimmed());
-        co_return ParsedDocument{QFileInfo(url.path()).completeBaseName(), {text}};
+        const auto found = leftOut.find(url.fileName());
+        co_return ParsedDocument{QFileInfo(url.path()).completeBaseName(), {text},
+                                 found == leftOut.end() ? QList<int>() : found->second};
     }
 };
 
