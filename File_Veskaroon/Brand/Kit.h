@@ -112,9 +112,9 @@ void setDestructive(QAbstractButton *button);
 // Brand::Surface (an int). Unlike a colour put under Qt::ForegroundRole, it is looked up as the
 // view paints, so the item follows every appearance switch.
 inline constexpr int itemInkRole = Qt::UserRole + 0x4B17;
-// The data role under which an item carries a note (a QString) drawn on a second line under its
-// text, in the caption style and the caution ink: what the row's reader should know about it. An
-// item with a note is as tall as the two lines; a view whose items may have notes cannot keep
+// The data role under which an item carries a note (a QString) drawn under its text, wrapped to
+// its column, in the caption style and the caution ink: what the row's reader should know about
+// it. An item with a note is that much taller; a view whose items may have notes cannot keep
 // uniform row heights.
 inline constexpr int itemNoteRole = Qt::UserRole + 0x4B18;
 // Lets `view` draw its items' itemInkRole inks and itemNoteRole notes (it takes a kit delegate
@@ -228,6 +228,28 @@ protected:
 
 private:
     QString m_symbol;
+};
+
+// A button that opens its menu when pressed: its text, then a small downward arrow in room of its
+// own beside the text (the style's own arrow, which some styles draw over the text's end, is not
+// drawn).
+class MenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit MenuButton(const QString &text, QMenu *menu = nullptr, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where the text and the arrow are drawn, in the button's coordinates.
+    QRect textRect() const;
+    QRect arrowRect() const;
+
+protected:
+    void initStyleOption(QStyleOptionToolButton *option) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int arrowRoom() const;
 };
 
 // A check box whose text wraps onto further lines in a narrow column instead of widening it.
