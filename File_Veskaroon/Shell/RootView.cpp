@@ -128,8 +128,9 @@ public:
     void setText(QLabel *text)
     {
         m_text = text;
-        m_text->setAutoFillBackground(false);
         setWidget(m_text);
+        // The notice's own panel shows through (setting the widget filled its background).
+        m_text->setAutoFillBackground(false);
     }
     QSize sizeHint() const override
     {
