@@ -426,11 +426,12 @@ TEST_F(RootViewTest, TheDropScreenFitsASmallWindowUnderTheSetAsideLineOpen)
     window.rootView()->setDestination(RootView::Destination::pond());
     auto *details = window.findChild<QPushButton *>(QStringLiteral("setAsideDetails"));
     ASSERT_TRUE(details);
+    // As a user would: the window settled, the sentences opened, then the window made small.
+    QTest::qWait(100);
     details->click();
-    // As a user would: the window laid out with the sentences shown, then made small.
-    QTest::qWait(50);
+    QTest::qWait(100);
     window.resize(1024, 700);
-    QTest::qWait(50);
+    QTest::qWait(100);
     EXPECT_LE(window.minimumSizeHint().height(), 700);
     EXPECT_EQ(window.height(), 700);
     auto *feed = window.findChild<QPushButton *>(QStringLiteral("feed"));
