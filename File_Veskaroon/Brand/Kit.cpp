@@ -586,19 +586,20 @@ void followItemInks(QAbstractItemView *view)
 {
     if (!view)
         return;
-    if (!dynamic_cast<KitItemDelegate *>(view->itemDelegate())) {
+    if (!dynamic_cast<KitItemDelegate *>(view->itemDelegate()))
         view->setItemDelegate(new KitItemDelegate(view));
-        // Notes wrap to their column: where rows may differ in height, a column that changes
-        // width lays them out again.
-        if (auto *tree = qobject_cast<QTreeView *>(view)) {
-            QObject::connect(tree->header(), &QHeaderView::sectionResized, tree, [tree] {
-                if (!tree->uniformRowHeights())
-                    tree->doItemsLayout();
-            });
-        }
-    }
     QObject::connect(Brand::notifier(), &BrandNotifier::changed, view->viewport(), qOverload<>(&QWidget::update),
                      Qt::UniqueConnection);
+}
+
+void followItemNotes(QTreeView *view)
+{
+    if (!view)
+        return;
+    followItemInks(view);
+    view->setUniformRowHeights(false);
+    // A column that changes width wraps its notes anew, so the rows are laid out again.
+    QObject::connect(view->header(), &QHeaderView::sectionResized, view, [view] { view->doItemsLayout(); });
 }
 
 } // namespace Kit

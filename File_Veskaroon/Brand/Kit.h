@@ -19,6 +19,7 @@
 class QAbstractButton;
 class QAbstractItemView;
 class QButtonGroup;
+class QTreeView;
 class QHBoxLayout;
 class QProgressBar;
 
@@ -114,12 +115,14 @@ void setDestructive(QAbstractButton *button);
 inline constexpr int itemInkRole = Qt::UserRole + 0x4B17;
 // The data role under which an item carries a note (a QString) drawn under its text, wrapped to
 // its column, in the caption style and the caution ink: what the row's reader should know about
-// it. An item with a note is that much taller; a view whose items may have notes cannot keep
-// uniform row heights.
+// it. An item with a note is that much taller.
 inline constexpr int itemNoteRole = Qt::UserRole + 0x4B18;
 // Lets `view` draw its items' itemInkRole inks and itemNoteRole notes (it takes a kit delegate
 // in place of the plain one).
 void followItemInks(QAbstractItemView *view);
+// The same for a tree or table whose rows may carry notes: its rows may differ in height, and are
+// laid out again when a column changes width.
+void followItemNotes(QTreeView *view);
 
 } // namespace Kit
 

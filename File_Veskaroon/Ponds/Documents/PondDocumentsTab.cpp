@@ -189,8 +189,6 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setIconSize(QSize(18, 18));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    // A document some of whose pages were left out is a line taller: it says which.
-    m_table->setUniformRowHeights(false);
     // Names that share their start ("async-io.pdf", "async-await.pdf") stay apart: a name too long
     // for its column is cut in the middle and keeps its end and extension.
     m_table->setTextElideMode(Qt::ElideMiddle);
@@ -216,7 +214,8 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     });
     m_splitter->addWidget(m_table);
     // The summaries' ink is looked up as the table paints, in the appearance shown.
-    Kit::followItemInks(m_table);
+    // A document some of whose pages were left out is taller: it says which.
+    Kit::followItemNotes(m_table);
 
     m_batch = ponds.batch(m_pond);
     if (m_batch) {
