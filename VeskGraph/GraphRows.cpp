@@ -1,11 +1,14 @@
 #include "VeskGraph/GraphRows.h"
 
+#include "Base/Json.h"
 #include "Base/Text.h"
 #include "VeskGraph/EntityName.h"
 
 #include <QSet>
 
 #include <algorithm>
+#include <limits>
+#include <set>
 
 using Db::Connection;
 using Db::Statement;
@@ -152,7 +155,35 @@ PondDocument document(const Statement &row)
     // A database that never gained the graph tables has no graph_at column.
     if (const int column = row.findColumn("graph_at"); column >= 0)
         document.graphAt = row.value<std::optional<QDateTime>>(column);
+    // Nor does a read-only look at a file from before pages could be left out.
+    if (const int column = row.findColumn("left_out_pages"); column >= 0)
+        document.leftOutPages = decodePageList(row.value<std::optional<QString>>(column));
     return document;
+}
+
+std::optional<QString> encodePageList(const QList<int> &pages)
+{
+    if (pages.isEmpty())
+        return std::nullopt;
+    Json::Value array = Json::Value::array();
+    for (const int page : pages)
+        array.push_back(page);
+    return QString::fromUtf8(Json::serialize(array));
+}
+
+QList<int> decodePageList(const std::optional<QString> &column)
+{
+    if (!column)
+        return {};
+    const std::optional<Json::Value> value = Json::parse(column->toUtf8());
+    if (!value || !value->is_array())
+        return {};
+    std::set<int> pages;
+    for (const Json::Value &element : *value) {
+        if (element.is_number_integer() && element.get<qint64>() >= 1 && element.get<qint64>() <= std::numeric_limits<int>::max())
+            pages.insert(int(element.get<qint64>()));
+    }
+    return QList<int>(pages.begin(), pages.end());
 }
 
 std::vector<std::pair<qint64, QString>> passageTexts(Db::Statement &rows)

@@ -32,6 +32,10 @@ void renormalise(Db::Connection &db);
 
 // A whole `documents` row.
 PondDocument document(const Db::Statement &row);
+// The column `left_out_pages`: a JSON array of page numbers, none for an empty list. Decoding
+// keeps the positive whole numbers, sorted and once each, and reads anything else as none.
+std::optional<QString> encodePageList(const QList<int> &pages);
+QList<int> decodePageList(const std::optional<QString> &column);
 // Steps through the rows of a statement whose first two columns are a passage id and its text.
 std::vector<std::pair<qint64, QString>> passageTexts(Db::Statement &rows);
 

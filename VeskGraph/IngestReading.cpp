@@ -301,6 +301,7 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
         record.title = parsed->title;
         if (parsed->pages.size() >= 2)
             record.pages = int(parsed->pages.size());
+        record.leftOutPages = parsed->leftOutPages;
         chunks.assign(prepared.chunks.begin(), prepared.chunks.end());
 
         // A failure or a wrong count leaves the passages to the backfill.
@@ -338,6 +339,7 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
         const QString reason = IngestSteps::describe(failure);
         record.status = IngestSteps::failedStatus;
         record.error = reason;
+        record.leftOutPages.clear(); // only a ready document has pages left out
         outcome.failure = reason;
     }
     outcome.dropped = false;

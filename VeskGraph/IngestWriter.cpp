@@ -31,6 +31,7 @@ void writerStoreFailed(PondStore &store, const PondDocument &record, const QStri
     PondDocument failed = record;
     failed.status = IngestSteps::failedStatus;
     failed.error = reason;
+    failed.leftOutPages.clear();
     try {
         store.saveDocuments({{failed, {}}}, fullText);
     } catch (const std::exception &) {

@@ -3,6 +3,7 @@
 // The records of a pond's documents and passages as the store reads and writes them.
 
 #include <QDateTime>
+#include <QList>
 #include <QString>
 #include <QUrl>
 
@@ -24,6 +25,9 @@ struct PondDocument {
     QString status = QStringLiteral("ready"); // "ready" or "failed"
     std::optional<QString> error;
     std::optional<QDateTime> graphAt;
+    // The pages (from 1, ascending) its reader left out because they passed its limits; their
+    // text is not among the passages. Empty when every page was read.
+    QList<int> leftOutPages;
 
     QUrl url() const { return QUrl::fromLocalFile(path); }
     bool operator==(const PondDocument &) const = default;

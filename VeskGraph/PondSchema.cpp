@@ -147,6 +147,12 @@ WHERE id IN (SELECT m.entity_id FROM mentions m JOIN temp.repeated_passages r ON
 DROP TABLE temp.repeated_passages;
 )sql";
 
+// The pages of a ready document that its reader left out (they passed its limits), as a JSON array
+// of page numbers from 1; none when every page was read.
+const char *const v7 = R"sql(
+ALTER TABLE documents ADD COLUMN left_out_pages TEXT;
+)sql";
+
 const char *const lookupIndexes = R"sql(
 CREATE INDEX IF NOT EXISTS relations_chunk ON relations(chunk_id);
 CREATE INDEX IF NOT EXISTS proposals_a ON proposals(a_id);

@@ -2,8 +2,9 @@
 
 // The migration scripts of a pond database: "v1" (documents, passages, full-text index and
 // settings), "v2" (the knowledge graph), "v3" (full-text triggers that leave the passages past
-// a mark to a later fill of the index in one statement) and "v6" (a passage stored again whole at
-// the start of the next one is dropped, the next one keeping its mentions).
+// a mark to a later fill of the index in one statement), "v6" (a passage stored again whole at
+// the start of the next one is dropped, the next one keeping its mentions) and "v7" (the pages a
+// document's reader left out).
 
 namespace PondSchema {
 
@@ -11,6 +12,7 @@ extern const char *const v1;
 extern const char *const v2;
 extern const char *const v3;
 extern const char *const v6;
+extern const char *const v7;
 
 // The meta key of that mark: passages with a greater id are not in the full-text index yet.
 inline constexpr const char *fullTextMarkKey = "fulltext_indexed_to";

@@ -126,6 +126,7 @@ std::vector<Db::Migration> pondMigrations()
         // ("1.1.4322") read as days: those dates are keyed again by what they write, off the timeline.
         {QStringLiteral("v5"), [](Connection &db) { GraphRows::renormalise(db); }},
         {QStringLiteral("v6"), [](Connection &db) { db.executeScript(PondSchema::v6); }},
+        {QStringLiteral("v7"), [](Connection &db) { db.executeScript(PondSchema::v7); }},
     };
 }
 
@@ -302,10 +303,10 @@ struct PondStore::WriteStatements {
           removePassages(db.prepare("DELETE FROM chunks WHERE document_id = ?")),
           update(db.prepare("UPDATE documents SET path = ?, folder = ?, title = ?, content_hash = ?, size = ?, "
                             "modified_at = ?, pages = ?, ingested_at = ?, summary = ?, status = ?, error = ?, "
-                            "graph_at = ? WHERE id = ?")),
+                            "graph_at = ?, left_out_pages = ? WHERE id = ?")),
           insertDocument(db.prepare("INSERT INTO documents(path, folder, title, content_hash, size, modified_at, pages, "
-                                    "ingested_at, summary, status, error, graph_at) "
-                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
+                                    "ingested_at, summary, status, error, graph_at, left_out_pages) "
+                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")),
           insertPassage(db.prepare("INSERT INTO chunks(document_id, ord, page, text, token_count, embedding) "
                                    "VALUES (?, ?, ?, ?, ?, ?)"))
     {
@@ -340,12 +341,13 @@ PondDocument PondStore::writeDocument(WriteStatements &statements, const PondDoc
         statements.update
             .bindAll(result.path, result.folder, result.title, result.contentHash, result.size, result.modifiedAt,
                      result.pages, result.ingestedAt, result.summary, result.status, result.error, result.graphAt,
-                     *result.id)
+                     GraphRows::encodePageList(result.leftOutPages), *result.id)
             .run();
     } else {
         statements.insertDocument
             .bindAll(result.path, result.folder, result.title, result.contentHash, result.size, result.modifiedAt,
-                     result.pages, result.ingestedAt, result.summary, result.status, result.error, result.graphAt)
+                     result.pages, result.ingestedAt, result.summary, result.status, result.error, result.graphAt,
+                     GraphRows::encodePageList(result.leftOutPages))
             .run();
         result.id = db.lastInsertRowId();
     }

@@ -35,6 +35,30 @@ reads each of them. The inputs:
                  stream is one page-information segment of that size (about 750 bytes)
   jbig2-20.pdf   20 pages sharing that image
   jbig2-192.pdf  192 pages sharing it (32 KB)
+
+The files a reader must survive whatever way the image is reached (tests/support/CraftedPdf.h
+makes the same ones under the same names):
+
+  inline-jpeg.pdf       an inline image (BI ... ID ... EI) of a 16000 by 16000 progressive JPEG
+  pattern-jpeg.pdf      the same JPEG drawn by a tiling pattern
+  pattern-jpx.pdf       a JPEG 2000 image of 20000 by 20000 drawn by a tiling pattern
+  inline-jbig2.pdf      the 65536 by 65535 JBIG2 image drawn inline
+  pattern-jbig2.pdf     ... drawn by a tiling pattern
+  annotation-jbig2.pdf  ... drawn by an annotation's appearance through 20 nested forms
+  type3-jbig2.pdf       ... drawn by the glyph of a Type 3 font
+  softmask-jbig2.pdf    ... as the soft mask of the graphics state
+  cmyk-jpeg.pdf         a progressive CMYK JPEG of 8100 by 8100 as the page's image
+  function-shading.pdf  a function shading whose PostScript function is 50,000 operators
+  inline-giants.pdf     20 inline images of 60000 by 60000 grey pixels
+  inline-pages.pdf      2,000 pages each drawing the JBIG2 image inline
+  pattern-pages.pdf     2,000 pages each drawing it by a pattern
+  empty-pages.pdf       100,000 empty pages
+  glyph-pages.pdf       2,000 pages of 99,000 glyphs each
+
+and the dense real-looking ones that must be read:
+
+  scatter-plot.pdf      a page of text, then a scatter plot of 40,000 form markers with a caption
+  map-paths.pdf         a page of text, then a map of 110,000 stroked paths with a caption
 """
 
 import os
@@ -210,6 +234,7 @@ def main():
         ("jbig2-192.pdf", lambda path: jbig2_pdf(path, 192)),
     ]
     inputs += reader_inputs()
+    inputs += crafted_inputs()
     paths = []
     for name, make in inputs:
         if wanted and name not in wanted:
@@ -279,6 +304,256 @@ def grey_jpeg(path, width, height):
         out.write(segment(0xDA, b"\x01\x01\x00\x00\x3f\x00"))
         out.write(data)
         out.write(b"\xff\xd9")
+
+
+class Pdf:
+    """A document of 612 by 792 point pages; objects numbered as added (1 catalog, 2 page tree)."""
+
+    def __init__(self):
+        self.objects = [b"<< /Type /Catalog /Pages 2 0 R >>", b""]
+        self.kids = []
+
+    def add(self, body):
+        self.objects.append(body)
+        return len(self.objects)
+
+    def page(self, resources, contents, more=b""):
+        body = (b"<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources " + resources
+                + (b" /Contents %d 0 R" % contents if contents else b"") + more + b" >>")
+        self.kids.append(b"%d 0 R" % self.add(body))
+
+    def empty_pages(self, count):
+        for _ in range(count):
+            self.kids.append(b"%d 0 R" % self.add(b"<< /Type /Page /Parent 2 0 R >>"))
+
+    def finish(self):
+        self.objects[1] = (b"<< /Type /Pages /MediaBox [0 0 612 792] /Resources << >> /Kids [" + b" ".join(self.kids)
+                           + b"] /Count %d >>" % len(self.kids))
+        return pdf_of(self.objects)
+
+
+def flate_object(dictionary, data):
+    return stream_object(dictionary + b" /Filter /FlateDecode", zlib.compress(data, 9))
+
+
+def progressive_jpeg(width, height, components):
+    """A progressive JPEG whose first scan holds a few bytes: a decoder keeps every coefficient."""
+    def segment(marker, data):
+        return struct.pack(">BBH", 0xFF, marker, len(data) + 2) + data
+    frame = struct.pack(">BHHB", 8, height, width, components)
+    scan = bytes([components])
+    for c in range(1, components + 1):
+        frame += bytes([c, 0x11, 0])
+        scan += bytes([c, 0])
+    scan += b"\0\0\0"
+    dc = bytes([0, 0, 1, 5, 1, 1, 1, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0]) + bytes(range(12))
+    return (b"\xff\xd8" + segment(0xDB, b"\0" + b"\x01" * 64) + segment(0xC2, frame) + segment(0xC4, dc)
+            + segment(0xDA, scan) + b"\0" * 64 + b"\xff\xd9")
+
+
+def jpeg2000(side):
+    """A JPEG 2000 code stream of one grey tile of side by side pixels holding nothing."""
+    def marker(code, data):
+        return struct.pack(">BBH", 0xFF, code, len(data) + 2) + data
+    size = struct.pack(">HIIIIIIIIH", 0, side, side, 0, 0, side, side, 0, 0, 1) + b"\x07\x01\x01"
+    coding = b"\x00\x00\x00\x01\x00\x05\x04\x04\x00\x01"
+    quantisation = b"\x40" + b"\x48" * 16
+    tile = b"\xff\x90\x00\x0a\x00\x00\x00\x00\x00\x00\x00\x01"
+    return (b"\xff\x4f" + marker(0x51, size) + marker(0x52, coding) + marker(0x5C, quantisation) + tile
+            + b"\xff\x93" + b"\0" * 16 + b"\xff\xd9")
+
+
+def jbig2_segment(width=65536, height=65535):
+    return struct.pack(">IBBBI", 0, 48, 0, 1, 19) + struct.pack(">IIIIBH", width, height, 0, 0, 0, 0)
+
+
+def image_object(entries, data, more=b""):
+    return stream_object(b"/Type /XObject /Subtype /Image " + entries + more, data)
+
+
+JPEG_RGB = b"/Width 16000 /Height 16000 /BitsPerComponent 8 /ColorSpace /DeviceRGB /Filter /DCTDecode"
+JBIG2 = b"/Width 65536 /Height 65535 /BitsPerComponent 1 /ColorSpace /DeviceGray /Filter /JBIG2Decode"
+INLINE_JBIG2 = (b"q 612 0 0 792 0 0 cm\nBI /W 65536 /H 65535 /BPC 1 /CS /G /F /JBIG2Decode ID " + jbig2_segment()
+                + b"\nEI Q\n")
+
+
+def one_page(pdf, resources, content, more=b""):
+    pdf.page(resources, pdf.add(stream_object(b"", content)), more)
+    return pdf.finish()
+
+
+def pattern(pdf, image_body):
+    image = pdf.add(image_body)
+    tile = pdf.add(stream_object(
+        b"/Type /Pattern /PatternType 1 /PaintType 1 /TilingType 1 /BBox [0 0 612 792] /XStep 612 /YStep 792 "
+        b"/Resources << /XObject << /Im %d 0 R >> >>" % image, b"q 612 0 0 792 0 0 cm /Im Do Q"))
+    return b"<< /Pattern << /P0 %d 0 R >> >>" % tile, b"/Pattern cs /P0 scn 0 0 612 792 re f\n"
+
+
+def annotation_pdf():
+    pdf = Pdf()
+    image = pdf.add(image_object(JBIG2, jbig2_segment()))
+    inner = pdf.add(stream_object(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /Im %d 0 R >> >>"
+                                  % image, b"q 612 0 0 792 0 0 cm /Im Do Q"))
+    for _ in range(19):
+        inner = pdf.add(stream_object(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Resources << /XObject << /F %d 0 R >> >>"
+                                      % inner, b"/F Do"))
+    annotation = pdf.add(b"<< /Type /Annot /Subtype /Square /Rect [0 0 612 792] /F 4 /AP << /N %d 0 R >> >>" % inner)
+    return one_page(pdf, b"<< >>", b"", b" /Annots [%d 0 R]" % annotation)
+
+
+def type3_pdf():
+    pdf = Pdf()
+    image = pdf.add(image_object(JBIG2, jbig2_segment()))
+    glyph = pdf.add(stream_object(b"", b"1000 0 0 0 1000 1000 d1 q 1000 0 0 1000 0 0 cm /Im Do Q"))
+    font = pdf.add(b"<< /Type /Font /Subtype /Type3 /FontBBox [0 0 1000 1000] /FontMatrix [0.001 0 0 0.001 0 0] "
+                   b"/CharProcs << /g %d 0 R >> /Encoding << /Type /Encoding /Differences [97 /g] >> /FirstChar 97 "
+                   b"/LastChar 97 /Widths [1000] /Resources << /XObject << /Im %d 0 R >> >> >>" % (glyph, image))
+    return one_page(pdf, b"<< /Font << /T3 %d 0 R >> >>" % font, b"BT /T3 612 Tf 0 90 Td (a) Tj ET\n")
+
+
+def soft_mask_pdf():
+    pdf = Pdf()
+    image = pdf.add(image_object(JBIG2, jbig2_segment()))
+    group = pdf.add(stream_object(b"/Type /XObject /Subtype /Form /BBox [0 0 612 792] /Group << /S /Transparency /CS /DeviceGray >> "
+                                  b"/Resources << /XObject << /Im %d 0 R >> >>" % image, b"q 612 0 0 792 0 0 cm /Im Do Q"))
+    state = pdf.add(b"<< /Type /ExtGState /SMask << /Type /Mask /S /Luminosity /G %d 0 R >> >>" % group)
+    return one_page(pdf, b"<< /ExtGState << /GS0 %d 0 R >> >>" % state, b"q /GS0 gs 0 0 612 792 re f Q\n")
+
+
+def cmyk_pdf():
+    pdf = Pdf()
+    image = pdf.add(image_object(b"/Width 8100 /Height 8100 /BitsPerComponent 8 /ColorSpace /DeviceCMYK /Filter /DCTDecode",
+                                 progressive_jpeg(8100, 8100, 4)))
+    return one_page(pdf, b"<< /XObject << /Im %d 0 R >> >>" % image, b"q 612 0 0 792 0 0 cm /Im Do Q\n")
+
+
+def shading_pdf(operators=50_000):
+    pdf = Pdf()
+    program = b"{ pop " + b"dup pop " * ((operators - 1) // 2) + b"}"
+    function = pdf.add(flate_object(b"/FunctionType 4 /Domain [0 1 0 1] /Range [0 1]", program))
+    shading = pdf.add(b"<< /ShadingType 1 /ColorSpace /DeviceGray /Domain [0 1 0 1] /Matrix [612 0 0 792 0 0] "
+                      b"/Function %d 0 R >>" % function)
+    return one_page(pdf, b"<< /Shading << /Sh0 %d 0 R >> >>" % shading, b"/Sh0 sh\n")
+
+
+def many_image_pages(use_pattern, pages=2000):
+    pdf = Pdf()
+    if use_pattern:
+        resources, content = pattern(pdf, image_object(JBIG2, jbig2_segment()))
+    else:
+        resources, content = b"<< >>", INLINE_JBIG2
+    contents = pdf.add(stream_object(b"", content))
+    for _ in range(pages):
+        pdf.page(resources, contents)
+    return pdf.finish()
+
+
+def glyph_pages(pages=2000, glyphs=99_000):
+    pdf = Pdf()
+    font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    line = b"(" + b"a" * 98 + b") '\n"
+    text = b"BT /F1 1 Tf 1.2 TL 10 780 Td " + line * ((glyphs + 97) // 98) + b"ET"
+    contents = pdf.add(flate_object(b"", text))
+    for _ in range(pages):
+        pdf.page(b"<< /Font << /F1 %d 0 R >> >>" % font, contents)
+    return pdf.finish()
+
+
+PAGE_ONE = [b"Otters of the Upper Wensum: a five-year survey",
+            b"We walked the river every month from 2019 to 2023 and noted each sighting,",
+            b"spraint and holt along forty miles of bank. The second page plots them."]
+
+
+def text_lines(lines, top=720, size=12):
+    out = b"BT /F1 %d Tf %d TL 72 %d Td\n" % (size, size + 4, top)
+    for line in lines:
+        out += b"(" + line + b") Tj T*\n"
+    return out + b"ET\n"
+
+
+class Scatter:
+    """Numbers that look scattered but are the same on every run (the C++ writer's generator)."""
+
+    def __init__(self):
+        self.state = 0x5EED
+
+    def next(self, low, high):
+        self.state = (self.state * 6364136223846793005 + 1442695040888963407) % (1 << 64)
+        return low + (high - low) * (self.state >> 11) / float(1 << 53)
+
+
+def dense_pdf(second_page, caption):
+    pdf = Pdf()
+    font = pdf.add(b"<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>")
+    marker = pdf.add(stream_object(b"/Type /XObject /Subtype /Form /BBox [0 0 3 3]", b"0 0 3 3 re f"))
+    resources = b"<< /Font << /F1 %d 0 R >> /XObject << /M %d 0 R >> >>" % (font, marker)
+    first = pdf.add(flate_object(b"", text_lines(PAGE_ONE)))
+    second = pdf.add(flate_object(b"", second_page + b"0 g " + text_lines([caption], 70, 10)))
+    pdf.page(resources, first)
+    pdf.page(resources, second)
+    return pdf.finish()
+
+
+def scatter_plot(markers=40_000):
+    scatter = Scatter()
+    plot = [b"0.2 0.3 0.6 rg 1 w 72 100 m 72 700 l 560 700 l S\n"]
+    for _ in range(markers):
+        plot.append(b"q 1 0 0 1 %.2f %.2f cm /M Do Q\n" % (scatter.next(74, 556), scatter.next(102, 696)))
+    return dense_pdf(b"".join(plot), b"Figure 2. Forty thousand otter sightings by river mile and month, 2019 to 2023.")
+
+
+def map_paths(paths=110_000):
+    scatter = Scatter()
+    parts = [b"0.3 0.4 0.3 RG 0.4 w\n"]
+    for _ in range(paths):
+        x, y = scatter.next(40, 570), scatter.next(100, 750)
+        parts.append(b"%.1f %.1f m %.1f %.1f l %.1f %.1f l S\n" % (x, y, x + scatter.next(-6, 6), y + scatter.next(-6, 6),
+                                                                 x + scatter.next(-6, 6), y + scatter.next(-6, 6)))
+    return dense_pdf(b"".join(parts), b"Figure 3. The survey's forty miles of river with every road, path and field edge.")
+
+
+def written(make):
+    def write(path):
+        with open(path, "wb") as out:
+            out.write(make())
+    return write
+
+
+def crafted_inputs():
+    """The kinds of crafted PDF of tests/support/CraftedPdf.h, under its names."""
+    def inline_jpeg():
+        return one_page(Pdf(), b"<< >>", b"q 612 0 0 792 0 0 cm\nBI /W 16000 /H 16000 /BPC 8 /CS /RGB /F /DCT ID "
+                        + progressive_jpeg(16000, 16000, 3) + b"\nEI Q\n")
+
+    def pattern_of(image_body):
+        def make():
+            pdf = Pdf()
+            resources, content = pattern(pdf, image_body)
+            return one_page(pdf, resources, content)
+        return make
+
+    jpx = image_object(b"/Width 20000 /Height 20000 /BitsPerComponent 8 /Filter /JPXDecode", jpeg2000(20000))
+    giants = b"q 612 0 0 792 0 0 cm BI /W 60000 /H 60000 /BPC 8 /CS /G ID \x80\nEI Q\n" * 20
+    return [
+        ("inline-jpeg.pdf", written(inline_jpeg)),
+        ("pattern-jpeg.pdf", written(pattern_of(image_object(JPEG_RGB, progressive_jpeg(16000, 16000, 3))))),
+        ("pattern-jpx.pdf", written(pattern_of(jpx))),
+        ("inline-jbig2.pdf", written(lambda: one_page(Pdf(), b"<< >>", INLINE_JBIG2))),
+        ("pattern-jbig2.pdf", written(pattern_of(image_object(JBIG2, jbig2_segment())))),
+        ("annotation-jbig2.pdf", written(annotation_pdf)),
+        ("type3-jbig2.pdf", written(type3_pdf)),
+        ("softmask-jbig2.pdf", written(soft_mask_pdf)),
+        ("cmyk-jpeg.pdf", written(cmyk_pdf)),
+        ("function-shading.pdf", written(shading_pdf)),
+        ("inline-giants.pdf", written(lambda: one_page(Pdf(), b"<< >>", giants))),
+        ("inline-pages.pdf", written(lambda: many_image_pages(False))),
+        ("pattern-pages.pdf", written(lambda: many_image_pages(True))),
+        ("empty-pages.pdf", written(lambda: (lambda pdf: (pdf.empty_pages(100_000), pdf.finish())[1])(Pdf()))),
+        ("glyph-pages.pdf", written(glyph_pages)),
+        ("scatter-plot.pdf", written(scatter_plot)),
+        ("map-paths.pdf", written(map_paths)),
+    ]
 
 
 def reader_inputs():

@@ -13,8 +13,11 @@
 #include <QProgressBar>
 #include <QStyle>
 #include <QStyleOptionButton>
+#include <QHeaderView>
 #include <QHelpEvent>
+#include <QTreeView>
 #include <QStyledItemDelegate>
+#include <QStylePainter>
 #include <QToolTip>
 
 #include <cmath>
@@ -484,10 +487,60 @@ void setDestructive(QAbstractButton *button)
 
 namespace {
 
-// Draws an item's itemInkRole ink in the appearance shown at the moment it paints.
+// Draws an item's itemInkRole ink in the appearance shown at the moment it paints, and its
+// itemNoteRole note on a line of its own under the item's text.
 class KitItemDelegate final : public QStyledItemDelegate {
 public:
     using QStyledItemDelegate::QStyledItemDelegate;
+
+    QSize sizeHint(const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        QSize size = QStyledItemDelegate::sizeHint(option, index);
+        const QString note = index.data(itemNoteRole).toString();
+        if (!note.isEmpty()) {
+            QStyleOptionViewItem item = option;
+            initStyleOption(&item, index);
+            item.rect = QRect(0, 0, columnWidth(option, index), size.height());
+            size.setHeight(size.height() + noteRect(note, noteRoomWidth(item)).height());
+        }
+        return size;
+    }
+
+    void paint(QPainter *painter, const QStyleOptionViewItem &option, const QModelIndex &index) const override
+    {
+        const QString note = index.data(itemNoteRole).toString();
+        if (note.isEmpty()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        const QWidget *widget = option.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        QStyleOptionViewItem item = option;
+        initStyleOption(&item, index);
+        // The wash of a selected or hovered row is drawn once, over the item and its note.
+        QStyleOptionViewItem wash = item;
+        wash.text.clear();
+        wash.icon = QIcon();
+        style->drawControl(QStyle::CE_ItemViewItem, &wash, painter, widget);
+
+        const int noteHeight = noteRect(note, noteRoomWidth(item)).height();
+        QStyleOptionViewItem top = item;
+        top.rect.setBottom(option.rect.bottom() - noteHeight);
+        top.backgroundBrush = Qt::NoBrush;
+        const bool selected = item.state & QStyle::State_Selected;
+        if (selected)
+            top.palette.setColor(QPalette::Text, top.palette.color(QPalette::HighlightedText));
+        top.state &= ~(QStyle::State_HasFocus | QStyle::State_Selected | QStyle::State_MouseOver);
+        style->drawControl(QStyle::CE_ItemViewItem, &top, painter, widget);
+
+        painter->save();
+        painter->setFont(font(TextStyle::caption));
+        painter->setPen(selected ? option.palette.color(QPalette::HighlightedText) : Brand::color(Brand::Surface::caution));
+        const int left = textLeft(item);
+        const QRect room(left, top.rect.bottom() + 1, noteRoomWidth(item), noteHeight);
+        painter->drawText(room, int(Qt::AlignLeft | Qt::AlignTop | Qt::TextWordWrap), note);
+        painter->restore();
+    }
 
 protected:
     void initStyleOption(QStyleOptionViewItem *option, const QModelIndex &index) const override
@@ -496,6 +549,34 @@ protected:
         const QVariant ink = index.data(itemInkRole);
         if (ink.isValid())
             option->palette.setColor(QPalette::Text, Brand::color(static_cast<Brand::Surface>(ink.toInt())));
+    }
+
+private:
+    static constexpr int noteInset = 4;
+
+    // Where the item's text starts: the note is set under it.
+    static int textLeft(const QStyleOptionViewItem &item)
+    {
+        const QWidget *widget = item.widget;
+        QStyle *style = widget ? widget->style() : QApplication::style();
+        return style->subElementRect(QStyle::SE_ItemViewItemText, &item, widget).left();
+    }
+    static int noteRoomWidth(const QStyleOptionViewItem &item)
+    {
+        return std::max(80, item.rect.right() - textLeft(item) - noteInset);
+    }
+    // The room the note takes, wrapped to `width`.
+    static QRect noteRect(const QString &note, int width)
+    {
+        return QFontMetrics(font(TextStyle::caption))
+            .boundingRect(QRect(0, 0, width, 10000), int(Qt::AlignLeft | Qt::TextWordWrap), note);
+    }
+    // The width of the item's column in a table or tree (the width the option gives elsewhere).
+    int columnWidth(const QStyleOptionViewItem &option, const QModelIndex &index) const
+    {
+        if (const auto *tree = qobject_cast<const QTreeView *>(parent()))
+            return tree->header()->sectionSize(index.column());
+        return option.rect.width() > 0 ? option.rect.width() : 240;
     }
 };
 
@@ -509,6 +590,16 @@ void followItemInks(QAbstractItemView *view)
         view->setItemDelegate(new KitItemDelegate(view));
     QObject::connect(Brand::notifier(), &BrandNotifier::changed, view->viewport(), qOverload<>(&QWidget::update),
                      Qt::UniqueConnection);
+}
+
+void followItemNotes(QTreeView *view)
+{
+    if (!view)
+        return;
+    followItemInks(view);
+    view->setUniformRowHeights(false);
+    // A column that changes width wraps its notes anew, so the rows are laid out again.
+    QObject::connect(view->header(), &QHeaderView::sectionResized, view, [view] { view->doItemsLayout(); });
 }
 
 } // namespace Kit
@@ -801,6 +892,64 @@ QPushButton *SegmentedPicker::button(int index) const
 int SegmentedPicker::count() const
 {
     return int(m_group->buttons().size());
+}
+
+MenuButton::MenuButton(const QString &text, QMenu *menu, QWidget *parent) : QToolButton(parent)
+{
+    setText(text);
+    setToolButtonStyle(Qt::ToolButtonTextOnly);
+    setPopupMode(QToolButton::InstantPopup);
+    if (menu)
+        setMenu(menu);
+}
+
+int MenuButton::arrowRoom() const
+{
+    return fontMetrics().height() / 2 + 8;
+}
+
+void MenuButton::initStyleOption(QStyleOptionToolButton *option) const
+{
+    QToolButton::initStyleOption(option);
+    // The arrow is this button's own, beside the text.
+    option->features &= ~(QStyleOptionToolButton::HasMenu | QStyleOptionToolButton::MenuButtonPopup);
+}
+
+QSize MenuButton::sizeHint() const
+{
+    const QSize label = QToolButton::sizeHint();
+    return QSize(label.width() + arrowRoom(), label.height());
+}
+
+QRect MenuButton::textRect() const
+{
+    return rect().adjusted(0, 0, -arrowRoom(), 0);
+}
+
+QRect MenuButton::arrowRect() const
+{
+    const int side = fontMetrics().height() / 2;
+    const QRect room(textRect().right() + 1, 0, arrowRoom(), height());
+    return QRect(room.left() + 2, room.center().y() - side / 2 + 1, side, side);
+}
+
+void MenuButton::paintEvent(QPaintEvent *)
+{
+    QStylePainter painter(this);
+    QStyleOptionToolButton option;
+    initStyleOption(&option);
+    // The face over the whole button, then the label in its part and the arrow in its own.
+    QStyleOptionToolButton face = option;
+    face.text.clear();
+    face.icon = QIcon();
+    painter.drawComplexControl(QStyle::CC_ToolButton, face);
+    QStyleOptionToolButton label = option;
+    label.rect = style()->subControlRect(QStyle::CC_ToolButton, &option, QStyle::SC_ToolButton, this);
+    label.rect.setRight(std::min(label.rect.right(), textRect().right()));
+    painter.drawControl(QStyle::CE_ToolButtonLabel, label);
+    QStyleOption arrow = option;
+    arrow.rect = arrowRect();
+    painter.drawPrimitive(QStyle::PE_IndicatorArrowDown, arrow);
 }
 
 SymbolToggle::SymbolToggle(const QString &symbol, const QString &title, QWidget *parent)

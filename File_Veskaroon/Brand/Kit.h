@@ -19,6 +19,7 @@
 class QAbstractButton;
 class QAbstractItemView;
 class QButtonGroup;
+class QTreeView;
 class QHBoxLayout;
 class QProgressBar;
 
@@ -112,8 +113,16 @@ void setDestructive(QAbstractButton *button);
 // Brand::Surface (an int). Unlike a colour put under Qt::ForegroundRole, it is looked up as the
 // view paints, so the item follows every appearance switch.
 inline constexpr int itemInkRole = Qt::UserRole + 0x4B17;
-// Lets `view` draw its items' itemInkRole inks (it takes a kit delegate in place of the plain one).
+// The data role under which an item carries a note (a QString) drawn under its text, wrapped to
+// its column, in the caption style and the caution ink: what the row's reader should know about
+// it. An item with a note is that much taller.
+inline constexpr int itemNoteRole = Qt::UserRole + 0x4B18;
+// Lets `view` draw its items' itemInkRole inks and itemNoteRole notes (it takes a kit delegate
+// in place of the plain one).
 void followItemInks(QAbstractItemView *view);
+// The same for a tree or table whose rows may carry notes: its rows may differ in height, and are
+// laid out again when a column changes width.
+void followItemNotes(QTreeView *view);
 
 } // namespace Kit
 
@@ -222,6 +231,28 @@ protected:
 
 private:
     QString m_symbol;
+};
+
+// A button that opens its menu when pressed: its text, then a small downward arrow in room of its
+// own beside the text (the style's own arrow, which some styles draw over the text's end, is not
+// drawn).
+class MenuButton : public QToolButton {
+    Q_OBJECT
+public:
+    explicit MenuButton(const QString &text, QMenu *menu = nullptr, QWidget *parent = nullptr);
+
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override { return sizeHint(); }
+    // Where the text and the arrow are drawn, in the button's coordinates.
+    QRect textRect() const;
+    QRect arrowRect() const;
+
+protected:
+    void initStyleOption(QStyleOptionToolButton *option) const override;
+    void paintEvent(QPaintEvent *event) override;
+
+private:
+    int arrowRoom() const;
 };
 
 // A check box whose text wraps onto further lines in a narrow column instead of widening it.

@@ -9,14 +9,47 @@
 #include "File_Veskaroon/Operations/OperationColours.h"
 
 #include <QLabel>
+#include <QLayout>
 #include <QPushButton>
 #include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace {
+
+// The vesk's place on the card: as tall as the vesk where there is room, and down to nothing
+// where there is not, the vesk then hidden rather than drawn over the texts below it.
+class VeskRoom final : public QWidget {
+public:
+    VeskRoom(PeekingVesk *vesk, QWidget *parent) : QWidget(parent), m_vesk(vesk)
+    {
+        m_vesk->setParent(this);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    QSize sizeHint() const override { return m_vesk->size(); }
+    QSize minimumSizeHint() const override { return QSize(m_vesk->width(), 0); }
+
+protected:
+    void resizeEvent(QResizeEvent *) override
+    {
+        m_vesk->setVisible(height() >= m_vesk->height());
+        m_vesk->move((width() - m_vesk->width()) / 2, height() - m_vesk->height());
+    }
+
+private:
+    PeekingVesk *m_vesk;
+};
+
+} // namespace
 
 DropHint::DropHint(QWidget *parent) : QWidget(parent)
 {
     setObjectName(QStringLiteral("dropHint"));
     auto *outer = new QVBoxLayout(this);
-    outer->setContentsMargins(24, 24, 24, 24);
+    // The room above and below the card is given up first where the height is short.
+    outer->setContentsMargins(24, 0, 24, 0);
+    outer->setSpacing(0);
+    outer->addSpacerItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Preferred));
 
     m_card = new QFrame(this);
     m_card->setObjectName(QStringLiteral("dropHintCard"));
@@ -44,12 +77,25 @@ DropHint::DropHint(QWidget *parent) : QWidget(parent)
 
     m_vesk = new PeekingVesk(140, false, m_card);
     m_vesk->setObjectName(QStringLiteral("peekingVesk"));
-    column->addWidget(m_vesk, 0, Qt::AlignHCenter);
+    column->addWidget(new VeskRoom(m_vesk, m_card), 0, Qt::AlignHCenter);
     column->addWidget(m_title);
     column->addWidget(m_subtitle);
     column->addWidget(m_choose, 0, Qt::AlignHCenter);
     outer->addWidget(m_card, 0, Qt::AlignCenter);
+    outer->addSpacerItem(new QSpacerItem(0, 24, QSizePolicy::Minimum, QSizePolicy::Preferred));
     Brand::follow(this, [this] { restyle(); });
+}
+
+QSize DropHint::minimumSizeHint() const
+{
+    const QMargins margins = m_card->layout()->contentsMargins();
+    const int spacing = static_cast<QVBoxLayout *>(m_card->layout())->spacing();
+    // At the card's full width, so that the hint does not change as the screen is laid out.
+    const int cardWidth = m_card->maximumWidth();
+    const int textWidth = cardWidth - margins.left() - margins.right();
+    const int height = margins.top() + m_title->heightForWidth(textWidth) + spacing + m_subtitle->heightForWidth(textWidth)
+        + spacing + m_choose->sizeHint().height() + margins.bottom();
+    return QSize(300 + 48, height);
 }
 
 void DropHint::setTargeted(bool targeted)

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Shell/CrashReporter.h"
+#include "File_Veskaroon/AppInfo.h"
 #include "File_Veskaroon/Shell/MainLoopWatch.h"
 
 #include "Base/Files.h"
@@ -579,10 +580,20 @@ QString CrashReporter::version()
     return version.isEmpty() ? QStringLiteral("?") : version;
 }
 
+namespace {
+
+// What a report and the prompt that offers it call the program: its own name, then the version.
+QString productName()
+{
+    return AppInfo::name + QLatin1Char(' ');
+}
+
+} // namespace
+
 QString CrashReporter::crashMessage(const QString &version, std::optional<int> signal)
 {
     const QString details = signal ? QStringLiteral("signal ") + QString::number(*signal) : QStringLiteral("unknown");
-    return QStringLiteral("Linux app ") + version + QStringLiteral(" crashed: ") + details;
+    return productName() + version + QStringLiteral(" crashed: ") + details;
 }
 
 QString CrashReporter::hangsMessage(const QString &version, std::chrono::milliseconds longest, qint64 count)
@@ -590,12 +601,12 @@ QString CrashReporter::hangsMessage(const QString &version, std::chrono::millise
     if (count <= 1)
         return hangMessage(version, longest);
     const QString seconds = QString::number(double(longest.count()) / 1000.0, 'g', 6);
-    return QStringLiteral("Linux app ") + version + QStringLiteral(" stopped responding ") + QString::number(count)
+    return productName() + version + QStringLiteral(" stopped responding ") + QString::number(count)
         + QStringLiteral(" times, for up to ") + seconds + QStringLiteral(" s");
 }
 
 QString CrashReporter::hangMessage(const QString &version, std::chrono::milliseconds duration)
 {
     const QString seconds = QString::number(double(duration.count()) / 1000.0, 'g', 6);
-    return QStringLiteral("Linux app ") + version + QStringLiteral(" stopped responding for ") + seconds + QStringLiteral(" s");
+    return productName() + version + QStringLiteral(" stopped responding for ") + seconds + QStringLiteral(" s");
 }

@@ -118,9 +118,9 @@ public:
     static QString cutStack(const QString &stack);
     // The application version, or "?" when none is set.
     static QString version();
-    // "Linux app 1.2 crashed: signal 11" / "... crashed: unknown".
+    // "File Veskaroon 1.2 crashed: signal 11" / "... crashed: unknown".
     static QString crashMessage(const QString &version, std::optional<int> signal);
-    // "Linux app 1.2 stopped responding for 3.2 s".
+    // "File Veskaroon 1.2 stopped responding for 3.2 s".
     static QString hangMessage(const QString &version, std::chrono::milliseconds duration);
 
     // Writes a report file (whole, under a free name). Thread-safe.
@@ -128,7 +128,7 @@ public:
     // Adds one hang to the single hang report that waits: all hangs not yet sent make one report,
     // with their number and the longest. Main thread.
     void recordHang(std::chrono::milliseconds duration);
-    // "Linux app 1.2 stopped responding for 3.2 s" for one hang; "Linux app 1.2 stopped
+    // "File Veskaroon 1.2 stopped responding for 3.2 s" for one hang; "File Veskaroon 1.2 stopped
     // responding 148 times, for up to 3.2 s" for more.
     static QString hangsMessage(const QString &version, std::chrono::milliseconds longest, qint64 count);
 

@@ -106,6 +106,7 @@ MainWindow::MainWindow(AppModel &model, QWidget *parent) : QMainWindow(parent), 
     Batch *batch = m_model.batch();
     for (auto signal : {&Batch::itemsChanged, &Batch::selectedChanged, &Batch::runningChanged})
         connect(batch, signal, this, &MainWindow::updateCommands);
+    connect(m_root, &RootView::destinationChanged, this, &MainWindow::updateCommands);
     updateCommands();
     // Files that join the batch from anywhere (the command line, the inbox, "Add Files…" from
     // another screen) are shown: the window turns to the file list holding them.
@@ -199,7 +200,10 @@ void MainWindow::closeEvent(QCloseEvent *event)
 void MainWindow::updateCommands()
 {
     m_feed->setEnabled(m_model.batch()->canRun());
-    m_clear->setEnabled(!m_model.batch()->running());
+    // Clearing empties the drop screen's batch: it is offered only where that batch is shown.
+    const bool batchShown = m_root->destination() == RootView::Destination::pond();
+    m_clear->setVisible(batchShown);
+    m_clear->setEnabled(batchShown && !m_model.batch()->running());
 }
 
 void MainWindow::bringForward()

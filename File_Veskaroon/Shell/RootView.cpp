@@ -19,6 +19,9 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QProgressBar>
+#include <algorithm>
+#include <QResizeEvent>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStackedWidget>
 #include <QVBoxLayout>
@@ -108,6 +111,50 @@ std::optional<RootView::Destination> destinationOf(const QListWidgetItem *item)
                                            : QUuid()};
 }
 
+// The sentences of the set-aside line: as tall as their lines at the width they are given, up to
+// six lines, then scrolled. Its height does not follow its width, so that on a narrow window the
+// wrapped sentences never hold the whole window taller than the screen.
+class SentencesArea final : public QScrollArea {
+public:
+    explicit SentencesArea(QWidget *parent) : QScrollArea(parent)
+    {
+        setObjectName(QStringLiteral("setAsideSentences"));
+        setFrameShape(QFrame::NoFrame);
+        setWidgetResizable(true);
+        setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        viewport()->setAutoFillBackground(false);
+    }
+    void setText(QLabel *text)
+    {
+        m_text = text;
+        setWidget(m_text);
+        // The notice's own panel shows through (setting the widget filled its background).
+        m_text->setAutoFillBackground(false);
+    }
+    QSize sizeHint() const override
+    {
+        const int width = std::max(200, viewport()->width());
+        const int lines = m_text ? m_text->heightForWidth(width) : 0;
+        return QSize(width, std::min(lines, maxLines * fontLine()));
+    }
+    QSize minimumSizeHint() const override { return QSize(100, std::min(sizeHint().height(), 2 * fontLine())); }
+    bool hasHeightForWidth() const override { return false; }
+
+protected:
+    void resizeEvent(QResizeEvent *event) override
+    {
+        QScrollArea::resizeEvent(event);
+        if (event->oldSize().width() != event->size().width())
+            updateGeometry(); // the lines wrap anew
+    }
+
+private:
+    static constexpr int maxLines = 6;
+    int fontLine() const { return m_text ? m_text->fontMetrics().lineSpacing() : fontMetrics().lineSpacing(); }
+    QLabel *m_text = nullptr;
+};
+
 } // namespace
 
 RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
@@ -142,13 +189,17 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
         dismiss->setObjectName(QStringLiteral("dismissSetAside"));
         top->addWidget(dismiss, 0, Qt::AlignVCenter);
         line->addLayout(top);
-        m_setAsideText = Kit::label(QString(), TextStyle::body, m_setAsideLine, true);
+        auto *area = new SentencesArea(m_setAsideLine);
+        m_setAsideText = Kit::label(QString(), TextStyle::body, area, true);
         m_setAsideText->setObjectName(QStringLiteral("setAsideText"));
         m_setAsideText->setTextInteractionFlags(Qt::TextSelectableByMouse);
+        area->setText(m_setAsideText);
+        area->setVisible(false);
         m_setAsideText->setVisible(false);
-        line->addWidget(m_setAsideText);
-        connect(details, &QPushButton::clicked, this, [this, details] {
+        line->addWidget(area);
+        connect(details, &QPushButton::clicked, this, [this, details, area] {
             const bool open = !m_setAsideText->isVisible();
+            area->setVisible(open);
             m_setAsideText->setVisible(open);
             details->setText(open ? QStringLiteral("Hide Details") : QStringLiteral("Details"));
         });

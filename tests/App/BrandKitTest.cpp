@@ -22,6 +22,8 @@
 #include "Contrast.h"
 
 #include <QAbstractButton>
+#include <QMenu>
+#include <QStyleOptionToolButton>
 #include <QDBusConnection>
 #include <QDBusMessage>
 #include <QDBusVariant>
@@ -276,6 +278,38 @@ TEST_F(BrandKit, ASegmentedPickerMarksItsChoiceInBothAppearances)
         QTest::mouseClick(picker.button(2), Qt::LeftButton);
         EXPECT_EQ(chosen, 2);
         EXPECT_EQ(picker.current(), 2);
+    }
+}
+
+// A menu button draws its arrow in room of its own after its text, and the style's arrow (drawn
+// over the text's end by some styles) not at all.
+TEST_F(BrandKit, AMenuButtonDrawsItsArrowBesideItsText)
+{
+    struct Probe : MenuButton {
+        using MenuButton::MenuButton;
+        QStyleOptionToolButton option() const
+        {
+            QStyleOptionToolButton out;
+            initStyleOption(&out);
+            return out;
+        }
+    };
+    QMenu menu;
+    menu.addAction(QStringLiteral("Add Documents…"));
+    for (const QString &text : {QStringLiteral("Pond"), QStringLiteral("Export"), QStringLiteral("Wider words here")}) {
+        SCOPED_TRACE(text.toStdString());
+        Probe button(text, &menu);
+        button.setFont(Kit::font(TextStyle::body));
+        button.resize(button.sizeHint());
+        EXPECT_FALSE(button.option().features & QStyleOptionToolButton::HasMenu);
+        const int textWidth = button.fontMetrics().horizontalAdvance(text);
+        const QRect text_ = button.textRect();
+        const int textRight = text_.center().x() + (textWidth + 1) / 2;
+        EXPECT_GT(button.arrowRect().left(), textRight);
+        EXPECT_TRUE(button.rect().contains(button.arrowRect()));
+        EXPECT_GE(text_.width(), textWidth);
+        EXPECT_EQ(button.menu(), &menu);
+        EXPECT_EQ(button.popupMode(), QToolButton::InstantPopup);
     }
 }
 

@@ -281,8 +281,11 @@ TEST_F(CrashReporterTest, StacksAreCutByUserPerceivedCharacters)
     EXPECT_EQ(CrashReporter::cutStack(stack), stack.left(8000));
     EXPECT_EQ(CrashReporter::cutStack(stack.left(8000)), stack.left(8000));
     EXPECT_EQ(CrashReporter::hangMessage(QStringLiteral("1.2"), std::chrono::milliseconds(3200)),
-              QStringLiteral("Linux app 1.2 stopped responding for 3.2 s"));
-    EXPECT_EQ(CrashReporter::crashMessage(QStringLiteral("?"), 11), QStringLiteral("Linux app ? crashed: signal 11"));
+              QStringLiteral("File Veskaroon 1.2 stopped responding for 3.2 s"));
+    EXPECT_EQ(CrashReporter::crashMessage(QStringLiteral("?"), 11), QStringLiteral("File Veskaroon ? crashed: signal 11"));
+    // The prompt lists these messages: they name the product, not the platform.
+    EXPECT_EQ(CrashReporter::hangsMessage(QStringLiteral("0.1.0"), std::chrono::milliseconds(9500), 148),
+              QStringLiteral("File Veskaroon 0.1.0 stopped responding 148 times, for up to 9.5 s"));
 }
 
 } // namespace

@@ -24,6 +24,7 @@
 #include "OnScreen.h"
 
 #include <QLayout>
+#include <QPushButton>
 
 namespace {
 
@@ -129,6 +130,13 @@ TEST_F(FitScreenshots, TheMainScreenWithTheSetAsideLine)
     window.show();
     window.rootView()->setDestination(RootView::Destination::lake(pond.id));
     renderEveryWay(window, "fit-set-aside-line");
+
+    // The drop screen under the line with its details open.
+    window.rootView()->setDestination(RootView::Destination::pond());
+    auto *details = window.findChild<QPushButton *>(QStringLiteral("setAsideDetails"));
+    ASSERT_TRUE(details);
+    details->click();
+    renderEveryWay(window, "fit-set-aside-open");
 }
 
 // A pond whose search model can't be fetched (the host answers 503): the header's one line, and

@@ -1,5 +1,8 @@
 #include "File_Veskaroon/Ponds/Documents/PondDocumentsTab.h"
 
+#include "File_Veskaroon/Brand/Kit.h"
+#include "VeskGraph/PondStore.h"
+
 #include "File_Veskaroon/Operations/FeedBar.h"
 #include "File_Veskaroon/Operations/FileRow.h"
 #include "File_Veskaroon/Operations/OperationPicker.h"
@@ -93,6 +96,46 @@ TEST_F(PondDocumentsTabTest, ListsTheDocumentsThatWereReadAndLeavesTheFailedOnes
     for (Operation op : PondDocumentsTab::offeredOperations())
         EXPECT_TRUE(tab.picker()->tile(op));
     EXPECT_TRUE(tab.feedBar()->chatButton()->isHidden());
+}
+
+// A document whose reader left pages out says so on its row, on a line of its own under the title,
+// and its row is that line taller; the others are as they were.
+TEST_F(PondDocumentsTabTest, ADocumentWithPagesLeftOutSaysWhichOnItsRow)
+{
+    const PondInfo pond = ingestedPond({"Alpha", "Bravo"});
+    std::shared_ptr<PondStore> store = model->library()->store(pond);
+    std::optional<PondDocument> alpha = store->document(dir.filePath("Docs/Alpha.txt"));
+    ASSERT_TRUE(alpha && alpha->id);
+    alpha->leftOutPages = {3, 7};
+    store->saveDocument(*alpha, {PondChunk{0, std::nullopt, QStringLiteral("The otter Alpha swims."), 5, std::nullopt}});
+
+    PondDocumentsTab tab(*model, pond);
+    tab.resize(900, 500);
+    tab.show();
+    ASSERT_EQ(tableTitles(tab), (QStringList{"Alpha", "Bravo"}));
+    QTreeWidget *table = tab.table();
+    const QString note = QStringLiteral("Pages 3 and 7 were left out: they took too long to read.");
+    EXPECT_EQ(table->topLevelItem(0)->data(0, Kit::itemNoteRole).toString(), note);
+    EXPECT_EQ(table->topLevelItem(0)->toolTip(0), note);
+    EXPECT_FALSE(table->topLevelItem(1)->data(0, Kit::itemNoteRole).isValid());
+    EXPECT_EQ(table->topLevelItem(1)->toolTip(0), QString());
+    const int tall = table->visualItemRect(table->topLevelItem(0)).height();
+    const int plain = table->visualItemRect(table->topLevelItem(1)).height();
+    EXPECT_GE(tall, plain + QFontMetrics(Kit::font(TextStyle::caption)).height());
+
+    // The sentence for every count of pages.
+    const std::vector<std::pair<QList<int>, QString>> sentences = {
+        {{}, {}},
+        {{4}, "Page 4 was left out: it took too long to read."},
+        {{3, 7}, note},
+        {{3, 4}, "Pages 3 and 4 were left out: they took too long to read."},
+        {{2, 5, 9}, "Pages 2, 5 and 9 were left out: they took too long to read."},
+        {{4, 5, 6, 7, 8, 9}, "Pages 4–9 were left out: they took too long to read."},
+        {{1, 3, 4, 5, 12}, "Pages 1, 3–5 and 12 were left out: they took too long to read."},
+        {{1, 3, 5, 7, 9, 11, 13, 15}, "Pages 1, 3, 5, 7, 9 and 3 more were left out: they took too long to read."},
+    };
+    for (const auto &[pages, sentence] : sentences)
+        EXPECT_EQ(PondDocumentsTab::leftOutNote(pages), sentence);
 }
 
 TEST_F(PondDocumentsTabTest, AStoreThatCannotBeReadGivesAnEmptyTableAndNoPaneWithoutABatch)

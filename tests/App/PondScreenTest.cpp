@@ -2,6 +2,7 @@
 #include "EncoderModelFiles.h"
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Screen/EmptyPondCard.h"
 #include "File_Veskaroon/Ponds/Screen/LockedPondView.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
@@ -11,6 +12,7 @@
 #include "VeskGraph/PondLibrary.h"
 #include "VeskGraph/SearchModel.h"
 
+#include <QToolButton>
 #include <QAction>
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -72,6 +74,24 @@ protected:
     QStringList asked;
     QUuid askedFor;
 };
+
+// The pond's menu button is the kit's: its arrow sits after "Pond", not over its "d", and the
+// button gets the room for both.
+TEST_F(PondScreenTest, ThePondMenuButtonKeepsItsArrowBesideItsText)
+{
+    const PondInfo pond = addPond("Research", {folderWith("Research")});
+    askedFor = pond.id;
+    PondDetailView view(*model, pond, recordingFactory(), actions);
+    view.resize(1024, 700);
+    view.show();
+    settle();
+    auto *button = qobject_cast<MenuButton *>(view.findChild<QToolButton *>(QStringLiteral("pondMenuButton")));
+    ASSERT_TRUE(button);
+    EXPECT_EQ(button->text(), QStringLiteral("Pond"));
+    EXPECT_GE(button->width(), button->sizeHint().width());
+    EXPECT_GT(button->arrowRect().left(),
+              button->textRect().center().x() + button->fontMetrics().horizontalAdvance(QStringLiteral("Pond")) / 2);
+}
 
 TEST_F(PondScreenTest, TabsAreBuiltWhenShownAndAfreshWhenTheirIdentityChanges)
 {

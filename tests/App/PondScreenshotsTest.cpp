@@ -68,6 +68,11 @@ protected:
             document.modifiedAt = QDateTime(QDate(2024, 1, 1), QTime(0, 0), Qt::UTC);
             document.ingestedAt = QDateTime(QDate(2024, 2, 1), QTime(0, 0), Qt::UTC);
             document.status = "ready";
+            // A few long reports whose readers left pages out.
+            if (i == 1)
+                document.leftOutPages = {3, 7};
+            else if (i == 4)
+                document.leftOutPages = {12, 13, 14, 15, 16, 40};
             const PondDocument stored =
                 store->saveDocument(document, {{0, path.endsWith(".pdf") ? std::optional<int>(1) : std::nullopt, body, 40, std::nullopt}});
             const qint64 passage = store->chunkTexts(*stored.id).front().first;

@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QAction>
 #include <QLabel>
+#include <QLayout>
 #include <QListWidget>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -378,6 +379,21 @@ TEST_F(RootViewTest, TheCommandsFollowTheBatch)
     EXPECT_FALSE(window.clearAction()->isEnabled());
     model->batch()->setRunning(false);
 
+    // Clearing is offered only where the batch it clears is shown: not on a pond's screen, the
+    // history or the search across ponds.
+    const PondInfo pond = model->ponds()->library()->add(PondInfo::make("Mere", {}, PondInfo::Mode::local, "general"));
+    for (const RootView::Destination &elsewhere :
+         {RootView::Destination::lake(pond.id), RootView::Destination::history(), RootView::Destination::allPonds()}) {
+        window.rootView()->setDestination(elsewhere);
+        EXPECT_FALSE(window.clearAction()->isVisible());
+        EXPECT_FALSE(window.clearAction()->isEnabled());
+        window.clearAction()->trigger();
+        EXPECT_EQ(model->batch()->items().size(), 1u) << "the batch nobody sees is kept";
+    }
+    window.rootView()->setDestination(RootView::Destination::pond());
+    EXPECT_TRUE(window.clearAction()->isVisible());
+    EXPECT_TRUE(window.clearAction()->isEnabled());
+
     // Showing the window starts the model.
     window.show();
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->session() == AppModel::Session::signedOut(); }, patience));
@@ -391,6 +407,45 @@ TEST_F(RootViewTest, TheCommandsFollowTheBatch)
     EXPECT_TRUE(settings->isVisible());
     window.settingsAction()->trigger();
     EXPECT_EQ(window.settingsWindow(), settings);
+}
+
+// At 1024 by 700 with the line of what was set aside open, the drop screen still fits: the window
+// is not pushed taller than the screen (which cut "Feed the Vesk!"), and the vesk is never drawn
+// over the card's title.
+TEST_F(RootViewTest, TheDropScreenFitsASmallWindowUnderTheSetAsideLineOpen)
+{
+    Files::writeAtomically(support() + "/hot-folders.json", "[{\"id\":1}]");
+    QDir().mkpath(support() + "/Ponds");
+    Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_EQ(model->setAside().size(), 2);
+    ASSERT_TRUE(signedIn());
+    MainWindow window(*model);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::pond());
+    auto *details = window.findChild<QPushButton *>(QStringLiteral("setAsideDetails"));
+    ASSERT_TRUE(details);
+    // As a user would: the window settled, the sentences opened, then the window made small.
+    QTest::qWait(100);
+    details->click();
+    QTest::qWait(100);
+    window.resize(1024, 700);
+    QTest::qWait(100);
+    EXPECT_LE(window.minimumSizeHint().height(), 700);
+    EXPECT_EQ(window.height(), 700);
+    auto *feed = window.findChild<QPushButton *>(QStringLiteral("feed"));
+    ASSERT_TRUE(feed);
+    const QRect feedInWindow(feed->mapTo(&window, QPoint(0, 0)), feed->size());
+    EXPECT_TRUE(window.rect().contains(feedInWindow)) << "Feed the Vesk! is cut";
+    QWidget *vesk = window.findChild<QWidget *>(QStringLiteral("peekingVesk"));
+    QWidget *title = window.findChild<QWidget *>(QStringLiteral("dropHint"))->findChild<QLabel *>(QStringLiteral("title"));
+    ASSERT_TRUE(vesk && title);
+    if (vesk->isVisibleTo(&window)) {
+        const QRect veskRect(vesk->mapTo(&window, QPoint(0, 0)), vesk->size());
+        const QRect titleRect(title->mapTo(&window, QPoint(0, 0)), title->size());
+        EXPECT_FALSE(veskRect.intersects(titleRect)) << "the vesk covers the drop text";
+    }
 }
 
 TEST_F(RootViewTest, SettingsOpenCentredAndEscapeClosesThemAndTheWindowKeepsItsPlace)

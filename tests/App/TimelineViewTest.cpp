@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Ponds/Graph/TimelineView.h"
 
+#include <QFileInfo>
 #include <QLocale>
 #include <QSignalSpy>
 #include <QScrollArea>
@@ -11,12 +12,12 @@
 namespace {
 
 struct TimelineViewTest : GraphTabsFixture {
-    // A diary of 130 passages, each naming one date of 2023, mapped.
+    // A diary of 130 passages, each naming another date of 2023, mapped.
     void addDiaryOf130Dates()
     {
         QStringList passages;
         for (int i = 0; i < 130; ++i)
-            passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i % 12 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
+            passages.push_back(QStringLiteral("Met on 2023-%1-%2.").arg(i / 28 + 1, 2, 10, QLatin1Char('0')).arg(i % 28 + 1, 2, 10, QLatin1Char('0')));
         const auto ids = addDocument("Diary", passages);
         for (std::size_t i = 0; i < ids.size(); ++i)
             found(ids[i], {{passages[int(i)].mid(7, 10), "Date"}});
@@ -65,17 +66,17 @@ TEST_F(TimelineViewTest, MonthsRunOldestFirstAndEachRowSaysWhatItsPassageIsAbout
     EXPECT_EQ(headers, (QStringList{"January 2024", "March 2024"}));
 
     const auto rows = view.findChildren<TimelineRow *>();
-    ASSERT_EQ(rows.size(), 4);
+    ASSERT_EQ(rows.size(), 3);
     QStringList lines;
     for (TimelineRow *row : rows)
         lines << row->findChild<QLabel *>(QStringLiteral("dayDisc"))->text() + " | " +
                      row->findChild<QLabel *>(QStringLiteral("headline"))->text() + " | " +
                      row->findChild<QLabel *>(QStringLiteral("detailLine"))->text();
-    // One day's events run by document title; without other names the date stands on both lines.
+    // One day's events run by document title, each document's day once (Beta names 2024-03-05 in
+    // two passages: one row says what both name); without other names the date stands on both lines.
     EXPECT_EQ(lines, (QStringList{
                          "20 | 2024-01-20 | 2024-01-20 · Beta",
                          "05 | 2024-03-05 | 2024-03-05 · Alpha",
-                         "05 | Ann, Bob | 2024-03-05 · Beta",
                          "05 | Ann, Bob, Cleo, Dan | 2024-03-05 · Beta",
                      }))
         << lines.join('\n').toStdString();
@@ -91,6 +92,28 @@ TEST_F(TimelineViewTest, MonthsRunOldestFirstAndEachRowSaysWhatItsPassageIsAbout
     EXPECT_EQ(opened[0][2].value<std::optional<int>>(), std::nullopt);
     EXPECT_EQ(opened[0][3].value<std::optional<QString>>(), std::nullopt);
     QLocale::setDefault(QLocale::system());
+}
+
+// The store's rows are per passage; the tab's are per document and day, the first passage
+// standing for the others with every name they give.
+TEST(TimelineOnceTest, EachDayOfADocumentIsListedOnce)
+{
+    const auto event = [](const char *day, qint64 chunk, const char *path, QStringList with) {
+        return TimelineEvent{day, QString::fromLatin1(day), chunk, QFileInfo(path).baseName(), path, std::move(with)};
+    };
+    const std::vector<TimelineEvent> once = TimelineView::oncePerDocument({
+        event("2024-03-05", 12, "/p/Beta.txt", {"Bob"}),
+        event("2024-03-05", 9, "/p/Beta.txt", {"Ann", "Cleo"}),
+        event("2024-03-05", 30, "/p/Gamma.txt", {}),
+        event("2024-03-05", 14, "/p/Beta.txt", {"Ann"}),
+        event("2024-04-01", 12, "/p/Beta.txt", {}),
+    });
+    ASSERT_EQ(once.size(), 3u);
+    EXPECT_EQ(once[0].path, "/p/Beta.txt");
+    EXPECT_EQ(once[0].chunkId, 9);
+    EXPECT_EQ(once[0].with, (QStringList{"Ann", "Bob", "Cleo"}));
+    EXPECT_EQ(once[1].path, "/p/Gamma.txt");
+    EXPECT_EQ(once[2].day, "2024-04-01");
 }
 
 TEST(MonthLabelTest, AYearAndAMonthMakeTheHeaderAnythingElseStaysAsItIs)

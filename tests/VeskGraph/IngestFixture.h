@@ -76,6 +76,7 @@ public:
     std::shared_ptr<Gate> gate = std::make_shared<Gate>();
     // Runs as each parse begins, with the file's name (a test swaps or deletes files here).
     std::function<void(const QString &)> onParse;
+    std::map<QString, QList<int>> leftOut; // by file name: the pages said to be left out
 
     bool canRead(const QUrl &url) const override { return extensions.contains(QFileInfo(url.path()).suffix()); }
     QCoro::Task<ParsedDocument> parse(const QUrl &url) const override
@@ -109,11 +110,13 @@ public:
     }
 
 private:
-    static ParsedDocument document(const QUrl &url, const QString &text)
+    ParsedDocument document(const QUrl &url, const QString &text) const
     {
         if (text.startsWith(QStringLiteral("FAIL")))
             throw MessageError(text.mid(4).trimmed());
-        return ParsedDocument{QFileInfo(url.path()).completeBaseName(), {text}, {}};
+        const auto found = leftOut.find(url.fileName());
+        return ParsedDocument{QFileInfo(url.path()).completeBaseName(), {text},
+                              found == leftOut.end() ? QList<int>() : found->second};
     }
 };
 

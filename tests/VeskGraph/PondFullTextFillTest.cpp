@@ -173,7 +173,7 @@ TEST(PondFullTextFillTest, APondOfTheEarlierTriggersKeepsItsIndex)
         });
     }
     auto store = PondStore::open(path);
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6", "v7"}));
     EXPECT_EQ(fillMatches(*store, QStringLiteral("old")), 2);
     saveLater(*store, QStringLiteral("/new.txt"), {QStringLiteral("new mill")});
     store->removeDocuments({QStringLiteral("/old.txt")});

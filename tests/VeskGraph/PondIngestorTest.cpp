@@ -106,6 +106,28 @@ TEST_F(PondIngestorTest, MoreTextThanADocumentMayGiveFailsTheFileAndThePassGoesO
     EXPECT_EQ(store->chunks(*read->id).size(), 1u);
 }
 
+// The pages a reader left out are stored with the document it read; a document read again whole
+// has none left, and a failed one never keeps them.
+TEST_F(PondIngestorTest, PagesTheReaderLeftOutAreStoredWithTheDocument)
+{
+    const QString report = write("Docs/report.txt", "The report's pages that were read.");
+    const QString broken = write("Docs/broken.txt", "FAIL Broken.");
+    parser->leftOut = {{"report.txt", {3, 7}}, {"broken.txt", {2}}};
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl()});
+    ASSERT_TRUE(document(report));
+    EXPECT_EQ(document(report)->status, "ready");
+    EXPECT_EQ(document(report)->leftOutPages, (QList<int>{3, 7}));
+    ASSERT_TRUE(document(broken));
+    EXPECT_EQ(document(broken)->status, "failed");
+    EXPECT_TRUE(document(broken)->leftOutPages.isEmpty());
+
+    parser->leftOut.clear();
+    write("Docs/report.txt", "The report, read again whole this time.");
+    ingest(*pond, {folderUrl()});
+    EXPECT_TRUE(document(report)->leftOutPages.isEmpty());
+}
+
 // The bytes this process has read so far, from files and pipes alike.
 qint64 bytesReadSoFar()
 {

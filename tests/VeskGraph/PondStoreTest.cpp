@@ -93,12 +93,12 @@ TEST_F(PondStoreTest, NewFileGetsBothMigrationsAndReopeningAppliesNone)
 {
     {
         auto store = PondStore::open(path());
-        EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
+        EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6", "v7"}));
         store->saveDocument(doc("/a.txt"), {chunk(0, "hello")});
         store->setMeta("name", "Pond");
     }
     auto again = PondStore::open(path());
-    EXPECT_EQ(again->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
+    EXPECT_EQ(again->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6", "v7"}));
     EXPECT_EQ(again->documentCount(), 1);
     EXPECT_EQ(again->metaValue("name"), "Pond");
     // The schema is what the two scripts make, in their column order.
@@ -125,7 +125,7 @@ TEST_F(PondStoreTest, FileAtV1GainsTheGraph)
         EXPECT_NE(errorCode([&] { scalar(*readOnly, "SELECT COUNT(*) FROM entities"); }), SQLITE_OK);
     }
     auto store = PondStore::open(path());
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6", "v7"}));
     const auto old = store->document(QStringLiteral("/old.txt"));
     ASSERT_TRUE(old);
     EXPECT_EQ(old->graphAt, std::nullopt);
@@ -189,7 +189,7 @@ TEST_F(PondStoreTest, InMemoryStoreStartsEmpty)
     PondStore::open(std::nullopt)->saveDocument(doc("/a.txt"), {});
     auto store = PondStore::open(std::nullopt);
     EXPECT_EQ(store->documentCount(), 0);
-    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6"}));
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6", "v7"}));
 }
 
 TEST_F(PondStoreTest, SchemaCascadesAndConstraints)
@@ -480,4 +480,67 @@ TEST_F(PondStoreTest, APassageStoredAgainWholeAtTheStartOfTheNextIsDroppedOnOpen
     EXPECT_EQ(scalar(*store, "SELECT COUNT(*) FROM relations"), 1);
     EXPECT_EQ(ftsMatches(*store, QStringLiteral("Babbage")).size(), 2u);
     EXPECT_EQ(ftsMatches(*store, QStringLiteral("Lovelace")).size(), 3u); // one in a.txt, two in b.txt
+}
+
+// The pages a reader left out come back with their document, sorted and once each; a document
+// saved again with every page read has none; a failed one never keeps them.
+TEST_F(PondStoreTest, PagesLeftOutAreStoredWithTheirDocument)
+{
+    auto store = PondStore::open(path());
+    PondDocument thesis = doc("/thesis.pdf", "Thesis");
+    thesis.pages = 9;
+    thesis.leftOutPages = {3, 7};
+    store->saveDocument(thesis, {chunk(0, "Chapter one")});
+    store->saveDocument(doc("/plain.txt", "Plain"), {chunk(0, "plain")});
+    {
+        auto again = PondStore::open(path());
+        EXPECT_EQ(again->document(QStringLiteral("/thesis.pdf"))->leftOutPages, (QList<int>{3, 7}));
+        EXPECT_TRUE(again->document(QStringLiteral("/plain.txt"))->leftOutPages.isEmpty());
+        const auto listed = again->documents();
+        ASSERT_EQ(listed.size(), 2u);
+        EXPECT_EQ(listed.back().leftOutPages, (QList<int>{3, 7}));
+        EXPECT_EQ(scalar(*again, "SELECT COUNT(*) FROM documents WHERE left_out_pages IS NULL"), 1);
+    }
+    thesis.leftOutPages = {};
+    store->saveDocument(thesis, {chunk(0, "Chapter one")});
+    EXPECT_TRUE(store->document(QStringLiteral("/thesis.pdf"))->leftOutPages.isEmpty());
+
+    // What another program wrote into the column is read for the pages it names, nothing more.
+    const std::vector<std::pair<const char *, QList<int>>> columns = {
+        {"[7, 3, 3]", {3, 7}}, {"[0, -2, 4.5, \"5\", 6]", {6}}, {"not json", {}}, {"{\"a\": 1}", {}}, {"[]", {}}};
+    for (const auto &[column, pages] : columns) {
+        SCOPED_TRACE(column);
+        store->db->write([&column = column](Connection &c) {
+            c.execute("UPDATE documents SET left_out_pages = ? WHERE path = '/thesis.pdf'", QString::fromUtf8(column));
+        });
+        EXPECT_EQ(store->document(QStringLiteral("/thesis.pdf"))->leftOutPages, pages);
+    }
+}
+
+// A pond made before pages could be left out opens with every document whole; read-only (as the
+// companion host reads it) it is listed before the column exists.
+TEST_F(PondStoreTest, APondFromBeforePagesWereLeftOutGainsTheColumnOnOpening)
+{
+    {
+        auto store = PondStore::open(path());
+        store->saveDocument(doc("/old.pdf", "Old"), {chunk(0, "old text")});
+        store->db->write([](Connection &c) {
+            c.execute("DELETE FROM applied_migrations WHERE name = 'v7'");
+            c.executeScript("ALTER TABLE documents DROP COLUMN left_out_pages");
+        });
+    }
+    {
+        auto readOnly = PondStore::openReadOnly(path());
+        const auto listed = readOnly->documents();
+        ASSERT_EQ(listed.size(), 1u);
+        EXPECT_TRUE(listed.front().leftOutPages.isEmpty());
+    }
+    auto store = PondStore::open(path());
+    EXPECT_EQ(store->db->appliedMigrations(), (std::vector<QString>{"v1", "v2", "v3", "v4", "v5", "v6", "v7"}));
+    EXPECT_TRUE(store->document(QStringLiteral("/old.pdf"))->leftOutPages.isEmpty());
+    EXPECT_EQ(store->chunks(*store->document(QStringLiteral("/old.pdf"))->id).size(), 1u);
+    PondDocument old = *store->document(QStringLiteral("/old.pdf"));
+    old.leftOutPages = {2};
+    store->saveDocument(old, {chunk(0, "old text")});
+    EXPECT_EQ(store->document(QStringLiteral("/old.pdf"))->leftOutPages, (QList<int>{2}));
 }

@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include "CraftedPdf.h"
 #include "TextPdf.h"
 
 #include <gtest/gtest.h>
@@ -63,19 +64,7 @@ inline void writePdf(const QString &path, const QList<PdfPage> &pages, QSizeF po
 // the catalog; the cross-reference table and trailer are added.
 inline QByteArray pdfOf(const QList<QByteArray> &objects)
 {
-    QByteArray pdf = "%PDF-1.4\n";
-    QList<qsizetype> offsets;
-    for (qsizetype i = 0; i < objects.size(); ++i) {
-        offsets << pdf.size();
-        pdf += QByteArray::number(i + 1) + " 0 obj\n" + objects[i] + "\nendobj\n";
-    }
-    const qsizetype table = pdf.size();
-    pdf += "xref\n0 " + QByteArray::number(objects.size() + 1) + "\n0000000000 65535 f \n";
-    for (const qsizetype offset : offsets)
-        pdf += QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
-    pdf += "trailer\n<< /Size " + QByteArray::number(objects.size() + 1) + " /Root 1 0 R >>\nstartxref\n"
-        + QByteArray::number(table) + "\n%%EOF\n";
-    return pdf;
+    return CraftedPdf::pdfOf(objects);
 }
 
 // A zip archive holding the given parts, stored as they are given.

@@ -189,7 +189,6 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     m_table->setSelectionMode(QAbstractItemView::ExtendedSelection);
     m_table->setIconSize(QSize(18, 18));
     m_table->setContextMenuPolicy(Qt::CustomContextMenu);
-    m_table->setUniformRowHeights(true);
     // Names that share their start ("async-io.pdf", "async-await.pdf") stay apart: a name too long
     // for its column is cut in the middle and keeps its end and extension.
     m_table->setTextElideMode(Qt::ElideMiddle);
@@ -215,7 +214,8 @@ PondDocumentsTab::PondDocumentsTab(PondsModel &ponds, PondInfo pond, DocumentsTa
     });
     m_splitter->addWidget(m_table);
     // The summaries' ink is looked up as the table paints, in the appearance shown.
-    Kit::followItemInks(m_table);
+    // A document some of whose pages were left out is taller: it says which.
+    Kit::followItemNotes(m_table);
 
     m_batch = ponds.batch(m_pond);
     if (m_batch) {
@@ -418,12 +418,54 @@ void PondDocumentsTab::fillRow(QTreeWidgetItem *row, const PondDocument &documen
     titleFont.setPointSize(13);
     titleFont.setWeight(QFont::Medium);
     row->setFont(0, titleFont);
+    const QString note = leftOutNote(document.leftOutPages);
+    row->setData(0, Kit::itemNoteRole, note.isEmpty() ? QVariant() : QVariant(note));
+    row->setToolTip(0, note);
     row->setText(1, document.summary.value_or(QStringLiteral("—")));
     row->setToolTip(1, document.summary.value_or(QString()));
     QFont summaryFont = row->font(1);
     summaryFont.setPointSize(12);
     row->setFont(1, summaryFont);
     row->setData(1, Kit::itemInkRole, int(Brand::Surface::softInk));
+}
+
+QString PondDocumentsTab::leftOutNote(const QList<int> &pages)
+{
+    if (pages.isEmpty())
+        return {};
+    // Runs of three pages or more read as a span ("4–9"); past six names the rest are counted.
+    QStringList names;
+    for (qsizetype i = 0; i < pages.size();) {
+        qsizetype end = i;
+        while (end + 1 < pages.size() && pages[end + 1] == pages[end] + 1)
+            ++end;
+        if (end - i >= 2) {
+            names << QStringLiteral("%1–%2").arg(pages[i]).arg(pages[end]);
+            i = end + 1;
+        } else {
+            names << QString::number(pages[i]);
+            ++i;
+        }
+    }
+    constexpr qsizetype shown = 6;
+    QString list;
+    if (names.size() == 1 && !names.front().contains(QChar(0x2013)))
+        return QStringLiteral("Page %1 was left out: it took too long to read.").arg(names.front());
+    if (names.size() > shown) {
+        // The pages in the names shown, so that "and N more" counts the pages not named.
+        qsizetype named = 0;
+        for (qsizetype i = 0; i < shown - 1; ++i) {
+            const QStringList ends = names[i].split(QChar(0x2013));
+            named += ends.size() == 2 ? ends[1].toInt() - ends[0].toInt() + 1 : 1;
+        }
+        list = names.mid(0, shown - 1).join(QStringLiteral(", "))
+            + QStringLiteral(" and %1 more").arg(pages.size() - named);
+    } else if (names.size() == 1) {
+        list = names.front();
+    } else {
+        list = names.mid(0, names.size() - 1).join(QStringLiteral(", ")) + QStringLiteral(" and ") + names.back();
+    }
+    return QStringLiteral("Pages %1 were left out: they took too long to read.").arg(list);
 }
 
 std::set<qint64> PondDocumentsTab::selectedIds() const

@@ -127,6 +127,9 @@ public:
 
     // Makes the batch's items match the documents' files (nothing for an empty list).
     static void stage(const std::vector<PondDocument> &documents, Batch &batch);
+    // What a document's row says of the pages its reader left out: "Pages 3 and 7 were left out:
+    // they took too long to read."; empty when none was.
+    static QString leftOutNote(const QList<int> &pages);
     // "1 document picked", "3 documents picked".
     static QString pickedTitle(qsizetype count);
     static const std::vector<Operation> &offeredOperations();

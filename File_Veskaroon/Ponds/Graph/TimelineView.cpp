@@ -1,5 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/TimelineView.h"
 
+#include "VeskGraph/GraphRows.h"
+
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
@@ -15,6 +17,7 @@
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -156,13 +159,40 @@ namespace {
 std::vector<TimelineEvent> readTimeline(PondStore &store)
 {
     try {
-        return store.timeline(TimelineView::eventLimit);
+        // The store gives a date once per passage: more are read than are shown, so that a date
+        // many passages repeat does not crowd others out.
+        std::vector<TimelineEvent> events = TimelineView::oncePerDocument(store.timeline(4 * TimelineView::eventLimit));
+        if (events.size() > std::size_t(TimelineView::eventLimit))
+            events.resize(std::size_t(TimelineView::eventLimit));
+        return events;
     } catch (...) {
         return {};
     }
 }
 
 } // namespace
+
+std::vector<TimelineEvent> TimelineView::oncePerDocument(std::vector<TimelineEvent> events)
+{
+    std::vector<TimelineEvent> once;
+    std::map<std::pair<QString, QString>, std::size_t> kept; // (day, path) → its place in `once`
+    for (TimelineEvent &event : events) {
+        const auto [at, fresh] = kept.try_emplace(std::make_pair(event.day, event.path), once.size());
+        if (fresh) {
+            once.push_back(std::move(event));
+            continue;
+        }
+        // The row stands for the document's first passage naming the day, and says everything
+        // the passages name beside it.
+        TimelineEvent &row = once[at->second];
+        if (event.chunkId < row.chunkId) {
+            row.chunkId = event.chunkId;
+            row.label = event.label;
+        }
+        row.with = GraphRows::uniqueSorted(row.with + event.with);
+    }
+    return once;
+}
 
 void TimelineView::reload()
 {

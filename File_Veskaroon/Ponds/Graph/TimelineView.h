@@ -69,6 +69,11 @@ public:
     // Builds the next page of rows, if any are left.
     void showMore();
 
+    // The store's dated passages with each day of a document once: the document's first passage
+    // naming it (by passage id) stands for the others, and names beside it what any of them names.
+    // The order is the first occurrence's.
+    static std::vector<TimelineEvent> oncePerDocument(std::vector<TimelineEvent> events);
+
     // The header of a month key "YYYY-MM": the month's full name and the year in the user's
     // locale; any key that does not read as exactly a year and a month comes back unchanged.
     static QString monthLabel(const QString &key);

@@ -427,13 +427,9 @@ void PondDetailView::buildMenu()
     QMenu *exports = m_menu->addMenu(QStringLiteral("Export"));
     for (const PondExport &format : PondExport::allCases())
         exports->addAction(format.title(), this, [this, format] { exportGraph(format); });
-    m_menuButton = new QToolButton(this);
+    m_menuButton = new MenuButton(QStringLiteral("Pond"), m_menu, this);
     m_menuButton->setObjectName(QStringLiteral("pondMenuButton"));
-    m_menuButton->setText(QStringLiteral("Pond"));
     m_menuButton->setProperty("symbol", QStringLiteral("ellipsis.circle"));
-    m_menuButton->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    m_menuButton->setPopupMode(QToolButton::InstantPopup);
-    m_menuButton->setMenu(m_menu);
 }
 
 QMenu *PondDetailView::pondMenu() const
