@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 // ---- the date and URL forms of the file ---------------------------------------------------------
 
@@ -412,47 +414,163 @@ void History::clear()
     save();
 }
 
+// ---- writing ----------------------------------------------------------------------------------
+
+// The writes between the main thread and the worker. The worker writes the newest list asked for;
+// one asked for meanwhile waits for it, and an older one not yet begun is never written.
+struct History::Writes {
+    struct Job {
+        std::vector<HistoryEntry> entries;
+        bool keepAside = false;           // the file on disk is to be kept aside first
+        std::vector<QByteArray> unread;   // the entries it holds that could not be read
+    };
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Job> next;
+    bool queued = false;    // a drain is asked for and not finished
+    bool claimed = false;   // a thread is draining now
+    bool keptAside = false; // the unreadable file has been moved aside (once, for good)
+};
+
+namespace {
+
+// One write of the whole list; false when the file could not be kept aside (nothing written).
+bool writeWhole(const QString &file, const std::vector<HistoryEntry> &entries, bool keepAside,
+                const std::vector<QByteArray> &unread)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return true;
+    QByteArray bytes;
+    try {
+        bytes = Json::encode(entries, Json::KeyStyle::asIs);
+    } catch (const Error &) {
+        return true;
+    }
+    if (keepAside) {
+        QString aside;
+        try {
+            aside = Files::keepAsideDated(file, QDateTime::currentDateTimeUtc());
+        } catch (const Error &) {
+            return false; // never write over a file that could not be kept
+        }
+        if (!aside.isEmpty() && !unread.empty()) {
+            // The entries that could not be read, on their own: as JSON where they are JSON,
+            // else as the text that was there.
+            Json::Value kept = Json::Value::array();
+            for (const QByteArray &text : unread) {
+                std::optional<Json::Value> parsed = Json::parse(text);
+                kept.push_back(parsed ? std::move(*parsed) : Json::Value(QString::fromUtf8(text).toStdString()));
+            }
+            try {
+                Files::writeAtomically(aside + QStringLiteral(".entries.json"), Json::serialize(kept));
+            } catch (const Error &) {
+                // The whole file set aside still holds them.
+            }
+        }
+    }
+    try {
+        Files::writeAtomically(file, bytes);
+    } catch (const Error &) {
+    }
+    return true;
+}
+
+} // namespace
+
+// Writes what waits until nothing does. Any thread; returns at once when another thread drains.
+void History::drainWrites(const std::shared_ptr<Writes> &writes, const QString &file)
+{
+    std::unique_lock lock(writes->mutex);
+    if (writes->claimed || !writes->queued)
+        return;
+    writes->claimed = true;
+    while (writes->next) {
+        History::Writes::Job job = std::move(*writes->next);
+        writes->next.reset();
+        const bool keepAside = job.keepAside && !writes->keptAside;
+        lock.unlock();
+        const bool written = writeWhole(file, job.entries, keepAside, job.unread);
+        lock.lock();
+        if (keepAside && written)
+            writes->keptAside = true;
+    }
+    writes->claimed = false;
+    writes->queued = false;
+    writes->done.notify_all();
+}
+
+History::~History()
+{
+    if (m_writes) {
+        drainWrites(m_writes, m_file);
+        std::unique_lock lock(m_writes->mutex);
+        m_writes->done.wait(lock, [&] { return !m_writes->queued; });
+    }
+}
+
 void History::save()
 {
     // Never a write over the file before it was read.
     if (!readyFor([this] { save(); }))
         return;
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        return;
-    QByteArray bytes;
-    try {
-        bytes = Json::encode(m_entries, Json::KeyStyle::asIs);
-    } catch (const Error &) {
-        return;
+    if (!m_writes)
+        m_writes = std::make_shared<Writes>();
+    Writes::Job job{m_entries, m_keepAsideBeforeSave, m_keepAsideBeforeSave ? m_unread : std::vector<QByteArray>()};
+    bool start = false;
+    {
+        std::lock_guard lock(m_writes->mutex);
+        m_writes->next = std::move(job);
+        start = !m_writes->queued;
+        m_writes->queued = true;
     }
-    if (m_keepAsideBeforeSave) {
-        QString aside;
-        try {
-            aside = Files::keepAsideDated(m_file, QDateTime::currentDateTimeUtc());
-        } catch (const Error &) {
-            return; // never write over a file that could not be kept
-        }
-        if (!aside.isEmpty() && !m_unread.empty()) {
-            // The entries that could not be read, on their own: as JSON where they are JSON,
-            // else as the text that was there.
-            Json::Value unread = Json::Value::array();
-            for (const QByteArray &text : m_unread) {
-                std::optional<Json::Value> parsed = Json::parse(text);
-                unread.push_back(parsed ? std::move(*parsed) : Json::Value(QString::fromUtf8(text).toStdString()));
-            }
-            try {
-                Files::writeAtomically(aside + QStringLiteral(".entries.json"), Json::serialize(unread));
-            } catch (const Error &) {
-                // The whole file set aside still holds them.
-            }
-        }
+    if (start)
+        Async::detach(writeLater(QPointer<History>(this), m_writes, m_file));
+}
+
+QCoro::Task<void> History::writeLater(QPointer<History> self, std::shared_ptr<Writes> writes, QString file)
+{
+    auto work = [writes, file] { drainWrites(writes, file); };
+    try {
+        co_await Async::run(std::move(work));
+    } catch (...) {
+    }
+    if (self && !self->writing())
+        self->afterWrites();
+}
+
+bool History::writing() const
+{
+    if (!m_writes)
+        return false;
+    std::lock_guard lock(m_writes->mutex);
+    return m_writes->queued;
+}
+
+void History::waitForWrites()
+{
+    if (!m_writes)
+        return;
+    drainWrites(m_writes, m_file);
+    {
+        std::unique_lock lock(m_writes->mutex);
+        m_writes->done.wait(lock, [&] { return !m_writes->queued; });
+    }
+    afterWrites();
+}
+
+void History::afterWrites()
+{
+    bool keptAside = false;
+    {
+        std::lock_guard lock(m_writes->mutex);
+        keptAside = m_writes->keptAside;
+    }
+    // Until the file is moved aside its unread entries count as named (`otherMentions`).
+    if (keptAside && m_keepAsideBeforeSave) {
         m_keepAsideBeforeSave = false;
         m_fileWhole = true;
         m_unread.clear();
     }
-    try {
-        Files::writeAtomically(m_file, bytes);
-    } catch (const Error &) {
-    }
     findUnreadRunsFile();
+    emit written();
 }
