@@ -12,6 +12,7 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
 
@@ -483,6 +484,8 @@ TEST_F(PondLibraryTest, ALockMadeWhileTheDatabaseIsBusyOutlivesAQuitAndALostList
     ASSERT_EQ(rebuilt.ponds().size(), 1u);
     EXPECT_EQ(rebuilt.ponds()[0].locked, true);
     held.release();
+    // The gone library's write, still waiting for the lock when it went, ends before the next one.
+    QThreadPool::globalInstance()->waitForDone();
 
     // Once the database holds the record, nothing is left beside it.
     QSignalSpy written(&rebuilt, &PondLibrary::recordWritten);
