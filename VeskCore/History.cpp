@@ -207,6 +207,26 @@ ArrayElements splitJsonArray(const QByteArray &text)
 
 // ---- the store ----------------------------------------------------------------------------------
 
+// Each entry as the file writes it: kept beside the entries, so that a write hands the worker
+// shared texts rather than a copy of every entry. Empty for one that cannot be written.
+static QByteArray entryText(const HistoryEntry &entry)
+{
+    try {
+        return Json::encode(entry, Json::KeyStyle::asIs);
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+std::vector<QByteArray> History::entryTexts(const std::vector<HistoryEntry> &entries)
+{
+    std::vector<QByteArray> texts;
+    texts.reserve(entries.size());
+    for (const HistoryEntry &entry : entries)
+        texts.push_back(entryText(entry));
+    return texts;
+}
+
 History::Contents History::readFile(const QString &file)
 {
     Contents contents;
@@ -237,6 +257,7 @@ History::Contents History::readFile(const QString &file)
             }
         }
     }
+    contents.texts = entryTexts(contents.entries);
     return contents;
 }
 
@@ -283,6 +304,7 @@ QCoro::Task<void> History::readLater(QPointer<History> self, QString file)
 void History::take(Contents contents)
 {
     m_entries = std::move(contents.entries);
+    m_texts = std::move(contents.texts);
     m_keepAsideBeforeSave = contents.keepAsideBeforeSave;
     m_unread = std::move(contents.unread);
     m_fileWhole = contents.fileWhole;
@@ -361,6 +383,8 @@ void History::record(const std::vector<BatchItem> &items, const QDateTime &date)
         if (auto entry = HistoryEntry::make(item, date))
             added.push_back(std::move(*entry));
     }
+    const std::vector<QByteArray> texts = entryTexts(added);
+    m_texts.insert(m_texts.begin(), texts.begin(), texts.end());
     m_entries.insert(m_entries.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     emit entriesChanged();
     save();
@@ -373,8 +397,10 @@ void History::markRevoked(const QUuid &id)
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const HistoryEntry &e) { return e.id == id; });
     if (found == m_entries.end())
         return;
-    if (found->link)
+    if (found->link) {
         found->link->revoked = true;
+        m_texts[std::size_t(found - m_entries.begin())] = entryText(*found);
+    }
     emit entriesChanged();
     save();
 }
@@ -384,9 +410,11 @@ void History::markShareRevoked(const QString &shareId)
     if (!readyFor([this, shareId] { markShareRevoked(shareId); }))
         return;
     bool changed = false;
-    for (HistoryEntry &entry : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        HistoryEntry &entry = m_entries[i];
         if (entry.link && entry.link->shareId == shareId && !entry.link->revoked) {
             entry.link->revoked = true;
+            m_texts[i] = entryText(entry);
             changed = true;
         }
     }
@@ -400,7 +428,18 @@ void History::remove(const QUuid &id)
 {
     if (!readyFor([this, id] { remove(id); }))
         return;
-    std::erase_if(m_entries, [&](const HistoryEntry &e) { return e.id == id; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].id == id)
+            continue;
+        if (kept != i) {
+            m_entries[kept] = std::move(m_entries[i]);
+            m_texts[kept] = std::move(m_texts[i]);
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_texts.resize(kept);
     emit entriesChanged();
     save();
 }
@@ -410,6 +449,7 @@ void History::clear()
     if (!readyFor([this] { clear(); }))
         return;
     m_entries.clear();
+    m_texts.clear();
     emit entriesChanged();
     save();
 }
@@ -420,7 +460,7 @@ void History::clear()
 // one asked for meanwhile waits for it, and an older one not yet begun is never written.
 struct History::Writes {
     struct Job {
-        std::vector<HistoryEntry> entries;
+        std::vector<QByteArray> texts;    // the entries as the file writes them
         bool keepAside = false;           // the file on disk is to be kept aside first
         std::vector<QByteArray> unread;   // the entries it holds that could not be read
     };
@@ -435,17 +475,27 @@ struct History::Writes {
 namespace {
 
 // One write of the whole list; false when the file could not be kept aside (nothing written).
-bool writeWhole(const QString &file, const std::vector<HistoryEntry> &entries, bool keepAside,
+bool writeWhole(const QString &file, const std::vector<QByteArray> &texts, bool keepAside,
                 const std::vector<QByteArray> &unread)
 {
     if (!QDir().mkpath(QFileInfo(file).absolutePath()))
         return true;
-    QByteArray bytes;
-    try {
-        bytes = Json::encode(entries, Json::KeyStyle::asIs);
-    } catch (const Error &) {
-        return true;
+    // The array as the coder writes it: the elements joined by commas, nothing between.
+    qsizetype size = 2;
+    for (const QByteArray &text : texts) {
+        if (text.isEmpty())
+            return true; // an entry that cannot be written: the file stays as it was
+        size += text.size() + 1;
     }
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += texts[i];
+    }
+    bytes += ']';
     if (keepAside) {
         QString aside;
         try {
@@ -489,7 +539,7 @@ void History::drainWrites(const std::shared_ptr<Writes> &writes, const QString &
         writes->next.reset();
         const bool keepAside = job.keepAside && !writes->keptAside;
         lock.unlock();
-        const bool written = writeWhole(file, job.entries, keepAside, job.unread);
+        const bool written = writeWhole(file, job.texts, keepAside, job.unread);
         lock.lock();
         if (keepAside && written)
             writes->keptAside = true;
@@ -515,7 +565,7 @@ void History::save()
         return;
     if (!m_writes)
         m_writes = std::make_shared<Writes>();
-    Writes::Job job{m_entries, m_keepAsideBeforeSave, m_keepAsideBeforeSave ? m_unread : std::vector<QByteArray>()};
+    Writes::Job job{m_texts, m_keepAsideBeforeSave, m_keepAsideBeforeSave ? m_unread : std::vector<QByteArray>()};
     bool start = false;
     {
         std::lock_guard lock(m_writes->mutex);

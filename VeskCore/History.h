@@ -177,11 +177,13 @@ private:
     // What reading the file found. Any thread.
     struct Contents {
         std::vector<HistoryEntry> entries;
+        std::vector<QByteArray> texts; // each entry as the file writes it
         bool keepAsideBeforeSave = false;
         std::vector<QByteArray> unread;
         bool fileWhole = true;
     };
     static Contents readFile(const QString &file);
+    static std::vector<QByteArray> entryTexts(const std::vector<HistoryEntry> &entries);
     static QCoro::Task<void> readLater(QPointer<History> self, QString file);
     void take(Contents contents);
     // False when the change must wait for the file: it is kept and made once the file is read.
@@ -196,6 +198,7 @@ private:
 
     QString m_file;
     std::vector<HistoryEntry> m_entries;
+    std::vector<QByteArray> m_texts; // m_entries as the file writes them, in the same order
     // The file on disk holds entries that could not be read (their texts; `m_fileWhole` false
     // when the file could not be told apart entry by entry).
     bool m_keepAsideBeforeSave = false;
