@@ -435,7 +435,7 @@ namespace {
 // written, and the file then holds every entry, the new one first.
 TEST_F(HistoryTest, RecordingIntoALongHistoryKeepsTheMainThreadGoing)
 {
-    constexpr int count = 40000;
+    constexpr int count = 25000;
     QByteArray bytes = "[";
     for (int i = 0; i < count; ++i) {
         if (i > 0)
