@@ -167,13 +167,15 @@ int main(int argc, char **argv)
     CrashReporter *crashes = CrashReporter::start(CrashReporter::defaultFolder());
     // A quit ends the document readers at once: a document half read is read again next time.
     QObject::connect(&app, &QCoreApplication::aboutToQuit, [] { ReaderPool::stopShared(); });
-    // For the tests of quitting only: a worker that never comes back, as one inside a library
-    // call that never returns would be.
+#ifdef VESK_TEST_HOOKS
+    // Only in the tests' build of the program, for the tests of quitting: a worker that never
+    // comes back, as one inside a library call that never returns would be.
     if (qEnvironmentVariableIsSet("VESK_TEST_ENDLESS_WORKER"))
         QThreadPool::globalInstance()->start([] {
             for (;;)
                 ::pause();
         });
+#endif
 
     // The one root model of the process, made before any window and kept until the end.
     if (!AppModel::shared())

@@ -9,6 +9,8 @@
 #include <QRegularExpression>
 
 #include <algorithm>
+#include <condition_variable>
+#include <mutex>
 
 // ---- the date and URL forms of the file ---------------------------------------------------------
 
@@ -205,6 +207,26 @@ ArrayElements splitJsonArray(const QByteArray &text)
 
 // ---- the store ----------------------------------------------------------------------------------
 
+// Each entry as the file writes it: kept beside the entries, so that a write hands the worker
+// shared texts rather than a copy of every entry. Empty for one that cannot be written.
+static QByteArray entryText(const HistoryEntry &entry)
+{
+    try {
+        return Json::encode(entry, Json::KeyStyle::asIs);
+    } catch (const Error &) {
+        return {};
+    }
+}
+
+std::vector<QByteArray> History::entryTexts(const std::vector<HistoryEntry> &entries)
+{
+    std::vector<QByteArray> texts;
+    texts.reserve(entries.size());
+    for (const HistoryEntry &entry : entries)
+        texts.push_back(entryText(entry));
+    return texts;
+}
+
 History::Contents History::readFile(const QString &file)
 {
     Contents contents;
@@ -235,6 +257,7 @@ History::Contents History::readFile(const QString &file)
             }
         }
     }
+    contents.texts = entryTexts(contents.entries);
     return contents;
 }
 
@@ -281,6 +304,7 @@ QCoro::Task<void> History::readLater(QPointer<History> self, QString file)
 void History::take(Contents contents)
 {
     m_entries = std::move(contents.entries);
+    m_texts = std::move(contents.texts);
     m_keepAsideBeforeSave = contents.keepAsideBeforeSave;
     m_unread = std::move(contents.unread);
     m_fileWhole = contents.fileWhole;
@@ -359,6 +383,8 @@ void History::record(const std::vector<BatchItem> &items, const QDateTime &date)
         if (auto entry = HistoryEntry::make(item, date))
             added.push_back(std::move(*entry));
     }
+    const std::vector<QByteArray> texts = entryTexts(added);
+    m_texts.insert(m_texts.begin(), texts.begin(), texts.end());
     m_entries.insert(m_entries.begin(), std::make_move_iterator(added.begin()), std::make_move_iterator(added.end()));
     emit entriesChanged();
     save();
@@ -371,8 +397,10 @@ void History::markRevoked(const QUuid &id)
     const auto found = std::find_if(m_entries.begin(), m_entries.end(), [&](const HistoryEntry &e) { return e.id == id; });
     if (found == m_entries.end())
         return;
-    if (found->link)
+    if (found->link) {
         found->link->revoked = true;
+        m_texts[std::size_t(found - m_entries.begin())] = entryText(*found);
+    }
     emit entriesChanged();
     save();
 }
@@ -382,9 +410,11 @@ void History::markShareRevoked(const QString &shareId)
     if (!readyFor([this, shareId] { markShareRevoked(shareId); }))
         return;
     bool changed = false;
-    for (HistoryEntry &entry : m_entries) {
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        HistoryEntry &entry = m_entries[i];
         if (entry.link && entry.link->shareId == shareId && !entry.link->revoked) {
             entry.link->revoked = true;
+            m_texts[i] = entryText(entry);
             changed = true;
         }
     }
@@ -398,7 +428,18 @@ void History::remove(const QUuid &id)
 {
     if (!readyFor([this, id] { remove(id); }))
         return;
-    std::erase_if(m_entries, [&](const HistoryEntry &e) { return e.id == id; });
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        if (m_entries[i].id == id)
+            continue;
+        if (kept != i) {
+            m_entries[kept] = std::move(m_entries[i]);
+            m_texts[kept] = std::move(m_texts[i]);
+        }
+        ++kept;
+    }
+    m_entries.resize(kept);
+    m_texts.resize(kept);
     emit entriesChanged();
     save();
 }
@@ -408,8 +449,113 @@ void History::clear()
     if (!readyFor([this] { clear(); }))
         return;
     m_entries.clear();
+    m_texts.clear();
     emit entriesChanged();
     save();
+}
+
+// ---- writing ----------------------------------------------------------------------------------
+
+// The writes between the main thread and the worker. The worker writes the newest list asked for;
+// one asked for meanwhile waits for it, and an older one not yet begun is never written.
+struct History::Writes {
+    struct Job {
+        std::vector<QByteArray> texts;    // the entries as the file writes them
+        bool keepAside = false;           // the file on disk is to be kept aside first
+        std::vector<QByteArray> unread;   // the entries it holds that could not be read
+    };
+    std::mutex mutex;
+    std::condition_variable done;
+    std::optional<Job> next;
+    bool queued = false;    // a drain is asked for and not finished
+    bool claimed = false;   // a thread is draining now
+    bool keptAside = false; // the unreadable file has been moved aside (once, for good)
+};
+
+namespace {
+
+// One write of the whole list; false when the file could not be kept aside (nothing written).
+bool writeWhole(const QString &file, const std::vector<QByteArray> &texts, bool keepAside,
+                const std::vector<QByteArray> &unread)
+{
+    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
+        return true;
+    // The array as the coder writes it: the elements joined by commas, nothing between.
+    qsizetype size = 2;
+    for (const QByteArray &text : texts) {
+        if (text.isEmpty())
+            return true; // an entry that cannot be written: the file stays as it was
+        size += text.size() + 1;
+    }
+    QByteArray bytes;
+    bytes.reserve(size);
+    bytes += '[';
+    for (std::size_t i = 0; i < texts.size(); ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += texts[i];
+    }
+    bytes += ']';
+    if (keepAside) {
+        QString aside;
+        try {
+            aside = Files::keepAsideDated(file, QDateTime::currentDateTimeUtc());
+        } catch (const Error &) {
+            return false; // never write over a file that could not be kept
+        }
+        if (!aside.isEmpty() && !unread.empty()) {
+            // The entries that could not be read, on their own: as JSON where they are JSON,
+            // else as the text that was there.
+            Json::Value kept = Json::Value::array();
+            for (const QByteArray &text : unread) {
+                std::optional<Json::Value> parsed = Json::parse(text);
+                kept.push_back(parsed ? std::move(*parsed) : Json::Value(QString::fromUtf8(text).toStdString()));
+            }
+            try {
+                Files::writeAtomically(aside + QStringLiteral(".entries.json"), Json::serialize(kept));
+            } catch (const Error &) {
+                // The whole file set aside still holds them.
+            }
+        }
+    }
+    try {
+        Files::writeAtomically(file, bytes);
+    } catch (const Error &) {
+    }
+    return true;
+}
+
+} // namespace
+
+// Writes what waits until nothing does. Any thread; returns at once when another thread drains.
+void History::drainWrites(const std::shared_ptr<Writes> &writes, const QString &file)
+{
+    std::unique_lock lock(writes->mutex);
+    if (writes->claimed || !writes->queued)
+        return;
+    writes->claimed = true;
+    while (writes->next) {
+        History::Writes::Job job = std::move(*writes->next);
+        writes->next.reset();
+        const bool keepAside = job.keepAside && !writes->keptAside;
+        lock.unlock();
+        const bool written = writeWhole(file, job.texts, keepAside, job.unread);
+        lock.lock();
+        if (keepAside && written)
+            writes->keptAside = true;
+    }
+    writes->claimed = false;
+    writes->queued = false;
+    writes->done.notify_all();
+}
+
+History::~History()
+{
+    if (m_writes) {
+        drainWrites(m_writes, m_file);
+        std::unique_lock lock(m_writes->mutex);
+        m_writes->done.wait(lock, [&] { return !m_writes->queued; });
+    }
 }
 
 void History::save()
@@ -417,42 +563,64 @@ void History::save()
     // Never a write over the file before it was read.
     if (!readyFor([this] { save(); }))
         return;
-    if (!QDir().mkpath(QFileInfo(m_file).absolutePath()))
-        return;
-    QByteArray bytes;
-    try {
-        bytes = Json::encode(m_entries, Json::KeyStyle::asIs);
-    } catch (const Error &) {
-        return;
+    if (!m_writes)
+        m_writes = std::make_shared<Writes>();
+    Writes::Job job{m_texts, m_keepAsideBeforeSave, m_keepAsideBeforeSave ? m_unread : std::vector<QByteArray>()};
+    bool start = false;
+    {
+        std::lock_guard lock(m_writes->mutex);
+        m_writes->next = std::move(job);
+        start = !m_writes->queued;
+        m_writes->queued = true;
     }
-    if (m_keepAsideBeforeSave) {
-        QString aside;
-        try {
-            aside = Files::keepAsideDated(m_file, QDateTime::currentDateTimeUtc());
-        } catch (const Error &) {
-            return; // never write over a file that could not be kept
-        }
-        if (!aside.isEmpty() && !m_unread.empty()) {
-            // The entries that could not be read, on their own: as JSON where they are JSON,
-            // else as the text that was there.
-            Json::Value unread = Json::Value::array();
-            for (const QByteArray &text : m_unread) {
-                std::optional<Json::Value> parsed = Json::parse(text);
-                unread.push_back(parsed ? std::move(*parsed) : Json::Value(QString::fromUtf8(text).toStdString()));
-            }
-            try {
-                Files::writeAtomically(aside + QStringLiteral(".entries.json"), Json::serialize(unread));
-            } catch (const Error &) {
-                // The whole file set aside still holds them.
-            }
-        }
+    if (start)
+        Async::detach(writeLater(QPointer<History>(this), m_writes, m_file));
+}
+
+QCoro::Task<void> History::writeLater(QPointer<History> self, std::shared_ptr<Writes> writes, QString file)
+{
+    auto work = [writes, file] { drainWrites(writes, file); };
+    try {
+        co_await Async::run(std::move(work));
+    } catch (...) {
+    }
+    if (self && !self->writing())
+        self->afterWrites();
+}
+
+bool History::writing() const
+{
+    if (!m_writes)
+        return false;
+    std::lock_guard lock(m_writes->mutex);
+    return m_writes->queued;
+}
+
+void History::waitForWrites()
+{
+    if (!m_writes)
+        return;
+    drainWrites(m_writes, m_file);
+    {
+        std::unique_lock lock(m_writes->mutex);
+        m_writes->done.wait(lock, [&] { return !m_writes->queued; });
+    }
+    afterWrites();
+}
+
+void History::afterWrites()
+{
+    bool keptAside = false;
+    {
+        std::lock_guard lock(m_writes->mutex);
+        keptAside = m_writes->keptAside;
+    }
+    // Until the file is moved aside its unread entries count as named (`otherMentions`).
+    if (keptAside && m_keepAsideBeforeSave) {
         m_keepAsideBeforeSave = false;
         m_fileWhole = true;
         m_unread.clear();
     }
-    try {
-        Files::writeAtomically(m_file, bytes);
-    } catch (const Error &) {
-    }
     findUnreadRunsFile();
+    emit written();
 }

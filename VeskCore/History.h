@@ -109,7 +109,9 @@ struct ArrayElements {
 };
 ArrayElements splitJsonArray(const QByteArray &text);
 
-// The history store. Lives on the main thread; every change writes the whole file.
+// The history store. Lives on the main thread; every change writes the whole file, on a worker:
+// one atomic replace per write, in order, the newest state last; a write asked for before the
+// store goes is finished when it goes.
 class History : public QObject {
     Q_OBJECT
 public:
@@ -127,6 +129,8 @@ public:
     // saved.
     explicit History(QString file, QObject *parent = nullptr);
     History(QString file, Reading reading, QObject *parent = nullptr);
+    // Waits for the writes asked for (the file then holds the entries as they are now).
+    ~History() override;
 
     // Whether the file has been read (always, when it was read in the constructor).
     bool isRead() const { return m_isRead; }
@@ -153,34 +157,48 @@ public:
     void remove(const QUuid &id);
     // Empties the history and saves.
     void clear();
-    // Writes the whole list; failures leave the file as it was and are not reported.
+    // Writes the whole list on a worker (a save asked for while one runs writes the newest list
+    // once that one is done); failures leave the file as it was and are not reported.
     void save();
+    // Blocks until every write asked for is done, then tells it as `written` would. Main thread.
+    void waitForWrites();
+    // Whether a write asked for is not done yet.
+    bool writing() const;
 
 signals:
     // The file read in the background has been taken in.
     void read();
     void entriesChanged();
     void unreadRunsFileChanged();
+    // The writes asked for are done (each landed or failed).
+    void written();
 
 private:
     // What reading the file found. Any thread.
     struct Contents {
         std::vector<HistoryEntry> entries;
+        std::vector<QByteArray> texts; // each entry as the file writes it
         bool keepAsideBeforeSave = false;
         std::vector<QByteArray> unread;
         bool fileWhole = true;
     };
     static Contents readFile(const QString &file);
+    static std::vector<QByteArray> entryTexts(const std::vector<HistoryEntry> &entries);
     static QCoro::Task<void> readLater(QPointer<History> self, QString file);
     void take(Contents contents);
     // False when the change must wait for the file: it is kept and made once the file is read.
     bool readyFor(std::function<void()> change);
 
     QStringList keptAsideFiles() const;
+    struct Writes;
+    static QCoro::Task<void> writeLater(QPointer<History> self, std::shared_ptr<Writes> writes, QString file);
+    static void drainWrites(const std::shared_ptr<Writes> &writes, const QString &file);
+    void afterWrites();
     void findUnreadRunsFile();
 
     QString m_file;
     std::vector<HistoryEntry> m_entries;
+    std::vector<QByteArray> m_texts; // m_entries as the file writes them, in the same order
     // The file on disk holds entries that could not be read (their texts; `m_fileWhole` false
     // when the file could not be told apart entry by entry).
     bool m_keepAsideBeforeSave = false;
@@ -189,4 +207,5 @@ private:
     QString m_unreadRunsFile;
     bool m_isRead = false;
     std::vector<std::function<void()>> m_whenRead;
+    std::shared_ptr<Writes> m_writes;
 };

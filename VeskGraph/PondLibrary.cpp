@@ -18,6 +18,10 @@ static const QString listName = QStringLiteral("ponds.json");
 // The meta key under which a database keeps its pond's whole record, so that a lost list can be
 // rebuilt from the databases.
 static const QString recordKey = QStringLiteral("record");
+// Beside a database whose record is behind the list: the record it is still to get, written
+// before the change counts as made and removed once the database holds it. A list lost meanwhile
+// is rebuilt from it, never from the database's older record alone.
+static const QString pendingSuffix = QStringLiteral("-record");
 
 namespace {
 
@@ -34,7 +38,7 @@ QStringList databaseFiles(const QString &folder)
 }
 
 // The pond a database describes, else none (no meta to read, or no name in it).
-std::optional<PondInfo> pondIn(const QString &path, const QUuid &id)
+std::optional<PondInfo> recordIn(const QString &path, const QUuid &id)
 {
     std::map<QString, QString> meta;
     try {
@@ -76,6 +80,32 @@ std::optional<PondInfo> pondIn(const QString &path, const QUuid &id)
     // pond still opens with the account password.
     pond.locked = true;
     return pond;
+}
+
+// The pond as a rebuilt list is to hold it: the record still waiting beside the database when
+// there is one (the newest), locked when either it or the database says so; locked, too, when
+// what waits cannot be read. Without one, the database's record is as new as the list was.
+std::optional<PondInfo> pondIn(const QString &path, const QUuid &id)
+{
+    std::optional<PondInfo> stored = recordIn(path, id);
+    const QString pendingPath = path + pendingSuffix;
+    const QFileInfo pendingInfo(pendingPath);
+    if (!pendingInfo.exists() && !pendingInfo.isSymLink())
+        return stored;
+    std::optional<PondInfo> pending;
+    try {
+        pending = Json::decode<PondInfo>(Files::readAll(pendingPath), Json::KeyStyle::asIs);
+        pending->id = id;
+    } catch (const Error &) {
+    }
+    if (!pending) {
+        if (stored)
+            stored->locked = true;
+        return stored;
+    }
+    if (stored && stored->locked.value_or(false))
+        pending->locked = true;
+    return pending;
 }
 
 } // namespace
@@ -220,6 +250,8 @@ std::shared_ptr<PondStore> PondLibrary::store(const PondInfo &pond)
     const PondInfo record = forDatabase(*current);
     std::shared_ptr<PondStore> store = prepared(databasePath(pond.id), record);
     m_stores[pond.id] = store;
+    if (!m_records.count(pond.id))
+        dropPending(pond.id); // the database holds the record as listed
     emit storesChanged();
     return store;
 }
@@ -295,6 +327,8 @@ QCoro::Task<void> PondLibrary::openDetached(QPointer<PondLibrary> self, PondInfo
     if (const PondInfo *current = self->listed(pond.id)) {
         if (self->forDatabase(*current) != pond || self->m_records.count(pond.id))
             self->writeRecord(self->forDatabase(*current));
+        else if (!failure)
+            self->dropPending(pond.id); // the database holds the record as listed
     }
     emit self->openingChanged(pond.id);
     if (!failure)
@@ -328,6 +362,11 @@ void PondLibrary::update(const PondInfo &pond)
     if (found == m_ponds.end())
         return;
     const PondInfo before = *found;
+    // Before the list says it: the database may take a while to get the record, and a list lost
+    // in between must not be rebuilt from the older one. Taken before the save, so that a lock
+    // being lifted still counts as held there.
+    if (pond != before)
+        keepPending(forDatabase(pond));
     auto ponds = m_ponds;
     ponds[std::size_t(found - m_ponds.begin())] = pond;
     setPonds(std::move(ponds));
@@ -335,6 +374,28 @@ void PondLibrary::update(const PondInfo &pond)
     if (pond == before)
         return;
     writeRecord(forDatabase(pond));
+}
+
+QString PondLibrary::pendingPath(const QUuid &id) const
+{
+    return databasePath(id) + pendingSuffix;
+}
+
+bool PondLibrary::keepPending(const PondInfo &record) const
+{
+    if (!QFileInfo::exists(databasePath(record.id)))
+        return true; // its next opening makes it with the record the list holds
+    try {
+        Files::writeAtomically(pendingPath(record.id), Json::encode(record, Json::KeyStyle::asIs));
+        return true;
+    } catch (const Error &) {
+        return false;
+    }
+}
+
+void PondLibrary::dropPending(const QUuid &id) const
+{
+    QFile::remove(pendingPath(id));
 }
 
 // Writes the pond's identity and record into its database: through its open store, else a
@@ -426,6 +487,7 @@ QCoro::Task<void> PondLibrary::writeRecords(QPointer<PondLibrary> self, QUuid id
         writes->second.failures = 0;
         if (!writes->second.waiting && !self->m_openings.count(id)) {
             self->m_records.erase(writes);
+            self->dropPending(id);
             emit self->recordWritten(id);
             co_return;
         }
@@ -437,18 +499,26 @@ void PondLibrary::removeFiles(const QUuid &id) const
     const QString path = databasePath(id);
     for (const char *suffix : {"", "-wal", "-shm"})
         QFile::remove(path + QLatin1String(suffix));
+    dropPending(id);
 }
 
-void PondLibrary::remove(const QUuid &id)
+bool PondLibrary::remove(const QUuid &id)
 {
+    const std::vector<PondInfo> before = m_ponds;
     auto ponds = m_ponds;
     std::erase_if(ponds, [&](const PondInfo &p) { return p.id == id; });
     setPonds(std::move(ponds));
+    // The list first: a list that still names the pond beside no database would make it again,
+    // empty, and read its folders once more at the next start.
+    if (!save()) {
+        setPonds(before);
+        return false;
+    }
     m_records.erase(id);
     if (m_stores.erase(id) > 0)
         emit storesChanged();
     removeFiles(id);
-    save();
+    return true;
 }
 
 std::vector<QUrl> PondLibrary::folders(const PondInfo &pond) const

@@ -47,7 +47,8 @@ public:
     // The ponds that the databases in `folder` describe ("<ID>.vesk" files whose meta can be
     // read), oldest first. A database without a stored record gives its name, mode and template;
     // such a pond is locked, since nothing says whether it was (the user opens it with the
-    // account password). Reads only; callable on any thread.
+    // account password). A record kept beside a database (not yet written into it) is the
+    // pond's, locked when either says so or it cannot be read. Reads only; callable on any thread.
     static std::vector<PondInfo> foundInFolder(const QString &folder);
 
     // The pond's open database, opened and prepared on first use, on the calling thread
@@ -70,15 +71,18 @@ public:
     // the pond stays in the list and the file).
     PondInfo add(const PondInfo &pond);
     // Replaces the record with the same id and saves; nothing at all happens for an unknown id.
-    // A changed record is then written into the pond's database on a worker (the latest one, in
-    // order; a database that is busy or cannot be written is tried again later, and its next
-    // opening writes it too). A lock that the list on disk still holds (its save failed) is
-    // never lifted in the database.
+    // A changed record is first kept beside the pond's database ("<ID>.vesk-record", written
+    // atomically), then written into the database on a worker (the latest one, in order; a
+    // database that is busy or cannot be written is tried again later, and its next opening
+    // writes it too); the kept record goes once the database holds it, so a list lost meanwhile
+    // is rebuilt from it, not from the database's older record. A lock that the list on disk
+    // still holds (its save failed) is never lifted in the database.
     void update(const PondInfo &pond);
     // Whether a record written by `update` has yet to reach the pond's database.
     bool recordPending(const QUuid &id) const { return m_records.count(id) > 0; }
-    // Drops the pond, its open database and its database files, and saves.
-    void remove(const QUuid &id);
+    // Saves the list without the pond, then drops its open database and its database files.
+    // When the list cannot be saved nothing is removed (the pond stays listed) and it gives false.
+    bool remove(const QUuid &id);
     // The pond's folders whose bookmarks resolve, in order. Opens no access.
     std::vector<QUrl> folders(const PondInfo &pond) const;
     // Writes "ponds.json"; failures are ignored (false) and the list in memory stays as it is.
@@ -99,6 +103,9 @@ private:
     bool lists(const QUuid &id) const;
     void setPonds(std::vector<PondInfo> ponds);
     void removeFiles(const QUuid &id) const;
+    QString pendingPath(const QUuid &id) const;
+    bool keepPending(const PondInfo &record) const;
+    void dropPending(const QUuid &id) const;
     struct RecordWrites {
         std::optional<PondInfo> waiting; // the latest record not yet written
         bool running = false;

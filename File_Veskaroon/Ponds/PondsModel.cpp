@@ -745,8 +745,12 @@ void PondsModel::publishAIToolsPolicy()
     MCPPolicy::write(m_library->folder(), MCPPolicy::forPonds(m_shareWithAITools, m_library->ponds()));
 }
 
-void PondsModel::deletePond(const PondInfo &pond)
+bool PondsModel::deletePond(const PondInfo &pond)
 {
+    // The list goes first: when it cannot be saved the pond stays as it was, watched, with its
+    // database, rather than coming back empty at the next start.
+    if (!m_library->remove(pond.id))
+        return false;
     stopWatching(pond);
 
     if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end()) {
@@ -767,6 +771,6 @@ void PondsModel::deletePond(const PondInfo &pond)
 
     QFile::remove(chatArchivePath(pond));
     m_problems.erase(pond.id);
-    m_library->remove(pond.id);
     publishAIToolsPolicy();
+    return true;
 }

@@ -234,8 +234,9 @@ public:
     void publishAIToolsPolicy();
     // Stops watching the pond, drops its ingestor (a pass under way ends early) and chat, deletes
     // the chat archive and the pond's database files, and publishes the policy without it. The
-    // files in its folders, its batch, its place in `unlocked` and its settings stay.
-    void deletePond(const PondInfo &pond);
+    // files in its folders, its batch, its place in `unlocked` and its settings stay. When the
+    // pond list cannot be saved without it, nothing is done and it gives false.
+    bool deletePond(const PondInfo &pond);
 
 signals:
     void ingestorsChanged();

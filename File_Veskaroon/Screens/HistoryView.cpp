@@ -81,6 +81,10 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     m_empty = new EmptyStateView(QStringLiteral("Nothing yet"), QStringLiteral("clock"),
                                  QStringLiteral("Files the vesk chews show up here, with their redacted copies and live links."),
                                  m_stack);
+    m_reading = new EmptyStateView(QStringLiteral("Reading the history\u2026"), QStringLiteral("clock"),
+                                   QStringLiteral("The vesk is reading your past runs; they show up here in a moment."),
+                                   m_stack);
+    m_reading->setObjectName(QStringLiteral("historyReading"));
     m_table = new QTreeWidget(m_stack);
     m_table->setColumnCount(4);
     m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("When"), QStringLiteral("Did"), QStringLiteral("Link")});
@@ -103,6 +107,7 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, this, &HistoryView::followScroll, Qt::QueuedConnection);
     connect(m_table->verticalScrollBar(), &QScrollBar::rangeChanged, this, &HistoryView::followScroll, Qt::QueuedConnection);
     m_stack->addWidget(m_empty);
+    m_stack->addWidget(m_reading);
     m_stack->addWidget(m_table);
     layout->addWidget(m_stack, 1);
 
@@ -217,9 +222,9 @@ void HistoryView::rebuild()
     m_unread->setVisible(!unread.isEmpty());
     const bool empty = !m_history || m_history->entries().empty();
     m_clear->setEnabled(!empty);
-    // A history still being read is not said to be empty.
+    // A history still being read is not said to be empty: it says it is reading.
     const bool known = !m_history || m_history->isRead();
-    m_stack->setCurrentWidget(empty && known ? static_cast<QWidget *>(m_empty) : m_table);
+    m_stack->setCurrentWidget(!known ? static_cast<QWidget *>(m_reading) : empty ? static_cast<QWidget *>(m_empty) : m_table);
     if (empty)
         return;
     showRows(wanted);

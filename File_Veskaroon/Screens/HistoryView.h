@@ -42,6 +42,8 @@ public:
     QAction *clearAction() const { return m_clear; }
     QTreeWidget *table() const { return m_table; }
     EmptyStateView *emptyState() const { return m_empty; }
+    // What shows while the history file is still being read (a long one takes seconds).
+    EmptyStateView *readingState() const { return m_reading; }
     // Whether the table (rather than the empty state) is showing.
     bool showsTable() const;
 
@@ -75,6 +77,7 @@ private:
     QWidget *linkCell(const HistoryEntry &entry);
     void showMenuAt(const QPoint &pos);
 
+    EmptyStateView *m_reading = nullptr;
     QPointer<History> m_history;
     std::shared_ptr<VeskService> m_service;
     RevealFiles m_reveal;

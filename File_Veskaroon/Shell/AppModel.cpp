@@ -9,6 +9,7 @@
 #include "Platform/Browser.h"
 #include "Platform/MediaDuration.h"
 #include "Platform/Paths.h"
+#include "ServiceClient/KeptKeys.h"
 #include "ServiceClient/KeyringKeyStore.h"
 #include "ServiceClient/Transfer.h"
 #include "ServiceClient/VeskError.h"
@@ -31,16 +32,6 @@
 using namespace std::chrono_literals;
 
 namespace {
-
-// Writes the keys still waiting for the service to take their revocation, one a line; with none
-// left the keyring item goes.
-QCoro::Task<void> keepWaiting(std::shared_ptr<KeyStore> pending, QStringList keys)
-{
-    if (keys.isEmpty())
-        co_await KeyStores::deleteKey(std::move(pending));
-    else
-        co_await KeyStores::save(std::move(pending), keys.join(QLatin1Char('\n')));
-}
 
 AppModel *sharedModel = nullptr;
 
@@ -100,12 +91,6 @@ bool keyIsGone(const VeskError &error)
 QCoro::Task<std::optional<QString>> givenKey(std::optional<QString> key)
 {
     co_return key;
-}
-
-// The keys waiting for their revocation, one a line (a key is a header value: it has no line end).
-QStringList keptKeys(const std::optional<QString> &stored)
-{
-    return stored ? stored->split(QLatin1Char('\n'), Qt::SkipEmptyParts) : QStringList();
 }
 
 bool hasDoneOperation(const BatchItem &item)
@@ -289,7 +274,7 @@ AppModel::AppModel(Parts parts, QObject *parent)
 }
 
 // Names the unreadable file where it is now: still in its place when its owner moves it aside
-// only at the next save (which may never come in this run), else the newest copy kept aside.
+// only at the next save (which may not have come yet), else the newest copy kept aside.
 static QString unreadableFileKept(const QString &file, bool stillInPlace)
 {
     const QFileInfo info(file);
@@ -306,14 +291,25 @@ static QString unreadableFileKept(const QString &file, bool stillInPlace)
     return QStringLiteral("the old file is kept in \u201c%1\u201d as \u201c%2\u201d.").arg(folder, kept.last());
 }
 
-void AppModel::tellWhatWasSetAside()
+// What the hot folders are now, after a file that couldn't be read: none, or only those added
+// since.
+static QString hotFoldersNow(std::size_t rules)
 {
+    if (rules == 0)
+        return QStringLiteral("Your hot folders couldn\u2019t be read, so none is watched; ");
+    return QStringLiteral("Your hot folders couldn\u2019t be read, so only the %1 added since %2 watched; ")
+        .arg(rules == 1 ? QStringLiteral("one") : QString::number(rules), rules == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+QStringList AppModel::setAsideSentences() const
+{
+    QStringList sentences;
     if (m_settings && m_settings->fileWasUnreadable())
-        m_setAside << QStringLiteral("Your settings couldn\u2019t be read, so the defaults are in use; ")
-                          + unreadableFileKept(m_settings->filePath(), m_settings->keepsAsideAtNextSave());
+        sentences << QStringLiteral("Your settings couldn\u2019t be read, so the defaults are in use; ")
+                         + unreadableFileKept(m_settings->filePath(), m_settings->keepsAsideAtNextSave());
     if (m_hotFolders->fileWasUnreadable())
-        m_setAside << QStringLiteral("Your hot folders couldn\u2019t be read, so none is watched; ")
-                          + unreadableFileKept(m_hotFolders->file(), m_hotFolders->keepsAsideAtNextSave());
+        sentences << hotFoldersNow(m_hotFolders->rules().size())
+                         + unreadableFileKept(m_hotFolders->file(), m_hotFolders->keepsAsideAtNextSave());
     const PondLibrary *library = m_ponds->library();
     if (library->rebuilt()) {
         const QString list = QDir(library->folder()).filePath(QStringLiteral("ponds.json"));
@@ -323,14 +319,39 @@ void AppModel::tellWhatWasSetAside()
             sentence += QStringLiteral(" (ponds without a folder need theirs added again)");
         // The rebuilt list is written at once, the unreadable one moved aside first.
         sentence += library->listWasUnreadable() ? QStringLiteral("; ") + unreadableFileKept(list, false) : QStringLiteral(".");
-        m_setAside << sentence;
+        sentences << sentence;
     }
-    if (!m_setAside.isEmpty())
-        postDetached(setAsideTitle, m_setAside.join(QLatin1Char(' ')));
+    return sentences;
+}
+
+void AppModel::tellWhatWasSetAside()
+{
+    m_setAside = setAsideSentences();
+    if (m_setAside.isEmpty())
+        return;
+    postDetached(setAsideTitle, m_setAside.join(QLatin1Char(' ')));
+    // A save moves an unreadable file aside (the first change of a setting, the look written
+    // back as the window opens), and a hot folder added makes "none is watched" untrue. Told
+    // once the change is done: the rules are saved after they tell of their change.
+    if (m_settings)
+        connect(m_settings.get(), &Settings::changed, this, &AppModel::retellSetAside, Qt::QueuedConnection);
+    connect(m_hotFolders, &HotFolders::rulesChanged, this, &AppModel::retellSetAside, Qt::QueuedConnection);
+}
+
+void AppModel::retellSetAside()
+{
+    if (m_setAsideDismissed)
+        return;
+    QStringList now = setAsideSentences();
+    if (now == m_setAside)
+        return;
+    m_setAside = std::move(now);
+    emit setAsideChanged();
 }
 
 void AppModel::dismissSetAside()
 {
+    m_setAsideDismissed = true;
     if (m_setAside.isEmpty())
         return;
     m_setAside.clear();
@@ -693,21 +714,16 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     }
     // A key the service still accepts is kept apart, only to tell the service again at later
     // starts: this computer forgets it as a sign-in all the same.
+    // Kept with the service that issued it, the one this run signed in to: a later start that
+    // uses another sends it nowhere else.
     bool kept = false;
-    QStringList waiting;
+    std::optional<KeptKey> keeping;
     if (untold) {
-        const std::optional<QString> stored = co_await KeyStores::load(pending);
-        waiting = keptKeys(stored);
-        kept = waiting.contains(*key);
-        if (!kept) {
-            QStringList keys = waiting;
-            keys.append(*key);
-            const QString text = keys.join(QLatin1Char('\n'));
-            try {
-                co_await KeyStores::save(pending, text);
-                kept = true;
-            } catch (...) {
-            }
+        keeping = KeptKey{self->m_baseURL, *key};
+        try {
+            co_await KeptKeys::keep(pending, *keeping);
+            kept = true;
+        } catch (...) {
         }
     }
     std::optional<QString> refused;
@@ -722,9 +738,10 @@ QCoro::Task<void> AppModel::signOutIn(QPointer<AppModel> self)
     }
     if (refused && !revoked && kept) {
         // The key stays this computer's sign-in: a later start must not revoke it.
-        waiting.removeAll(*key);
+        std::vector<KeptKey> mine;
+        mine.push_back(*keeping);
         try {
-            co_await keepWaiting(pending, waiting);
+            co_await KeptKeys::drop(pending, std::move(mine));
         } catch (...) {
         }
     }
@@ -764,37 +781,43 @@ QCoro::Task<void> AppModel::revokePendingIn(QPointer<AppModel> self, std::option
     self->m_revokingPending = true;
     const std::shared_ptr<KeyStore> pending = self->m_pendingRevocation;
     const std::stop_token lifetime = self->m_lifetime.get_token();
-    const QUrl baseURL = self->m_baseURL;
     const std::shared_ptr<const HttpSession> http = self->m_http;
-    const std::optional<QString> stored = co_await KeyStores::load(pending);
+    const std::vector<KeptKey> keys = co_await KeptKeys::load(pending);
     if (!self)
         co_return;
-    const QStringList keys = keptKeys(stored);
-    QStringList still;
+    // Only the keys the service took (or no longer knows) go; a key a sign-out keeps meanwhile
+    // stays with the others still to tell.
+    std::vector<KeptKey> gone;
     std::optional<QString> untold;
-    for (const QString &key : keys) {
+    for (const KeptKey &kept : keys) {
         // A key that signs this computer in again is no sign-out to tell.
-        if (signedInWith && *signedInWith == key)
+        if (signedInWith && *signedInWith == kept.key) {
+            gone.push_back(kept);
+            continue;
+        }
+        // To the service that issued it, and to no other; one that is no usable service waits.
+        if (!usableServiceURL(kept.baseURL))
             continue;
         // A client of its own carries the kept key, for this one request: no other request sees it.
-        const auto client = std::make_shared<const VeskClient>(baseURL, http, [key] { return givenKey(key); });
+        const QString key = kept.key;
+        const auto client = std::make_shared<const VeskClient>(kept.baseURL, http, [key] { return givenKey(key); });
         try {
             co_await client->deleteDevice(lifetime);
+            gone.push_back(kept);
         } catch (const VeskError &error) {
-            if (!keyIsGone(error)) {
-                still << key;
+            if (keyIsGone(error))
+                gone.push_back(kept);
+            else
                 untold = error.description();
-            }
         } catch (const Async::Cancelled &) {
             co_return;
         } catch (...) {
-            still << key;
             untold = describeCurrentException();
         }
     }
-    if (still != keys) {
+    if (!gone.empty()) {
         try {
-            co_await keepWaiting(pending, still);
+            co_await KeptKeys::drop(pending, gone);
         } catch (...) {
             // Kept as it was: the next start asks again, and the service answers it knows a
             // revoked key no more.

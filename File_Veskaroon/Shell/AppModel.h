@@ -153,8 +153,10 @@ public:
     Batch *batch() const { return m_batch; }
     History *history() const { return m_history; }
     // What could not be read at start and was set aside or rebuilt (settings, hot folders, the
-    // pond list), one sentence each; the same sentences went out in one notification, and the
-    // main window shows them until they are dismissed (empty then).
+    // pond list), one sentence each, saying what the files are now: told again (setAsideChanged)
+    // when a save moves an unreadable file aside or a hot folder is added. The start's sentences
+    // went out in one notification; the main window shows them until they are dismissed (empty
+    // then).
     const QStringList &setAside() const { return m_setAside; }
     void dismissSetAside();
     static inline const QString setAsideTitle = QStringLiteral("Some saved files couldn\u2019t be read");
@@ -250,6 +252,9 @@ private:
     void setSignInRunning(bool running);
     void postDetached(QString title, QString body);
     void tellWhatWasSetAside();
+    // The sentences as the files are now; emits setAsideChanged when they differ.
+    void retellSetAside();
+    QStringList setAsideSentences() const;
     // Whether the sign-in task of `generation` is still the current one.
     bool isCurrentSignIn(quint64 generation) const { return m_signInGeneration == generation; }
 
@@ -286,6 +291,7 @@ private:
     const std::shared_ptr<const HttpSession> m_http;
     const std::shared_ptr<Notifier> m_notifier;
     QStringList m_setAside;
+    bool m_setAsideDismissed = false;
     const std::function<bool()> m_isActive;
     const std::function<bool(const QUrl &)> m_openURL;
     const DeviceSignIn::WaitPolicy m_signInWait;

@@ -488,7 +488,15 @@ void RootView::confirmDeletePond(const PondInfo &pond)
         return;
     if (m_destination == Destination::lake(pond.id))
         setDestination(Destination::pond());
-    m_model.ponds()->deletePond(pond);
+    if (m_model.ponds()->deletePond(pond))
+        return;
+    QMessageBox failed(QMessageBox::Warning, QStringLiteral("Delete Pond"),
+                       QStringLiteral("The vesk couldn\u2019t delete the ") + pond.name + QStringLiteral(" pond."),
+                       QMessageBox::Ok, this);
+    failed.setObjectName(QStringLiteral("deletePondFailedAlert"));
+    failed.setTextFormat(Qt::PlainText);
+    failed.setInformativeText(QStringLiteral("The list of ponds couldn\u2019t be saved, so the pond is kept as it was."));
+    failed.exec();
 }
 
 void RootView::selectInSidebar()

@@ -1,5 +1,6 @@
 #include "File_Veskaroon/Screens/AccountView.h"
 #include "File_Veskaroon/Brand/Brand.h"
+#include "ServiceClient/KeptKeys.h"
 #include "ServiceClient/KeyStore.h"
 #include "ServiceClient/KeyringKeyStore.h"
 #include "ServiceClient/VeskError.h"
@@ -7,6 +8,9 @@
 #include <QDir>
 #include <QLabel>
 #include <QPushButton>
+
+#include <QTcpServer>
+#include <QTcpSocket>
 
 #include <atomic>
 
@@ -246,7 +250,7 @@ TEST_F(AccountOverAppModel, ASignOutTheServiceMissedIsToldAndTriedAgainAtLaterSt
     ASSERT_TRUE(QTest::qWaitFor([&] { return signedOut(); }, appmodel_test::patience));
     EXPECT_EQ(requestsTo("DELETE /api/v1/device"), 1u);
     EXPECT_FALSE(keyStore->load()) << "no longer a sign-in";
-    EXPECT_EQ(pendingRevocation->load(), "old-key");
+    EXPECT_EQ(KeptKeys::read(pendingRevocation->load()), (std::vector<KeptKey>{{server.url(), "old-key"}}));
     const QString told = "This computer is signed out, but the service could not be told (The pond is temporarily "
                          "closed) and still lists this computer. File Veskaroon tells it again each time it starts, "
                          "until the service takes note.";
@@ -273,7 +277,7 @@ TEST_F(AccountOverAppModel, ASignOutTheServiceMissedIsToldAndTriedAgainAtLaterSt
     ASSERT_TRUE(QTest::qWaitFor([&] { return model->signOutError().has_value(); }, appmodel_test::patience));
     EXPECT_TRUE(signedOut());
     EXPECT_EQ(carrying("old-key", before), std::vector<QByteArray>{"DELETE /api/v1/device"});
-    EXPECT_EQ(pendingRevocation->load(), "old-key");
+    EXPECT_EQ(KeptKeys::read(pendingRevocation->load()), (std::vector<KeptKey>{{server.url(), "old-key"}}));
     const QString stillTold = "The service still lists this computer, signed out earlier: it could not be told (The pond "
                               "is temporarily closed). File Veskaroon tells it again each time it starts, until the "
                               "service takes note.";
@@ -370,6 +374,71 @@ TEST_F(AccountOverAppModel, ASignOutWithTheKeyringLockedRevokesTheKeyAndSaysTheK
     EXPECT_TRUE(view->signOutProblemLabel()->isVisibleTo(view.get()));
     EXPECT_EQ(view->signOutProblemLabel()->text(), told);
     EXPECT_EQ(own_keyring::itemCount(service), 1) << "the locked keyring still holds the item";
+}
+
+// A service on 127.0.0.1 that takes requests and answers each only when the test says.
+class HeldService {
+public:
+    HeldService() { EXPECT_TRUE(listener.listen(QHostAddress::LocalHost)); }
+    QUrl url() const { return QUrl(QString("http://127.0.0.1:%1/").arg(listener.serverPort())); }
+    // The requests come in whole (no body): their bytes, held unanswered.
+    bool waitForRequest(int timeoutMs)
+    {
+        return QTest::qWaitFor([&] {
+            while (QTcpSocket *next = listener.nextPendingConnection())
+                held.push_back(next);
+            for (QTcpSocket *socket : held)
+                seen[socket] += socket->readAll();
+            for (const auto &[socket, bytes] : seen)
+                if (bytes.contains("\r\n\r\n"))
+                    return true;
+            return false;
+        }, timeoutMs);
+    }
+    QByteArray requestText() const { return seen.empty() ? QByteArray() : seen.begin()->second; }
+    void answer(int status)
+    {
+        for (QTcpSocket *socket : held) {
+            socket->write("HTTP/1.1 " + QByteArray::number(status) + " X\r\nContent-Type: application/json\r\n"
+                          "Content-Length: 2\r\nConnection: close\r\n\r\n{}");
+            socket->flush();
+            socket->disconnectFromHost();
+        }
+    }
+
+    QTcpServer listener;
+    std::vector<QTcpSocket *> held;
+    std::map<QTcpSocket *, QByteArray> seen;
+};
+
+// A kept key goes to the service that issued it, never to the one a later start uses
+// (VESK_BASE_URL, "baseURL"); a sign-out that keeps another key while that revocation is under
+// way loses neither.
+TEST_F(AccountOverAppModel, AKeptKeyGoesOnlyToItsOwnServiceAndASignOutMeanwhileKeepsItsKey)
+{
+    HeldService issuer;
+    ASSERT_NO_THROW(pendingRevocation->save(KeptKeys::write({{issuer.url(), "old-key"}})));
+    deleteStatus = 503;
+    makeModel(QString("new-key"));
+    Async::syncWait(model->start());
+    ASSERT_TRUE(signedIn());
+    ASSERT_TRUE(issuer.waitForRequest(appmodel_test::patience)) << "the kept key was not sent to its service";
+    EXPECT_TRUE(issuer.requestText().startsWith("DELETE /api/v1/device "));
+    EXPECT_TRUE(issuer.requestText().contains("authorization: Bearer old-key")
+                || issuer.requestText().contains("Authorization: Bearer old-key"));
+    for (const RecordedRequest &request : server.requests())
+        EXPECT_NE(request.header("authorization"), "Bearer old-key") << "sent to a service that never issued it";
+
+    // Signed out while the old key's revocation waits; the service misses this one too.
+    Async::syncWait(model->signOut());
+    ASSERT_TRUE(signedOut());
+    const std::vector<KeptKey> both{{issuer.url(), "old-key"}, {server.url(), "new-key"}};
+    EXPECT_EQ(KeptKeys::read(pendingRevocation->load()), both);
+
+    issuer.answer(200);
+    const std::vector<KeptKey> left{{server.url(), "new-key"}};
+    EXPECT_TRUE(QTest::qWaitFor([&] { return KeptKeys::read(pendingRevocation->load()) == left; }, appmodel_test::patience))
+        << KeptKeys::write(KeptKeys::read(pendingRevocation->load())).toStdString();
 }
 
 } // namespace

@@ -143,7 +143,7 @@ protected:
     {
         keyStore = std::make_shared<MemoryKeyStore>(std::move(key));
         AppModel::Parts parts;
-        parts.baseURL = server.url();
+        parts.baseURL = baseURLInUse.value_or(server.url());
         parts.keyStore = wrapKeyStore ? wrapKeyStore(keyStore) : keyStore;
         parts.pendingRevocation = pendingRevocation;
         parts.settings = std::make_shared<Settings>(dir.filePath("config"));
@@ -211,6 +211,8 @@ protected:
     // When set, the model gets this store in front of `keyStore` (a store that refuses, say).
     std::function<std::shared_ptr<KeyStore>(std::shared_ptr<MemoryKeyStore>)> wrapKeyStore;
     std::unique_ptr<AppModel> model;
+    // The service the next model uses, when not `server` (as VESK_BASE_URL or "baseURL" give).
+    std::optional<QUrl> baseURLInUse;
 };
 
 } // namespace appmodel_test

@@ -12,6 +12,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QVBoxLayout>
 
 #include <gtest/gtest.h>
 
@@ -103,6 +105,58 @@ TEST_F(HistoryViewTest, AnEmptyHistoryShowsTheEmptyStateUntilARunIsRecorded)
     EXPECT_TRUE(view.clearAction()->isEnabled());
     ASSERT_EQ(view.table()->topLevelItemCount(), 1);
     EXPECT_EQ(view.table()->topLevelItem(0)->text(HistoryView::fileColumn), "notes.pdf");
+}
+
+// While the file is read (a long history takes seconds) the list says it is reading, not that it
+// is empty, and offers nothing to clear; the rows come once it is read.
+TEST_F(HistoryViewTest, AHistoryBeingReadSaysSoUntilItsRowsCome)
+{
+    std::vector<HistoryEntry> entries;
+    for (int i = 0; i < 40; ++i)
+        entries.push_back(entry(QString("Quarterly report %1.pdf").arg(i), {Operation::extract, Operation::summarise}));
+    Files::writeAtomically(path(), Json::encode(entries, Json::KeyStyle::asIs));
+    History history(path(), History::Reading::inBackground);
+    HistoryView view(history, service, recordReveal);
+    ASSERT_FALSE(history.isRead());
+    EXPECT_FALSE(view.showsTable());
+    EXPECT_TRUE(view.readingState()->isVisibleTo(&view));
+    EXPECT_FALSE(view.emptyState()->isVisibleTo(&view)) << "a history being read is not empty";
+    EXPECT_EQ(view.readingState()->title(), "Reading the history\u2026");
+    EXPECT_FALSE(view.clearAction()->isEnabled());
+
+    // Drawn over a history long enough to be still reading while the look is switched.
+    const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
+    if (!folder.isEmpty()) {
+        std::vector<HistoryEntry> many;
+        for (int i = 0; i < 30000; ++i)
+            many.push_back(entry(QString("Scan %1.pdf").arg(i), {Operation::extract}));
+        const QString longFile = dir.filePath("long-history.json");
+        Files::writeAtomically(longFile, Json::encode(many, Json::KeyStyle::asIs));
+        History longHistory(longFile, History::Reading::inBackground);
+        // On the window's own page colour, as the main window shows its screens.
+        QWidget page;
+        Kit::setFill(&page, Brand::Surface::background);
+        auto *pageLayout = new QVBoxLayout(&page);
+        pageLayout->setContentsMargins(0, 0, 0, 0);
+        auto *shown = new HistoryView(longHistory, service, recordReveal, &page);
+        pageLayout->addWidget(shown);
+        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
+            for (const bool dark : {false, true}) {
+                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
+                page.resize(size);
+                page.show();
+                QCoreApplication::processEvents();
+                EXPECT_TRUE(page.grab().save(QDir(folder).filePath(
+                    QString("history-reading-%1x%2-%3.png").arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"))));
+            }
+        }
+        Brand::showAppearance(Brand::Appearance::light);
+    }
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return history.isRead(); }, 60000));
+    EXPECT_TRUE(view.showsTable());
+    EXPECT_EQ(view.table()->topLevelItemCount(), 40);
+    EXPECT_TRUE(view.clearAction()->isEnabled());
 }
 
 TEST_F(HistoryViewTest, RowsShowWhatWasDoneWhatFailedAndTheLinkState)
@@ -189,6 +243,7 @@ TEST_F(HistoryViewTest, SinkRevokesOnTheServiceAndMarksTheLinkSunkEvenWhenTheSer
         QLabel *state = find<QLabel>(view, 0, HistoryView::linkColumn, "state");
         EXPECT_EQ(state->text(), "Sunk");
         EXPECT_EQ(revoked, QStringList{"doc-1/share-1"});
+        history->waitForWrites();
         EXPECT_TRUE(History(path()).entries().at(0).link->revoked) << "the revoked flag is saved";
     }
 }
@@ -238,6 +293,7 @@ TEST_F(HistoryViewTest, RowMenuRevealsExistingOutputsAndRemovesRows)
         list[1]->trigger();
         ASSERT_EQ(view.table()->topLevelItemCount(), 1);
         EXPECT_EQ(view.table()->topLevelItem(0)->text(HistoryView::fileColumn), "b.pdf");
+        history->waitForWrites();
         EXPECT_EQ(History(path()).entries().size(), 1u);
     }
 }
@@ -285,6 +341,7 @@ TEST_F(HistoryViewTest, ClearHistoryEmptiesItAtOnce)
     view.clearAction()->trigger();
     EXPECT_FALSE(view.showsTable());
     EXPECT_FALSE(view.clearAction()->isEnabled());
+    history->waitForWrites();
     EXPECT_TRUE(History(path()).entries().empty());
     EXPECT_TRUE(service->calls.isEmpty());
 }

@@ -95,14 +95,21 @@ protected:
         QDBusConnection::disconnectFromBus(connectionName);
     }
 
-    void start(const QStringList &extraEnvironment = {})
+    // The tests' build of the program, with its test hooks; empty when it is not there.
+    static QString hooksProgram()
+    {
+        const QString built = QDir(QCoreApplication::applicationDirPath()).filePath("../File_Veskaroon/file-veskaroon-test-hooks");
+        return QFileInfo(built).isExecutable() ? QDir::cleanPath(built) : QString();
+    }
+
+    void start(const QStringList &extraEnvironment = {}, const QString &which = {})
     {
         QProcessEnvironment env = environment;
         for (const QString &name : extraEnvironment)
             env.insert(name, "1");
         application.setProcessEnvironment(env);
         application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        application.start(program, {});
+        application.start(which.isEmpty() ? program : which, {});
         ASSERT_TRUE(application.waitForStarted(patience));
     }
 
@@ -139,7 +146,9 @@ protected:
 // A worker that never comes back (a reader inside a library call) no longer keeps the process.
 TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileAWorkerNeverReturns)
 {
-    start({"VESK_TEST_ENDLESS_WORKER"});
+    const QString withHooks = hooksProgram();
+    ASSERT_FALSE(withHooks.isEmpty()) << "the tests' build of the program is not there";
+    start({"VESK_TEST_ENDLESS_WORKER"}, withHooks);
     ASSERT_TRUE(QTest::qWaitFor([&] { return onTheBus() || application.state() == QProcess::NotRunning; }, patience));
     ASSERT_TRUE(onTheBus()) << "the program did not start";
     ASSERT_TRUE(QFileInfo::exists(runMarker())) << runMarker().toStdString();
@@ -147,6 +156,17 @@ TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileAWorkerNeverReturns)
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(runMarker())) << "a quit is no crash";
+}
+
+// The program that is installed carries no test hook: nothing in it reads the hooks' variables.
+TEST_F(QuitTest, TheReleasedProgramHasNoTestHooks)
+{
+    QFile built(program);
+    ASSERT_TRUE(built.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(built.readAll().contains("VESK_TEST_ENDLESS_WORKER"));
+    QFile withHooks(hooksProgram());
+    ASSERT_TRUE(withHooks.open(QIODevice::ReadOnly)) << "the tests' build of the program is not there";
+    EXPECT_TRUE(withHooks.readAll().contains("VESK_TEST_ENDLESS_WORKER")) << "the check reads nothing";
 }
 
 // The device key is read from the keyring as the program starts; a keyring that never answers

@@ -547,6 +547,7 @@ TEST_F(ShareRevoke, SinkingFromTheCardSinksTheLinkInTheHistory)
     server.enqueue(ScriptedReply::json(200, "{}"));
     pressAndWait(view);
     EXPECT_TRUE(history.entries()[0].link->revoked);
+    history.waitForWrites();
     EXPECT_TRUE(History(file).entries()[0].link->revoked) << "the mark is saved";
 }
 

@@ -145,6 +145,66 @@ TEST_F(RootViewTest, WhatWasSetAsideIsToldInTheWindowWithoutANotificationService
     EXPECT_FALSE(root->setAsideLine()->isVisible());
 }
 
+// The details name the files as they are now: once a save has moved the unreadable settings
+// aside ("settings.json" then holds the defaults) and a hot folder has been added, the sentences
+// say so, and every file they name holds what they say it holds.
+TEST_F(RootViewTest, WhatWasSetAsideNamesTheFilesAsTheyAreNow)
+{
+    const QString settingsFile = dir.filePath("config/settings.json");
+    const QString rulesFile = support() + "/hot-folders.json";
+    const std::map<QString, QByteArray> unreadable{{"settings.json", "{\"appearance\": "}, {"hot-folders.json", "[{\"id\":1}]"}};
+    Files::writeAtomically(settingsFile, unreadable.at("settings.json"));
+    Files::writeAtomically(rulesFile, unreadable.at("hot-folders.json"));
+    makeModel(std::nullopt);
+    makeRoot();
+    QCoreApplication::processEvents();
+    auto *text = root->setAsideLine()->findChild<QLabel *>("setAsideText");
+    ASSERT_TRUE(text);
+
+    // Each “folder” … “name” the text gives: the user's unreadable text is there, in its place
+    // ("until the next change") or under the kept name; and a file left in place is still theirs.
+    const auto namesWhatExists = [&](const QString &said) {
+        static const QRegularExpression named(QStringLiteral("in \u201c([^\u201d]+)\u201d as \u201c([^\u201d]+)\u201d( until)?"));
+        int checked = 0;
+        for (auto it = named.globalMatch(said); it.hasNext(); ++checked) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = m.captured(2);
+            const QString original = name.section(".unreadable-", 0, 0);
+            EXPECT_EQ(m.captured(3).isEmpty(), name.contains(".unreadable-")) << said.toStdString();
+            const QString file = QDir(m.captured(1)).filePath(name);
+            EXPECT_TRUE(QFile::exists(file)) << file.toStdString();
+            if (QFile::exists(file) && unreadable.count(original))
+                EXPECT_EQ(Files::readAll(file), unreadable.at(original)) << file.toStdString() << " in: " << said.toStdString();
+        }
+        return checked;
+    };
+    QString said = text->text();
+    EXPECT_EQ(namesWhatExists(said), 2) << said.toStdString();
+
+    // A setting changes: the settings are saved, the unreadable file moved aside first.
+    QSignalSpy retold(model.get(), &AppModel::setAsideChanged);
+    model->settings()->setString("appearance", "dark");
+    QCoreApplication::processEvents();
+    EXPECT_NE(Files::readAll(settingsFile), unreadable.at("settings.json"));
+    said = text->text();
+    EXPECT_GE(retold.count(), 1);
+    EXPECT_TRUE(said.contains("as \u201csettings.json.unreadable-")) << said.toStdString();
+    EXPECT_EQ(namesWhatExists(said), 2) << said.toStdString();
+    EXPECT_TRUE(said.contains("so none is watched")) << said.toStdString();
+
+    // A hot folder is added: one is watched now, and the old rules are kept aside.
+    HotFolderRule rule = HotFolderRule::make("Scans", HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("watched"))),
+                                             HotFolders::bookmark(QUrl::fromLocalFile(dir.filePath("results"))),
+                                             {Operation::extract}, RunOptions());
+    ASSERT_TRUE(model->hotFolders()->add(rule));
+    QCoreApplication::processEvents();
+    said = text->text();
+    EXPECT_FALSE(said.contains("none is watched")) << said.toStdString();
+    EXPECT_TRUE(said.contains("so only the one added since is watched")) << said.toStdString();
+    EXPECT_TRUE(said.contains("as \u201chot-folders.json.unreadable-")) << said.toStdString();
+    EXPECT_EQ(namesWhatExists(said), 2) << said.toStdString();
+}
+
 // A search model that can't be fetched (its host answers 503) is one short line in the pond's
 // header, which keeps the room it always keeps; the why, the host and the next try are on the
 // Model tab.

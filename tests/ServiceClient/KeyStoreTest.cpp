@@ -1,5 +1,6 @@
 #include "ServiceClient/KeyStore.h"
 
+#include "ServiceClient/KeptKeys.h"
 #include "ServiceClient/KeyringKeyStore.h"
 #include "ServiceClient/VeskError.h"
 
@@ -29,6 +30,27 @@ TEST(MemoryKeyStore, KeepsOneKeyUntilReplacedOrDeleted)
     EXPECT_EQ(store.load(), std::nullopt);
     store.deleteKey();
     EXPECT_EQ(store.load(), std::nullopt);
+}
+
+// The keys waiting for their revocation keep the service that issued each; the older text of one
+// key a line reads as keys of the built-in service; a drop takes out only what it names.
+TEST(KeptKeys, KeepTheirServiceAndReadTheOlderText)
+{
+    const QUrl builtIn = VeskClient::defaultBaseURL();
+    EXPECT_EQ(KeptKeys::read(QString("first\nsecond\n")), (std::vector<KeptKey>{{builtIn, "first"}, {builtIn, "second"}}));
+    EXPECT_TRUE(KeptKeys::read(std::nullopt).empty());
+    EXPECT_TRUE(KeptKeys::read(QString("[{\"key\":1}]")).empty());
+
+    auto store = std::make_shared<MemoryKeyStore>(QString("old"));
+    const KeptKey other{QUrl("http://127.0.0.1:9/"), "local"};
+    Async::syncWait(KeptKeys::keep(store, other));
+    Async::syncWait(KeptKeys::keep(store, other));
+    EXPECT_EQ(Async::syncWait(KeptKeys::load(store)), (std::vector<KeptKey>{{builtIn, "old"}, other}));
+    EXPECT_TRUE(store->load()->startsWith("[")) << "written with each key's service";
+    Async::syncWait(KeptKeys::drop(store, {{builtIn, "old"}, {builtIn, "never kept"}}));
+    EXPECT_EQ(Async::syncWait(KeptKeys::load(store)), std::vector<KeptKey>{other});
+    Async::syncWait(KeptKeys::drop(store, {other}));
+    EXPECT_EQ(store->load(), std::nullopt) << "with none left the item goes";
 }
 
 TEST(KeyStores, RunOffTheMainThreadAndFeedTheClient)

@@ -7,7 +7,11 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QElapsedTimer>
 #include <QTemporaryDir>
+#include <QTimer>
+
+#include <cstdio>
 
 #include <gtest/gtest.h>
 
@@ -174,6 +178,7 @@ TEST_F(HistoryTest, RecordsNewestFirstAndWritesTheFileForm)
     EXPECT_EQ(history.entries()[2].id, x);
     EXPECT_EQ(history.entries()[0].date, history.entries()[1].date);
 
+    history.waitForWrites();
     const QByteArray bytes = Files::readAll(path());
     EXPECT_FALSE(bytes.contains('\n'));
     EXPECT_FALSE(bytes.contains("null"));
@@ -271,6 +276,7 @@ TEST_F(HistoryTest, EntriesThatCannotBeReadAreSetAsideAndTheOthersKept)
         EXPECT_EQ(history.unreadRunsFile(), path()) << "until the first save the runs are still in the file";
 
         history.record({item("new.pdf", {{Operation::extract, {Status::done}}})}, recorded);
+        history.waitForWrites();
         ASSERT_EQ(kept().size(), 2) << kept().join(", ").toStdString();
         const QString whole = dir.filePath("File Veskaroon/" + kept().filter(QRegularExpression("Z$")).value(0));
         const QString unread = whole + ".entries.json";
@@ -320,6 +326,7 @@ TEST_F(HistoryTest, ChangesMadeWhileTheFileIsReadInTheBackgroundApplyToWhatWasRe
         return out;
     };
     EXPECT_EQ(names(history), (std::vector<QString>{"new.pdf", "b"}));
+    history.waitForWrites();
     EXPECT_EQ(names(History(path())), (std::vector<QString>{"new.pdf", "b"})) << "saved";
     ASSERT_EQ(kept().size(), 2) << "the whole file and the entry that could not be read";
     const QString whole = dir.filePath("File Veskaroon/" + kept().filter(QRegularExpression("Z$")).value(0));
@@ -364,26 +371,32 @@ TEST_F(HistoryTest, ChangesWriteTheWholeFile)
     const QUuid plain = history.entries()[0].id;
     const QUuid sharedId = history.entries()[1].id;
 
+    history.waitForWrites();
     QFile::remove(path());
     QSignalSpy changed(&history, &History::entriesChanged);
     history.markRevoked(plain);
+    history.waitForWrites();
     EXPECT_TRUE(QFile::exists(path())) << "an entry without a link is rewritten unchanged";
     EXPECT_EQ(changed.count(), 1);
 
     history.markRevoked(sharedId);
     history.markRevoked(sharedId);
     EXPECT_TRUE(history.entries()[1].link->revoked);
+    history.waitForWrites();
     EXPECT_TRUE(History(path()).entries()[1].link->revoked);
 
     QFile::remove(path());
     history.remove(QUuid::createUuid());
+    history.waitForWrites();
     EXPECT_EQ(History(path()).entries().size(), 2u) << "an unknown id still rewrites the file";
 
     history.remove(plain);
+    history.waitForWrites();
     ASSERT_EQ(History(path()).entries().size(), 1u);
     EXPECT_EQ(History(path()).entries()[0].id, sharedId);
 
     history.clear();
+    history.waitForWrites();
     EXPECT_EQ(Files::readAll(path()), "[]");
     EXPECT_EQ(changed.count(), 6);
 }
@@ -408,8 +421,79 @@ TEST_F(HistoryTest, FolderThatCannotBeMadeKeepsTheChangeInMemory)
     Files::writeAtomically(dir.filePath("blocker"), "a file where the folder should be");
     History history(dir.filePath("blocker/history.json"));
     history.record({item("a.pdf", {{Operation::extract, {Status::done}}})}, recorded);
+    history.waitForWrites();
     EXPECT_EQ(history.entries().size(), 1u);
     EXPECT_EQ(Files::readAll(dir.filePath("blocker")), "a file where the folder should be");
+}
+
+} // namespace
+
+namespace {
+
+// Recording one run into a long history (tens of megabytes) keeps the main thread going: its
+// longest wait, seen by a short timer of the test's own loop, stays small while the whole file is
+// written, and the file then holds every entry, the new one first.
+TEST_F(HistoryTest, RecordingIntoALongHistoryKeepsTheMainThreadGoing)
+{
+    constexpr int count = 25000;
+    QByteArray bytes = "[";
+    for (int i = 0; i < count; ++i) {
+        if (i > 0)
+            bytes += ',';
+        bytes += R"({"id":")" + QUuid::createUuid().toString(QUuid::WithoutBraces).toUpper().toLatin1()
+                 + R"(","date":"2024-03-05T10:20:30Z","filename":"Quarterly report )" + QByteArray::number(i)
+                 + R"(.pdf","source":"file:///home/ada/Documents/Reports/Quarterly%20report%20)" + QByteArray::number(i)
+                 + R"(.pdf","operations":["extract","summarise","pii-detect"],"failed":[],"outputs":[],"piiFound":3,)"
+                 + R"("summary":"A quarter of steady sales, two new customers and one late payment."})";
+    }
+    bytes += ']';
+    writeFile(bytes);
+    History history(path());
+    ASSERT_EQ(history.entries().size(), std::size_t(count));
+
+    QElapsedTimer clock;
+    clock.start();
+    qint64 last = 0;
+    qint64 longest = 0;
+    bool recordedRun = false;
+    QTimer tick;
+    tick.setInterval(5);
+    QObject::connect(&tick, &QTimer::timeout, [&] {
+        const qint64 now = clock.elapsed();
+        longest = std::max(longest, now - last);
+        last = now;
+        if (!recordedRun) {
+            recordedRun = true;
+            history.record({item("new.pdf", {{Operation::extract, {Status::done}}})}, recorded);
+        }
+    });
+    QSignalSpy written(&history, &History::written);
+    last = clock.elapsed();
+    tick.start();
+    ASSERT_TRUE(written.wait(300000));
+    tick.stop();
+    EXPECT_TRUE(recordedRun);
+    EXPECT_LT(longest, 250) << "the main thread waited " << longest << " ms";
+    std::printf("[ longest wait of the main thread: %lld ms ]\n", static_cast<long long>(longest));
+
+    const History reread(path());
+    ASSERT_EQ(reread.entries().size(), std::size_t(count + 1));
+    EXPECT_EQ(reread.entries().front().filename, "new.pdf");
+    EXPECT_EQ(reread.entries().back(), history.entries().back());
+}
+
+// A write still under way, or asked for and not begun, is finished before the store goes (a quit).
+TEST_F(HistoryTest, WritesAskedForAreDoneWhenTheStoreGoes)
+{
+    {
+        History history(path());
+        history.record({item("a.pdf", {{Operation::extract, {Status::done}}})}, recorded);
+        history.record({item("b.pdf", {{Operation::extract, {Status::done}}})}, recorded);
+        EXPECT_TRUE(history.writing() || QFile::exists(path()));
+    }
+    const History reread(path());
+    ASSERT_EQ(reread.entries().size(), 2u);
+    EXPECT_EQ(reread.entries()[0].filename, "b.pdf");
 }
 
 } // namespace

@@ -87,6 +87,7 @@ TEST_F(WideStateFiles, AWideHistoryIsKeptWhenItsEntriesAreValidAndSetAsideWhenNo
         EXPECT_EQ(Files::readAll(path), c.bytes) << "loading never writes";
 
         history.record({doneItem()}, recorded);
+        history.waitForWrites();
         ASSERT_EQ(history.entries().size(), c.entries + 1);
         if (c.entries == 0) {
             // The whole file, and beside it the entries that could not be read on their own.

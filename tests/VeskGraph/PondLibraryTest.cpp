@@ -12,8 +12,13 @@
 #include <QSignalSpy>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 namespace {
 
@@ -447,3 +452,88 @@ TEST_F(PondLibraryTest, FoldersSkipWhatNoLongerResolves)
 }
 
 } // namespace
+
+// A pond locked while another connection holds its database's write lock, the program gone
+// before the database took the record, and "ponds.json" lost: the rebuilt list, the
+// application's and the companion host's, has the pond locked, and the host does not serve it.
+TEST_F(PondLibraryTest, ALockMadeWhileTheDatabaseIsBusyOutlivesAQuitAndALostList)
+{
+    PondInfo diary = pond("Diary");
+    {
+        PondLibrary made(ponds());
+        made.add(diary);
+        MCPPolicy::write(ponds(), MCPPolicy::forPonds(true, made.ponds()));
+    }
+    HeldWriteLock held(PondLibrary(ponds()).databasePath(diary.id));
+    {
+        PondLibrary library(ponds());
+        PondInfo locked = diary;
+        locked.locked = true;
+        library.update(locked);
+        ASSERT_TRUE(library.recordPending(diary.id));
+        // The program quits here, while the write waits for the lock.
+    }
+    ASSERT_TRUE(QFile::remove(listPath()));
+
+    const std::vector<PondInfo> found = PondLibrary::foundInFolder(ponds());
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0].locked, true);
+    EXPECT_TRUE(PondDirectory(ponds()).sharedPonds().empty()) << "the companion host serves a locked pond";
+    PondLibrary rebuilt(ponds());
+    ASSERT_TRUE(rebuilt.rebuilt());
+    ASSERT_EQ(rebuilt.ponds().size(), 1u);
+    EXPECT_EQ(rebuilt.ponds()[0].locked, true);
+    held.release();
+    // The gone library's write, still waiting for the lock when it went, ends before the next one.
+    QThreadPool::globalInstance()->waitForDone();
+
+    // Once the database holds the record, nothing is left beside it.
+    QSignalSpy written(&rebuilt, &PondLibrary::recordWritten);
+    PondInfo renamed = rebuilt.ponds()[0];
+    renamed.name = "Diary 2025";
+    rebuilt.update(renamed);
+    ASSERT_TRUE(written.count() > 0 || written.wait(60000));
+    EXPECT_FALSE(QFileInfo::exists(rebuilt.databasePath(diary.id) + "-record"));
+    QFile::remove(listPath());
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{renamed});
+}
+
+// While one lives, this process can open no more files (root included): no file can be written.
+class NoMoreFiles {
+public:
+    NoMoreFiles()
+    {
+        ::getrlimit(RLIMIT_NOFILE, &m_before);
+        const int lowestFree = ::open("/dev/null", O_RDONLY | O_CLOEXEC);
+        ::close(lowestFree);
+        struct rlimit none = m_before;
+        none.rlim_cur = rlim_t(lowestFree);
+        ::setrlimit(RLIMIT_NOFILE, &none);
+    }
+    ~NoMoreFiles() { ::setrlimit(RLIMIT_NOFILE, &m_before); }
+
+private:
+    struct rlimit m_before {};
+};
+
+// A delete whose list cannot be saved removes nothing: the pond stays listed with its database,
+// and a later start finds it as it was rather than empty.
+TEST_F(PondLibraryTest, ADeleteWhoseListCannotBeSavedKeepsThePond)
+{
+    PondLibrary library(ponds());
+    const PondInfo a = library.add(pond("A"));
+    auto store = library.store(a);
+    store.reset();
+    const QString path = library.databasePath(a.id);
+    bool removed = false;
+    {
+        NoMoreFiles full; // the list's new text cannot be written
+
+        removed = library.remove(a.id);
+    }
+    EXPECT_FALSE(removed);
+    EXPECT_EQ(library.ponds(), std::vector<PondInfo>{a});
+    EXPECT_TRUE(QFileInfo::exists(path)) << "the database went while the list still names the pond";
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{a});
+    EXPECT_EQ(library.store(a)->metaValue("name"), "A");
+}

@@ -1,7 +1,8 @@
 // The on-device graph extractor over any passage text: the tagger's names, dates, amounts and
 // topics. Name tokens come in order inside the text; no name the tagger tags and no thing the
 // extractor finds spans a line break (the next line is another entry, a heading or a cell) or is
-// empty.
+// empty. A hyphen that ends a line between two parts of a word does not break it: wrapped text
+// breaks names there.
 
 #include "FuzzSupport.h"
 
@@ -18,12 +19,29 @@ namespace {
     __builtin_trap();
 }
 
-// The check's own reading of a line break, apart from the tagger's and the extractor's.
+bool isBreak(char16_t u) { return (u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029; }
+
+// A break that only wraps a hyphenated word: a letter and a hyphen end the line and, past
+// nothing but white space, a letter goes on ("Anna C-" and "Smith" on the next line, as a PDF
+// breaks a name). The tagger joins those on purpose.
+bool wrapsAHyphenatedWord(QStringView text, qsizetype at)
+{
+    qsizetype before = at - 1;
+    while (before >= 0 && text[before].isSpace())
+        --before;
+    qsizetype after = at + 1;
+    while (after < text.size() && text[after].isSpace())
+        ++after;
+    const bool hyphen = before >= 1 && (text[before] == u'-' || text[before] == QChar(0x2010));
+    return hyphen && text[before - 1].isLetter() && after < text.size() && text[after].isLetter();
+}
+
+// The check's own reading of a line break, apart from the tagger's and the extractor's: one that
+// does not just wrap a hyphenated word.
 bool breaksLine(QStringView text)
 {
-    for (QChar c : text) {
-        const char16_t u = c.unicode();
-        if ((u >= 0x0A && u <= 0x0D) || u == 0x85 || u == 0x2028 || u == 0x2029)
+    for (qsizetype k = 0; k < text.size(); ++k) {
+        if (isBreak(text[k].unicode()) && !wrapsAHyphenatedWord(text, k))
             return true;
     }
     return false;
