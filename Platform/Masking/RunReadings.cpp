@@ -104,13 +104,18 @@ private:
 
     // A single capitalised word before a noun in small letters that is no verb: a brand or a
     // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
-    // a verb ("Tamsin cooks").
+    // a verb ("Tamsin cooks") or a day said from today ("Tamsin tomorrow").
     bool beforeCommonNoun(const NameRun &run) const
     {
         if (run.to >= u.size() || t.gapBefore(run.to) != Gap::space)
             return false;
         const Unit &next = u[run.to];
         if (next.shape != Shape::small || w.function(next.lower) || w.personVerb(next.lower, true))
+            return false;
+        // The days said from today, which WordNet files as nouns, say when, not what ("Hodan today").
+        static const QSet<QString> days{QStringLiteral("today"), QStringLiteral("tonight"), QStringLiteral("tomorrow"),
+                                        QStringLiteral("yesterday")};
+        if (days.contains(next.lower))
             return false;
         // Read as a noun more often than as a verb or an adjective in WordNet's tagged texts.
         const auto &lexicon = w.tagger().lexicon();
