@@ -326,7 +326,8 @@ private:
     // plain words ("Reading", "Bath"): such a word is a place only where its context says so, by a
     // preposition of places before it or a region after it ("in Bex", "Bex, Switzerland"), or
     // where it is no name of the lexicon at all and neither a person's verb nor a preposition
-    // that takes people stands beside it ("Skipton"). A name of several words is a place as it stands ("Hebden Bridge").
+    // that takes people stands beside it ("Skipton"); never with a possessive ("Bex's flat"). A
+    // name of several words is a place as it stands ("Hebden Bridge").
     bool gazetteerPlace(const NameRun &run) const
     {
         const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
@@ -334,6 +335,9 @@ private:
             return false;
         if (run.to - run.from > 1)
             return true;
+        const QStringView after = QStringView(t.text()).sliced(end, std::min<qsizetype>(2, t.text().size() - end));
+        if (after.size() == 2 && (after[0] == u'\'' || after[0] == u'\u2019') && (after[1] == u's' || after[1] == u'S'))
+            return false;
         if (placeContext(run))
             return true;
         // "with", "for" and "by" take people far more often than towns ("lunch with Hodan").

@@ -87,6 +87,7 @@ TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
         {"I had lunch with Hodan today.", "I had lunch with <Hodan> today."},
         {"Ask Hery whether the boat is free.", "Ask <Hery> whether the boat is free."},
         {"We stayed in Bex for a week.", "We stayed in Bex for a week."},
+        {"Bex's flat is on the top floor.", "<Bex>'s flat is on the top floor."},
         {"The train to Skipton was late.", "The train to Skipton was late."},
         {"Reading the minutes took an hour. Salt and pepper were on the list.",
          "Reading the minutes took an hour. Salt and pepper were on the list."},
