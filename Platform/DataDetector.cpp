@@ -1,6 +1,7 @@
 #include "Platform/DataDetector.h"
 
 #include "Base/Text.h"
+#include "Platform/LanguageTagger.h"
 #include "Platform/PlaceNames.h"
 
 #include <QLocale>
@@ -304,6 +305,17 @@ QList<Line> linesOf(const QString &text)
     return lines;
 }
 
+// A line that names a town of the gazetteer ("Keswick", "Hebden Bridge, West Yorkshire"). The
+// gazetteer holds towns whose one word is a plain word too ("Salt", "Honey", "Bath"): below a
+// numbered line such a word is as likely the next line of a list, so it does not say "address".
+bool townLine(QStringView line)
+{
+    const QString town = line.toString().split(u',').first().trimmed();
+    if (!PlaceNames::contains(town))
+        return false;
+    return town.contains(u' ') || town.contains(u'-') || !LanguageTagger::shared()->isDictionaryWord(town.toLower());
+}
+
 // The street lines of an addressee's or a sender's block: a run of short lines, none a sentence,
 // that holds a street line (an address, a line that starts with a house number and a name, or with
 // a flat's number) or a postcode. Every street line there is an address, and so is every line
@@ -432,7 +444,7 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
         for (qsizetype i = 1; i + 1 < run.size() && numberedOnly == 1; ++i)
             addressBlock = addressBlock
                            || (run[i].kind == Kind::numbered && personLine.match(run[i - 1].text).hasMatch()
-                               && PlaceNames::contains(run[i + 1].text.split(u',').first().trimmed()));
+                               && townLine(run[i + 1].text));
         for (Classified &l : run)
             if (l.kind == Kind::numbered)
                 l.kind = addressBlock && numberedOnly <= 2 ? Kind::street : Kind::other;

@@ -32,6 +32,7 @@
 #include <map>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 // Ingest passes over generated corpora into fresh local ponds: listing, hashing, parsing,
@@ -59,6 +60,8 @@
 //   when set, else 400) mapped by the on-device extractor. "pass/extractor": the pass against
 //   the extractor alone finding the same passages' names on as many threads as the pass uses,
 //   measured in the same run; "threads": that number (`GRAPH_THREADS`, else every core).
+// - BM_IngestMasking: Python's HTML pages into ponds that mask nothing, contact details and ID
+//   numbers, and those and people's names; each setting's pass time against the unmasked one's.
 // - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
 //   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
 //   `pdftotext` at a time.
@@ -195,9 +198,10 @@ double cpuSeconds()
 }
 
 // One pass over `folder` into a fresh pond, watching the main thread's event loop meanwhile.
-Pass ingestOnce(const QString &folder, double *cpu = nullptr)
+Pass ingestOnce(const QString &folder, double *cpu = nullptr, std::optional<PersonalDataMasker> masker = std::nullopt)
 {
     LocalPond pond;
+    pond.ingestor.setMasker(std::move(masker));
     const std::shared_ptr<PondStore> &store = pond.store;
     Pass pass;
     store->db->read([&pass](Db::Connection &db) {
@@ -424,6 +428,45 @@ void BM_IngestRealHtml(benchmark::State &state)
     report(state, "cpu_s", cpu);
 }
 BENCHMARK(BM_IngestRealHtml)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+
+// The first `INGEST_PAGES` (317 unless set) of Python's HTML pages into fresh ponds at the three
+// masking settings, in turn, `INGEST_RUNS` times: none, contact details and ID numbers, and those
+// and people's names. "details/none" and "names/none": each setting's pass against the unmasked
+// pass of the same round; "names/details" against the details pass.
+void BM_IngestMasking(benchmark::State &state)
+{
+    ensureApplication();
+    bool ok = false;
+    const int pages = qEnvironmentVariableIntValue("INGEST_PAGES", &ok);
+    RealCorpus &corpus = realHtmlCorpus(ok && pages > 0 ? pages : 317);
+    if (corpus.files.isEmpty()) {
+        state.SkipWithError("python3-doc is not installed");
+        return;
+    }
+    PersonalDataMasker(true, LanguageTagger::shared()).mask(QStringLiteral("Ann Lee")); // reads the lexicon first
+    std::vector<double> none, details, names, detailsRatio, namesRatio, namesOverDetails;
+    for (auto _ : state) {
+        for (int run = 0; run < realRuns(); ++run) {
+            const double plain = ingestOnce(corpus.folder).seconds;
+            const double numbers = ingestOnce(corpus.folder, nullptr, PersonalDataMasker(false)).seconds;
+            const double people = ingestOnce(corpus.folder, nullptr, PersonalDataMasker(true, LanguageTagger::shared())).seconds;
+            none.push_back(plain);
+            details.push_back(numbers);
+            names.push_back(people);
+            detailsRatio.push_back(numbers / plain);
+            namesRatio.push_back(people / plain);
+            namesOverDetails.push_back(people / numbers);
+        }
+    }
+    state.counters["files"] = double(corpus.files.size());
+    report(state, "none_s", none);
+    report(state, "details_s", details);
+    report(state, "names_s", names);
+    report(state, "details/none", detailsRatio);
+    report(state, "names/none", namesRatio);
+    report(state, "names/details", namesOverDetails);
+}
+BENCHMARK(BM_IngestMasking)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 // A model folder of the real model's shape with random weights, and the encoder read from it.
 struct RealShapeModel {

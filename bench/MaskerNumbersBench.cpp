@@ -8,14 +8,19 @@
 // changed and only measured, never tuned to. The counters "numbers", "addresses" (fractions hidden)
 // and "kept" (fraction left in clear) are given per table, locale and masking level.
 //
-// And the masking speed of a long letter full of numbers and addresses, per locale.
+// And the masking speed of a long letter full of numbers and addresses, per locale; and of real
+// pages (Python's HTML documentation as the pond's parser reads it) at both levels.
 
 #include "Platform/LanguageTagger.h"
+#include "VeskGraph/LocalParser.h"
 #include "VeskGraph/Masker.h"
 
 #include <benchmark/benchmark.h>
 
+#include <QDirIterator>
+#include <QFileInfo>
 #include <QLocale>
+#include <QUrl>
 
 namespace {
 
@@ -216,5 +221,58 @@ void maskNumberText(benchmark::State &state)
 }
 
 BENCHMARK(maskNumberText)->ArgNames({"locale"})->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
+
+// The pages' texts of the first `MASK_PAGES` (317 unless set) of Python's HTML pages, in name order.
+const QStringList &realPages()
+{
+    static const QStringList pages = [] {
+        bool ok = false;
+        const int wanted = qEnvironmentVariableIntValue("MASK_PAGES", &ok);
+        QStringList files;
+        QDirIterator it(QStringLiteral("/usr/share/doc/python3-doc/html"), QDir::Files,
+                        QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+        while (it.hasNext()) {
+            const QString path = it.next();
+            if (QFileInfo(path).suffix().toLower() == u"html")
+                files << path;
+        }
+        files.sort();
+        const LocalParser parser;
+        QStringList texts;
+        for (qsizetype i = 0; i < files.size() && i < (ok && wanted > 0 ? wanted : 317); ++i) {
+            try {
+                texts += parser.parseNow(QUrl::fromLocalFile(files[i])).pages;
+            } catch (const std::exception &) {
+            }
+        }
+        return texts;
+    }();
+    return pages;
+}
+
+// range(0): 0 details, 1 details and names. "ms_per_page" beside bytes per second.
+void maskRealPages(benchmark::State &state)
+{
+    const QStringList &pages = realPages();
+    if (pages.isEmpty()) {
+        state.SkipWithError("python3-doc is not installed");
+        return;
+    }
+    const PersonalDataMasker masker = state.range(0) == 1 ? PersonalDataMasker(true, LanguageTagger::shared())
+                                                          : PersonalDataMasker(false);
+    masker.mask(QStringLiteral("Ann Lee")); // reads the lexicon outside the timing
+    qsizetype length = 0;
+    for (const QString &page : pages)
+        length += page.size();
+    for (auto _ : state)
+        for (const QString &page : pages)
+            benchmark::DoNotOptimize(masker.mask(page));
+    state.SetBytesProcessed(int64_t(state.iterations()) * length);
+    state.counters["pages"] = double(pages.size());
+    state.counters["ms_per_page"] = benchmark::Counter(double(pages.size()) / 1000,
+                                                        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+
+BENCHMARK(maskRealPages)->ArgNames({"names"})->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace

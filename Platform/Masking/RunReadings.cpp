@@ -104,13 +104,18 @@ private:
 
     // A single capitalised word before a noun in small letters that is no verb: a brand or a
     // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
-    // a verb ("Tamsin cooks").
+    // a verb ("Tamsin cooks") or a day said from today ("Tamsin tomorrow").
     bool beforeCommonNoun(const NameRun &run) const
     {
         if (run.to >= u.size() || t.gapBefore(run.to) != Gap::space)
             return false;
         const Unit &next = u[run.to];
         if (next.shape != Shape::small || w.function(next.lower) || w.personVerb(next.lower, true))
+            return false;
+        // The days said from today, which WordNet files as nouns, say when, not what ("Hodan today").
+        static const QSet<QString> days{QStringLiteral("today"), QStringLiteral("tonight"), QStringLiteral("tomorrow"),
+                                        QStringLiteral("yesterday")};
+        if (days.contains(next.lower))
             return false;
         // Read as a noun more often than as a verb or an adjective in WordNet's tagged texts.
         const auto &lexicon = w.tagger().lexicon();
@@ -302,19 +307,67 @@ private:
     // place's as well is a person's where a person's verb follows it ("Sydney said").
     bool place(const NameRun &run) const
     {
-        const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
-        const QStringView name = QStringView(t.text()).sliced(start, end - start);
         const qsizetype n = run.to - run.from;
         // The tagger places a lone word by "to" or "from" before it alone, which people take as
         // often ("a letter from Yusra"): that does not make it safe.
-        const bool known = PlaceNames::contains(name) || (n == 1 && w.wordNetPlace(u[run.from].lower))
-                           || (tagged_(run, NameType::placeName) && !byNeighbourOnly(run)) || afterPlacePreposition(run);
+        const bool known = (n == 1 && w.wordNetPlace(u[run.from].lower))
+                           || (tagged_(run, NameType::placeName) && !byNeighbourOnly(run)) || afterPlacePreposition(run)
+                           || gazetteerPlace(run);
         if (!known || personByName(run) || (n == 1 && w.given(u[run.from].lower) && personCue(run)))
             return false;
         if (n == 1 && w.given(u[run.from].lower) && run.to < u.size() && t.gapBefore(run.to) == Gap::space
             && w.personVerb(u[run.to].lower, true))
             return false;
         return true;
+    }
+
+    // A place of the gazetteer, read as one where it stands. The gazetteer holds every town of a
+    // thousand people, and many of them share their one word with people ("Hodan", "Hery") or with
+    // plain words ("Reading", "Bath"): such a word is a place only where its context says so, by a
+    // preposition of places before it or a region after it ("in Bex", "Bex, Switzerland"), or
+    // where it is no name of the lexicon at all and neither a person's verb nor a preposition
+    // that takes people stands beside it ("Skipton"); never with a possessive ("Bex's flat"). A
+    // name of several words is a place as it stands ("Hebden Bridge").
+    bool gazetteerPlace(const NameRun &run) const
+    {
+        const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
+        if (!PlaceNames::contains(QStringView(t.text()).sliced(start, end - start)))
+            return false;
+        if (run.to - run.from > 1)
+            return true;
+        const QStringView after = QStringView(t.text()).sliced(end, std::min<qsizetype>(2, t.text().size() - end));
+        if (after.size() == 2 && (after[0] == u'\'' || after[0] == u'\u2019') && (after[1] == u's' || after[1] == u'S'))
+            return false;
+        if (placeContext(run))
+            return true;
+        // "with", "for" and "by" take people far more often than towns ("lunch with Hodan").
+        static const QSet<QString> people{QStringLiteral("with"), QStringLiteral("for"), QStringLiteral("by")};
+        const bool afterPeopleWord = run.from > 0 && t.gapBefore(run.from) == Gap::space && people.contains(u[run.from - 1].lower);
+        return !w.lexiconName(u[run.from].lower) && !personCue(run) && !afterPeopleWord;
+    }
+
+    // A preposition of places before a single word, or a comma and a place after it.
+    bool placeContext(const NameRun &run) const
+    {
+        static const QSet<QString> at{QStringLiteral("in"),      QStringLiteral("at"),      QStringLiteral("near"),
+                                      QStringLiteral("via"),     QStringLiteral("into"),    QStringLiteral("towards"),
+                                      QStringLiteral("around"),  QStringLiteral("outside"), QStringLiteral("across"),
+                                      QStringLiteral("through"), QStringLiteral("past"),    QStringLiteral("beyond")};
+        if (run.from > 0 && t.gapBefore(run.from) == Gap::space && u[run.from - 1].line == u[run.from].line
+            && at.contains(u[run.from - 1].lower))
+            return true;
+        const qsizetype next = run.to;
+        if (next >= u.size() || u[next].line != u[run.from].line || t.between(next).trimmed() != u",")
+            return false;
+        const qsizetype from = u[next].start;
+        qsizetype to = next + 1;
+        while (to < u.size() && u[to].line == u[next].line && u[to].shape == Shape::capitalised && t.gapBefore(to) == Gap::space)
+            ++to;
+        const qsizetype end = u[to - 1].end;
+        // A list of people reads the same ("Hodan, Chester and Sydney"): the region must be no name.
+        if (std::any_of(u.begin() + next, u.begin() + to, [&](const Unit &x) { return w.given(x.lower); }))
+            return false;
+        return PlaceNames::contains(QStringView(t.text()).sliced(from, end - from)) || w.wordNetPlace(u[next].lower);
     }
 
     // After a preposition of places a word that is no given name ("in Scribus", "past Top

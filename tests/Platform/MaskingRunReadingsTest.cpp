@@ -11,6 +11,20 @@ namespace {
 
 using namespace NameMasking;
 
+// The text with the runs read as people marked "<…>".
+std::string peopleMarked(const LanguageTagger &tagger, const NameWords &words, const char *utf8)
+{
+    const QString text = QString::fromUtf8(utf8);
+    const MaskingText reading(text);
+    const QList<NameRun> runs = nameRuns(reading, words);
+    const QList<Reading> readings = readRuns(reading, words, runs, tagger.nameTokens(text));
+    QList<Range> people;
+    for (qsizetype k = 0; k < runs.size(); ++k)
+        if (readings[k] == Reading::person)
+            people.append({reading.units()[runs[k].from].start, reading.units()[runs[k].to - 1].end});
+    return markedRanges(text, people).toStdString();
+}
+
 // The runs read as people, marked: a word in a name's position is a person unless something says
 // it is safe.
 TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
@@ -54,17 +68,33 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"Lucy College witnessed it.", "<Lucy College> witnessed it."},
         {"Rúni & Ilinca came; Marks & Spencer did not.", "<Rúni> & <Ilinca> came; Marks & Spencer did not."},
     };
-    for (const auto &c : cases) {
-        const QString text = QString::fromUtf8(c.text);
-        const MaskingText reading(text);
-        const QList<NameRun> runs = nameRuns(reading, words);
-        const QList<Reading> readings = readRuns(reading, words, runs, tagger.nameTokens(text));
-        QList<Range> people;
-        for (qsizetype k = 0; k < runs.size(); ++k)
-            if (readings[k] == Reading::person)
-                people.append({reading.units()[runs[k].from].start, reading.units()[runs[k].to - 1].end});
-        EXPECT_EQ(markedRanges(text, people).toStdString(), c.people);
-    }
+    for (const auto &c : cases)
+        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
+}
+
+// The gazetteer holds every town of a thousand people, and many share their one word with people
+// or with plain words: a town is safe where its context reads as a place's, or where its word is no
+// name; a person's verb or a preposition that takes people beside it makes it a person's.
+TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    const struct {
+        const char *text;
+        const char *people;
+    } cases[] = {
+        {"Nobody told Bex the time had changed.", "Nobody told <Bex> the time had changed."},
+        {"I had lunch with Hodan today.", "I had lunch with <Hodan> today."},
+        {"Ask Hery whether the boat is free.", "Ask <Hery> whether the boat is free."},
+        {"We stayed in Bex for a week.", "We stayed in Bex for a week."},
+        {"Bex's flat is on the top floor.", "<Bex>'s flat is on the top floor."},
+        {"The train to Skipton was late.", "The train to Skipton was late."},
+        {"Reading the minutes took an hour. Salt and pepper were on the list.",
+         "Reading the minutes took an hour. Salt and pepper were on the list."},
+        {"The walk ends at Hebden Bridge station.", "The walk ends at Hebden Bridge station."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
 }
 
 } // namespace

@@ -255,6 +255,10 @@ TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
         {"To:\nTobiah Quint\n6 Larchmont\nWhitby", "To:\nTobiah Quint\n[Address]\nWhitby"},
         {"Hedda Lunde\n27 Brackenbury\nKeswick", "Hedda Lunde\n[Address]\nKeswick"},
         {"Shopping\n2 Free Range Eggs\nSalt", "Shopping\n2 Free Range Eggs\nSalt"},
+        // A town's name that is also a plain word says nothing of an address below a numbered line.
+        {"Onion Soup\n4 Large Onions\nSalt", "Onion Soup\n4 Large Onions\nSalt"},
+        {"Pancake Batter\n2 Large Eggs\nHoney", "Pancake Batter\n2 Large Eggs\nHoney"},
+        {"Garden Jobs\n3 Rose Bushes\nBath", "Garden Jobs\n3 Rose Bushes\nBath"},
         // French, Spanish, Italian, Dutch and Polish street lines, with their postcodes and towns.
         {"Envoyez-le au 14 rue des Lilas, 69003 Lyon avant lundi.", "Envoyez-le au [Address] avant lundi."},
         {"Bureau : 8 bis avenue Jean Jaur\u00e8s", "Bureau : [Address]"},
