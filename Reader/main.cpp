@@ -57,9 +57,13 @@ QString linkFor(const QString &folder, const QString &name, const QString &exten
     if (own.isEmpty() || own.contains(QLatin1Char('/')) || own == QLatin1String(".") || own == QLatin1String(".."))
         own = QStringLiteral("document.") + extension;
     const QString link = QDir(folder).filePath(own);
-    QFile::remove(link);
-    if (!QFile::link(QStringLiteral("/proc/self/fd/%1").arg(descriptor), link))
-        return QStringLiteral("/proc/self/fd/%1").arg(descriptor);
+    // Named in the readers' own way, so that a name that is not UTF-8 (given escaped) is made with
+    // the bytes the readers open it by.
+    const QByteArray native = Files::encodeName(link);
+    ::unlink(native.constData());
+    const QByteArray target = QStringLiteral("/proc/self/fd/%1").arg(descriptor).toUtf8();
+    if (::symlink(target.constData(), native.constData()) != 0)
+        return QString::fromUtf8(target);
     return link;
 }
 
@@ -119,7 +123,7 @@ bool readDocument(const QString &folder, const ReaderWire::Received &request)
         goesOn = sendFailure(ReaderWire::FailureKind::other, QString::fromLocal8Bit(error.what()));
     }
     if (path.startsWith(folder))
-        QFile::remove(path);
+        ::unlink(Files::encodeName(path).constData());
     ::close(request.descriptor);
     return goesOn;
 }

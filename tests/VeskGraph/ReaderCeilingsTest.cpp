@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <thread>
+#include <utility>
 
 namespace ReaderCeilingsTest {
 
@@ -108,6 +109,7 @@ protected:
     // Reads `path` through the parser's asynchronous interface, as the ingest does.
     Reading read(const QString &path) const
     {
+        warmUp();
         Reading reading;
         const HangGuard guard(path, hang);
         PeakMemory::TreeSampler sampler(2 * treeBound);
@@ -122,6 +124,21 @@ protected:
         reading.took = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
         reading.peaks = sampler.stop();
         return reading;
+    }
+
+    // What this process takes once, at its first reading of any PDF (the word list that joins
+    // hyphenated words, the readers' pool), is no document's: a small PDF is read first.
+    void warmUp() const
+    {
+        static bool done = false;
+        if (std::exchange(done, true))
+            return;
+        const QString path = dir.filePath(QStringLiteral("warm-up.pdf"));
+        Files::writeAtomically(path, CraftedPdf::scatterPlot(10));
+        try {
+            Async::syncWait(parser.parse(QUrl::fromLocalFile(path)));
+        } catch (const Error &) {
+        }
     }
 
     QTemporaryDir dir;

@@ -30,6 +30,18 @@ extern "C" const char *__asan_default_options()
     return "new_delete_type_mismatch=0";
 }
 
+#elif defined(__SANITIZE_ADDRESS__)
+// Freed memory waits in the sanitizer's quarantine before it is used again, 256 MB of it by
+// default: a test that measures how much this process grows while it reads would count the
+// quarantine of its own sampling (it lists /proc every few milliseconds) as the reading's memory.
+// A smaller quarantine still catches a use after free within the last 32 MB freed.
+extern "C" const char *__asan_default_options()
+{
+    return "quarantine_size_mb=32";
+}
+#endif
+
+#if defined(VESK_TEST_WIDGETS_APP)
 // The web engine and fontconfig keep a few objects of their own to the end of the process, and so
 // does the system's OpenGL driver (Mesa's "<name>_dri.so"), which the web engine loads where the
 // desktop has one.
