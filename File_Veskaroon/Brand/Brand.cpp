@@ -193,7 +193,8 @@ QPalette brandPalette(bool dark)
         p.setColor(group, QPalette::Button, button);
         p.setColor(group, QPalette::ToolTipBase, Brand::color(S::blueCard, dark));
         p.setColor(group, QPalette::ToolTipText, text);
-        p.setColor(group, QPalette::Highlight, Brand::water500);
+        // White on water500 measures 4.2:1 as the brand face draws it; water600 reads well in both.
+        p.setColor(group, QPalette::Highlight, Brand::water600);
         p.setColor(group, QPalette::HighlightedText, Qt::white);
         p.setColor(group, QPalette::Link, Brand::color(S::accent, dark));
         p.setColor(group, QPalette::LinkVisited, Brand::color(S::accent, dark));

@@ -76,7 +76,7 @@ public:
 
     // Stores the choice under "appearance" and redraws the whole application in it at once: the
     // application palette is rebuilt from the brand colours of the resulting appearance, with the
-    // tint water500 as the highlight. Main thread only.
+    // tint water600 as the highlight. Main thread only.
     static void applyAppearance(Appearance appearance, Settings &settings);
     // Applies without storing (the launch applies the stored choice this way).
     static void showAppearance(Appearance appearance);

@@ -82,7 +82,7 @@ TEST_F(BrandTest, ApplyingAnAppearanceStoresItAndRedrawsTheApplication)
     EXPECT_EQ(Brand::card().name(), "#143a57");
     EXPECT_EQ(Brand::ink().name(), "#eefbff");
     EXPECT_EQ(QGuiApplication::palette().color(QPalette::Window).name(), "#0b2131");
-    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), Brand::water500);
+    EXPECT_EQ(QGuiApplication::palette().color(QPalette::Highlight), Brand::water600);
 
     // The system choice follows the desktop, which prefers dark here.
     Brand::applyAppearance(Brand::Appearance::system, settings);
