@@ -56,7 +56,7 @@ bool hasDigitRun(QStringView text, QStringView separators, qsizetype digits)
         if (digitLike(c.unicode())) {
             if (++run >= digits)
                 return true;
-        } else if (!separators.contains(c)) {
+        } else if (std::find(separators.begin(), separators.end(), c) == separators.end()) {
             run = 0;
         }
     }
