@@ -292,6 +292,10 @@ void dumpMaskedPages(benchmark::State &state)
     for (const Row &row : heldOut)
         texts += QString::fromUtf8(row.text);
     texts += realPages();
+    // More texts, separated by U+001E, from the file VESK_DUMP_EXTRA names (the masking tests' tables).
+    QFile extra(qEnvironmentVariable("VESK_DUMP_EXTRA"));
+    if (!extra.fileName().isEmpty() && extra.open(QIODevice::ReadOnly))
+        texts += QString::fromUtf8(extra.readAll()).split(QChar(0x1e));
     const PersonalDataMasker details(false);
     const PersonalDataMasker withNames(true, LanguageTagger::shared());
     QFile file(path);
