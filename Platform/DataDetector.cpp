@@ -8,12 +8,16 @@
 #include <QRegularExpression>
 #include <QSet>
 
+#include <unicode/regex.h>
+#include <unicode/utext.h>
+
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
 #include <phonenumbers/phonenumberutil.h>
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -120,6 +124,8 @@ const QStringList addressPatterns = [] {
     // capital, a street's word), which one alternation of all would not.
     return QStringList{english, compound, french, numberFirstless, smallVia};
 }();
+// The one of them that starts with its kind of street, searched only where such a word can begin.
+constexpr qsizetype streetKindFirst = 3;
 
 // The text as UTF-8 for libphonenumber, with the UTF-16 offset of every byte position.
 struct Utf8Text {
@@ -260,6 +266,67 @@ void findByPattern(const QString &text, const Text::Regex &regex, DataDetector::
         if (end > m.start)
             out.append({type, m.start, end - m.start, text.sliced(m.start, end - m.start)});
     }
+}
+
+// The street lines that start with their kind of street ("Calle de Toledo 37", "ul. Długa 12/4") are
+// searched only where such a word can begin: its first two letters are one of these, in either
+// case, or one of them lies outside ASCII (a letter that folds to more than one, such as "ﬆ", or to
+// an ASCII one). Every other place is one where the expression cannot match, so the matches are
+// the same as a search of every place, found at a fraction of the work.
+bool mayStartStreetKind(const QString &text, qsizetype at)
+{
+    static const char *const openings[] = {"ca", "co", "c/", "av", "al", "pl", "pz", "pa", "pi",
+                                           "ro", "tr", "gl", "vi", "la", "st", "lu", "ul", "os"};
+    if (at + 1 >= text.size())
+        return false;
+    const char16_t first = text[at].unicode();
+    const char16_t second = text[at + 1].unicode();
+    if (first >= 0x80 || second >= 0x80)
+        return true;
+    auto lower = [](char16_t c) { return c >= u'A' && c <= u'Z' ? char16_t(c + 32) : c; };
+    return std::any_of(std::begin(openings), std::end(openings), [&](const char *opening) {
+        return lower(first) == char16_t(opening[0]) && lower(second) == char16_t(opening[1]);
+    });
+}
+
+// The matches of `pattern` over the whole text, left to right and none overlapping the one before,
+// as a search of every place finds them, tried only at the places `mayStart` allows: it must allow
+// every place a match can start at. Each try sees the text around it (look behind and word
+// boundaries read before the place). Throws Text::RegexTimeout as Text::Regex does.
+QList<Text::Regex::Match> matchesStartingWhere(const icu::RegexPattern &pattern, const QString &text,
+                                               bool (*mayStart)(const QString &, qsizetype))
+{
+    QList<Text::Regex::Match> result;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
+    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status) || !matcher) {
+        utext_close(utext);
+        return result;
+    }
+    matcher->reset(utext);
+    matcher->useTransparentBounds(true);
+    matcher->useAnchoringBounds(false);
+    const qint64 budget = 100 + qint64(text.size()) / 10;
+    matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
+    qsizetype from = 0;
+    for (qsizetype at = 0; at < text.size() && U_SUCCESS(status); ++at) {
+        if (at < from || text[at].isLowSurrogate() || !mayStart(text, at))
+            continue;
+        matcher->region(at, text.size(), status);
+        if (!matcher->lookingAt(status) || U_FAILURE(status))
+            continue;
+        const int64_t end = matcher->end64(status);
+        if (U_FAILURE(status) || end <= at)
+            break;
+        result.append({at, qsizetype(end)});
+        from = qsizetype(end);
+    }
+    matcher.reset();
+    utext_close(utext);
+    if (status == U_REGEX_TIME_OUT)
+        throw Text::RegexTimeout();
+    return result;
 }
 
 // A run of the text that may be a phone number written for some country: a digit, "+" or "(" and
@@ -491,8 +558,17 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
     static const std::vector<std::unique_ptr<Text::Regex>> addresses = [] {
         std::vector<std::unique_ptr<Text::Regex>> regexes;
         for (const QString &pattern : addressPatterns)
-            regexes.push_back(std::make_unique<Text::Regex>(pattern, false));
+            if (&pattern != &addressPatterns[streetKindFirst])
+                regexes.push_back(std::make_unique<Text::Regex>(pattern, false));
         return regexes;
+    }();
+    static const std::unique_ptr<icu::RegexPattern> streetKindFirstPattern = [] {
+        const QString &source = addressPatterns[streetKindFirst];
+        UErrorCode status = U_ZERO_ERROR;
+        UParseError parseError{};
+        std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
+            icu::UnicodeString(reinterpret_cast<const UChar *>(source.utf16()), int32_t(source.size())), 0, parseError, status));
+        return U_SUCCESS(status) ? std::move(pattern) : nullptr;
     }();
 
     QList<Match> found;
@@ -507,6 +583,9 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
     if (m_types & Address) {
         for (const std::unique_ptr<Text::Regex> &regex : addresses)
             findByPattern(text, *regex, Address, found);
+        if (streetKindFirstPattern)
+            for (const Text::Regex::Match &m : matchesStartingWhere(*streetKindFirstPattern, text, mayStartStreetKind))
+                found.append({Address, m.start, m.end - m.start, text.sliced(m.start, m.end - m.start)});
         findStreetLines(text, found);
     }
 

@@ -39,11 +39,90 @@ qsizetype numberCharacters(QStringView text)
 // Whether the match text[start, end) counts.
 using MatchTest = bool (*)(const QString &text, qsizetype start, qsizetype end);
 
+// Cheap tests of whether a text can hold a match of a row that counts; a row whose test fails is
+// not searched at all. Each test is looser than its row: a character outside ASCII stands for any
+// letter or digit (the rows' classes ignore case and "\d" takes every script's digits), so only
+// texts that could never give the row a match that counts are passed over.
+bool digitLike(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || c >= 0x80;
+}
+
+// Whether some run of digits and `separators` holds at least `digits` digits.
+bool hasDigitRun(QStringView text, QStringView separators, qsizetype digits)
+{
+    qsizetype run = 0;
+    for (const QChar c : text) {
+        if (digitLike(c.unicode())) {
+            if (++run >= digits)
+                return true;
+        } else if (std::find(separators.begin(), separators.end(), c) == separators.end()) {
+            run = 0;
+        }
+    }
+    return false;
+}
+
+// Whether the text holds `shape` at some place, one character for each of its characters: 'D' a
+// digit, 'L' a letter, 'U' a capital, anything else itself. Matches that count hold capitals only
+// where their rows want them written so. A text with a character outside the BMP gives a
+// character two places, and is always searched.
+bool hasShape(QStringView text, QStringView shape)
+{
+    auto fits = [](char16_t c, char16_t want) {
+        if (c >= 0x80)
+            return want >= 0x80 || want == u'D' || want == u'L' || want == u'U';
+        switch (want) {
+        case u'D': return c >= u'0' && c <= u'9';
+        case u'L': return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z');
+        case u'U': return c >= u'A' && c <= u'Z';
+        default: return c == want;
+        }
+    };
+    for (qsizetype i = 0; i + shape.size() <= text.size(); ++i) {
+        qsizetype k = 0;
+        while (k < shape.size() && fits(text[i + k].unicode(), shape[k].unicode()))
+            ++k;
+        if (k == shape.size())
+            return true;
+    }
+    return false;
+}
+
+bool hasSurrogates(QStringView text)
+{
+    return std::any_of(text.begin(), text.end(), [](QChar c) { return c.isSurrogate(); });
+}
+
+using MayMatch = bool (*)(QStringView text, bool surrogates);
+
+template <qsizetype Digits>
+bool digitsOnly(QStringView text, bool)
+{
+    return hasDigitRun(text, {}, Digits);
+}
+template <qsizetype Digits>
+bool digitsAndSpaces(QStringView text, bool)
+{
+    return hasDigitRun(text, u" ", Digits);
+}
+template <qsizetype Digits>
+bool digitsAndDashes(QStringView text, bool)
+{
+    return hasDigitRun(text, u"-", Digits);
+}
+template <qsizetype Digits>
+bool digitsSpacesAndDashes(QStringView text, bool)
+{
+    return hasDigitRun(text, u" -", Digits);
+}
+
 struct MaskPattern {
     QString label;
     std::unique_ptr<Text::Regex> regex;
     bool capitalsOnly = false; // counts only when written without lower-case letters
     MatchTest accept = nullptr;
+    MayMatch mayMatch = nullptr; // none: always searched
 };
 
 // A German plate's shape ("B-MW 1234") is also that of standards and products written with a dash:
@@ -96,22 +175,30 @@ const std::vector<MaskPattern> &maskPatterns()
         // match ended): every later start in the same run reaches the same "@" and the same
         // outcome, and trying each of them made the search quadratic in the run's length.
         rows.push_back({QStringLiteral("Email"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\.[A-Z]{2,})"), true)});
-        rows.push_back({QStringLiteral("IBAN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true)});
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\.[A-Z]{2,})"), true),
+                        false, nullptr, [](QStringView text, bool) { return text.contains(u'@'); }});
+        rows.push_back({QStringLiteral("IBAN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true),
+                        false, nullptr, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"LLDD"); }});
         // Digits with a space or a dash between them, ending on a digit: the space after the number
         // is the text's.
-        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true)});
-        rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true)});
-        rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true)});
-        rows.push_back({QStringLiteral("SortCode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true)});
-        rows.push_back({QStringLiteral("Postcode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{1,2}\d[A-Z\d]? ?\d[A-Z]{2}\b)"), true)});
+        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false, nullptr,
+                        digitsSpacesAndDashes<13>});
+        rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true), false, nullptr,
+                        digitsAndSpaces<6>});
+        rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true), false, nullptr,
+                        digitsAndDashes<9>});
+        rows.push_back({QStringLiteral("SortCode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true), false, nullptr,
+                        digitsAndDashes<6>});
+        rows.push_back({QStringLiteral("Postcode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{1,2}\d[A-Z\d]? ?\d[A-Z]{2}\b)"), true), false, nullptr,
+                        [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"DUU"); }});
         // ID numbers. Like postcodes they count only when written in capitals, the way they are
         // printed; their shapes are then specific enough not to meet ordinary words.
         // UK driving licence: five letters of the surname (9 for missing ones), the birth date
         // with the month's first digit 5 or 6 for women, two initials, a digit, two check
         // characters ("OLSEN806226H99XY"), as printed or in groups.
         rows.push_back({QStringLiteral("DrivingLicence"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z][A-Z9]{4} ?\d[0156]\d[0-3]\d\d ?[A-Z9]{2} ?\d[A-Z0-9]{2}\b)"), true), true});
+                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z][A-Z9]{4} ?\d[0156]\d[0-3]\d\d ?[A-Z9]{2} ?\d[A-Z0-9]{2}\b)"), true), true, nullptr,
+                        digitsOnly<6>});
         // Passport numbers have no shape of their own (nine digits in the UK and the US, letters
         // and digits elsewhere): the number that follows the word passport in the common
         // languages of Europe.
@@ -124,12 +211,19 @@ const std::vector<MaskPattern> &maskPatterns()
         // (B-MW 1234); and any plate-like group after a word for it ("Kennzeichen M AB 123",
         // "matrícula 1234 BCD"), which covers the formats that alone would meet codes and years.
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:[A-Z]{2}(?:0[2-9]|[1-2]\d|5[1-9]|[67]\d) ?[A-Z]{3}|[A-HJ-NP-TV-Z]{2}[- ]\d{3}[- ][A-HJ-NP-TV-Z]{2})\b)"), true), true});
+                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:[A-Z]{2}(?:0[2-9]|[1-2]\d|5[1-9]|[67]\d) ?[A-Z]{3}|[A-HJ-NP-TV-Z]{2}[- ]\d{3}[- ][A-HJ-NP-TV-Z]{2})\b)"), true), true, nullptr,
+                        [](QStringView text, bool surrogates) {
+                            return surrogates || hasShape(text, u"UUDD") || hasShape(text, u"UU-DDD") || hasShape(text, u"UU DDD");
+                        }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true), true});
+                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true), true, nullptr,
+                        [](QStringView text, bool surrogates) {
+                            return surrogates
+                                   || ((hasShape(text, u"D-") || hasShape(text, u"-D")) && (hasShape(text, u"U-") || hasShape(text, u"-U")));
+                        }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
-                        notAStandardOrProduct});
+                        notAStandardOrProduct, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"U-U"); }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
                                                           + joining + QStringLiteral(R"()(?-i:(?=[A-Z0-9 -]{0,7}\d)(?=[0-9 -]{0,7}[A-Z])[A-Z0-9]{1,4}(?:[ -][A-Z0-9]{1,4}){0,3})\b)"), true), true});
@@ -148,18 +242,22 @@ const std::vector<MaskPattern> &maskPatterns()
                                                      + QString::fromUtf8(number),
                                                  true);
         };
-        rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)")});
+        rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)"), false, nullptr,
+                        digitsSpacesAndDashes<6>});
         rows.push_back({QStringLiteral("AccountNumber"),
                         afterWords("account|acct\\.?|acc\\.?|a/c|bank account|kontonummer|konto|rekeningnummer|rekening|compte|cuenta",
                                    R"(\d{2,12}(?:[ -]\d{2,8}){0,3}\b)"),
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
                             return digits >= 6 && digits <= 12;
-                        }});
-        rows.push_back({QStringLiteral("NHSNumber"), afterWords("nhs", R"(\d{3}[ -]?\d{3}[ -]?\d{4}\b)")});
+                        },
+                        digitsSpacesAndDashes<6>});
+        rows.push_back({QStringLiteral("NHSNumber"), afterWords("nhs", R"(\d{3}[ -]?\d{3}[ -]?\d{4}\b)"), false, nullptr,
+                        digitsSpacesAndDashes<10>});
         rows.push_back({QStringLiteral("BSN"),
                         afterWords("bsn|burgerservicenummer|sofinummer|sofi-nummer",
-                                   R"((?:\d{9}|\d{4}\.\d{2}\.\d{3}|\d{3}[ .]\d{3}[ .]\d{3})\b)")});
+                                   R"((?:\d{9}|\d{4}\.\d{2}\.\d{3}|\d{3}[ .]\d{3}[ .]\d{3})\b)"), false, nullptr,
+                        [](QStringView text, bool) { return hasDigitRun(text, u" .", 9); }});
         rows.push_back({QStringLiteral("TaxID"),
                         afterWords("steuer-?id|steuer-identifikationsnummer|steueridentifikationsnummer|"
                                    "identifikationsnummer|steuernummer|idnr|utr|unique taxpayer reference|"
@@ -167,15 +265,17 @@ const std::vector<MaskPattern> &maskPatterns()
                                    R"(\d{2,11}(?:[ /]\d{2,5}){0,4}\b)"),
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             return numberCharacters(QStringView(text).sliced(start, end - start)) >= 8;
-                        }});
+                        },
+                        [](QStringView text, bool) { return hasDigitRun(text, u" /", 8); }});
         // A US social security number written with spaces or without separators after its word
         // ("SSN 287 65 4321"), which the detector would read as a telephone's.
         rows.push_back({QStringLiteral("SSN"),
-                        afterWords("ssn|ss#|social security|social security number|soc\\.? ?sec\\.?", R"(\d{3}[ -]?\d{2}[ -]?\d{4}\b)")});
+                        afterWords("ssn|ss#|social security|social security number|soc\\.? ?sec\\.?", R"(\d{3}[ -]?\d{2}[ -]?\d{4}\b)"), false, nullptr,
+                        digitsSpacesAndDashes<9>});
         // Spain's identity numbers after their word: the DNI (eight digits and a letter, also on
         // a tax number, NIF) and the foreigner's NIE (X, Y or Z, seven digits and a letter).
-        rows.push_back({QStringLiteral("DNI"), afterWords("dni|d\\.n\\.i\\.|nif", R"(\d{8}[ -]?[A-Z]\b)")});
-        rows.push_back({QStringLiteral("NIE"), afterWords("nie|n\\.i\\.e\\.", R"([XYZ][ -]?\d{7}[ -]?[A-Z]\b)", "[XYZxyz]")});
+        rows.push_back({QStringLiteral("DNI"), afterWords("dni|d\\.n\\.i\\.|nif", R"(\d{8}[ -]?[A-Z]\b)"), false, nullptr, digitsOnly<8>});
+        rows.push_back({QStringLiteral("NIE"), afterWords("nie|n\\.i\\.e\\.", R"([XYZ][ -]?\d{7}[ -]?[A-Z]\b)", "[XYZxyz]"), false, nullptr, digitsOnly<7>});
         // A number after a word for a telephone is one, in whatever country's format it is written
         // ("mobile 07911 123456" where the locale reads numbers for another country or for none).
         // Calling, ringing and texting and the apps that do it say so too, however inflected and
@@ -190,7 +290,8 @@ const std::vector<MaskPattern> &maskPatterns()
                         false, [](const QString &text, qsizetype start, qsizetype end) {
                             const qsizetype digits = numberCharacters(QStringView(text).sliced(start, end - start));
                             return digits > 8 && digits <= 15;
-                        }});
+                        },
+                        [](QStringView text, bool) { return hasDigitRun(text, u" ()./-+", 9); }});
         return rows;
     }();
     return patterns;
@@ -367,7 +468,10 @@ QString PersonalDataMasker::mask(const QString &text) const
         return text;
     QList<Span> spans;
 
+    const bool surrogates = hasSurrogates(text);
     for (const MaskPattern &row : maskPatterns()) {
+        if (row.mayMatch && !row.mayMatch(text, surrogates))
+            continue;
         for (const Text::Regex::Match &m : row.regex->matches(text)) {
             const QStringView matched = QStringView(text).sliced(m.start, m.end - m.start);
             if (row.label == u"Card" && !luhnValid(matched))
@@ -411,7 +515,9 @@ QString PersonalDataMasker::mask(const QString &text) const
         return (before == u'-' || before == u'/') && span.start >= 2 && text[span.start - 2].isLetterOrNumber();
     });
     // A number its own word names otherwise (an order's, an ISBN) is no telephone's.
-    const QList<Text::Regex::Match> otherNumbers = numbersNamedOtherwise().matches(text);
+    // Its search only takes spans away from telephone numbers: without one it is not run.
+    const bool anyPhone = std::any_of(spans.begin(), spans.end(), [](const Span &span) { return span.label == phoneLabel; });
+    const QList<Text::Regex::Match> otherNumbers = anyPhone ? numbersNamedOtherwise().matches(text) : QList<Text::Regex::Match>{};
     if (!otherNumbers.isEmpty())
         spans.removeIf([&otherNumbers](const Span &span) {
             return span.label == phoneLabel && std::any_of(otherNumbers.begin(), otherNumbers.end(), [&span](const auto &m) {

@@ -18,6 +18,7 @@
 #include <benchmark/benchmark.h>
 
 #include <QDirIterator>
+#include <QFile>
 #include <QFileInfo>
 #include <QLocale>
 #include <QUrl>
@@ -274,5 +275,43 @@ void maskRealPages(benchmark::State &state)
 }
 
 BENCHMARK(maskRealPages)->ArgNames({"names"})->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// With VESK_DUMP_MASKED set to a file's path, writes every row of both tables and every real page
+// masked at both levels to that file, so that two builds' outputs can be compared byte for byte
+// (a change that makes masking cheaper must not change a masked character). Skipped otherwise.
+void dumpMaskedPages(benchmark::State &state)
+{
+    const QString path = qEnvironmentVariable("VESK_DUMP_MASKED");
+    if (path.isEmpty()) {
+        state.SkipWithError("VESK_DUMP_MASKED names no file");
+        return;
+    }
+    QStringList texts;
+    for (const Row &row : builtOn)
+        texts += QString::fromUtf8(row.text);
+    for (const Row &row : heldOut)
+        texts += QString::fromUtf8(row.text);
+    texts += realPages();
+    // More texts, separated by U+001E, from the file VESK_DUMP_EXTRA names (the masking tests' tables).
+    QFile extra(qEnvironmentVariable("VESK_DUMP_EXTRA"));
+    if (!extra.fileName().isEmpty() && extra.open(QIODevice::ReadOnly))
+        texts += QString::fromUtf8(extra.readAll()).split(QChar(0x1e));
+    const PersonalDataMasker details(false);
+    const PersonalDataMasker withNames(true, LanguageTagger::shared());
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        state.SkipWithError("the dump file cannot be written");
+        return;
+    }
+    for (auto _ : state) {
+        for (const QString &text : texts) {
+            file.write(details.mask(text).toUtf8() + "\n\x1e\n");
+            file.write(withNames.mask(text).toUtf8() + "\n\x1e\n");
+        }
+    }
+    state.counters["texts"] = double(texts.size());
+}
+
+BENCHMARK(dumpMaskedPages)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 } // namespace
