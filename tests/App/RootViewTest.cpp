@@ -587,25 +587,33 @@ TEST_F(RootViewTest, TheFileChooserOpensInTheLastFolderUsedOrTheHomeFolder)
     picked.write("hello");
     picked.close();
 
-    // Opens the chooser, notes the folder it shows and picks `file` (none: cancels).
+    // Opens the chooser, notes the folder it shows and picks `file` (none: cancels). The answer is
+    // given again at every tick until the chooser has closed: a dialog met while it is still
+    // being set up may not take the first one. A chooser that never closes is ended and fails
+    // the case instead of holding the suite.
     const auto choose = [&](const QString &file) {
         QString shown;
+        int ticks = 0;
         QTimer poll;
         QObject::connect(&poll, &QTimer::timeout, [&] {
             auto *dialog = qobject_cast<QFileDialog *>(QApplication::activeModalWidget());
             if (!dialog)
                 return;
-            poll.stop();
-            shown = QDir::cleanPath(dialog->directory().absolutePath());
-            if (file.isEmpty()) {
+            if (shown.isEmpty())
+                shown = QDir::cleanPath(dialog->directory().absolutePath());
+            if (++ticks > 6000) {
+                ADD_FAILURE() << "the file chooser did not close when answered";
+                dialog->hide(); // ends its event loop whatever the dialog makes of answers
+            } else if (file.isEmpty()) {
                 dialog->reject();
             } else {
                 dialog->selectFile(file);
-                QMetaObject::invokeMethod(dialog, "accept");
+                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
             }
         });
-        poll.start(10);
+        poll.start(20);
         model->chooseFiles();
+        poll.stop();
         return shown;
     };
     EXPECT_EQ(choose(picked.fileName()), QDir::cleanPath(QDir::homePath()));

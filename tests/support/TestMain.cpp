@@ -1,7 +1,10 @@
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
 #include <QThreadPool>
 #include <QStandardPaths>
+#include <QTemporaryDir>
 #if defined(VESK_TEST_WIDGETS_APP)
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
@@ -15,6 +18,7 @@
 
 #include <cstring>
 #include <memory>
+#include <utility>
 
 #if defined(__SANITIZE_ADDRESS__)
 #include <sanitizer/lsan_interface.h>
@@ -53,6 +57,33 @@ extern "C" const char *__lsan_default_suppressions()
 }
 #endif
 
+namespace {
+
+// Each test process gets a home, data, config, cache, state and runtime folder of its own, removed
+// when it ends: suites run side by side and must neither meet each other's files nor read or
+// write the real home of whoever runs them. Set before the application object reads them.
+void giveTheProcessItsOwnHome(const QTemporaryDir &root)
+{
+    const QString base = root.path();
+    const std::pair<const char *, const char *> folders[] = {
+        {"HOME", "home"},
+        {"XDG_CONFIG_HOME", "home/.config"},
+        {"XDG_DATA_HOME", "home/.local/share"},
+        {"XDG_STATE_HOME", "home/.local/state"},
+        {"XDG_CACHE_HOME", "home/.cache"},
+        {"XDG_RUNTIME_DIR", "run"},
+    };
+    for (const auto &[name, folder] : folders) {
+        const QString path = base + QLatin1Char('/') + QLatin1String(folder);
+        if (!QDir().mkpath(path))
+            qFatal("The test home %s could not be made", qPrintable(path));
+        qputenv(name, QFile::encodeName(path));
+    }
+    QFile::setPermissions(base + QStringLiteral("/run"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+}
+
+} // namespace
+
 // Listing tests needs no application object (and no display).
 int main(int argc, char **argv)
 {
@@ -62,8 +93,12 @@ int main(int argc, char **argv)
             listing = true;
     }
     ::testing::InitGoogleTest(&argc, argv);
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/vesk-test-home-XXXXXX"));
     std::unique_ptr<QCoreApplication> app;
     if (!listing) {
+        if (!home.isValid())
+            qFatal("The test home could not be made: %s", qPrintable(home.errorString()));
+        giveTheProcessItsOwnHome(home);
         QStandardPaths::setTestModeEnabled(true);
 #if defined(VESK_TEST_WIDGETS_APP)
         // Tests of windows and views need a widgets application; no display is needed.
