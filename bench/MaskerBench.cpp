@@ -13,9 +13,16 @@
 // freshSetRates reads MaskerFreshSet.h, written before the present person rules were changed and
 // measured once when they are done. It runs only with VESK_MEASURE_FRESH_SET=1 in the
 // environment; otherwise it is not registered and prints nothing. It prints figures only.
+//
+// unseenSetRates reads MaskerUnseenSet.h, texts in eight languages written before the present
+// rules were changed, measured once when they are done. It runs only with
+// VESK_MEASURE_UNSEEN_SET=1 (otherwise it skips); it also counts the texts that lose an ordinary
+// word. With VESK_CHECK_UNSEEN_SET=1, unseenSetCheck checks the set itself without masking it.
+// Both print figures only, never a text or a name.
 
 #include "MaskerFreshSet.h"
 #include "MaskerHeldOut.h"
+#include "MaskerUnseenSet.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Masker.h"
 
@@ -30,6 +37,7 @@
 #include <cstring>
 #include <map>
 #include <numeric>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -268,14 +276,14 @@ bool wordCharacter(QChar c)
 
 // How often each of `strings` stands in `text` as a whole word (a string that opens or closes on a
 // letter or digit does not continue a word there). The longest string claims its occurrences
-// first, so a given name inside a full name is counted once, with the full name.
-std::vector<int> wholeWordCounts(const QString &text, const std::vector<QString> &strings)
+// first, so a given name inside a full name is counted once, with the full name. The occurrences
+// found are marked in `claimed` (as long as `text`), and characters already marked are not counted.
+std::vector<int> claimWholeWords(const QString &text, const std::vector<QString> &strings, QVector<bool> &claimed)
 {
     std::vector<size_t> order(strings.size());
     std::iota(order.begin(), order.end(), size_t(0));
     std::stable_sort(order.begin(), order.end(),
                      [&](size_t a, size_t b) { return strings[a].size() > strings[b].size(); });
-    QVector<bool> claimed(text.size(), false);
     std::vector<int> counts(strings.size(), 0);
     for (const size_t which : order) {
         const QString &needle = strings[which];
@@ -294,6 +302,12 @@ std::vector<int> wholeWordCounts(const QString &text, const std::vector<QString>
         }
     }
     return counts;
+}
+
+std::vector<int> wholeWordCounts(const QString &text, const std::vector<QString> &strings)
+{
+    QVector<bool> claimed(text.size(), false);
+    return claimWholeWords(text, strings, claimed);
 }
 
 int wholeWordCount(const QString &text, const QString &word)
@@ -368,6 +382,24 @@ Tally nameWordsLeft(const QString &original, const QString &masked, std::initial
     return t;
 }
 
+// The figures both sets count alike: people, their words, things kept, lines and numbers kept.
+// Returns the case's people tally, for the caller's own breakdown.
+template <class Figures, class Case>
+Tally tallyShared(Figures &f, const QString &original, const QString &masked, const Case &c)
+{
+    const Tally people = tally(original, masked, c.people, false);
+    f.people.add(people.total, people.hit);
+    const Tally words = nameWordsLeft(original, masked, c.people);
+    f.nameWords.add(words.total, words.hit);
+    const Tally keep = tally(original, masked, c.keep, true);
+    f.keep.add(keep.total, keep.hit);
+    const Tally lines = tally(original, masked, c.lines, true);
+    f.lines.add(lines.total, lines.hit);
+    const Tally clear = tally(original, masked, c.numbersKept, true);
+    f.numbersKept.add(clear.total, clear.hit);
+    return people;
+}
+
 struct FreshFigures {
     Tally people, nameWords, keep, lines, numbersMasked, numbersKept;
     std::map<std::string, Tally> peopleByGenre;
@@ -379,19 +411,10 @@ FreshFigures measureFreshSet(const PersonalDataMasker &masker)
     for (const MaskerFreshSet::Case &c : MaskerFreshSet::cases) {
         const QString original = QString::fromUtf8(c.text);
         const QString masked = masker.mask(original);
-        const Tally people = tally(original, masked, c.people, false);
-        f.people.add(people.total, people.hit);
+        const Tally people = tallyShared(f, original, masked, c);
         f.peopleByGenre[c.genre].add(people.total, people.hit);
-        const Tally words = nameWordsLeft(original, masked, c.people);
-        f.nameWords.add(words.total, words.hit);
-        const Tally keep = tally(original, masked, c.keep, true);
-        f.keep.add(keep.total, keep.hit);
-        const Tally lines = tally(original, masked, c.lines, true);
-        f.lines.add(lines.total, lines.hit);
         const Tally hidden = tally(original, masked, c.numbersMasked, false);
         f.numbersMasked.add(hidden.total, hidden.hit);
-        const Tally clear = tally(original, masked, c.numbersKept, true);
-        f.numbersKept.add(clear.total, clear.hit);
     }
     return f;
 }
@@ -471,6 +494,221 @@ const bool freshSetRegistered = [] {
         ->ArgsProduct({{0, 1, 2}, {1, 0}})
         ->Iterations(1)
         ->Unit(benchmark::kMillisecond);
+    return true;
+}();
+
+// The unseen set. Besides the shares of the fresh set, a text loses a word when a word of it that
+// lies outside every listed person mention and detail is missing from the masked text, the two
+// compared as multisets of words (runs of letters and digits).
+
+// The words of `text` outside the claimed characters, with how often each stands.
+std::map<QString, int> wordsOutside(const QString &text, const QVector<bool> &claimed)
+{
+    std::map<QString, int> words;
+    QString word;
+    bool touchesClaimed = false;
+    auto flush = [&] {
+        if (!word.isEmpty() && !touchesClaimed)
+            ++words[word];
+        word.clear();
+        touchesClaimed = false;
+    };
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (!wordCharacter(text[i])) {
+            flush();
+            continue;
+        }
+        word += text[i];
+        touchesClaimed = touchesClaimed || (i < claimed.size() && claimed[i]);
+    }
+    flush();
+    return words;
+}
+
+bool losesOrdinaryWord(const QString &original, const QString &masked, const MaskerUnseenSet::Case &c)
+{
+    QVector<bool> claimed(original.size(), false);
+    std::vector<QString> excluded = utf8(c.people);
+    const std::vector<QString> details = utf8(c.detailsMasked);
+    excluded.insert(excluded.end(), details.begin(), details.end());
+    claimWholeWords(original, excluded, claimed);
+    const std::map<QString, int> before = wordsOutside(original, claimed);
+    const std::map<QString, int> after = wordsOutside(masked, QVector<bool>(masked.size(), false));
+    return std::any_of(before.begin(), before.end(), [&](const auto &entry) {
+        const auto found = after.find(entry.first);
+        return found == after.end() || found->second < entry.second;
+    });
+}
+
+struct UnseenFigures {
+    Tally people, nameWords, keep, lines, details, numbersKept, textsLosing;
+    std::map<std::string, Tally> peopleByLanguage, losingByLanguage;
+};
+
+UnseenFigures measureUnseenSet(const PersonalDataMasker &masker)
+{
+    UnseenFigures f;
+    for (const MaskerUnseenSet::Case &c : MaskerUnseenSet::cases) {
+        const QString original = QString::fromUtf8(c.text);
+        const QString masked = masker.mask(original);
+        const Tally people = tallyShared(f, original, masked, c);
+        f.peopleByLanguage[c.language].add(people.total, people.hit);
+        const Tally details = tally(original, masked, c.detailsMasked, false);
+        f.details.add(details.total, details.hit);
+        const int losing = losesOrdinaryWord(original, masked, c) ? 1 : 0;
+        f.textsLosing.add(1, losing);
+        f.losingByLanguage[c.language].add(1, losing);
+    }
+    return f;
+}
+
+void printUnseenFigures(bool names, const UnseenFigures &f)
+{
+    const char *level = names ? "names" : "details";
+    std::printf("unseen set %s: people masked %s, name words left %s, things kept %s\n", level,
+                share(f.people).c_str(), share(f.nameWords).c_str(), share(f.keep).c_str());
+    std::printf("unseen set %s: numbered lines kept whole %s, details masked %s, numbers kept %s\n", level,
+                share(f.lines).c_str(), share(f.details).c_str(), share(f.numbersKept).c_str());
+    std::printf("unseen set %s: texts losing an ordinary word %s\n", level, share(f.textsLosing).c_str());
+    for (const auto &[language, t] : f.peopleByLanguage) {
+        std::printf("unseen set %s: %s people masked %s, texts losing a word %s\n", level, language.c_str(),
+                    share(t).c_str(), share(f.losingByLanguage.at(language)).c_str());
+    }
+    std::fflush(stdout);
+}
+
+bool environmentAsks(const char *variable)
+{
+    const char *value = std::getenv(variable);
+    return value && std::strcmp(value, "1") == 0;
+}
+
+// range(0): 0 details, 1 details and names; under a British locale.
+void unseenSetRates(benchmark::State &state)
+{
+    if (!environmentAsks("VESK_MEASURE_UNSEEN_SET")) {
+        for (auto _ : state) {
+        }
+        state.SkipWithError("the unseen set is measured only with VESK_MEASURE_UNSEEN_SET=1");
+        return;
+    }
+    const QLocale saved;
+    QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom));
+    const bool names = state.range(0) == 1;
+    const PersonalDataMasker masker = names ? PersonalDataMasker(true, LanguageTagger::shared()) : PersonalDataMasker(false);
+    UnseenFigures figures;
+    for (auto _ : state)
+        figures = measureUnseenSet(masker);
+    auto rate = [](const Tally &t) { return t.total ? double(t.hit) / t.total : 1.0; };
+    state.counters["people"] = rate(figures.people);
+    state.counters["kept"] = rate(figures.keep);
+    state.counters["details"] = rate(figures.details);
+    state.counters["textsLosing"] = rate(figures.textsLosing);
+    printUnseenFigures(names, figures);
+    QLocale::setDefault(saved);
+}
+
+BENCHMARK(unseenSetRates)->ArgNames({"names"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// The set's own faults, found without masking it: a listed string that does not stand in its text
+// as a whole word, a string in two lists, people without a count, an unknown language.
+std::vector<std::string> unseenSetFaults()
+{
+    static const std::set<std::string> languages = {"en", "de", "fr", "es", "nl", "it", "pl", "pt"};
+    std::vector<std::string> faults;
+    int index = 0;
+    for (const MaskerUnseenSet::Case &c : MaskerUnseenSet::cases) {
+        const std::string where = "case " + std::to_string(index++);
+        const QString text = QString::fromUtf8(c.text);
+        if (!languages.count(c.language))
+            faults.push_back(where + ": unknown language");
+        if (c.people.size() > 0 && c.persons < 1)
+            faults.push_back(where + ": people listed but no persons counted");
+        if (c.people.size() == 0 && c.persons != 0)
+            faults.push_back(where + ": persons counted but none listed");
+        const std::initializer_list<const char *> lists[] = {c.people, c.keep, c.lines, c.detailsMasked, c.numbersKept};
+        std::map<std::string, int> seen;
+        int which = 0;
+        for (const auto &list : lists) {
+            const std::vector<QString> strings = utf8(list);
+            const std::vector<int> counts = wholeWordCounts(text, strings);
+            for (size_t i = 0; i < strings.size(); ++i) {
+                if (counts[i] == 0)
+                    faults.push_back(where + ": list " + std::to_string(which) + " item " + std::to_string(i) +
+                                     " does not stand as a whole word");
+                if (!seen.emplace(strings[i].toStdString(), which).second)
+                    faults.push_back(where + ": list " + std::to_string(which) + " item " + std::to_string(i) +
+                                     " is listed twice");
+            }
+            ++which;
+        }
+        // A person's spelling inside a kept thing, a line or a detail would be counted as a mention.
+        for (const auto &list : {c.keep, c.lines, c.detailsMasked}) {
+            for (const QString &other : utf8(list)) {
+                const std::vector<int> inside = wholeWordCounts(other, utf8(c.people));
+                if (std::accumulate(inside.begin(), inside.end(), 0) > 0)
+                    faults.push_back(where + ": a person mention stands inside another list's string");
+            }
+        }
+        const std::map<QString, int> words = wordsOutside(text, QVector<bool>(text.size(), false));
+        const int wordCount = std::accumulate(words.begin(), words.end(), 0,
+                                              [](int sum, const auto &entry) { return sum + entry.second; });
+        if (wordCount < 40 || wordCount > 400)
+            faults.push_back(where + ": " + std::to_string(wordCount) + " words, not 40 to 400");
+    }
+    return faults;
+}
+
+void printUnseenSetCounts()
+{
+    std::set<std::string> genres;
+    std::map<std::string, int> texts, mentions;
+    Tally all;
+    int kept = 0, lines = 0, details = 0, numbers = 0, persons = 0;
+    for (const MaskerUnseenSet::Case &c : MaskerUnseenSet::cases) {
+        const QString text = QString::fromUtf8(c.text);
+        genres.insert(c.genre);
+        ++texts[c.language];
+        auto occurrences = [&](std::initializer_list<const char *> list) {
+            const std::vector<int> counts = wholeWordCounts(text, utf8(list));
+            return std::accumulate(counts.begin(), counts.end(), 0);
+        };
+        const int people = occurrences(c.people);
+        mentions[c.language] += people;
+        all.add(1, people);
+        persons += c.persons;
+        kept += occurrences(c.keep);
+        lines += occurrences(c.lines);
+        details += occurrences(c.detailsMasked);
+        numbers += occurrences(c.numbersKept);
+    }
+    std::printf("unseen set check: %d texts, %zu genres, %zu languages, %d persons, %d person mentions, %d kept, "
+                "%d details, %d lines, %d numbers kept\n",
+                all.total, genres.size(), texts.size(), persons, all.hit, kept, details, lines, numbers);
+    for (const auto &[language, count] : texts)
+        std::printf("unseen set check: %s %d texts, %d person mentions\n", language.c_str(), count, mentions[language]);
+    std::fflush(stdout);
+}
+
+void unseenSetCheck(benchmark::State &state)
+{
+    std::vector<std::string> faults;
+    for (auto _ : state)
+        faults = unseenSetFaults();
+    printUnseenSetCounts();
+    for (const std::string &fault : faults)
+        std::printf("unseen set check: %s\n", fault.c_str());
+    std::fflush(stdout);
+    if (!faults.empty())
+        state.SkipWithError("the unseen set has faults");
+    state.counters["faults"] = double(faults.size());
+}
+
+// Registered only when asked for; it never runs the masker.
+const bool unseenSetCheckRegistered = [] {
+    if (!environmentAsks("VESK_CHECK_UNSEEN_SET"))
+        return false;
+    benchmark::RegisterBenchmark("unseenSetCheck", unseenSetCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
     return true;
 }();
 
