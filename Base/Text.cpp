@@ -207,6 +207,16 @@ QString trimmedSpacesAndTabs(QStringView text)
     return trimmed(text, [](char32_t c) { return c == '\t' || u_charType(UChar32(c)) == U_SPACE_SEPARATOR; });
 }
 
+QString plural(qint64 count, QStringView one, QStringView many)
+{
+    return (count == 1 ? one : many).toString();
+}
+
+QString counted(qint64 count, QStringView one, QStringView many)
+{
+    return QString::number(count) + QLatin1Char(' ') + plural(count, one, many);
+}
+
 QString andList(const QStringList &items)
 {
     if (items.size() <= 1)

@@ -36,6 +36,12 @@ QString trimmedWhitespaceAndNewlines(QStringView text);
 // Trimmed at both ends of space separators and tabs only; line breaks stay.
 QString trimmedSpacesAndTabs(QStringView text);
 
+// A count and its noun as a sentence says them: counted(1, u"document", u"documents") gives
+// "1 document", counted(3, …) "3 documents", counted(0, …) "0 documents". `plural` gives the noun alone,
+// for a count written otherwise (with the locale's grouping).
+QString counted(qint64 count, QStringView one, QStringView many);
+QString plural(qint64 count, QStringView one, QStringView many);
+
 // The items as a sentence lists them: "A", "A and B", "A, B and C"; none gives an empty text.
 // The same whatever language the desktop is set to (the texts around it are English).
 QString andList(const QStringList &items);

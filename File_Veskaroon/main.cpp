@@ -130,6 +130,8 @@ int main(int argc, char **argv)
     if (const auto status = answerWithoutWindow(argc, argv))
         return *status;
 
+    if (const QString notice = GraphPage::leaveTheSandboxForRoot(); !notice.isEmpty())
+        std::fprintf(stderr, "%s\n", qUtf8Printable(notice));
     GraphPage::prepareProcess();
     QApplication app(argc, argv);
     QApplication::setApplicationName(AppInfo::name);

@@ -153,8 +153,8 @@ QString MCPServer::listPonds(const std::vector<PondInfo> &ponds) const
         } catch (const std::exception &) {
             // A pond whose database is not there yet is still listed, with no counts.
         }
-        lines.append(QStringLiteral("- ") + pond.name + QStringLiteral(": ") + QString::number(documents) +
-                     QStringLiteral(" documents, ") + QString::number(entities) + QStringLiteral(" entities (") +
+        lines.append(QStringLiteral("- ") + pond.name + QStringLiteral(": ") + Text::counted(documents, u"document", u"documents") +
+                     QStringLiteral(", ") + Text::counted(entities, u"entity", u"entities") + QStringLiteral(" (") +
                      pond.templateName + QLatin1Char(')'));
     }
     return lines.join(QLatin1Char('\n'));

@@ -2,6 +2,7 @@
 // a note for the pond, linked by wiki links.
 
 #include "VeskGraph/GraphExport.h"
+#include "Base/Text.h"
 
 #include <QSet>
 
@@ -151,9 +152,9 @@ std::vector<QUrl> writeVault(const GraphSnapshot &snapshot, const EntityIndex &i
     }
 
     const QString pondNote = QStringLiteral("# ") + pondName + QStringLiteral("\n\nExported from File Veskaroon on ") +
-                             longDate(today, locale) + QStringLiteral(": ") + QString::number(snapshot.entities.size()) +
-                             QStringLiteral(" entities from ") + QString::number(snapshot.documents.size()) +
-                             QStringLiteral(" documents.\n");
+                             longDate(today, locale) + QStringLiteral(": ") + Text::counted(qint64(snapshot.entities.size()), u"entity", u"entities") +
+                             QStringLiteral(" from ") + Text::counted(qint64(snapshot.documents.size()), u"document", u"documents") +
+                             QStringLiteral(".\n");
     writeFile(folder, safeFileName(pondName) + QStringLiteral(".md"), pondNote, written);
     return written;
 }

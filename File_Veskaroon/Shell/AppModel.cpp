@@ -321,6 +321,8 @@ QStringList AppModel::setAsideSentences() const
         sentence += library->listWasUnreadable() ? QStringLiteral("; ") + unreadableFileKept(list, false) : QStringLiteral(".");
         sentences << sentence;
     }
+    if (!sentences.isEmpty())
+        sentences << whatToDoAfterSettingAside;
     return sentences;
 }
 

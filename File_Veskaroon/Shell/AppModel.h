@@ -160,6 +160,10 @@ public:
     const QStringList &setAside() const { return m_setAside; }
     void dismissSetAside();
     static inline const QString setAsideTitle = QStringLiteral("Some saved files couldn\u2019t be read");
+    // The last of the set-aside sentences: what the user can do about them.
+    static inline const QString whatToDoAfterSettingAside = QStringLiteral(
+        "To go on, check what is in use now and set again what is missing; to bring a kept file back instead, quit "
+        "File Veskaroon and give the kept file its old name.");
     const VideoJobRunner &jobs() const { return m_jobs; }
     const QUrl &outputs() const { return m_outputs; }
     QuickRunner &quick() const { return *m_quick; }

@@ -284,7 +284,8 @@ TEST_F(AppModelTest, StateFilesThatCannotBeReadAreToldAndThePondListRebuilt)
 
     makeModel(std::nullopt);
     EXPECT_EQ(model->ponds()->library()->ponds(), made);
-    ASSERT_EQ(model->setAside().size(), 3);
+    ASSERT_EQ(model->setAside().size(), 4);
+    EXPECT_EQ(model->setAside()[3], AppModel::whatToDoAfterSettingAside);
     EXPECT_TRUE(model->setAside()[0].startsWith("Your settings couldn\u2019t be read")) << model->setAside()[0].toStdString();
     EXPECT_TRUE(model->setAside()[1].startsWith("Your hot folders couldn\u2019t be read"));
     EXPECT_TRUE(model->setAside()[2].startsWith("The list of ponds couldn\u2019t be read, so it was rebuilt from the pond databases"));

@@ -117,7 +117,7 @@ TEST_F(FitScreenshots, TheMainScreenWithTheSetAsideLine)
     Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
-    ASSERT_EQ(model->setAside().size(), 2);
+    ASSERT_EQ(model->setAside().size(), 3);
     const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
     model->ponds()->syncWatchers();
     ASSERT_TRUE(QTest::qWaitFor(

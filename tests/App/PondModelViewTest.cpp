@@ -63,7 +63,7 @@ TEST_F(PondModelViewTest, SmallPondShowsTheIntroTheVerdictAndThePriceMessage)
     EXPECT_TRUE(shown(view.get(), "introTitle"));
     EXPECT_FALSE(shown(view.get(), "summarySpinner"));
     const qint64 tokens = (view->summary()->characters + 3) / 4;
-    EXPECT_EQ(text(view.get(), "sizeLine"), QStringLiteral("1 documents · about 1 pages · %1 tokens").arg(tokens));
+    EXPECT_EQ(text(view.get(), "sizeLine"), QStringLiteral("1 document · about 1 page · %1 tokens").arg(tokens));
     EXPECT_EQ(text(view.get(), "verdict"),
               QStringLiteral("Not enough yet: add about %1 more pages of documents").arg((50000 - tokens) / 650));
     EXPECT_EQ(view->findChild<Chip *>("verdict")->symbol(), "exclamationmark.circle.fill");

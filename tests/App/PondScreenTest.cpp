@@ -294,7 +294,7 @@ TEST_F(PondScreenTest, TheEmptyCardShowsForAnEmptyPondAndGoesAfterAnIngest)
     Async::syncWait(model->ingest(pond));
     settle();
     EXPECT_FALSE(view.showsEmptyCard());
-    EXPECT_EQ(view.header()->chipTexts().at(2), "1 documents");
+    EXPECT_EQ(view.header()->chipTexts().at(2), "1 document");
 }
 
 TEST_F(PondScreenTest, ADropOfFilesCopiesThemIntoThePondsFolderAndSaysSo)

@@ -126,7 +126,7 @@ TEST_F(PondSearchViewTest, APondStillOpeningIsNamedAndOneLockedMeanwhileAddsNoth
     EXPECT_EQ(pondsOf(view), QStringList{"River"}) << "no hit of a pond locked while it opened";
     EXPECT_EQ(view.statusLabel()->text(), "Searched across 1 pond.");
     view.setQuery(QString());
-    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 1 ponds.");
+    EXPECT_EQ(view.startingText()->text(), "By words or meaning, across 1 pond.");
 }
 
 // A pond whose database is still being opened (the start, a migration) while another connection

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
+#include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
 
 #include "AppModelFixture.h"
@@ -13,6 +14,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QRegularExpression>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTest>
@@ -108,7 +110,7 @@ protected:
         for (const QString &name : extraEnvironment)
             env.insert(name, "1");
         application.setProcessEnvironment(env);
-        application.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        application.setProcessChannelMode(channels);
         application.start(which.isEmpty() ? program : which, {});
         ASSERT_TRUE(application.waitForStarted(patience));
     }
@@ -138,6 +140,7 @@ protected:
     QString program;
     QString address;
     QProcessEnvironment environment;
+    QProcess::ProcessChannelMode channels = QProcess::ForwardedErrorChannel;
     QProcess bus;
     QProcess application;
     std::unique_ptr<QDBusConnection> connection;
@@ -156,6 +159,40 @@ TEST_F(QuitTest, ATerminationSignalEndsTheProgramWhileAWorkerNeverReturns)
     EXPECT_EQ(application.exitStatus(), QProcess::NormalExit);
     EXPECT_EQ(application.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(runMarker())) << "a quit is no crash";
+}
+
+// The web engine refuses to run its sandbox as root and would end the whole process as it starts
+// for the graph page. Started as root, the program runs its pages without the sandbox, says so once
+// on its terminal, and quits as any start does.
+TEST_F(QuitTest, StartedAsRootTheProgramRunsItsPagesWithoutTheSandboxAndSaysSo)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs a start as root";
+    environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
+    // The web engine, which this start runs for real, keeps objects of its own to the end.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    channels = QProcess::SeparateChannels;
+    start();
+    const auto webEngineRuns = [&] {
+        const QString pid = QString::number(application.processId());
+        for (const QFileInfo &process : QDir("/proc").entryInfoList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile status(process.filePath() + "/status");
+            if (status.open(QIODevice::ReadOnly)) {
+                const QString text = QString::fromUtf8(status.readAll());
+                if (text.contains("QtWebEngineProc") && text.contains(QRegularExpression("\\nPPid:\\s+" + pid + "\\n")))
+                    return true;
+            }
+        }
+        return false;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return (onTheBus() && webEngineRuns()) || application.state() == QProcess::NotRunning; }, patience));
+    ASSERT_EQ(application.state(), QProcess::Running) << application.readAllStandardError().toStdString();
+    ASSERT_TRUE(quitBy(SIGTERM)) << "still running " << promisedMs << " ms after SIGTERM";
+    const QByteArray told = application.readAllStandardError();
+    EXPECT_EQ(application.exitStatus(), QProcess::NormalExit) << told.toStdString();
+    EXPECT_EQ(application.exitCode(), 0);
+    EXPECT_FALSE(QFileInfo::exists(runMarker())) << "the next start offers no crash report";
+    EXPECT_EQ(told.count(GraphPage::rootSandboxNotice.toUtf8()), 1);
 }
 
 // The program that is installed carries no test hook: nothing in it reads the hooks' variables.

@@ -479,7 +479,7 @@ TEST_F(RootViewTest, TheDropScreenFitsASmallWindowUnderTheSetAsideLineOpen)
     Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
-    ASSERT_EQ(model->setAside().size(), 2);
+    ASSERT_EQ(model->setAside().size(), 3);
     ASSERT_TRUE(signedIn());
     MainWindow window(*model);
     window.show();

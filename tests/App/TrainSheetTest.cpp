@@ -131,7 +131,7 @@ TEST(ModelTabTextTest, VerdictBands)
         EXPECT_EQ(ModelTabText::verdict(ModelTabText::tokens(summary)).text, c.verdict) << c.characters;
     }
     TrainingSet::Summary empty;
-    EXPECT_EQ(ModelTabText::sizeLine(empty), "0 documents · about 1 pages · 0 tokens");
+    EXPECT_EQ(ModelTabText::sizeLine(empty), "0 documents · about 1 page · 0 tokens");
     EXPECT_FALSE(ModelTabText::canTrain(false, FinetuneEstimate{0, 0, 5, true, std::nullopt}, 2500001));
     EXPECT_TRUE(ModelTabText::canTrain(false, FinetuneEstimate{0, 0, 5, true, std::nullopt}, 2500000));
     EXPECT_FALSE(ModelTabText::canTrain(true, FinetuneEstimate{0, 0, 5, true, std::nullopt}, 60000));

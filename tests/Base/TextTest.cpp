@@ -115,3 +115,13 @@ TEST(Text, AndListJoinsAsASentenceDoes)
     for (const auto &c : cases)
         EXPECT_EQ(Text::andList(c.items).toStdString(), c.text);
 }
+
+TEST(Text, CountedSaysOneThingAndManyThings)
+{
+    const struct {
+        qint64 count;
+        const char *text;
+    } cases[] = {{0, "0 documents"}, {1, "1 document"}, {2, "2 documents"}, {-1, "-1 documents"}, {1000000, "1000000 documents"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(Text::counted(c.count, u"document", u"documents").toStdString(), c.text);
+}

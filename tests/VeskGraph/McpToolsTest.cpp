@@ -166,7 +166,7 @@ TEST_F(McpToolsTest, ListsSharedPondsInListOrderWithTheirCounts)
     const Answer answer = call(QStringLiteral("list_ponds"));
     EXPECT_FALSE(answer.isError);
     EXPECT_EQ(answer.text, QStringLiteral("- Letters: 0 documents, 0 entities (correspondence)\n"
-                                          "- Research: 2 documents, 1 entities (general)\n"
+                                          "- Research: 2 documents, 1 entity (general)\n"
                                           "- Gone: 0 documents, 0 entities (general)"));
     // The locked pond cannot be chosen either.
     const Answer locked = call(QStringLiteral("find_entities"), args({{"pond", "Diary"}}));

@@ -148,7 +148,7 @@ TEST_F(VaultExportTest, BareNotes)
     EXPECT_EQ(note("Documents/Broken one.md").count('\n'), 6);
     // An entity without relations and documents ends with its heading and an empty line.
     EXPECT_TRUE(note("Topic/Solo.md").endsWith("---\n\n# Solo\n\n"));
-    EXPECT_TRUE(note("My pond.md").endsWith(": 1 entities from 2 documents.\n"));
+    EXPECT_TRUE(note("My pond.md").endsWith(": 1 entity from 2 documents.\n"));
 }
 
 TEST_F(VaultExportTest, HostileNamesStayInsideTheChosenFolder)

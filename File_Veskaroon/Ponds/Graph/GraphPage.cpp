@@ -10,6 +10,8 @@
 #include <QThread>
 #include <QWebChannel>
 #include <QWebEngineProfile>
+
+#include <unistd.h>
 #include <QWebEngineSettings>
 #include <QWebEngineUrlRequestInfo>
 #include <QWebEngineUrlRequestInterceptor>
@@ -111,6 +113,18 @@ void GraphPage::prepareProcess()
 {
     // The web engine shares its OpenGL contexts with the widgets around it.
     QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+}
+
+const QString GraphPage::rootSandboxNotice = QStringLiteral(
+    "File Veskaroon is running as root, so its pages run without the web engine's sandbox; start it as "
+    "your own user to keep the sandbox on.");
+
+QString GraphPage::leaveTheSandboxForRoot()
+{
+    if (::geteuid() != 0 || !qEnvironmentVariableIsEmpty("QTWEBENGINE_DISABLE_SANDBOX"))
+        return {};
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    return rootSandboxNotice;
 }
 
 GraphPage &GraphPage::shared()

@@ -67,6 +67,13 @@ public:
     // Sets up the process for the web engine; call once, before the application object is made.
     static void prepareProcess();
 
+    // The web engine refuses to run its sandbox as root and ends the whole process at the first
+    // page it loads; a start as root (a container's or a rescue shell's desktop) runs the pages
+    // without it instead. Call before the application object; returns the sentence that start
+    // prints, empty when the process is not root or the sandbox was already switched off.
+    static QString leaveTheSandboxForRoot();
+    static const QString rootSandboxNotice;
+
     // The one page of the process, made with its web view on first use. Main thread, after the
     // application object exists; it goes away before the web engine does.
     static GraphPage &shared();

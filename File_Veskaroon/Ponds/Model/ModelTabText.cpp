@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Ponds/Model/ModelTabText.h"
+#include "Base/Text.h"
 
 #include "VeskGraph/SearchModel.h"
 
@@ -52,8 +53,10 @@ QString sizeLine(const TrainingSet::Summary &summary)
 {
     const QLocale locale;
     const qint64 t = tokens(summary);
-    return QString::number(summary.documents) + QStringLiteral(" documents · about ") + locale.toString(pages(t)) +
-           QStringLiteral(" pages · ") + locale.toString(t) + QStringLiteral(" tokens");
+    const qint64 p = pages(t);
+    return Text::counted(summary.documents, u"document", u"documents") + QStringLiteral(" · about ") + locale.toString(p) +
+           QLatin1Char(' ') + Text::plural(p, u"page", u"pages") + QStringLiteral(" · ") + locale.toString(t) +
+           QLatin1Char(' ') + Text::plural(t, u"token", u"tokens");
 }
 
 std::optional<QString> leftOutLine(const TrainingSet::Summary &summary, bool includeRecordings)

@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Ponds/Model/PondModelView.h"
+#include "Base/Text.h"
 
 #include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
@@ -501,7 +502,7 @@ void PondModelView::refreshTrainingCard()
     }
 
     m_duration->setVisible(m_estimate.has_value());
-    m_duration->setText(m_estimate ? QStringLiteral("about ") + QString::number(m_estimate->minutes) + QStringLiteral(" minutes")
+    m_duration->setText(m_estimate ? QStringLiteral("about ") + Text::counted(m_estimate->minutes, u"minute", u"minutes")
                                    : QString());
     m_trainButton->setEnabled(ModelTabText::canTrain(reading(), m_estimate, tokens));
     // No verdict on the price while it is being worked out.

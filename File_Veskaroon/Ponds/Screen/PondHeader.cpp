@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Ponds/Screen/PondHeader.h"
+#include "Base/Text.h"
 
 #include "VeskGraph/SearchModel.h"
 
@@ -235,8 +236,8 @@ void PondHeader::redraw()
         },
         [this](Counts counts) {
             m_shown = counts;
-            m_documents->setText(QStringLiteral("%1 documents").arg(counts.documents));
-            m_things->setText(QStringLiteral("%1 things").arg(counts.things));
+            m_documents->setText(Text::counted(counts.documents, u"document", u"documents"));
+            m_things->setText(Text::counted(counts.things, u"thing", u"things"));
             showStatus();
         });
 }

@@ -134,7 +134,7 @@ void HitRow::changeEvent(QEvent *event)
 
 QString PondSearchView::startingDescription(qsizetype ponds)
 {
-    return QStringLiteral("By words or meaning, across %1 ponds.").arg(ponds);
+    return QStringLiteral("By words or meaning, across ") + Text::counted(ponds, u"pond", u"ponds") + QLatin1Char('.');
 }
 
 QString PondSearchView::statusText(qsizetype searched, const QStringList &opening, const QStringList &notSearched)
