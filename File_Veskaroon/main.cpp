@@ -202,10 +202,14 @@ int main(int argc, char **argv)
     HotKeys::showKeys(redaction, HotKeys::Slot::clipboard);
 
     TrayController tray(model, anywhere);
-    if (QSystemTrayIcon::isSystemTrayAvailable()) {
-        tray.install();
-        // With the icon in the tray the application stays when its last window closes.
+    if (tray.install()) {
+        // With the icon in the tray the application stays when its last window closes; while
+        // the desktop has no tray (yet), closing the last window still quits.
         QApplication::setQuitOnLastWindowClosed(false);
+        QObject::connect(&app, &QGuiApplication::lastWindowClosed, &app, [] {
+            if (!QSystemTrayIcon::isSystemTrayAvailable())
+                QCoreApplication::quit();
+        });
     }
     // The tray panel is also in the File menu: a desktop without a tray reaches it there.
     auto *panel = new QAction(QStringLiteral("Show Quick Panel"), &window);

@@ -105,10 +105,13 @@ TrayController::~TrayController()
     }
 }
 
-void TrayController::install()
+bool TrayController::install()
 {
-    if (m_tray || !QSystemTrayIcon::isSystemTrayAvailable())
-        return;
+    if (m_tray)
+        return true;
+    // Qt's own X11 icon waits for a tray to appear and docks then; other platforms decide once.
+    if (!QSystemTrayIcon::isSystemTrayAvailable() && QGuiApplication::platformName() != QLatin1String("xcb"))
+        return false;
     m_tray = new QSystemTrayIcon(this);
     m_tray->setToolTip(toolTip());
     m_tray->setContextMenu(m_menu.get());
@@ -121,6 +124,7 @@ void TrayController::install()
     });
     updateIcon();
     m_tray->show();
+    return true;
 }
 
 bool TrayController::busy() const

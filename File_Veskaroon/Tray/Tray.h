@@ -47,9 +47,11 @@ public:
     TrayController(AppModel &model, Anywhere &anywhere, QObject *parent = nullptr);
     ~TrayController() override;
 
-    // Shows the tray icon when the desktop has a system tray; without one nothing is shown and the
-    // application stays reachable through its windows.
-    void install();
+    // Shows the tray icon when the desktop has a system tray. On X11 the icon is also made while
+    // there is none yet: it shows by itself when a panel with a tray starts later. Elsewhere,
+    // without a tray, nothing is shown and the application stays reachable through its windows.
+    // True when an icon was made.
+    bool install();
 
     QMenu *menu() const { return m_menu.get(); }
     QSystemTrayIcon *trayIcon() const { return m_tray; }

@@ -26,7 +26,10 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <sys/stat.h>
+#include <xcb/xcb.h>
 #include <unistd.h>
 
 namespace outside_commands_test {
@@ -54,6 +57,64 @@ public:
         return true;
     }
     int calls = 0;
+};
+
+// A system tray of the XEmbed kind, as a panel started after the program: it takes the tray
+// selection of the first screen, tells every client so and counts the icons that ask to dock.
+class LateXEmbedTray {
+public:
+    explicit LateXEmbedTray(const QByteArray &display) : c(xcb_connect(display.constData(), nullptr))
+    {
+        if (xcb_connection_has_error(c))
+            return;
+        xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+        window = xcb_generate_id(c);
+        xcb_create_window(c, XCB_COPY_FROM_PARENT, window, screen->root, 0, 0, 1, 1, 0, XCB_WINDOW_CLASS_INPUT_OUTPUT,
+                          screen->root_visual, 0, nullptr);
+        const xcb_atom_t selection = atom("_NET_SYSTEM_TRAY_S0");
+        opcode = atom("_NET_SYSTEM_TRAY_OPCODE");
+        xcb_set_selection_owner(c, window, selection, XCB_CURRENT_TIME);
+        xcb_client_message_event_t told{};
+        told.response_type = XCB_CLIENT_MESSAGE;
+        told.format = 32;
+        told.window = screen->root;
+        told.type = atom("MANAGER");
+        told.data.data32[0] = XCB_CURRENT_TIME;
+        told.data.data32[1] = selection;
+        told.data.data32[2] = window;
+        xcb_send_event(c, 0, screen->root, XCB_EVENT_MASK_STRUCTURE_NOTIFY, reinterpret_cast<const char *>(&told));
+        xcb_flush(c);
+    }
+    ~LateXEmbedTray() { xcb_disconnect(c); }
+    bool running() const { return !xcb_connection_has_error(c); }
+
+    // Takes the events that came; true once an icon has asked to dock.
+    bool docked()
+    {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(c)) {
+            if ((event->response_type & 0x7f) == XCB_CLIENT_MESSAGE) {
+                const auto *message = reinterpret_cast<const xcb_client_message_event_t *>(event);
+                if (message->type == opcode && message->data.data32[1] == 0) // SYSTEM_TRAY_REQUEST_DOCK
+                    ++requests;
+            }
+            std::free(event);
+        }
+        return requests > 0;
+    }
+
+private:
+    xcb_atom_t atom(const char *name)
+    {
+        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(c, xcb_intern_atom(c, 0, uint16_t(std::strlen(name)), name), nullptr);
+        const xcb_atom_t a = reply ? reply->atom : XCB_ATOM_NONE;
+        std::free(reply);
+        return a;
+    }
+
+    xcb_connection_t *c;
+    xcb_window_t window = 0;
+    xcb_atom_t opcode = XCB_ATOM_NONE;
+    int requests = 0;
 };
 
 // The built program in a session of its own: its own home, runtime folder and session bus.
@@ -193,6 +254,27 @@ TEST_F(QuitTest, StartedAsRootTheProgramRunsItsPagesWithoutTheSandboxAndSaysSo)
     EXPECT_EQ(application.exitCode(), 0);
     EXPECT_FALSE(QFileInfo::exists(runMarker())) << "the next start offers no crash report";
     EXPECT_EQ(told.count(GraphPage::rootSandboxNotice.toUtf8()), 1);
+}
+
+// A desktop whose panel, and so its tray, starts after the program still gets the icon: it docks
+// when the tray appears.
+TEST_F(QuitTest, TheTrayIconAppearsWhenThePanelStartsAfterTheProgram)
+{
+    const QByteArray display = qgetenv("DISPLAY");
+    if (display.isEmpty())
+        GTEST_SKIP() << "needs an X display";
+    environment.insert("QT_QPA_PLATFORM", "xcb");
+    // The web engine, which this start runs for real, keeps objects of its own to the end.
+    environment.insert("ASAN_OPTIONS", environment.value("ASAN_OPTIONS") + ":detect_leaks=0");
+    start();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return onTheBus() || application.state() == QProcess::NotRunning; }, patience));
+    ASSERT_TRUE(onTheBus()) << "the program did not start";
+    LateXEmbedTray tray(display);
+    ASSERT_TRUE(tray.running());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return tray.docked() || application.state() == QProcess::NotRunning; }, patience))
+        << "no icon asked the tray to dock";
+    EXPECT_TRUE(tray.docked());
+    ASSERT_TRUE(quitBy(SIGTERM));
 }
 
 // The program that is installed carries no test hook: nothing in it reads the hooks' variables.
