@@ -52,12 +52,22 @@ QList<Range> merged(const QString &text, QList<Range> ranges)
     return out;
 }
 
+// Words of the paragraph's language that are no names of the lexicon ("Szanowni Państwo"): the
+// tagger's guess of a person there does not stand.
+bool wordsOfTheLanguage(const MaskingText &text, const NameWords &words, const NameRun &run)
+{
+    for (qsizetype k = run.from; k < run.to; ++k)
+        if (!words.languageWord(text, k) || words.lexiconName(text.units()[k].lower))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QString &text)
 {
     const MaskingText reading(text);
-    const NameWords words(tagger);
+    const NameWords words(tagger, reading.languages());
     const QList<NameTagger::Token> tagged = tagger.nameTokens(text);
 
     const QList<NameRun> runs = nameRuns(reading, words);
@@ -68,7 +78,7 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
         const Range range{reading.units()[runs[k].from].start, reading.units()[runs[k].to - 1].end};
         if (readings[k] == Reading::person)
             people.append(range);
-        else if (readings[k] != Reading::word)
+        else if (readings[k] != Reading::word || wordsOfTheLanguage(reading, words, runs[k]))
             safe.append(range);
     }
     std::sort(safe.begin(), safe.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
