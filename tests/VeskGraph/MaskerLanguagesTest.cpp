@@ -104,6 +104,27 @@ TEST(MaskerLanguagesTest, OrdinaryWordsOfEachSupportedLanguageSurvive)
     }
 }
 
+// English words that the dictionary of names once took for people: contractions, greetings,
+// plural weekdays, thanks, field labels, holidays, at the head of a sentence or a line.
+TEST(MaskerLanguagesTest, ClosedClassWordsOfEnglishSurvive)
+{
+    const char *const texts[] = {
+        "I've sent the forms. She'll sign them and We'd rather post them.",
+        "We'd like the hall on Mondays. Thursdays are free.",
+        "Good morning, {Thessaly Brackenridge}.",
+        "Good afternoon everyone.\nThanks for the update.",
+        "thanks, see you Saturday",
+        "Ref: 2231\nTel: 4471\nFax: 4472\nCc: the board",
+        "Boxing Day opening: noon until four.",
+        "Reviewed-by: {Ignatius Fernwhistle}",
+    };
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    for (const char *t : texts) {
+        const QString marked = QString::fromUtf8(t);
+        EXPECT_EQ(masker.mask(plainOf(marked)).toStdString(), expectedOf(marked).toStdString());
+    }
+}
+
 struct PersonCase {
     const char *text;
     std::initializer_list<const char *> people; // each must be gone from the masked text
