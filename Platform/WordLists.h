@@ -27,7 +27,7 @@ bool germanNoun(QStringView lowerWord);
 bool word(Language language, QStringView lowerWord);
 
 // The language's most frequent function words ("der", "und"; "le", "et"), which no name is.
-bool stopWord(Language language, QStringView lowerWord);
+bool stopWord(Language language, const QString &lowerWord);
 // The language whose stop words the words hold most often, clearly ahead of any other; nothing
 // when none is (too few stop words, or a tie).
 std::optional<Language> vote(const QStringList &lowerWords);
@@ -35,12 +35,12 @@ std::optional<Language> vote(const QStringList &lowerWords);
 // A month's or a weekday's name, a plural weekday, or their short forms, in any of the eight
 // languages ("mondays", "märz", "janvier", "miércoles", "woensdag", "giovedì", "styczeń", "sábado");
 // some are given names as well ("mai", "julio").
-bool calendarWord(QStringView lowerWord);
+bool calendarWord(const QString &lowerWord);
 // A greeting or an addressee's lead that stands before a name ("bonjour", "liebe", "estimada").
-bool greeting(QStringView lowerWord);
+bool greeting(const QString &lowerWord);
 // A field's label in a letter, a form or a mail header ("betreff", "empfänger", "objet", "tél").
-bool fieldLabel(QStringView lowerWord);
+bool fieldLabel(const QString &lowerWord);
 // A verb of saying after its subject ("sagte", "dijo", "zei", "disse", "powiedział").
-bool sayingVerb(QStringView lowerWord);
+bool sayingVerb(const QString &lowerWord);
 
 } // namespace WordLists

@@ -105,9 +105,9 @@ const QSet<QString> &calendarWords()
 
 } // namespace
 
-bool stopWord(Language language, QStringView lowerWord)
+bool stopWord(Language language, const QString &lowerWord)
 {
-    return stopWords()[int(language)].contains(lowerWord.toString());
+    return stopWords()[int(language)].contains(lowerWord);
 }
 
 std::optional<Language> vote(const QStringList &lowerWords)
@@ -138,9 +138,9 @@ std::optional<Language> vote(const QStringList &lowerWords)
     return Language(best);
 }
 
-bool calendarWord(QStringView lowerWord) { return calendarWords().contains(lowerWord.toString()); }
+bool calendarWord(const QString &lowerWord) { return calendarWords().contains(lowerWord); }
 
-bool greeting(QStringView lowerWord)
+bool greeting(const QString &lowerWord)
 {
     static const QSet<QString> set = utf8Words({
         "morning", "afternoon", "evening", "greetings", "thanks", "thank", "cheers", "welcome",
@@ -153,10 +153,10 @@ bool greeting(QStringView lowerWord)
         "droga", "drogi", "dziękuję", "olá", "ola", "dia", "tarde", "noite", "prezado", "prezada",
         "obrigado", "obrigada",
     });
-    return set.contains(lowerWord.toString());
+    return set.contains(lowerWord);
 }
 
-bool fieldLabel(QStringView lowerWord)
+bool fieldLabel(const QString &lowerWord)
 {
     static const QSet<QString> set = utf8Words({
         // English
@@ -185,10 +185,10 @@ bool fieldLabel(QStringView lowerWord)
         "assunto", "destinatário", "destinatario", "remetente", "data", "telefone", "telemóvel", "telemovel",
         "celular", "endereço", "endereco", "morada", "referência", "anexo", "anexos", "fatura",
     });
-    return set.contains(lowerWord.toString());
+    return set.contains(lowerWord);
 }
 
-bool sayingVerb(QStringView lowerWord)
+bool sayingVerb(const QString &lowerWord)
 {
     static const QSet<QString> set = utf8Words({
         "sagte", "sagt", "schrieb", "schreibt", "meinte", "fragte", "antwortete", "rief", "erklärte", "berichtete",
@@ -200,7 +200,7 @@ bool sayingVerb(QStringView lowerWord)
         "odpowiedziała", "dzwonił", "dzwoniła",
         "diz", "escreveu", "escreve", "perguntou", "respondeu", "explicou", "ligou",
     });
-    return set.contains(lowerWord.toString());
+    return set.contains(lowerWord);
 }
 
 } // namespace WordLists

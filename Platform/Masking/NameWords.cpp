@@ -61,15 +61,17 @@ bool NameWords::function(const QString &lower) const
 
 bool NameWords::listed(const QString &lower) const
 {
-    if (WordLists::smallWord(WordLists::Language::english, lower))
-        return true;
-    for (WordLists::Language l : m_languages) {
-        if (l != WordLists::Language::english && WordLists::smallWord(l, lower))
-            return true;
-        if (l == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower))
-            return true;
+    // The stages ask of the same words many times.
+    if (const auto it = m_listed.constFind(lower); it != m_listed.constEnd())
+        return it.value();
+    bool found = WordLists::smallWord(WordLists::Language::english, lower);
+    for (qsizetype k = 0; k < m_languages.size() && !found; ++k) {
+        const WordLists::Language l = m_languages[k];
+        found = (l != WordLists::Language::english && WordLists::smallWord(l, lower))
+                || (l == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower));
     }
-    return false;
+    m_listed.insert(lower, found);
+    return found;
 }
 
 bool NameWords::languageWord(const MaskingText &text, qsizetype unit) const

@@ -8,6 +8,7 @@
 
 #include "Platform/WordLists.h"
 
+#include <QHash>
 #include <QList>
 #include <QSet>
 #include <QString>
@@ -26,7 +27,8 @@ QSet<QString> utf8Set(std::initializer_list<const char *> words);
 class NameWords {
 public:
     // `languages`: those the text's paragraphs are written in (MaskingText::languages); English
-    // is read in every text.
+    // is read in every text. An instance keeps the words it has looked up, so it serves one
+    // thread at a time.
     explicit NameWords(const LanguageTagger &tagger, const QList<WordLists::Language> &languages = {})
         : m_tagger(tagger)
         , m_languages(languages)
@@ -82,6 +84,7 @@ private:
 
     const LanguageTagger &m_tagger;
     QList<WordLists::Language> m_languages;
+    mutable QHash<QString, bool> m_listed;
 };
 
 } // namespace NameMasking
