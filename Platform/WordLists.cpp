@@ -212,6 +212,29 @@ bool germanNoun(QStringView lowerWord)
     return nounTable().contains(std::string_view(key.constData(), key.size()));
 }
 
+std::optional<Language> dictionaryVote(const QStringList &lowerWords)
+{
+    std::array<int, languageCount> hits{};
+    int asked = 0;
+    for (const QString &w : lowerWords) {
+        if (w.size() < 2)
+            continue;
+        if (++asked > 200)
+            break;
+        for (int l = 0; l < languageCount; ++l)
+            hits[l] += word(Language(l), w);
+    }
+    const auto best = std::max_element(hits.begin(), hits.end()) - hits.begin();
+    int second = 0;
+    for (int l = 0; l < languageCount; ++l)
+        if (l != best)
+            second = std::max(second, hits[l]);
+    // Most words of a text are words of many languages' lists ("a", "hotel", "radio").
+    if (hits[best] < 2 || hits[best] * 2 < second * 3)
+        return std::nullopt;
+    return Language(best);
+}
+
 bool word(Language language, QStringView lowerWord)
 {
     return smallWord(language, lowerWord) || (language == Language::german && germanNoun(lowerWord));

@@ -31,6 +31,9 @@ bool stopWord(Language language, const QString &lowerWord);
 // The language whose stop words the words hold most often, clearly ahead of any other; nothing
 // when none is (too few stop words, or a tie).
 std::optional<Language> vote(const QStringList &lowerWords);
+// For words too few to hold stop words enough: the language whose dictionary holds most of them
+// (the first 200), clearly ahead of any other; nothing when none is.
+std::optional<Language> dictionaryVote(const QStringList &lowerWords);
 
 // A month's or a weekday's name, a plural weekday, or their short forms, in any of the eight
 // languages ("mondays", "märz", "janvier", "miércoles", "woensdag", "giovedì", "styczeń", "sábado");
@@ -38,6 +41,9 @@ std::optional<Language> vote(const QStringList &lowerWords);
 bool calendarWord(const QString &lowerWord);
 // A greeting or an addressee's lead that stands before a name ("bonjour", "liebe", "estimada").
 bool greeting(const QString &lowerWord);
+// A closing line of a letter or a message, lower-cased, without its comma ("liebe grüße",
+// "bisous", "met vriendelijke groet").
+bool closingLine(const QString &lowerLine);
 // A field's label in a letter, a form or a mail header ("betreff", "empfänger", "objet", "tél").
 bool fieldLabel(const QString &lowerWord);
 // A verb of saying after its subject ("sagte", "dijo", "zei", "disse", "powiedział").

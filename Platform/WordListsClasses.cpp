@@ -39,7 +39,7 @@ const std::array<QSet<QString>, languageCount> &stopWords()
                    "vous", "pas", "sur", "avec", "au", "aux", "ce", "cette", "ces", "sont", "ont", "je", "il", "elle",
                    "mais", "par", "plus", "votre", "vos", "notre", "nos", "être", "été", "à", "ou", "leur", "sa",
                    "son", "ses", "avons", "avez", "êtes", "ne", "très", "aussi"}),
-        utf8Words({"el", "los", "las", "del", "y", "es", "una", "por", "para", "con", "que", "en", "se", "su", "sus",
+        utf8Words({"el", "la", "los", "las", "del", "y", "es", "una", "por", "para", "con", "que", "en", "se", "su", "sus",
                    "lo", "al", "como", "más", "pero", "está", "este", "esta", "estos", "muy", "nos", "les",
                    "usted", "ustedes", "hemos", "ha", "han", "fue", "ser", "son", "también", "le", "sobre", "desde",
                    "nuestro", "nuestra", "hasta", "porque", "cuando", "entre"}),
@@ -154,6 +154,22 @@ bool greeting(const QString &lowerWord)
         "obrigado", "obrigada",
     });
     return set.contains(lowerWord);
+}
+
+bool closingLine(const QString &lowerLine)
+{
+    static const QSet<QString> set = utf8Words({
+        "liebe grüße", "liebe grüsse", "viele grüße", "viele grüsse", "herzliche grüße", "herzliche grüsse",
+        "beste grüße", "freundliche grüße", "mit freundlichen grüßen", "mit freundlichem gruß", "gruß", "grüße",
+        "lg", "mfg", "tschüss", "bis bald", "bisous", "bises", "grosses bises", "amitiés", "à bientôt",
+        "salutations", "sincères salutations", "cordialement", "bien à toi", "saludos", "saludos cordiales",
+        "un abrazo", "abrazos", "besos", "un saludo", "hasta pronto", "saluti", "un saluto", "baci", "a presto",
+        "cordiali saluti", "distinti saluti", "groeten", "groetjes", "hartelijke groeten", "vriendelijke groet",
+        "met vriendelijke groet", "met vriendelijke groeten", "tot ziens", "pozdrawiam", "pozdrawiam serdecznie",
+        "serdecznie pozdrawiam", "pozdrowienia", "z poważaniem", "do zobaczenia", "abraços", "um abraço",
+        "beijos", "beijinhos", "cumprimentos", "melhores cumprimentos", "atenciosamente", "até breve",
+    });
+    return set.contains(lowerLine);
 }
 
 bool fieldLabel(const QString &lowerWord)

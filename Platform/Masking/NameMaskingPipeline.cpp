@@ -16,7 +16,8 @@ namespace {
 
 using NameType = NameTagger::NameType;
 
-// The tagger's own people, less a title it took into the name ("Pani [Person]" as "Mrs [Person]").
+// The tagger's own people, less a title or a greeting it took into the name ("Pani [Person]" as
+// "Mrs [Person]", "Hallo [Person]").
 QList<Range> taggerPeople(const MaskingText &text, const QList<NameTagger::Token> &tagged)
 {
     QList<Range> people;
@@ -26,7 +27,8 @@ QList<Range> taggerPeople(const MaskingText &text, const QList<NameTagger::Token
         qsizetype start = token.start;
         const qsizetype end = token.start + token.length;
         const qsizetype k = text.unitStartingAt(start);
-        if (k >= 0 && k + 1 < text.units().size() && NameWords::title(text.units()[k].lower)
+        const QString &first = k >= 0 ? text.units()[k].lower : QString();
+        if (k >= 0 && k + 1 < text.units().size() && (NameWords::title(first) || NameWords::greeting(first))
             && text.units()[k + 1].start < end)
             start = text.units()[k + 1].start;
         people.append({start, end});

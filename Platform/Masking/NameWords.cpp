@@ -224,7 +224,7 @@ bool NameWords::closingLine(const QString &lowerLine)
         "med venlig hilsen", "hilsen", "vennlig hilsen", "pozdrawiam", "z poważaniem", "atenciosamente", "abraços",
         "signature", "signed by", "witnessed by", "prepared by", "written by", "author",
     });
-    return set.contains(lowerLine);
+    return set.contains(lowerLine) || WordLists::closingLine(lowerLine);
 }
 
 bool NameWords::peopleField(const QString &lowerLabel)

@@ -66,12 +66,11 @@ public:
             return Reading::organisation;
         if (run.shape == Shape::small)
             return readSmall(run);
-        // In German a capitalised word is as likely a noun as a name; several are a noun phrase
-        // when the dictionary has each ("Deutsche Bahn", not "Wendel Kraut").
+        // In German a capitalised word is as likely a noun as a name: words the dictionary has
+        // are nouns ("Deutsche Bahn"; not "Wendel Kraut", nor "Ottwin" below a closing line).
         if (t.language(run.from) == WordLists::Language::german && !w.given(first)
-            && (n == 1 || std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
-                    return w.languageWord(t, &x - u.data());
-                })))
+            && std::all_of(u.begin() + run.from, u.begin() + run.to,
+                           [&](const Unit &x) { return w.languageWord(t, &x - u.data()); }))
             return Reading::noun;
         return readCapitalised(run);
     }

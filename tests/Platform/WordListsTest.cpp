@@ -100,6 +100,9 @@ const LanguageCase languageCases[] = {
      "votre patience.\n\nWe will reply to them on Friday.",
      {Language::english, Language::french, Language::english}},
     {"Quelbrook Ashvane", {Language::english}},
+    // Too few stop words: the dictionaries tell.
+    {"Merci pour ta lettre, bisous.", {Language::french}},
+    {"Obrigado pela tua mensagem.", {Language::portuguese}},
 };
 
 TEST(WordListsTest, EachParagraphGetsItsLanguage)

@@ -104,6 +104,26 @@ TEST(MaskerLanguagesTest, OrdinaryWordsOfEachSupportedLanguageSurvive)
     }
 }
 
+// A message of one or two sentences holds too few stop words to tell its language: its
+// dictionary words tell. Greetings and closings stay, the people beside them go.
+TEST(MaskerLanguagesTest, ShortMessagesKeepTheirWordsAndGreetings)
+{
+    const char *const texts[] = {
+        "Hallo {Irmtrude}, wie geht es dir? Liebe Grüße, {Ottwin}",
+        "Bonjour {Ysaline}, merci pour ta lettre. Bisous, {Anselmine}",
+        "{Gaspardin Dubrovan} a appelé hier soir pour la réunion.",
+        "Olá {Firmínia}, obrigado pela tua mensagem. Abraços, {Deolindo}",
+        "Beste {Willemijntje}, dank je wel voor de uitnodiging. Groeten, {Sjoerdina}",
+        "{Chrząstowicz} przyszedł wczoraj do biura z dokumentami.",
+        "Im März und im Mai sind wir im Urlaub. Am Montag kommt der Handwerker.",
+    };
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    for (const char *t : texts) {
+        const QString marked = QString::fromUtf8(t);
+        EXPECT_EQ(masker.mask(plainOf(marked)).toStdString(), expectedOf(marked).toStdString());
+    }
+}
+
 // English words that the dictionary of names once took for people: contractions, greetings,
 // plural weekdays, thanks, field labels, holidays, at the head of a sentence or a line.
 TEST(MaskerLanguagesTest, ClosedClassWordsOfEnglishSurvive)
