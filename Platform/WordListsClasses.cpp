@@ -3,59 +3,53 @@
 
 #include "Platform/WordLists.h"
 
-#include <QHash>
+#include "Platform/Masking/NameWords.h"
+
 #include <QSet>
 #include <QString>
 
 #include <array>
-#include <initializer_list>
 
 namespace WordLists {
 
 namespace {
 
-QSet<QString> utf8Words(std::initializer_list<const char *> words)
-{
-    QSet<QString> set;
-    for (const char *w : words)
-        set.insert(QString::fromUtf8(w));
-    return set;
-}
+using NameMasking::utf8Set;
 
 // The most frequent function words of each language, without the particles of names ("van",
 // "de", "von", "da", "di"), which a name may start with.
 const std::array<QSet<QString>, languageCount> &stopWords()
 {
     static const std::array<QSet<QString>, languageCount> sets{
-        utf8Words({"the", "and", "of", "to", "is", "are", "was", "were", "with", "that", "this", "for", "have", "has",
+        utf8Set({"the", "and", "of", "to", "is", "are", "was", "were", "with", "that", "this", "for", "have", "has",
                    "you", "we", "will", "would", "not", "be", "it", "on", "at", "from", "our", "your", "which", "they",
                    "been", "there", "an", "as", "by", "or"}),
-        utf8Words({"der", "die", "das", "und", "ist", "nicht", "mit", "den", "dem", "des", "ein", "eine", "einen",
+        utf8Set({"der", "die", "das", "und", "ist", "nicht", "mit", "den", "dem", "des", "ein", "eine", "einen",
                    "einem", "einer", "im", "auf", "für", "wir", "ich", "sie", "bei", "nach", "oder", "auch", "wird",
                    "sind", "hat", "sehr", "werden", "haben", "wurde", "bis", "unsere", "ihre", "ihr", "ihnen", "uns",
                    "sich", "es", "zum", "zur", "am", "aus", "wie", "dass", "noch", "nur", "bitte", "wenn", "kann",
                    "über", "vom", "unser", "ihren", "diese", "dieser", "sowie", "aber"}),
-        utf8Words({"le", "la", "les", "des", "du", "et", "est", "une", "un", "pour", "dans", "que", "qui", "nous",
+        utf8Set({"le", "la", "les", "des", "du", "et", "est", "une", "un", "pour", "dans", "que", "qui", "nous",
                    "vous", "pas", "sur", "avec", "au", "aux", "ce", "cette", "ces", "sont", "ont", "je", "il", "elle",
                    "mais", "par", "plus", "votre", "vos", "notre", "nos", "être", "été", "à", "ou", "leur", "sa",
                    "son", "ses", "avons", "avez", "êtes", "ne", "très", "aussi"}),
-        utf8Words({"el", "la", "los", "las", "del", "y", "es", "una", "por", "para", "con", "que", "en", "se", "su", "sus",
+        utf8Set({"el", "la", "los", "las", "del", "y", "es", "una", "por", "para", "con", "que", "en", "se", "su", "sus",
                    "lo", "al", "como", "más", "pero", "está", "este", "esta", "estos", "muy", "nos", "les",
                    "usted", "ustedes", "hemos", "ha", "han", "fue", "ser", "son", "también", "le", "sobre", "desde",
                    "nuestro", "nuestra", "hasta", "porque", "cuando", "entre"}),
-        utf8Words({"il", "lo", "gli", "la", "le", "che", "è", "e", "per", "con", "non", "una", "uno", "del",
+        utf8Set({"il", "lo", "gli", "la", "le", "che", "è", "e", "per", "con", "non", "una", "uno", "del",
                    "della", "dei", "delle", "nel", "nella", "sono", "si", "alla", "al", "ci", "ha", "anche", "questo",
                    "questa", "come", "più", "ma", "siamo", "vi", "suo", "sua", "nostro", "nostra", "ai", "dal",
                    "dalla", "sul", "sulla", "stato", "essere", "perché", "abbiamo", "molto"}),
-        utf8Words({"het", "een", "en", "is", "dat", "niet", "met", "voor", "op", "zijn", "ook", "wij", "we", "ik",
+        utf8Set({"het", "een", "en", "is", "dat", "niet", "met", "voor", "op", "zijn", "ook", "wij", "we", "ik",
                    "je", "u", "uw", "aan", "bij", "naar", "om", "er", "hebben", "worden", "wordt", "maar", "dit",
                    "deze", "graag", "onze", "ons", "wat", "nog", "als", "heeft", "hebt", "werd", "zal", "kunnen",
                    "kunt", "zich", "hun", "geen", "over", "tot", "uit", "dan", "moet"}),
-        utf8Words({"i", "w", "z", "na", "się", "nie", "do", "jest", "to", "że", "o", "od", "po", "przez", "dla", "jak",
+        utf8Set({"i", "w", "z", "na", "się", "nie", "do", "jest", "to", "że", "o", "od", "po", "przez", "dla", "jak",
                    "ale", "oraz", "są", "jako", "czy", "tak", "już", "tylko", "może", "ze", "we", "ten", "ta", "te",
                    "który", "która", "które", "jego", "jej", "bardzo", "proszę", "by", "być", "był", "była", "było",
                    "przy", "pod", "nad", "lub", "także", "nasz", "nasza", "państwa"}),
-        utf8Words({"o", "os", "as", "um", "uma", "do", "dos", "das", "em", "no", "na", "nos", "nas", "é", "não",
+        utf8Set({"o", "os", "as", "um", "uma", "do", "dos", "das", "em", "no", "na", "nos", "nas", "é", "não",
                    "com", "para", "por", "que", "se", "mais", "ao", "à", "seu", "sua", "são", "foi", "também",
                    "muito", "está", "você", "nós", "pelo", "pela", "como", "mas", "ou", "ser", "tem", "têm", "nosso",
                    "nossa", "já", "até", "isso", "este", "esta", "lhe", "aos"}),
@@ -65,7 +59,7 @@ const std::array<QSet<QString>, languageCount> &stopWords()
 
 const QSet<QString> &calendarWords()
 {
-    static const QSet<QString> set = utf8Words({
+    static const QSet<QString> set = utf8Set({
         // English: the plural weekdays and the short forms the other lists miss
         "mondays", "tuesdays", "wednesdays", "thursdays", "fridays", "saturdays", "sundays", "weds",
         // German
@@ -142,7 +136,7 @@ bool calendarWord(const QString &lowerWord) { return calendarWords().contains(lo
 
 bool greeting(const QString &lowerWord)
 {
-    static const QSet<QString> set = utf8Words({
+    static const QSet<QString> set = utf8Set({
         "morning", "afternoon", "evening", "greetings", "thanks", "thank", "cheers", "welcome",
         "hallo", "liebe", "lieber", "liebes", "geehrte", "geehrter", "geehrtes", "moin", "servus", "grüß", "guten",
         "morgen", "tag", "abend", "danke", "bonjour", "bonsoir", "salut", "cher", "chère", "chers", "chères",
@@ -158,7 +152,7 @@ bool greeting(const QString &lowerWord)
 
 bool closingLine(const QString &lowerLine)
 {
-    static const QSet<QString> set = utf8Words({
+    static const QSet<QString> set = utf8Set({
         "liebe grüße", "liebe grüsse", "viele grüße", "viele grüsse", "herzliche grüße", "herzliche grüsse",
         "beste grüße", "freundliche grüße", "mit freundlichen grüßen", "mit freundlichem gruß", "gruß", "grüße",
         "lg", "mfg", "tschüss", "bis bald", "bisous", "bises", "grosses bises", "amitiés", "à bientôt",
@@ -174,7 +168,7 @@ bool closingLine(const QString &lowerLine)
 
 bool fieldLabel(const QString &lowerWord)
 {
-    static const QSet<QString> set = utf8Words({
+    static const QSet<QString> set = utf8Set({
         // English
         "tel", "telephone", "phone", "fax", "mob", "mobile", "ref", "reference", "subject", "date", "re", "cc",
         "bcc", "encl", "enc", "attn", "email", "e-mail", "web", "address", "postcode", "invoice", "account",
@@ -206,7 +200,7 @@ bool fieldLabel(const QString &lowerWord)
 
 bool sayingVerb(const QString &lowerWord)
 {
-    static const QSet<QString> set = utf8Words({
+    static const QSet<QString> set = utf8Set({
         "sagte", "sagt", "schrieb", "schreibt", "meinte", "fragte", "antwortete", "rief", "erklärte", "berichtete",
         "dit", "écrit", "ecrit", "demandé", "répond", "répondu", "explique", "appelé",
         "dijo", "dice", "escribió", "escribe", "preguntó", "respondió", "explicó", "llamó",

@@ -25,6 +25,16 @@ QString expectedOf(const QString &marked)
 }
 QString plainOf(const QString &marked) { return QString(marked).remove(u'{').remove(u'}'); }
 
+// Each text masked is the text with its people, and nothing else, as "[Person]".
+void expectOnlyPeopleMasked(std::initializer_list<const char *> texts)
+{
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    for (const char *t : texts) {
+        const QString marked = QString::fromUtf8(t);
+        EXPECT_EQ(masker.mask(plainOf(marked)).toStdString(), expectedOf(marked).toStdString());
+    }
+}
+
 const Paragraph paragraphs[] = {
     {"English minutes",
      "Minutes of the allotment committee, which meets on Mondays in the pavilion.\n"
@@ -108,7 +118,7 @@ TEST(MaskerLanguagesTest, OrdinaryWordsOfEachSupportedLanguageSurvive)
 // dictionary words tell. Greetings and closings stay, the people beside them go.
 TEST(MaskerLanguagesTest, ShortMessagesKeepTheirWordsAndGreetings)
 {
-    const char *const texts[] = {
+    expectOnlyPeopleMasked({
         "Hallo {Irmtrude}, wie geht es dir? Liebe Grüße, {Ottwin}",
         "Bonjour {Ysaline}, merci pour ta lettre. Bisous, {Anselmine}",
         "{Gaspardin Dubrovan} a appelé hier soir pour la réunion.",
@@ -116,19 +126,14 @@ TEST(MaskerLanguagesTest, ShortMessagesKeepTheirWordsAndGreetings)
         "Beste {Willemijntje}, dank je wel voor de uitnodiging. Groeten, {Sjoerdina}",
         "{Chrząstowicz} przyszedł wczoraj do biura z dokumentami.",
         "Im März und im Mai sind wir im Urlaub. Am Montag kommt der Handwerker.",
-    };
-    const PersonalDataMasker masker(true, LanguageTagger::shared());
-    for (const char *t : texts) {
-        const QString marked = QString::fromUtf8(t);
-        EXPECT_EQ(masker.mask(plainOf(marked)).toStdString(), expectedOf(marked).toStdString());
-    }
+    });
 }
 
 // English words that the dictionary of names once took for people: contractions, greetings,
 // plural weekdays, thanks, field labels, holidays, at the head of a sentence or a line.
 TEST(MaskerLanguagesTest, ClosedClassWordsOfEnglishSurvive)
 {
-    const char *const texts[] = {
+    expectOnlyPeopleMasked({
         "I've sent the forms. She'll sign them and We'd rather post them.",
         "We'd like the hall on Mondays. Thursdays are free.",
         "Good morning, {Thessaly Brackenridge}.",
@@ -137,12 +142,7 @@ TEST(MaskerLanguagesTest, ClosedClassWordsOfEnglishSurvive)
         "Ref: 2231\nTel: 4471\nFax: 4472\nCc: the board",
         "Boxing Day opening: noon until four.",
         "Reviewed-by: {Ignatius Fernwhistle}",
-    };
-    const PersonalDataMasker masker(true, LanguageTagger::shared());
-    for (const char *t : texts) {
-        const QString marked = QString::fromUtf8(t);
-        EXPECT_EQ(masker.mask(plainOf(marked)).toStdString(), expectedOf(marked).toStdString());
-    }
+    });
 }
 
 struct PersonCase {
