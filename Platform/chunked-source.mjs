@@ -8,12 +8,16 @@ import { writeFileSync } from 'node:fs';
 function chunksOf(lines) {
     const chunks = [];
     let chunk = '';
+    let bytes = 0; // of chunk, counted as it grows: a list may have millions of lines
     for (const line of lines) {
-        if (Buffer.byteLength(chunk) + Buffer.byteLength(line) > 60000) {
+        const size = Buffer.byteLength(line);
+        if (bytes + size > 60000) {
             chunks.push(chunk);
             chunk = '';
+            bytes = 0;
         }
         chunk += line + '\n';
+        bytes += size + 1;
     }
     chunks.push(chunk);
     return chunks;

@@ -92,6 +92,40 @@ MaskingText::MaskingText(const QString &text)
             ++k;
         m_firstUnitOfLine[l] = k;
     }
+    decideLanguages();
+}
+
+void MaskingText::decideLanguages()
+{
+    // Paragraphs: a line with no unit ends one.
+    QList<QStringList> paragraphs{{}};
+    QStringList all;
+    m_paragraphOfUnit.resize(m_units.size());
+    qsizetype line = 0;
+    for (qsizetype k = 0; k < m_units.size(); ++k) {
+        const Unit &u = m_units[k];
+        for (; line < u.line; ++line)
+            if (firstUnitOfLine(line) == endUnitOfLine(line) && !paragraphs.last().isEmpty())
+                paragraphs.append(QStringList());
+        m_paragraphOfUnit[k] = paragraphs.size() - 1;
+        // Words in capitals are names and codes more often than words.
+        if (u.shape == Shape::small || u.shape == Shape::capitalised) {
+            paragraphs.last().append(u.lower);
+            all.append(u.lower);
+        }
+    }
+    // A short text may hold too few stop words: its words' dictionaries tell then.
+    std::optional<WordLists::Language> voted = WordLists::vote(all);
+    if (!voted)
+        voted = WordLists::dictionaryVote(all);
+    const WordLists::Language own = voted.value_or(WordLists::Language::english);
+    m_textLanguages = {own};
+    for (const QStringList &words : paragraphs) {
+        const WordLists::Language language = WordLists::vote(words).value_or(own);
+        m_languages.append(language);
+        if (!m_textLanguages.contains(language))
+            m_textLanguages.append(language);
+    }
 }
 
 qsizetype MaskingText::lineEnd(qsizetype line) const

@@ -2,7 +2,10 @@
 
 // A text as the name-masking stages read it, made once per text in one pass: its words and
 // numbers (a hyphenated word is one word, "Oduya-Brown"), each with its shape, line and whether it
-// opens a sentence; its lines; and the words it writes in small letters somewhere. Any thread.
+// opens a sentence; its lines; the words it writes in small letters somewhere; and the language of
+// each paragraph. Any thread.
+
+#include "Platform/WordLists.h"
 
 #include <QList>
 #include <QSet>
@@ -64,7 +67,19 @@ public:
     // hyphenated word ("debconf-utils").
     bool writtenSmall(const QString &lower) const { return m_small.contains(lower); }
 
+    // The language of the paragraph the unit stands in (lines up to a blank line), by a vote of
+    // its words over the languages' stop words; a paragraph the vote leaves open has the text's
+    // language, and a text it leaves open is English.
+    WordLists::Language language(qsizetype unit) const { return m_languages[m_paragraphOfUnit[unit]]; }
+    // The languages of its paragraphs, each once, the text's own first.
+    const QList<WordLists::Language> &languages() const { return m_textLanguages; }
+
 private:
+    void decideLanguages();
+
+    QList<WordLists::Language> m_languages; // by paragraph
+    QList<qsizetype> m_paragraphOfUnit;
+    QList<WordLists::Language> m_textLanguages;
     QString m_text;
     QList<Unit> m_units;
     QList<qsizetype> m_lineStarts;

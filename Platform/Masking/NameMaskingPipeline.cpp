@@ -16,7 +16,8 @@ namespace {
 
 using NameType = NameTagger::NameType;
 
-// The tagger's own people, less a title it took into the name ("Pani [Person]" as "Mrs [Person]").
+// The tagger's own people, less a title or a greeting it took into the name ("Pani [Person]" as
+// "Mrs [Person]", "Hallo [Person]").
 QList<Range> taggerPeople(const MaskingText &text, const QList<NameTagger::Token> &tagged)
 {
     QList<Range> people;
@@ -26,7 +27,8 @@ QList<Range> taggerPeople(const MaskingText &text, const QList<NameTagger::Token
         qsizetype start = token.start;
         const qsizetype end = token.start + token.length;
         const qsizetype k = text.unitStartingAt(start);
-        if (k >= 0 && k + 1 < text.units().size() && NameWords::title(text.units()[k].lower)
+        const QString &first = k >= 0 ? text.units()[k].lower : QString();
+        if (k >= 0 && k + 1 < text.units().size() && (NameWords::title(first) || NameWords::greeting(first))
             && text.units()[k + 1].start < end)
             start = text.units()[k + 1].start;
         people.append({start, end});
@@ -52,12 +54,22 @@ QList<Range> merged(const QString &text, QList<Range> ranges)
     return out;
 }
 
+// Words of the paragraph's language that are no names of the lexicon ("Szanowni Państwo"): the
+// tagger's guess of a person there does not stand.
+bool wordsOfTheLanguage(const MaskingText &text, const NameWords &words, const NameRun &run)
+{
+    for (qsizetype k = run.from; k < run.to; ++k)
+        if (!words.languageWord(text, k) || words.lexiconName(text.units()[k].lower))
+            return false;
+    return true;
+}
+
 } // namespace
 
 QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QString &text)
 {
     const MaskingText reading(text);
-    const NameWords words(tagger);
+    const NameWords words(tagger, reading.languages());
     const QList<NameTagger::Token> tagged = tagger.nameTokens(text);
 
     const QList<NameRun> runs = nameRuns(reading, words);
@@ -68,7 +80,7 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
         const Range range{reading.units()[runs[k].from].start, reading.units()[runs[k].to - 1].end};
         if (readings[k] == Reading::person)
             people.append(range);
-        else if (readings[k] != Reading::word)
+        else if (readings[k] != Reading::word || wordsOfTheLanguage(reading, words, runs[k]))
             safe.append(range);
     }
     std::sort(safe.begin(), safe.end(), [](const Range &a, const Range &b) { return a.start < b.start; });

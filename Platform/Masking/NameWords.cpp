@@ -4,6 +4,7 @@
 #include "Platform/LanguageTagger.h"
 #include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/LanguageTaggerWords.h"
+#include "Platform/Masking/MaskingText.h"
 #include "Platform/PersonNames.h"
 
 #include <QRegularExpression>
@@ -29,7 +30,11 @@ bool NameWords::calendar(const QString &lower)
                                                  "pentecost", "michaelmas", "hogmanay", "thanksgiving", "epiphany",
                                                  "candlemas", "shrove", "yom", "kippur", "vaisakhi", "holi", "navratri",
                                                  "lammas", "martinmas", "midsummer", "solstice", "equinox"});
-    return TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower);
+    if (TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower))
+        return true;
+    // The months and days of the other languages that are given names too ("Julio", "Mai") are
+    // names here; a stage reads them as dates in a paragraph of their language.
+    return WordLists::calendarWord(lower) && !FirstNames::contains(lower) && !PersonNames::given(lower);
 }
 
 bool NameWords::given(const QString &lower) const
@@ -47,7 +52,38 @@ bool NameWords::lexiconName(const QString &lower) const
     return entry && entry->proper == TaggerLexicon::Proper::person;
 }
 
-bool NameWords::function(const QString &lower) const { return m_tagger.isFunctionWord(lower); }
+bool NameWords::function(const QString &lower) const
+{
+    return m_tagger.isFunctionWord(lower)
+           || std::any_of(m_languages.begin(), m_languages.end(),
+                          [&](WordLists::Language l) { return WordLists::stopWord(l, lower); });
+}
+
+bool NameWords::listed(const QString &lower) const
+{
+    // The stages ask of the same words many times.
+    if (const auto it = m_listed.constFind(lower); it != m_listed.constEnd())
+        return it.value();
+    bool found = WordLists::smallWord(WordLists::Language::english, lower);
+    for (qsizetype k = 0; k < m_languages.size() && !found; ++k) {
+        const WordLists::Language l = m_languages[k];
+        found = (l != WordLists::Language::english && WordLists::smallWord(l, lower))
+                || (l == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower));
+    }
+    m_listed.insert(lower, found);
+    return found;
+}
+
+bool NameWords::languageWord(const MaskingText &text, qsizetype unit) const
+{
+    const QString &lower = text.units()[unit].lower;
+    const WordLists::Language language = text.language(unit);
+    if (WordLists::smallWord(language, lower) || WordLists::stopWord(language, lower))
+        return true;
+    if (language == WordLists::Language::english)
+        return m_tagger.isDictionaryWord(lower) || m_tagger.isFunctionWord(lower);
+    return language == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower);
+}
 
 bool NameWords::commonWord(const QString &lower) const
 {
@@ -61,14 +97,15 @@ bool NameWords::commonWord(const QString &lower) const
 
 bool NameWords::ordinary(const QString &lower) const
 {
-    if (m_tagger.isDictionaryWord(lower) || m_tagger.isFunctionWord(lower))
+    auto known = [&](const QString &word) {
+        return m_tagger.isDictionaryWord(word) || function(word) || listed(word);
+    };
+    if (known(lower))
         return true;
     if (!lower.contains(u'-'))
         return false;
     const QStringList parts = lower.split(u'-', Qt::SkipEmptyParts);
-    return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), [&](const QString &part) {
-               return m_tagger.isDictionaryWord(part) || m_tagger.isFunctionWord(part);
-           });
+    return parts.size() > 1 && std::all_of(parts.begin(), parts.end(), known);
 }
 
 bool NameWords::adjective(const QString &lower) const
@@ -94,7 +131,7 @@ bool NameWords::personVerb(const QString &lower, bool inflected) const
                                                 "thought", "agreed", "agrees", "replied", "replies", "met", "visited",
                                                 "lent", "owes", "owed", "signed", "arrived", "left", "booked", "brought",
                                                 "sent", "wants", "wanted", "needs", "needed", "likes", "liked"});
-    if (inflected ? after.contains(lower) : before.contains(lower))
+    if (inflected ? after.contains(lower) || WordLists::sayingVerb(lower) : before.contains(lower))
         return true;
     const std::optional<QString> base = m_tagger.lexicon().base(lower, TaggerLexicon::verbPos);
     if (!base || (inflected && *base == lower))
@@ -158,7 +195,7 @@ bool NameWords::kin(const QString &lower)
 bool NameWords::greeting(const QString &lower)
 {
     static const QSet<QString> set = utf8Set({"dear", "dearest", "hi", "hello", "hey", "hiya", "morning", "thanks"});
-    return set.contains(lower);
+    return set.contains(lower) || WordLists::greeting(lower);
 }
 
 bool NameWords::particle(const QString &word)
@@ -187,7 +224,7 @@ bool NameWords::closingLine(const QString &lowerLine)
         "med venlig hilsen", "hilsen", "vennlig hilsen", "pozdrawiam", "z poważaniem", "atenciosamente", "abraços",
         "signature", "signed by", "witnessed by", "prepared by", "written by", "author",
     });
-    return set.contains(lowerLine);
+    return set.contains(lowerLine) || WordLists::closingLine(lowerLine);
 }
 
 bool NameWords::peopleField(const QString &lowerLabel)
@@ -242,7 +279,7 @@ bool NameWords::fieldAbbreviation(const QString &lower)
         QStringLiteral("vat"), QStringLiteral("ie"),  QStringLiteral("eg"),   QStringLiteral("http"), QStringLiteral("https"),
         QStringLiteral("q"),   QStringLiteral("a"),   QStringLiteral("mailto"), QStringLiteral("www"), QStringLiteral("todo"),
         QStringLiteral("wip"), QStringLiteral("ooo"), QStringLiteral("pto"),  QStringLiteral("utr"), QStringLiteral("iban")};
-    return set.contains(lower);
+    return set.contains(lower) || WordLists::fieldLabel(lower);
 }
 
 } // namespace NameMasking

@@ -1,10 +1,15 @@
 #pragma once
 
 // What the name-masking stages know of a single word: whether the name lexicon holds it as a
-// given name or a surname, whether WordNet holds it as an ordinary word, a place's or a person's
-// name, whether it names a program, a product, a month or a day; and the closed classes of words
-// around names (titles, kinship words, greetings, particles, people's fields). Any thread.
+// given name or a surname, whether WordNet or the dictionary of a language the text is written in
+// holds it as an ordinary word, a place's or a person's name, whether it names a program, a
+// product, a month or a day; and the closed classes of words around names (titles, kinship words,
+// greetings, particles, people's fields), in each language the masker reads. Any thread.
 
+#include "Platform/WordLists.h"
+
+#include <QHash>
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -14,13 +19,19 @@ class LanguageTagger;
 
 namespace NameMasking {
 
+class MaskingText;
+
 // The words of a list written in UTF-8 ("señora", "ní").
 QSet<QString> utf8Set(std::initializer_list<const char *> words);
 
 class NameWords {
 public:
-    explicit NameWords(const LanguageTagger &tagger)
+    // `languages`: those the text's paragraphs are written in (MaskingText::languages); English
+    // is read in every text. An instance keeps the words it has looked up, so it serves one
+    // thread at a time.
+    explicit NameWords(const LanguageTagger &tagger, const QList<WordLists::Language> &languages = {})
         : m_tagger(tagger)
+        , m_languages(languages)
     {
     }
 
@@ -32,8 +43,12 @@ public:
     bool surname(const QString &lower) const;
     // A given name, a surname, or a person's name in WordNet.
     bool lexiconName(const QString &lower) const;
-    // An ordinary word: a dictionary or function word, or a hyphenated word of such parts.
+    // An ordinary word: a dictionary or function word of English or of the text's languages (a
+    // German noun only when it is no name of the lexicon), or a hyphenated word of such parts.
     bool ordinary(const QString &lower) const;
+    // A word of the language of the unit's paragraph, as its dictionary writes it: in small
+    // letters, or a German noun that is no name of the lexicon ("Empfänger", not "Brandt").
+    bool languageWord(const MaskingText &text, qsizetype unit) const;
     // An ordinary word that is no name of the lexicon ("report", "energy").
     bool plainWord(const QString &lower) const { return ordinary(lower) && !lexiconName(lower); }
     bool function(const QString &lower) const;
@@ -64,7 +79,12 @@ public:
     static bool fieldAbbreviation(const QString &lower);
 
 private:
+    // A word of a dictionary of the text's languages, not WordNet's.
+    bool listed(const QString &lower) const;
+
     const LanguageTagger &m_tagger;
+    QList<WordLists::Language> m_languages;
+    mutable QHash<QString, bool> m_listed;
 };
 
 } // namespace NameMasking

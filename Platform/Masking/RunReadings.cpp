@@ -15,33 +15,6 @@ namespace {
 
 using NameType = NameTagger::NameType;
 
-// Function words of German: in a German text a capitalised word is as likely a noun as a name.
-bool germanText(const MaskingText &text)
-{
-    static const QSet<QString> german{
-        QStringLiteral("der"),   QStringLiteral("das"),  QStringLiteral("und"),    QStringLiteral("ist"),
-        QStringLiteral("nicht"), QStringLiteral("mit"),  QStringLiteral("von"),    QStringLiteral("zu"),
-        QStringLiteral("den"),   QStringLiteral("dem"),  QStringLiteral("des"),    QStringLiteral("ein"),
-        QStringLiteral("eine"),  QStringLiteral("im"),   QStringLiteral("auf"),    QString::fromUtf8("für"),
-        QStringLiteral("wir"),   QStringLiteral("ich"),  QStringLiteral("sie"),    QStringLiteral("bei"),
-        QStringLiteral("nach"),  QStringLiteral("oder"), QStringLiteral("auch"),   QStringLiteral("wird"),
-        QStringLiteral("sind"),  QStringLiteral("hat"),  QStringLiteral("kommen"), QStringLiteral("bitte"),
-        QStringLiteral("die"),   QStringLiteral("am"),   QStringLiteral("zum"),    QStringLiteral("zur"),
-        QStringLiteral("sehr"),  QStringLiteral("werden"), QStringLiteral("haben"), QStringLiteral("wurde"),
-        QStringLiteral("bis"),   QStringLiteral("unsere"), QStringLiteral("ihre"),  QStringLiteral("beachten")};
-    QSet<QString> seen;
-    int english = 0;
-    for (const Unit &u : text.units())
-        if (u.shape == Shape::small) {
-            if (german.contains(u.lower))
-                seen.insert(u.lower);
-            else if (u.lower == u"the" || u.lower == u"and" || u.lower == u"is" || u.lower == u"of")
-                ++english;
-        }
-    // "die" is an English word too: it counts only beside another.
-    return seen.size() >= 2 && seen.size() - seen.contains(QStringLiteral("die")) >= 1 && seen.size() > english;
-}
-
 class Reader {
 public:
     Reader(const MaskingText &text, const NameWords &words, const QList<NameTagger::Token> &tagged)
@@ -49,7 +22,6 @@ public:
         , w(words)
         , u(text.units())
         , tagged(tagged)
-        , german(germanText(text))
     {
     }
 
@@ -68,6 +40,10 @@ public:
             return n == 1 && w.plainWord(first) && !NameWords::calendar(first) && !w.given(first) ? Reading::word
                                                                                                    : Reading::person;
         if (n == 1 && NameWords::calendar(first))
+            return Reading::calendar;
+        // A month or a day of the paragraph's language that is a name elsewhere ("im Mai").
+        if (n == 1 && WordLists::calendarWord(first) && t.language(run.from) != WordLists::Language::english
+            && !personCue(run))
             return Reading::calendar;
         if (fieldLabel(run) || closingWord(run))
             return Reading::word;
@@ -90,7 +66,11 @@ public:
             return Reading::organisation;
         if (run.shape == Shape::small)
             return readSmall(run);
-        if (german && !w.given(first))
+        // In German a capitalised word is as likely a noun as a name: words the dictionary has
+        // are nouns ("Deutsche Bahn"; not "Wendel Kraut", nor "Ottwin" below a closing line).
+        if (t.language(run.from) == WordLists::Language::german && !w.given(first)
+            && std::all_of(u.begin() + run.from, u.begin() + run.to,
+                           [&](const Unit &x) { return w.languageWord(t, &x - u.data()); }))
             return Reading::noun;
         return readCapitalised(run);
     }
@@ -100,7 +80,6 @@ private:
     const NameWords &w;
     const QList<Unit> &u;
     const QList<NameTagger::Token> &tagged;
-    const bool german;
 
     // A single capitalised word before a noun in small letters that is no verb: a brand or a
     // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
