@@ -29,7 +29,10 @@ bool NameWords::calendar(const QString &lower)
                                                  "pentecost", "michaelmas", "hogmanay", "thanksgiving", "epiphany",
                                                  "candlemas", "shrove", "yom", "kippur", "vaisakhi", "holi", "navratri",
                                                  "lammas", "martinmas", "midsummer", "solstice", "equinox"});
-    return TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower);
+    if (TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower))
+        return true;
+    // Weekdays in the plural: "Mondays", "on Fridays".
+    return lower.size() > 6 && lower.endsWith(u"days") && TaggerWords::monthOrWeekday(lower.chopped(1));
 }
 
 bool NameWords::given(const QString &lower) const
@@ -48,6 +51,20 @@ bool NameWords::lexiconName(const QString &lower) const
 }
 
 bool NameWords::function(const QString &lower) const { return m_tagger.isFunctionWord(lower); }
+
+bool NameWords::contraction(const QString &lower) const
+{
+    QString plain = lower;
+    plain.replace(u'\u2019', u'\'');
+    if (plain.endsWith(u"n't"))
+        return true;
+    const qsizetype apostrophe = plain.lastIndexOf(u'\'');
+    if (apostrophe <= 0)
+        return false;
+    static const QSet<QString> endings = utf8Set({"m", "ve", "ll", "d", "re", "s"});
+    const QString head = plain.left(apostrophe);
+    return endings.contains(plain.mid(apostrophe + 1)) && (head == u"i" || (function(head) && !given(head)));
+}
 
 bool NameWords::commonWord(const QString &lower) const
 {
@@ -121,7 +138,8 @@ bool NameWords::product(const QString &lower)
         "shopify", "squarespace", "mailchimp", "eventbrite", "doodle", "calendly", "splitwise", "strava", "fitbit",
         "garmin", "peloton", "duolingo", "audible", "tidal", "deezer", "vinted", "gumtree", "rightmove", "zoopla",
         "trainline", "citymapper", "waze", "gocardless", "klarna", "wise", "starling", "nationwide", "barclays",
-        "lloyds", "natwest", "hsbc", "santander", "halifax", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
+        "lloyds", "natwest", "hsbc", "santander", "halifax", "coutts", "tsb", "dyson", "miele",
+        "bosch", "hotpoint", "zanussi", "beko", "smeg", "kenwood", "breville", "dualit", "vorwerk", "neff", "siemens", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
         "pip", "npm", "yarn", "bash", "zsh", "ls", "cd", "chmod", "chown", "systemctl", "journalctl",
     });
     return TaggerWords::programName(lower) || set.contains(lower);
@@ -157,7 +175,8 @@ bool NameWords::kin(const QString &lower)
 
 bool NameWords::greeting(const QString &lower)
 {
-    static const QSet<QString> set = utf8Set({"dear", "dearest", "hi", "hello", "hey", "hiya", "morning", "thanks"});
+    static const QSet<QString> set =
+        utf8Set({"dear", "dearest", "hi", "hello", "hey", "hiya", "morning", "afternoon", "evening", "thanks"});
     return set.contains(lower);
 }
 

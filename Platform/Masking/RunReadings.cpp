@@ -1,5 +1,6 @@
 #include "Platform/Masking/RunReadings.h"
 
+#include "Platform/FirstNames.h"
 #include "Platform/LanguageTagger.h"
 #include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/Masking/NameWords.h"
@@ -42,6 +43,46 @@ bool germanText(const MaskingText &text)
     return seen.size() >= 2 && seen.size() - seen.contains(QStringLiteral("die")) >= 1 && seen.size() > english;
 }
 
+// What a run's reading weighs: each cue adds its weight to the person's side or to the safe side,
+// and the stronger side wins. The name lexicon alone (a given name before names of the lexicon)
+// outweighs any one hand list of firms', institutions' or products' words; a legal form, an
+// eponym's noun or a context that reads as a place's outweighs a lone name.
+namespace weight {
+constexpr int title = 6;         // "Dr", "Canon", "Revd" before it
+constexpr int leadWord = 3;      // a kinship word or a greeting before it
+constexpr int position = 6;      // a team sheet's number, "Thanks to …,", "Goals for …:"
+constexpr int personVerb = 4;    // "met …", "… said"
+constexpr int givenName = 2;     // its first word a given name of the lexicon
+constexpr int commonGiven = 1;   // … and a common one
+constexpr int namesAfter = 3;    // names of the lexicon after that given name
+constexpr int surname = 1;       // a surname of the lexicon anywhere in it
+constexpr int taggerPerson = 1;  // the tagger's own reading
+constexpr int listed = 3;        // a word of a hand list of firms, institutions or products
+constexpr int placeWords = 3;    // a preposition of places before a run a list already calls safe
+constexpr int taggerSafe = 2;    // the tagger reads it as a firm
+constexpr int place = 5;         // the gazetteer or WordNet where its context reads as a place's
+constexpr int workTitle = 4;     // between quotes or emphasis marks, alone: a novel's, a film's title
+constexpr int decisive = 20;     // a legal form, an eponym's noun
+} // namespace weight
+
+struct Evidence {
+    int person = 0;
+    int safe = 0;
+    Reading kind = Reading::word; // the strongest safe reading
+    int strongest = 0;
+
+    void forSafe(Reading reading, int w)
+    {
+        safe += w;
+        if (w > strongest) {
+            strongest = w;
+            kind = reading;
+        }
+    }
+    // A tie goes to the safe side: the person's side must say more than the lists.
+    bool safeWins() const { return safe > 0 && safe >= person; }
+};
+
 class Reader {
 public:
     Reader(const MaskingText &text, const NameWords &words, const QList<NameTagger::Token> &tagged)
@@ -50,6 +91,8 @@ public:
         , u(text.units())
         , tagged(tagged)
         , german(germanText(text))
+        , teamLines(findTeamLines())
+        , headerLines(findHeaderLines())
     {
     }
 
@@ -62,13 +105,18 @@ public:
         // A title or a kinship word alone ("Mr & Mrs Obi", "Mum").
         if (n == 1 && (NameWords::title(first) || NameWords::kin(first) || NameWords::greeting(first)))
             return Reading::word;
-        if (organisation(t, w, run) && !(run.led && n == 1))
-            return Reading::organisation;
+        if (headerLines[u[run.from].line])
+            return Reading::header;
+        const Evidence e = weigh(run);
+        if (e.safeWins())
+            return e.kind;
         if (run.led)
             return n == 1 && w.plainWord(first) && !NameWords::calendar(first) && !w.given(first) ? Reading::word
                                                                                                    : Reading::person;
         if (n == 1 && NameWords::calendar(first))
             return Reading::calendar;
+        if (run.honoured || personPosition(run))
+            return Reading::person;
         if (fieldLabel(run) || closingWord(run))
             return Reading::word;
         if (afterArticle(run))
@@ -77,17 +125,10 @@ public:
             return Reading::noun;
         if (belowStreet(run))
             return Reading::place;
-        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return NameWords::product(x.lower); })
-            && !personByName(run) && !(w.given(first) && personCue(run)))
-            return Reading::product;
         if (run.shape == Shape::capitals)
             return readCapitals(run);
-        if (place(run))
-            return Reading::place;
         if (const std::optional<bool> pair = ampersandPair(run))
             return *pair ? Reading::person : Reading::organisation;
-        if (tagged_(run, NameType::organizationName) && !personByName(run) && !personCue(run) && !byNeighbourOnly(run))
-            return Reading::organisation;
         if (run.shape == Shape::small)
             return readSmall(run);
         if (german && !w.given(first))
@@ -101,6 +142,192 @@ private:
     const QList<Unit> &u;
     const QList<NameTagger::Token> &tagged;
     const bool german;
+    const QList<int> teamLines; // per line: the number-and-name pairs of a team sheet on it, or 0
+    const QList<bool> headerLines; // per line: the header row of a table
+
+    // The first row of a table (cells parted by tabs or bars, or by two commas or semicolons and
+    // more, as many on the row below) whose cells hold no digit and open with no given name:
+    // "Item<TAB>Qty<TAB>Price". Found once for the text.
+    QList<bool> findHeaderLines() const
+    {
+        auto separators = [&](qsizetype line) {
+            const QStringView text = t.lineText(line);
+            for (QChar sep : {QChar(u'\t'), QChar(u'|'), QChar(u';'), QChar(u',')}) {
+                const qsizetype n = text.count(sep);
+                if (n >= ((sep == u'\t' || sep == u'|') ? 1 : 2))
+                    return std::pair<QChar, qsizetype>{sep, n};
+            }
+            return std::pair<QChar, qsizetype>{QChar(), 0};
+        };
+        QList<bool> header(t.lineCount(), false);
+        std::pair<QChar, qsizetype> previous{QChar(), 0}, here = t.lineCount() > 0 ? separators(0) : previous;
+        for (qsizetype line = 0; line + 1 < t.lineCount(); ++line) {
+            const std::pair<QChar, qsizetype> next = separators(line + 1);
+            if (here.second > 0 && next == here && previous != here) {
+                const QStringView text = t.lineText(line);
+                bool labels = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+                for (qsizetype k = t.firstUnitOfLine(line); labels && k < t.endUnitOfLine(line); ++k) {
+                    const bool opensCell = k == t.firstUnitOfLine(line) || t.between(k).contains(here.first);
+                    labels = !(opensCell && w.given(u[k].lower) && !w.ordinary(u[k].lower));
+                }
+                header[line] = labels;
+            }
+            previous = here;
+            here = next;
+        }
+        return header;
+    }
+
+    // What says person and what says safe about the run.
+    Evidence weigh(const NameRun &run) const
+    {
+        Evidence e;
+        const qsizetype n = run.to - run.from;
+        const QString &first = u[run.from].lower;
+        if (run.led)
+            e.person += ledByTitle(run) ? weight::title : weight::leadWord;
+        // Firms say and write as people do: a verb counts for a run with a name in it that is no word.
+        const bool nameInIt = w.given(first) || std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+                                  return w.lexiconName(x.lower) && !w.ordinary(x.lower);
+                              });
+        if (nameInIt && personCue(run))
+            e.person += weight::personVerb;
+        if (run.honoured)
+            e.person += weight::position;
+        if (personPosition(run))
+            e.person += weight::position;
+        if (w.given(first) && !w.plainWord(first)) {
+            e.person += weight::givenName + (FirstNames::contains(first) ? weight::commonGiven : 0);
+            if (personByName(run))
+                e.person += weight::namesAfter;
+        }
+        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.surname(x.lower); }))
+            e.person += weight::surname;
+        if (tagged_(run, NameType::personalName))
+            e.person += weight::taggerPerson;
+
+        const OrganisationCue firm = organisationCue(t, w, run);
+        if (firm == OrganisationCue::decisive)
+            e.forSafe(Reading::organisation, weight::decisive);
+        else if (firm == OrganisationCue::listed && !(run.led && n == 1))
+            e.forSafe(Reading::organisation, weight::listed);
+        // A product's word opens its name ("Kindle Paperwhite"); after a name it is a surname.
+        if (NameWords::product(first))
+            e.forSafe(Reading::product, weight::listed);
+        if (e.safe > 0 && placePreposition(run))
+            e.forSafe(Reading::place, weight::placeWords);
+        if (run.led)
+            return e;
+        if (workTitle(run))
+            e.forSafe(Reading::thing, weight::workTitle);
+        if (run.shape != Shape::capitals && place(run))
+            e.forSafe(Reading::place, weight::place);
+        if (tagged_(run, NameType::organizationName) && !byNeighbourOnly(run) && ampersandPair(run) != std::optional<bool>(true))
+            e.forSafe(Reading::organisation, weight::taggerSafe);
+        return e;
+    }
+
+    bool ledByTitle(const NameRun &run) const
+    {
+        for (qsizetype k = run.from - 1; k >= 0 && k >= run.from - 3; --k) {
+            if (NameWords::title(u[k].lower))
+                return true;
+            if (!NameWords::title(u[k].lower) && !NameWords::kin(u[k].lower) && !NameWords::greeting(u[k].lower))
+                return false;
+        }
+        return false;
+    }
+
+    bool placePreposition(const NameRun &run) const
+    {
+        static const QSet<QString> at{QStringLiteral("in"),   QStringLiteral("at"),      QStringLiteral("near"),
+                                      QStringLiteral("into"), QStringLiteral("around"),  QStringLiteral("outside"),
+                                      QStringLiteral("past"), QStringLiteral("through"), QStringLiteral("along")};
+        return run.from > 0 && t.gapBefore(run.from) == Gap::space && at.contains(u[run.from - 1].lower);
+    }
+
+    // Where only a person stands: a team sheet's name after its shirt number ("4 Wood, 8 Bell, 9
+    // Swift", or one pair a line), "Thanks to …," and "Goals for …:" at a line's head.
+    bool personPosition(const NameRun &run) const
+    {
+        const qsizetype n = run.to - run.from;
+        if (n > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+            return false;
+        const Unit &before = u[run.from - 1];
+        if (teamLines[u[run.from].line] > 0 && teamPair(run.from - 1))
+            return true;
+        if (run.from < 2 || t.gapBefore(run.from - 1) != Gap::space)
+            return false;
+        const QString &lead = u[run.from - 2].lower;
+        const QStringView after = t.between(run.to < u.size() ? run.to : run.to - 1);
+        const bool comma = run.to < u.size() && u[run.to].line == u[run.to - 1].line && after.trimmed().startsWith(u',');
+        if (before.lower == u"to" && (lead == u"thanks" || lead == u"thank" || lead == u"grateful") && comma)
+            return true;
+        // "Goals for Will:", "Notes for Ottoline:": a label's "for" and a name before its colon.
+        const Unit &last = u[run.to - 1];
+        const qsizetype end = last.end;
+        const bool colon = end < t.text().size() && t.text()[end] == u':';
+        return before.lower == u"for" && colon && run.from - 2 == t.firstUnitOfLine(before.line)
+               && w.lexiconName(u[run.from].lower) && !NameWords::calendar(u[run.from].lower);
+    }
+
+    // A shirt number and a name of the lexicon after it, the name ending its line or before a comma.
+    bool teamPair(qsizetype number) const
+    {
+        if (number + 1 >= u.size() || u[number].shape != Shape::other || u[number].line != u[number + 1].line
+            || t.gapBefore(number + 1) != Gap::space || u[number].text.size() > 2)
+            return false;
+        if (!std::all_of(u[number].text.begin(), u[number].text.end(), [](QChar c) { return c.isDigit(); }))
+            return false;
+        const Unit &name = u[number + 1];
+        if (name.shape != Shape::capitalised || !w.lexiconName(name.lower) || NameWords::calendar(name.lower))
+            return false;
+        const qsizetype next = number + 2;
+        return next >= u.size() || u[next].line != name.line || t.between(next).trimmed().startsWith(u',')
+               || t.between(next).trimmed().startsWith(u';');
+    }
+
+    // Lines of a team sheet: three pairs or more on a line, or on three lines or more in a row that
+    // hold one pair each. Found once for the text.
+    QList<int> findTeamLines() const
+    {
+        QList<int> pairs(t.lineCount(), 0);
+        QList<bool> single(t.lineCount(), false);
+        for (qsizetype k = 0; k + 1 < u.size(); ++k)
+            if (teamPair(k))
+                ++pairs[u[k].line];
+        for (qsizetype line = 0; line < t.lineCount(); ++line)
+            single[line] = pairs[line] == 1 && t.endUnitOfLine(line) - t.firstUnitOfLine(line) == 2;
+        QList<int> team(t.lineCount(), 0);
+        for (qsizetype line = 0; line < t.lineCount();) {
+            qsizetype end = line;
+            while (end < t.lineCount() && single[end])
+                ++end;
+            for (qsizetype k = line; k < end && end - line >= 3; ++k)
+                team[k] = 1;
+            if (pairs[line] >= 3)
+                team[line] = pairs[line];
+            line = end > line ? end : line + 1;
+        }
+        return team;
+    }
+
+    // The run alone between quotes or emphasis marks: "Emma", *Middlemarch*, _Persuasion_.
+    bool workTitle(const NameRun &run) const
+    {
+        const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
+        if (start == 0 || end >= t.text().size())
+            return false;
+        const QChar open = t.text()[start - 1], close = t.text()[end];
+        static const QString marks = QStringLiteral("\"*_\u201C\u201D\u2018\u2019'");
+        if (!marks.contains(open) || !marks.contains(close))
+            return false;
+        // A nickname between names stays a person's: Tom "Tiny" Harris.
+        const bool nameAround = run.from > 0 && run.to < u.size() && u[run.from - 1].shape == Shape::capitalised
+                                && u[run.to].shape == Shape::capitalised;
+        return (open == close || (open == u'\u201C' && close == u'\u201D') || (open == u'\u2018' && close == u'\u2019'))
+               && !nameAround;
+    }
 
     // A single capitalised word before a noun in small letters that is no verb: a brand or a
     // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
@@ -182,6 +409,14 @@ private:
             return true;
         return run.to < u.size() && t.gapBefore(run.to) == Gap::space && u[run.to].shape == Shape::small
                && w.personVerb(u[run.to].lower, true);
+    }
+
+    bool saidAfter(const NameRun &run) const
+    {
+        static const QSet<QString> saying = utf8Set({"said", "says", "told", "tells", "asked", "asks", "wrote", "writes",
+                                                      "replied", "replies", "agreed", "agrees", "thinks", "thought",
+                                                      "phoned", "rang", "texted", "emailed", "called", "explained"});
+        return run.to < u.size() && t.gapBefore(run.to) == Gap::space && saying.contains(u[run.to].lower);
     }
 
     // A field's label at the head of its line: "Subject:", "Bcc:", "Carer:".
@@ -410,7 +645,11 @@ private:
                 return Reading::thing;
             // A word that the lexicon has only as a surname is a surname only beside a person's
             // word ("Kitchen", "Page" alone are words; "Marsh said" is someone).
-            if (personCue(run) && !t.writtenSmall(x.lower) && (w.lexiconName(x.lower) || !w.ordinary(x.lower)))
+            // A plain word that is a surname too before a verb that also follows things ("Card
+            // paid", "Balance owed") is a person's only before a verb of saying ("Marsh said").
+            const bool word = w.ordinary(x.lower) && !w.given(x.lower);
+            if (personCue(run) && !t.writtenSmall(x.lower) && (w.lexiconName(x.lower) || !w.ordinary(x.lower))
+                && (!word || saidAfter(run) || !x.sentenceInitial))
                 return Reading::person;
             if (w.ordinary(x.lower) && !w.given(x.lower))
                 return Reading::word;

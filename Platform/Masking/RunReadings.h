@@ -19,7 +19,8 @@ class NameWords;
 
 // word: used as a word; noun: a noun of a German text; thing: a name after an article ("the
 // Calder") or before a common noun ("Warburtons bread"); the others name what the run is.
-enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym };
+// header: a cell of a table's header row.
+enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym, header };
 
 // `tagged`: the tagger's own name tokens of the text, in text order.
 QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const QList<NameRun> &runs,

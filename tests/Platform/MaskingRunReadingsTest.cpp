@@ -97,4 +97,47 @@ TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
         EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
 }
 
+// Each run's reading weighs what says person against what says safe: a hand list of firms',
+// institutions' or products' words is one hint, which the name lexicon (a given name before names),
+// a title or a verb of saying beside a name outweigh; a legal form, a possessive before a law's or
+// a disease's noun, a place's context outweigh a lone name.
+TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    const struct {
+        const char *text;
+        const char *people;
+    } cases[] = {
+        // Surnames that are words of the lists of institutions, shops and products.
+        {"Revd Cosmo Lodge replied on Monday.", "Revd <Cosmo Lodge> replied on Monday."},
+        {"Dr Marisol Abbey said the scan was clear.", "Dr <Marisol Abbey> said the scan was clear."},
+        {"Corentin Chapel wrote the minutes.", "<Corentin Chapel> wrote the minutes."},
+        {"Ysolde Wise told us about Boots.", "<Ysolde Wise> told us about Boots."},
+        {"Cllr Brannoc Grove asked for a vote.", "Cllr <Brannoc Grove> asked for a vote."},
+        // The lists still say safe where no name stands against them.
+        {"The Parish Council said no to Kernow Trust.", "The Parish Council said no to Kernow Trust."},
+        {"Paid through Nationwide and bought it at Boots.", "Paid through Nationwide and bought it at Boots."},
+        {"Invoice from Quillane & Sons and Tuelly & Co.", "Invoice from Quillane & Sons and Tuelly & Co."},
+        {"Mrs Pascoe-Venn & Co sent the bill.", "Mrs Pascoe-Venn & Co sent the bill."},
+        // Positions where only a person stands: a team sheet's numbers, thanks, a label's "for".
+        {"Team: 3 Mason, 5 Potter, 6 Hunter, 10 Stone", "Team: 3 <Mason>, 5 <Potter>, 6 <Hunter>, 10 <Stone>"},
+        {"2 Baker\n7 Cook\n11 Fletcher", "2 <Baker>\n7 <Cook>\n11 <Fletcher>"},
+        {"1 Introduction\n2 Methods\n3 Results", "1 Introduction\n2 Methods\n3 Results"},
+        {"Thanks to Fern, the raffle raised plenty.", "Thanks to <Fern>, the raffle raised plenty."},
+        {"Goals for Dawn: swim twice a week.", "Goals for <Dawn>: swim twice a week."},
+        {"Plans for Christmas: stay in.", "Plans for Christmas: stay in."},
+        {"Canon Baker led the service; Revd Cook preached.", "Canon <Baker> led the service; Revd <Cook> preached."},
+        {"Opened by Brannoc Quarry MBE.", "Opened by <Brannoc Quarry> MBE."},
+        // Titles of works between quotes or emphasis marks; a nickname between names is not one.
+        {"We read *Persuasion* and \"Middlemarch\" this term.", "We read *Persuasion* and \"Middlemarch\" this term."},
+        {"Ysolde \"Brannoc\" Quillane rang.", "<Ysolde> \"<Brannoc>\" <Quillane> rang."},
+        // Plain words before a verb that also follows things.
+        {"Card paid. Balance owed. Tuelly said yes.", "Card paid. Balance owed. <Tuelly> said yes."},
+        {"Mondays and Fridays suit us.", "Mondays and Fridays suit us."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people) << c.text;
+}
+
 } // namespace
