@@ -55,8 +55,8 @@ QList<Range> taggerPeople(const MaskingText &text, const NameWords &words, const
     return people;
 }
 
-// A street called after someone keeps its name where the person's is masked elsewhere ("Drury
-// Road" beside "Ansel Drury").
+// A street called after someone keeps its name where the person's is masked elsewhere ("Penhallow
+// Road" beside "Ysolde Penhallow").
 bool beforeStreetWord(const MaskingText &text, const Range &mention)
 {
     static const QSet<QString> streets = utf8Set({"road", "street", "lane", "avenue", "close", "drive", "way", "crescent",

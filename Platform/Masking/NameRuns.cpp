@@ -158,7 +158,7 @@ private:
     }
 
     // A given name that is also a function word, capitalised inside a sentence after a preposition
-    // that takes people and before a stop, a comma or a colon: "Goals for Will:", "with Will."
+    // that takes people and before a stop, a comma or a colon: "Notes for Till:", "with Till."
     bool namedAfterPreposition(qsizetype k) const
     {
         static const QSet<QString> takesPeople{QStringLiteral("with"), QStringLiteral("from"), QStringLiteral("for"),

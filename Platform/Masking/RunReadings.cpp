@@ -50,7 +50,7 @@ bool germanText(const MaskingText &text)
 namespace weight {
 constexpr int title = 6;         // "Dr", "Canon", "Revd" before it
 constexpr int leadWord = 3;      // a kinship word or a greeting before it
-constexpr int position = 6;      // a team sheet's number, "Thanks to …,", "Goals for …:"
+constexpr int position = 6;      // a team sheet's number, "Thanks to …,", "Targets for …:"
 constexpr int personVerb = 4;    // "met …", "… said"
 constexpr int givenName = 2;     // its first word a given name of the lexicon
 constexpr int commonGiven = 1;   // … and a common one
@@ -246,8 +246,8 @@ private:
         return run.from > 0 && t.gapBefore(run.from) == Gap::space && at.contains(u[run.from - 1].lower);
     }
 
-    // Where only a person stands: a team sheet's name after its shirt number ("4 Wood, 8 Bell, 9
-    // Swift", or one pair a line), "Thanks to …," and "Goals for …:" at a line's head.
+    // Where only a person stands: a team sheet's name after its shirt number ("2 Mason, 6 Hunter,
+    // 10 Stone", or one pair a line), "Thanks to …," and "Targets for …:" at a line's head.
     bool personPosition(const NameRun &run) const
     {
         const qsizetype n = run.to - run.from;
@@ -263,7 +263,7 @@ private:
         const bool comma = run.to < u.size() && u[run.to].line == u[run.to - 1].line && after.trimmed().startsWith(u',');
         if (before.lower == u"to" && (lead == u"thanks" || lead == u"thank" || lead == u"grateful") && comma)
             return true;
-        // "Goals for Will:", "Notes for Ottoline:": a label's "for" and a name before its colon.
+        // "Targets for Aster:": a label's "for" and a name before its colon.
         const Unit &last = u[run.to - 1];
         const qsizetype end = last.end;
         const bool colon = end < t.text().size() && t.text()[end] == u':';

@@ -64,12 +64,12 @@ TEST(MaskingNameRunsTest, WordsAroundANameStayOutOfItsRun)
         const char *text;
         const char *runs;
     } cases[] = {
-        {"Good Evening Marisol, and welcome.", "Good Evening <+Marisol>, and welcome."},
+        {"Good Evening Eulalia, and welcome.", "Good Evening <+Eulalia>, and welcome."},
         {"I'm Corentin Vasquel-Oyelaran. She'll know. They've gone.", "I'm <Corentin Vasquel-Oyelaran>. She'll know. They've gone."},
         {"Opened by Brannoc Tuelly OBE and Sefton Quillane QC.", "<Opened> by <Brannoc Tuelly!> OBE and <Sefton Quillane!> QC."},
         {"Signed: Corent1n Penhallow-Dart", "<Signed>: <Corent1n Penhallow-Dart>"},
         {"Codes like x86, B2B, Q4 and MP3 stay out.", "<Codes> like x86, B2B, Q4 and MP3 stay out."},
-        {"Notes for Will: call back. Lunch with Will. It will rain.", "<Notes> for <Will>: call back. <Lunch> with <Will>. It will rain."},
+        {"Notes for Till: call back. Lunch with Till. Wait till noon.", "<Notes> for <Till>: call back. <Lunch> with <Till>. <Wait> till noon."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(runsMarked(words, c.text), c.runs);

@@ -97,8 +97,8 @@ TEST(MaskerLeaksTest, NamesThatAreWordsWhereAReaderSeesAPerson)
 {
     expectNoPerson({
         {"Under-11s: 2 Mason, 4 Potter, 7 Hunter, 9 Fletcher", {"Mason", "Potter", "Hunter", "Fletcher"}},
-        {"Thanks to Fern, the bake sale raised plenty.", {"Fern"}},
-        {"Targets for Dawn: read nightly, tidy the desk.", {"Dawn"}},
+        {"Thanks to Juniper, the bake sale raised plenty.", {"Juniper"}},
+        {"Targets for Aster: read nightly, tidy the desk.", {"Aster"}},
         {"Canon Baker and Revd Cook took the service.", {"Baker", "Cook"}},
     });
 }
@@ -116,7 +116,7 @@ TEST(MaskerLeaksTest, SurnamesThatAreWordsOfTheHandLists)
 TEST(MaskerLeaksTest, NamesAlsoWordsOfTheTextAndNamesGarbledByRecognition)
 {
     expectNoPerson({
-        {"Fern Quillane planted the fern by the gate.", {"Quillane"}},
+        {"Juniper Quillane planted the juniper by the gate.", {"Juniper", "Quillane"}},
         {"RECEIVED FROM: Corent1n Penhallow-Dart", {"Corent1n", "Penhallow-Dart"}},
         {"Witness: Mari5ol Tuelly", {"Mari5ol", "Tuelly"}},
     });
@@ -131,8 +131,8 @@ TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
         const char *text;
         const char *masked;
     } cases[] = {
-        {"Good morning Marisol, I'm Corentin Vasquel.", "Good morning [Person], I'm [Person]."},
-        {"Good Evening Marisol, hope all is well.", "Good Evening [Person], hope all is well."},
+        {"Good morning Eulalia, I'm Corentin Vasquel.", "Good morning [Person], I'm [Person]."},
+        {"Good Evening Eulalia, hope all is well.", "Good Evening [Person], hope all is well."},
         {"Opened by Brannoc Tuelly OBE and Dr Sefton Quillane PhD.", "Opened by [Person] OBE and Dr [Person] PhD."},
         {"Between Ysolde Penhallow (the Landlord) and Cosmo Vasquel (the Tenant).",
          "Between [Person] (the Landlord) and [Person] (the Tenant)."},
