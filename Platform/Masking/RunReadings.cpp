@@ -61,7 +61,10 @@ constexpr int listed = 3;        // a word of a hand list of firms, institutions
 constexpr int placeWords = 3;    // a preposition of places before a run a list already calls safe
 constexpr int taggerSafe = 2;    // the tagger reads it as a firm
 constexpr int place = 5;         // the gazetteer or WordNet where its context reads as a place's
-constexpr int workTitle = 4;     // between quotes or emphasis marks, alone: a novel's, a film's title
+constexpr int workTitle = 4;     // between quotes alone: a novel's, a film's title
+constexpr int emphasised = 7;    // between emphasis marks alone: *Persuasion*, _Middlemarch_
+constexpr int writtenSmall = 4;  // the text writes its one word in small letters elsewhere
+constexpr int sure = 6;          // a person's side this strong needs no more: a verb beside a given name
 constexpr int decisive = 20;     // a legal form, an eponym's noun
 } // namespace weight
 
@@ -133,6 +136,9 @@ public:
             return readSmall(run);
         if (german && !w.given(first))
             return Reading::noun;
+        // A given name beside a verb of a person's is one, though the text writes it small too.
+        if (e.person >= weight::sure)
+            return Reading::person;
         return readCapitalised(run);
     }
 
@@ -218,8 +224,10 @@ private:
             e.forSafe(Reading::place, weight::placeWords);
         if (run.led)
             return e;
-        if (workTitle(run))
-            e.forSafe(Reading::thing, weight::workTitle);
+        if (const int title = workTitle(run))
+            e.forSafe(Reading::thing, title);
+        if (n == 1 && run.shape != Shape::small && t.writtenSmall(first))
+            e.forSafe(Reading::word, weight::writtenSmall);
         if (run.shape != Shape::capitals && place(run))
             e.forSafe(Reading::place, weight::place);
         if (tagged_(run, NameType::organizationName) && !byNeighbourOnly(run) && ampersandPair(run) != std::optional<bool>(true))
@@ -312,21 +320,29 @@ private:
         return team;
     }
 
-    // The run alone between quotes or emphasis marks: "Emma", *Middlemarch*, _Persuasion_.
-    bool workTitle(const NameRun &run) const
+    // The run alone between quotes or emphasis marks: "Emma", *Middlemarch*, _Persuasion_; the
+    // weight of that as a title of a work, or 0. A name quoted before an address is a person's
+    // (From: "Tamsin Pellow" <…>), and so is a nickname between names (Tom "Tiny" Harris).
+    int workTitle(const NameRun &run) const
     {
+        const QString &s = t.text();
         const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
-        if (start == 0 || end >= t.text().size())
-            return false;
-        const QChar open = t.text()[start - 1], close = t.text()[end];
-        static const QString marks = QStringLiteral("\"*_\u201C\u201D\u2018\u2019'");
-        if (!marks.contains(open) || !marks.contains(close))
-            return false;
-        // A nickname between names stays a person's: Tom "Tiny" Harris.
+        if (start == 0 || end >= s.size())
+            return 0;
+        const QChar open = s[start - 1], close = s[end];
+        if ((open == u'*' || open == u'_') && close == open)
+            return weight::emphasised;
+        const bool quoted = (open == close && (open == u'"' || open == u'\'')) || (open == u'\u201C' && close == u'\u201D')
+                            || (open == u'\u2018' && close == u'\u2019');
+        if (!quoted)
+            return 0;
+        const QStringView after = QStringView(s).sliced(end + 1).left(3).trimmed();
+        const QStringView before = QStringView(s).sliced(0, start - 1).right(3).trimmed();
+        if (after.startsWith(u'<') || after.startsWith(u'(') || before.endsWith(u':') || before.endsWith(u'='))
+            return 0;
         const bool nameAround = run.from > 0 && run.to < u.size() && u[run.from - 1].shape == Shape::capitalised
-                                && u[run.to].shape == Shape::capitalised;
-        return (open == close || (open == u'\u201C' && close == u'\u201D') || (open == u'\u2018' && close == u'\u2019'))
-               && !nameAround;
+                                && u[run.to].shape == Shape::capitalised && u[run.from - 1].line == u[run.to].line;
+        return nameAround ? 0 : weight::workTitle;
     }
 
     // A single capitalised word before a noun in small letters that is no verb: a brand or a
@@ -744,6 +760,21 @@ QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const Q
     for (qsizetype k = runs.size() - 1; k > 0; --k)
         if (joined(k - 1, k))
             spread(k, k - 1);
+    // A given name read as a word beside a person in a list is a person too ("Ysolde and Juniper").
+    auto listed = [&](qsizetype a, qsizetype b) {
+        const QString between = text.between(runs[b].from).trimmed().toString();
+        return joined(a, b) || (runs[b].from == runs[a].to && (between == u"," || between == u"&"));
+    };
+    auto befriend = [&](qsizetype person, qsizetype other) {
+        if (readings[person] == Reading::person && readings[other] == Reading::word && runs[other].to - runs[other].from == 1
+            && words.given(u[runs[other].from].lower) && !text.writtenSmall(u[runs[other].from].lower))
+            readings[other] = Reading::person;
+    };
+    for (qsizetype k = 0; k + 1 < runs.size(); ++k)
+        if (listed(k, k + 1)) {
+            befriend(k, k + 1);
+            befriend(k + 1, k);
+        }
     return readings;
 }
 

@@ -132,6 +132,11 @@ TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
         // Titles of works between quotes or emphasis marks; a nickname between names is not one.
         {"We read *Persuasion* and \"Middlemarch\" this term.", "We read *Persuasion* and \"Middlemarch\" this term."},
         {"Ysolde \"Brannoc\" Quillane rang.", "<Ysolde> \"<Brannoc>\" <Quillane> rang."},
+        // A given name the text also writes small is a person's beside a person's verb or in a
+        // list of people.
+        {"Juniper rang at noon. The juniper by the gate needs cutting.",
+         "<Juniper> rang at noon. The juniper by the gate needs cutting."},
+        {"Ysolde, Brannoc and Juniper came to tea.", "<Ysolde>, <Brannoc> and <Juniper> came to tea."},
         // Plain words before a verb that also follows things.
         {"Card paid. Balance owed. Tuelly said yes.", "Card paid. Balance owed. <Tuelly> said yes."},
         {"Mondays and Fridays suit us.", "Mondays and Fridays suit us."},

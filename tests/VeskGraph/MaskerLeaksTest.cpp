@@ -119,6 +119,8 @@ TEST(MaskerLeaksTest, NamesAlsoWordsOfTheTextAndNamesGarbledByRecognition)
         {"Juniper Quillane planted the juniper by the gate.", {"Juniper", "Quillane"}},
         {"RECEIVED FROM: Corent1n Penhallow-Dart", {"Corent1n", "Penhallow-Dart"}},
         {"Witness: Mari5ol Tuelly", {"Mari5ol", "Tuelly"}},
+        {"Juniper rang twice. Cut back the juniper in March.", {"Juniper"}},
+        {"From: \"Corentin Vasquel\" <cv@example.org>\nSubject: *Persuasion*", {"Corentin", "Vasquel"}},
     });
 }
 
