@@ -28,16 +28,23 @@ std::string runsMarked(const NameWords &words, const char *utf8)
     return out.toStdString();
 }
 
+struct RunsCase {
+    const char *text;
+    const char *runs;
+};
+
+void expectRunsMarked(std::initializer_list<RunsCase> cases)
+{
+    const NameWords words(*LanguageTagger::shared());
+    for (const RunsCase &c : cases)
+        EXPECT_EQ(runsMarked(words, c.text), c.runs) << c.text;
+}
+
 // The runs of words in a name's position, marked; a run led by a title, a kinship word or a
 // greeting is marked "<+…>".
 TEST(MaskingNameRunsTest, RunsOfCapitalisedCapitalsAndLexiconWords)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *runs;
-    } cases[] = {
+    expectRunsMarked({
         {"Anjali Deshmukh met Mark Pemberton.", "<Anjali Deshmukh> met <Mark Pemberton>."},
         {"We had tea with Aunt April.", "We had tea with Aunt <+April>."},
         {"Pieter van der Berg and Rhys ap Gruffydd", "<Pieter van der Berg> and <Rhys ap Gruffydd>"},
@@ -47,9 +54,7 @@ TEST(MaskingNameRunsTest, RunsOfCapitalisedCapitalsAndLexiconWords)
         {"rang kavitha ramasamy and told auntie nino", "rang <kavitha ramasamy> and told auntie <+nino>"},
         {"Ask Barry Warsaw. Spring Fair", "Ask <Barry Warsaw>. <Spring Fair>"},
         {"Will Ashby will come; getItem and x2 are code", "<Will Ashby> will come; getItem and x2 are code"},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(runsMarked(words, c.text), c.runs);
+    });
 }
 
 // What stands around a name is not part of its run: a greeting with its adjective, a pronoun's
@@ -58,21 +63,14 @@ TEST(MaskingNameRunsTest, RunsOfCapitalisedCapitalsAndLexiconWords)
 // preposition that takes people, before a stop.
 TEST(MaskingNameRunsTest, WordsAroundANameStayOutOfItsRun)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *runs;
-    } cases[] = {
+    expectRunsMarked({
         {"Good Evening Eulalia, and welcome.", "Good Evening <+Eulalia>, and welcome."},
         {"I'm Corentin Vasquel-Oyelaran. She'll know. They've gone.", "I'm <Corentin Vasquel-Oyelaran>. She'll know. They've gone."},
         {"Opened by Brannoc Tuelly OBE and Sefton Quillane QC.", "<Opened> by <Brannoc Tuelly!> OBE and <Sefton Quillane!> QC."},
         {"Signed: Corent1n Penhallow-Dart", "<Signed>: <Corent1n Penhallow-Dart>"},
         {"Codes like x86, B2B, Q4 and MP3 stay out.", "<Codes> like x86, B2B, Q4 and MP3 stay out."},
         {"Notes for Till: call back. Lunch with Till. Wait till noon.", "<Notes> for <Till>: call back. <Lunch> with <Till>. <Wait> till noon."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(runsMarked(words, c.text), c.runs);
+    });
 }
 
 } // namespace

@@ -5,9 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace NameMasking;
+
+// The run of the text that starts at the first occurrence of `word`.
+std::optional<NameRun> runAt(const MaskingText &reading, const NameWords &words, const char *word)
+{
+    const qsizetype at = reading.text().indexOf(QString::fromUtf8(word));
+    for (const NameRun &run : nameRuns(reading, words))
+        if (reading.units()[run.from].start == at)
+            return run;
+    return std::nullopt;
+}
 
 // Whether the run of words that starts at the case's word names an organisation or a thing
 // called after someone.
@@ -40,14 +52,9 @@ TEST(MaskingOrganisationsTest, FirmsInstitutionsAndThingsNamedAfterSomeone)
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const MaskingText reading(text);
-        const qsizetype at = text.indexOf(QString::fromUtf8(c.run));
-        bool found = false;
-        for (const NameRun &run : nameRuns(reading, words))
-            if (reading.units()[run.from].start == at) {
-                found = true;
-                EXPECT_EQ(organisation(reading, words, run), c.organisation) << c.text;
-            }
-        EXPECT_TRUE(found) << c.text;
+        const std::optional<NameRun> run = runAt(reading, words, c.run);
+        ASSERT_TRUE(run) << c.text;
+        EXPECT_EQ(organisation(reading, words, *run), c.organisation) << c.text;
     }
 }
 
@@ -75,14 +82,9 @@ TEST(MaskingOrganisationsTest, CuesAreGradedFromAHintToDecisive)
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const MaskingText reading(text);
-        const qsizetype at = text.indexOf(QString::fromUtf8(c.run));
-        bool found = false;
-        for (const NameRun &run : nameRuns(reading, words))
-            if (reading.units()[run.from].start == at) {
-                found = true;
-                EXPECT_EQ(organisationCue(reading, words, run), c.cue) << c.text;
-            }
-        EXPECT_TRUE(found) << c.text;
+        const std::optional<NameRun> run = runAt(reading, words, c.run);
+        ASSERT_TRUE(run) << c.text;
+        EXPECT_EQ(organisationCue(reading, words, *run), c.cue) << c.text;
     }
 }
 

@@ -25,16 +25,24 @@ std::string peopleMarked(const LanguageTagger &tagger, const NameWords &words, c
     return markedRanges(text, people).toStdString();
 }
 
+struct MarkedCase {
+    const char *text;
+    const char *people;
+};
+
+void expectPeopleMarked(std::initializer_list<MarkedCase> cases)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    for (const MarkedCase &c : cases)
+        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people) << c.text;
+}
+
 // The runs read as people, marked: a word in a name's position is a person unless something says
 // it is safe.
 TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *people;
-    } cases[] = {
+    expectPeopleMarked({
         // Nothing but the position: lone names, subjects, names that are words.
         {"Ysolde and Caradoc to bring the chairs.", "<Ysolde> and <Caradoc> to bring the chairs."},
         {"Thaddeus brought the urn.", "<Thaddeus> brought the urn."},
@@ -67,9 +75,7 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"I met Amanda at the bank. Sydney said yes.", "I met <Amanda> at the bank. <Sydney> said yes."},
         {"Lucy College witnessed it.", "<Lucy College> witnessed it."},
         {"Rúni & Ilinca came; Marks & Spencer did not.", "<Rúni> & <Ilinca> came; Marks & Spencer did not."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
+    });
 }
 
 // The gazetteer holds every town of a thousand people, and many share their one word with people
@@ -77,12 +83,7 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
 // name; a person's verb or a preposition that takes people beside it makes it a person's.
 TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *people;
-    } cases[] = {
+    expectPeopleMarked({
         {"Nobody told Bex the time had changed.", "Nobody told <Bex> the time had changed."},
         {"I had lunch with Hodan today.", "I had lunch with <Hodan> today."},
         {"Ask Hery whether the boat is free.", "Ask <Hery> whether the boat is free."},
@@ -92,9 +93,7 @@ TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
         {"Reading the minutes took an hour. Salt and pepper were on the list.",
          "Reading the minutes took an hour. Salt and pepper were on the list."},
         {"The walk ends at Hebden Bridge station.", "The walk ends at Hebden Bridge station."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
+    });
 }
 
 // Each run's reading weighs what says person against what says safe: a hand list of firms',
@@ -103,12 +102,7 @@ TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
 // a disease's noun, a place's context outweigh a lone name.
 TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *people;
-    } cases[] = {
+    expectPeopleMarked({
         // Surnames that are words of the lists of institutions, shops and products.
         {"Revd Cosmo Lodge replied on Monday.", "Revd <Cosmo Lodge> replied on Monday."},
         {"Dr Marisol Abbey said the scan was clear.", "Dr <Marisol Abbey> said the scan was clear."},
@@ -140,9 +134,7 @@ TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
         // Plain words before a verb that also follows things.
         {"Card paid. Balance owed. Tuelly said yes.", "Card paid. Balance owed. <Tuelly> said yes."},
         {"Mondays and Fridays suit us.", "Mondays and Fridays suit us."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people) << c.text;
+    });
 }
 
 } // namespace
