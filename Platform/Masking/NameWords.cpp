@@ -54,6 +54,8 @@ bool NameWords::function(const QString &lower) const { return m_tagger.isFunctio
 
 bool NameWords::contraction(const QString &lower) const
 {
+    if (!lower.contains(u'\'') && !lower.contains(u'\u2019'))
+        return false;
     QString plain = lower;
     plain.replace(u'\u2019', u'\'');
     if (plain.endsWith(u"n't"))
