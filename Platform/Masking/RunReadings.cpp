@@ -137,7 +137,7 @@ public:
         if (german && !w.given(first))
             return Reading::noun;
         // A given name beside a verb of a person's is one, though the text writes it small too.
-        if (e.person >= weight::sure)
+        if (n == 1 && e.person >= weight::sure && !w.commonWord(first))
             return Reading::person;
         return readCapitalised(run);
     }
@@ -193,7 +193,7 @@ private:
         if (run.led)
             e.person += ledByTitle(run) ? weight::title : weight::leadWord;
         // Firms say and write as people do: a verb counts for a run with a name in it that is no word.
-        const bool nameInIt = w.given(first) || std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+        const bool nameInIt = (w.given(first) && !w.commonWord(first)) || std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
                                   return w.lexiconName(x.lower) && !w.ordinary(x.lower);
                               });
         if (nameInIt && personCue(run))
