@@ -151,9 +151,20 @@ private:
     const QList<int> teamLines; // per line: the number-and-name pairs of a team sheet on it, or 0
     const QList<bool> headerLines; // per line: the header row of a table
 
+    // A word of a column's header: an ordinary word, an acronym, a field's abbreviation, or a
+    // short word that is no name ("Qty").
+    bool label(const Unit &x) const
+    {
+        if (x.shape == Shape::capitals || NameWords::fieldAbbreviation(x.lower))
+            return true;
+        if (w.ordinary(x.lower))
+            return !(w.given(x.lower) && !w.commonWord(x.lower) && x.shape == Shape::capitalised && !t.writtenSmall(x.lower));
+        return x.text.size() <= 4 && !w.lexiconName(x.lower);
+    }
+
     // The first row of a table (cells parted by tabs or bars, or by two commas or semicolons and
-    // more, as many on the row below) whose cells hold no digit and open with no given name:
-    // "Item<TAB>Qty<TAB>Price". Found once for the text.
+    // more, as many on the row below) whose cells hold no digit and only words of labels:
+    // "Item<TAB>Qty<TAB>Price", not a first row of names. Found once for the text.
     QList<bool> findHeaderLines() const
     {
         auto separators = [&](qsizetype line) {
@@ -172,10 +183,8 @@ private:
             if (here.second > 0 && next == here && previous != here) {
                 const QStringView text = t.lineText(line);
                 bool labels = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
-                for (qsizetype k = t.firstUnitOfLine(line); labels && k < t.endUnitOfLine(line); ++k) {
-                    const bool opensCell = k == t.firstUnitOfLine(line) || t.between(k).contains(here.first);
-                    labels = !(opensCell && w.given(u[k].lower) && !w.ordinary(u[k].lower));
-                }
+                for (qsizetype k = t.firstUnitOfLine(line); labels && k < t.endUnitOfLine(line); ++k)
+                    labels = label(u[k]);
                 header[line] = labels;
             }
             previous = here;

@@ -131,6 +131,9 @@ TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
         {"Juniper rang at noon. The juniper by the gate needs cutting.",
          "<Juniper> rang at noon. The juniper by the gate needs cutting."},
         {"Ysolde, Brannoc and Juniper came to tea.", "<Ysolde>, <Brannoc> and <Juniper> came to tea."},
+        // A table's header row holds labels; a first row of names is no header.
+        {"Item\tQty\tPrice\nPears\t4\t2.10", "Item\tQty\tPrice\nPears\t4\t2.10"},
+        {"Quillane\tTuelly\nVasquel\tPenhallow", "<Quillane>\t<Tuelly>\n<Vasquel>\t<Penhallow>"},
         // Plain words before a verb that also follows things.
         {"Card paid. Balance owed. Tuelly said yes.", "Card paid. Balance owed. <Tuelly> said yes."},
         {"Mondays and Fridays suit us.", "Mondays and Fridays suit us."},
