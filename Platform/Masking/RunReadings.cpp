@@ -688,7 +688,12 @@ private:
         const bool anyName = std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
             return !initial(x) && !particle(x) && (w.lexiconName(x.lower) || !w.ordinary(x.lower));
         });
-        if (allNames && anyName)
+        // Plain words that the lexicon also holds as surnames, and nothing else, are words
+        // ("Welcome Back"): a name of them needs a given name or a word that is only a name.
+        const bool onlyWordSurnames = std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+            return initial(x) || particle(x) || (w.ordinary(x.lower) && !w.given(x.lower));
+        });
+        if (allNames && anyName && !onlyWordSurnames)
             return Reading::person;
         // Capitalised words inside a sentence before a word that can only be a name: "Saffron
         // Ellery" (a thing's name ends in its head noun: "Hebden Bridge").

@@ -155,6 +155,8 @@ TEST(MaskerLeaksTest, OrdinaryWordsStayWords)
         "thanks for the lift, and thanks again",
         "Item\tQty\tPrice\nPears\t4\t2.10",
         "Notes for Monday: bins out.",
+        "Good Afternoon Everyone, Welcome Back.",
+        "Happy Birthday! Dear Sir or Madam, thank you.",
     };
     for (const char *text : texts)
         EXPECT_EQ(masker.mask(QString::fromUtf8(text)).toStdString(), text);
