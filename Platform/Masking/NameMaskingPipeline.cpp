@@ -16,24 +16,56 @@ namespace {
 
 using NameType = NameTagger::NameType;
 
-// The tagger's own people, less a title or a greeting it took into the name ("Pani [Person]" as
-// "Mrs [Person]", "Hallo [Person]").
-QList<Range> taggerPeople(const MaskingText &text, const QList<NameTagger::Token> &tagged)
+// A word the tagger may take into a name that is none of it: a title, a greeting, a pronoun and
+// its contraction ("I'm", "She'll"), a function word, a post-nominal.
+bool aroundName(const NameWords &words, const Unit &x)
 {
+    static const QSet<QString> honours = utf8Set({"mbe", "obe", "cbe", "kbe", "dbe", "bem", "qc", "kc", "mp", "jp",
+                                                  "phd", "dphil", "msc", "bsc", "frs", "frsa", "esq", "llb", "mba"});
+    return NameWords::title(x.lower) || NameWords::greeting(x.lower) || (words.function(x.lower) && !(x.shape != Shape::small && words.given(x.lower)))
+           || x.lower == u"good" || words.contraction(x.lower)
+           || x.lower.startsWith(u'\'') || x.lower.startsWith(u'\u2019') || honours.contains(x.lower);
+}
+
+// The tagger's own people, less the words around the name it took into it ("Pani [Person]" as
+// "Mrs [Person]", "I'm [Person]", "[Person] MBE"); a token of such words alone is no one ("I've").
+QList<Range> taggerPeople(const MaskingText &text, const NameWords &words, const QList<NameTagger::Token> &tagged)
+{
+    const QList<Unit> &u = text.units();
     QList<Range> people;
     for (const NameTagger::Token &token : tagged) {
         if (token.tag != NameType::personalName)
             continue;
-        qsizetype start = token.start;
         const qsizetype end = token.start + token.length;
-        const qsizetype k = text.unitStartingAt(start);
-        const QString &first = k >= 0 ? text.units()[k].lower : QString();
-        if (k >= 0 && k + 1 < text.units().size() && (NameWords::title(first) || NameWords::greeting(first))
-            && text.units()[k + 1].start < end)
-            start = text.units()[k + 1].start;
-        people.append({start, end});
+        qsizetype first = text.unitStartingAt(token.start);
+        if (first < 0) {
+            people.append({token.start, end});
+            continue;
+        }
+        qsizetype last = first;
+        while (last + 1 < u.size() && u[last + 1].end <= end)
+            ++last;
+        while (first <= last && aroundName(words, u[first]))
+            ++first;
+        while (last >= first && aroundName(words, u[last]))
+            --last;
+        if (first <= last)
+            people.append({u[first].start, u[last].end});
     }
     return people;
+}
+
+// A street called after someone keeps its name where the person's is masked elsewhere ("Penhallow
+// Road" beside "Ysolde Penhallow").
+bool beforeStreetWord(const MaskingText &text, const Range &mention)
+{
+    static const QSet<QString> streets = utf8Set({"road", "street", "lane", "avenue", "close", "drive", "way", "crescent",
+                                                  "gardens", "place", "terrace", "grove", "square", "mews", "row",
+                                                  "walk", "rise", "hill", "park", "green", "court", "rd", "st", "ave"});
+    const qsizetype k = text.unitStartingAt(mention.start);
+    const QList<Unit> &u = text.units();
+    return k >= 0 && k + 1 < u.size() && u[k + 1].shape == Shape::capitalised && text.gapBefore(k + 1) == Gap::space
+           && streets.contains(u[k + 1].lower);
 }
 
 // Ranges merged where they overlap or only a space parts them ("ROSAMUND" "PELLEW"), in text order.
@@ -84,14 +116,17 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
             safe.append(range);
     }
     std::sort(safe.begin(), safe.end(), [](const Range &a, const Range &b) { return a.start < b.start; });
-    for (const Range &person : taggerPeople(reading, tagged)) {
+    // The runs' readings weighed the tagger's verdict already: a run read as safe stays so.
+    for (const Range &person : taggerPeople(reading, words, tagged)) {
         auto it = std::partition_point(safe.begin(), safe.end(), [&](const Range &r) { return r.end <= person.start; });
         if (it == safe.end() || it->start >= person.end)
             people.append(person);
     }
     people += structuredPeople(reading, words);
     people = merged(text, people);
-    people = merged(text, people + otherMentions(reading, words, people));
+    QList<Range> mentions = otherMentions(reading, words, people);
+    mentions.removeIf([&](const Range &r) { return beforeStreetWord(reading, r); });
+    people = merged(text, people + mentions);
 
     QList<NameTagger::Token> tokens;
     tokens.reserve(people.size());

@@ -21,6 +21,57 @@ bool wordTitle(const Unit &u)
     return u.shape == Shape::small && words.contains(u.lower);
 }
 
+// Honours, degrees and ranks written after a name: the name ends before them.
+bool postNominal(const QString &word)
+{
+    static const QSet<QString> set = utf8Set({
+        "MBE", "OBE", "CBE", "KBE", "DBE", "BEM", "GBE", "CH", "OM", "KC", "QC", "MP", "MSP", "MLA", "MEP", "JP", "DL",
+        "FRS", "FRSA", "FRSE", "PhD", "DPhil", "MD", "MA", "MSc", "BSc", "BA", "MBA", "LLB", "LLM", "BEd", "MEd", "MPhil",
+        "FRCP", "FRCS", "MRCP", "FRCGP", "MRCGP", "FRCPsych", "RN", "RGN", "RMN", "CEng", "FCA", "ACA", "FCCA", "ACCA",
+        "MRICS", "FRICS", "RIBA", "FREng", "FBA", "Esq", "Esq.", "PGCE", "DDS", "DVM", "MRCVS", "BDS", "FDS",
+    });
+    return set.contains(word);
+}
+
+// A word of a name's shape with a digit for a letter that spells a name of the lexicon: "0" for
+// "o", "1" for "l" or "i", "5" for "s", "3" for "e", "8" for "b".
+bool garbledName(const Unit &x, const NameWords &w)
+{
+    if (x.shape != Shape::other || x.text.size() < 4 || !x.text[0].isUpper())
+        return false;
+    int digits = 0;
+    for (QChar c : x.text) {
+        if (c.isDigit())
+            ++digits;
+        else if (!c.isLetter())
+            return false;
+    }
+    if (digits == 0 || digits > 2 || x.text.back().isDigit())
+        return false;
+    QString spelt = x.lower;
+    const auto spell = [&](QChar l) {
+        QString s = x.lower;
+        for (QChar &c : s)
+            if (c == u'0')
+                c = u'o';
+            else if (c == u'1')
+                c = l;
+            else if (c == u'5')
+                c = u's';
+            else if (c == u'3')
+                c = u'e';
+            else if (c == u'8')
+                c = u'b';
+        return s;
+    };
+    for (const QChar l : {QChar(u'l'), QChar(u'i')}) {
+        const QString s = spell(l);
+        if ((w.given(s) || w.surname(s)) && !w.ordinary(s))
+            return true;
+    }
+    return false;
+}
+
 class RunFinder {
 public:
     RunFinder(const MaskingText &text, const NameWords &words)
@@ -40,7 +91,7 @@ public:
                 ++k;
                 continue;
             }
-            const Shape shape = u[k].shape == Shape::capitals ? Shape::capitals : u[k].shape;
+            const Shape shape = garbled(k) ? Shape::capitalised : u[k].shape;
             // A title inside the run parts it: "Kære Fru Skovgaard" is "Kære" and a led "Skovgaard".
             qsizetype from = k;
             for (qsizetype p = k + 1; p + 1 < end; ++p)
@@ -60,9 +111,15 @@ private:
     const NameWords &w;
     const QList<Unit> &u;
 
+    bool garbled(qsizetype k) const { return garbledName(u[k], w); }
+
     void append(QList<NameRun> &runs, NameRun run) const
     {
         trimLeads(run);
+        while (run.to - run.from > 1 && postNominal(u[run.to - 1].text) && run.shape != Shape::capitals) {
+            run.honoured = true;
+            --run.to;
+        }
         if (run.from < run.to)
             runs.append(run);
     }
@@ -77,6 +134,8 @@ private:
     {
         const Unit &x = u[k];
         if (x.shape == Shape::other)
+            return shape == Shape::capitalised && garbled(k);
+        if (w.contraction(x.lower))
             return false;
         if (shape == Shape::small)
             return x.shape == Shape::small && smallName(k);
@@ -88,12 +147,27 @@ private:
         // At a sentence's start such a word is the word ("Can Ottoline come?", "Will Tamsin
         // come?") but before a surname ("Will Harrington").
         if (x.shape == Shape::capitalised && w.function(x.lower) && !leadWord(x.lower)) {
+            if (w.given(x.lower) && namedAfterPreposition(k))
+                return true;
             if (!w.given(x.lower) || k + 1 >= u.size() || t.gapBefore(k + 1) != Gap::space || u[k + 1].shape != Shape::capitalised)
                 return false;
             return !x.sentenceInitial || (w.surname(u[k + 1].lower) && !w.given(u[k + 1].lower));
         }
         return x.shape == shape || (shape == Shape::capitalised && x.shape == Shape::capitals && x.text.size() <= 3)
                || (shape == Shape::capitals && x.text.size() == 1);
+    }
+
+    // A given name that is also a function word, capitalised inside a sentence after a preposition
+    // that takes people and before a stop, a comma or a colon: "Notes for Till:", "with Till."
+    bool namedAfterPreposition(qsizetype k) const
+    {
+        static const QSet<QString> takesPeople{QStringLiteral("with"), QStringLiteral("from"), QStringLiteral("for"),
+                                               QStringLiteral("to"),   QStringLiteral("by")};
+        if (u[k].sentenceInitial || k == 0 || t.gapBefore(k) != Gap::space || !takesPeople.contains(u[k - 1].lower)
+            || u[k - 1].shape != Shape::small)
+            return false;
+        const qsizetype end = u[k].end;
+        return end < t.text().size() && QStringLiteral(",:.;!?").contains(t.text()[end]);
     }
 
     // A name of the lexicon in small letters that is no ordinary word, or any word that is no
@@ -132,9 +206,9 @@ private:
 
     qsizetype runEnd(qsizetype k) const
     {
-        if (u[k].shape == Shape::other)
+        if (u[k].shape == Shape::other && !garbled(k))
             return k;
-        const Shape shape = u[k].shape == Shape::capitals ? Shape::capitals : u[k].shape;
+        const Shape shape = garbled(k) ? Shape::capitalised : u[k].shape;
         if (!member(k, shape))
             return k;
         qsizetype end = k + 1;
@@ -164,6 +238,9 @@ private:
     // Titles, kinship words and greetings at the run's head, or just before it, lead it.
     void trimLeads(NameRun &run) const
     {
+        // "Good Morning Tamsin": the greeting's adjective leads with it.
+        while (run.from + 2 < run.to && u[run.from].lower == u"good" && NameWords::greeting(u[run.from + 1].lower))
+            ++run.from;
         while (run.from + 1 < run.to && leadWord(u[run.from].lower)) {
             run.led = true;
             ++run.from;

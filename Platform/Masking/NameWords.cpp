@@ -32,6 +32,9 @@ bool NameWords::calendar(const QString &lower)
                                                  "lammas", "martinmas", "midsummer", "solstice", "equinox"});
     if (TaggerWords::monthOrWeekday(lower) || shortDays.contains(lower) || feasts.contains(lower))
         return true;
+    // Weekdays in the plural: "Mondays", "on Fridays".
+    if (lower.size() > 6 && lower.endsWith(u"days") && TaggerWords::monthOrWeekday(lower.chopped(1)))
+        return true;
     // The months and days of the other languages that are given names too ("Julio", "Mai") are
     // names here; a stage reads them as dates in a paragraph of their language.
     return WordLists::calendarWord(lower) && !FirstNames::contains(lower) && !PersonNames::given(lower);
@@ -83,6 +86,22 @@ bool NameWords::languageWord(const MaskingText &text, qsizetype unit) const
     if (language == WordLists::Language::english)
         return m_tagger.isDictionaryWord(lower) || m_tagger.isFunctionWord(lower);
     return language == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower);
+}
+
+bool NameWords::contraction(const QString &lower) const
+{
+    if (!lower.contains(u'\'') && !lower.contains(u'\u2019'))
+        return false;
+    QString plain = lower;
+    plain.replace(u'\u2019', u'\'');
+    if (plain.endsWith(u"n't"))
+        return true;
+    const qsizetype apostrophe = plain.lastIndexOf(u'\'');
+    if (apostrophe <= 0)
+        return false;
+    static const QSet<QString> endings = utf8Set({"m", "ve", "ll", "d", "re", "s"});
+    const QString head = plain.left(apostrophe);
+    return endings.contains(plain.mid(apostrophe + 1)) && (head == u"i" || (function(head) && !given(head)));
 }
 
 bool NameWords::commonWord(const QString &lower) const
@@ -158,7 +177,8 @@ bool NameWords::product(const QString &lower)
         "shopify", "squarespace", "mailchimp", "eventbrite", "doodle", "calendly", "splitwise", "strava", "fitbit",
         "garmin", "peloton", "duolingo", "audible", "tidal", "deezer", "vinted", "gumtree", "rightmove", "zoopla",
         "trainline", "citymapper", "waze", "gocardless", "klarna", "wise", "starling", "nationwide", "barclays",
-        "lloyds", "natwest", "hsbc", "santander", "halifax", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
+        "lloyds", "natwest", "hsbc", "santander", "halifax", "coutts", "tsb", "dyson", "miele",
+        "bosch", "hotpoint", "zanussi", "beko", "smeg", "kenwood", "breville", "dualit", "vorwerk", "neff", "siemens", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
         "pip", "npm", "yarn", "bash", "zsh", "ls", "cd", "chmod", "chown", "systemctl", "journalctl",
     });
     return TaggerWords::programName(lower) || set.contains(lower);
@@ -194,7 +214,8 @@ bool NameWords::kin(const QString &lower)
 
 bool NameWords::greeting(const QString &lower)
 {
-    static const QSet<QString> set = utf8Set({"dear", "dearest", "hi", "hello", "hey", "hiya", "morning", "thanks"});
+    static const QSet<QString> set =
+        utf8Set({"dear", "dearest", "hi", "hello", "hey", "hiya", "morning", "afternoon", "evening", "thanks"});
     return set.contains(lower) || WordLists::greeting(lower);
 }
 

@@ -52,6 +52,8 @@ public:
     // An ordinary word that is no name of the lexicon ("report", "energy").
     bool plainWord(const QString &lower) const { return ordinary(lower) && !lexiconName(lower); }
     bool function(const QString &lower) const;
+    // A pronoun's or a function word's contraction: "i'm", "she'll", "they've", "don't".
+    bool contraction(const QString &lower) const;
     // A word in common use: WordNet's tagged texts use it thirty times or more ("name", "hope",
     // "river"), more than any word that is also a given name is used as a word ("clay", "ivy").
     bool commonWord(const QString &lower) const;

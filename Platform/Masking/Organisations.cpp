@@ -93,34 +93,28 @@ bool givenNamesBeforeSurnameHead(const MaskingText &text, const NameWords &words
                           [&](const Unit &x) { return words.given(x.lower) && !words.ordinary(x.lower); });
 }
 
-bool organisation(const MaskingText &text, const NameWords &words, const NameRun &run)
+OrganisationCue organisationCue(const MaskingText &text, const NameWords &words, const NameRun &run)
 {
     const QList<Unit> &u = text.units();
     const Unit &last = u[run.to - 1];
     const QString &source = text.text();
+    // The legal form itself after "&": "Co", "Sons".
+    static const QSet<QString> partners = utf8Set({"co", "sons", "partners", "associates", "company", "daughters"});
+    if (run.to - run.from == 1 && run.from > 0 && text.between(run.from).trimmed() == u"&" && partners.contains(last.lower))
+        return OrganisationCue::decisive;
     // A legal form or "& Co" after it, or as its last words ("Siemens AG").
     for (qsizetype k = run.from; k < run.to; ++k) {
         const qsizetype end = u[k].end;
         if (legalFormAfter().match(QStringView(source).sliced(end, std::min<qsizetype>(24, source.size() - end))).hasMatch())
-            return true;
+            return OrganisationCue::decisive;
     }
-    const bool givenBeforeSurnameHead = givenNamesBeforeSurnameHead(text, words, run);
-    if (!givenBeforeSurnameHead) {
-        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return firmWords().contains(x.lower); }))
-            return true;
-        if (run.to - run.from >= 2 && institutionHead(last.lower))
-            return true;
-    }
-    // A head noun before "of": "Bank of Scotland", "University of Leeds".
-    if (run.to - run.from == 1 && institutionHead(last.lower) && run.to < u.size() && u[run.to].lower == u"of")
-        return true;
     // A possessive: "Crohn's disease", "Selwyn's College", "at Sainsbury's".
     if (run.to < u.size() && u[run.to].start == last.end && (u[run.to].lower == u"'s" || u[run.to].lower == u"\u2019s")) {
         const qsizetype next = run.to + 1;
         if (next < u.size() && text.gapBefore(next) == Gap::space) {
             const QString &noun = u[next].lower;
             if (eponymNouns().contains(noun) || (u[next].shape != Shape::small && institutionHead(noun)))
-                return true;
+                return OrganisationCue::decisive;
         }
         // A possessive with no noun after it, after "at", "from" or "in", is a shop's or a
         // firm's, unless the word is a given name ("at Tamsin's").
@@ -129,9 +123,23 @@ bool organisation(const MaskingText &text, const NameWords &words, const NameRun
                                           QStringLiteral("to"), QStringLiteral("via")};
         if (bare && run.from > 0 && places.contains(u[run.from - 1].lower) && run.to - run.from == 1
             && !words.given(u[run.from].lower))
-            return true;
+            return OrganisationCue::listed;
     }
-    return false;
+    if (!givenNamesBeforeSurnameHead(text, words, run)) {
+        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return firmWords().contains(x.lower); }))
+            return OrganisationCue::listed;
+        if (run.to - run.from >= 2 && institutionHead(last.lower))
+            return OrganisationCue::listed;
+    }
+    // A head noun before "of": "Bank of Scotland", "University of Leeds".
+    if (run.to - run.from == 1 && institutionHead(last.lower) && run.to < u.size() && u[run.to].lower == u"of")
+        return OrganisationCue::listed;
+    return OrganisationCue::none;
+}
+
+bool organisation(const MaskingText &text, const NameWords &words, const NameRun &run)
+{
+    return organisationCue(text, words, run) != OrganisationCue::none;
 }
 
 } // namespace NameMasking

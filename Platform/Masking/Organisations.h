@@ -14,6 +14,15 @@ namespace NameMasking {
 
 class NameWords;
 
+// How much the run's words and what follows them say organisation. decisive: a legal form or
+// "& Co" after it, a disease's or a law's noun or an institution after its possessive, or the
+// legal form itself after "&" ("Co" in "Pascoe & Co"); listed: a word of the hand lists of firms'
+// and institutions' words, a head noun before "of", a shop's possessive. A listed cue is a hint
+// the reading weighs against the name lexicon, never a verdict of its own.
+enum class OrganisationCue { none, listed, decisive };
+OrganisationCue organisationCue(const MaskingText &text, const NameWords &words, const NameRun &run);
+
+// Any cue at all.
 bool organisation(const MaskingText &text, const NameWords &words, const NameRun &run);
 
 // Given names alone before a head noun that is also a surname: a person ("Lucy College", "Mary

@@ -1,5 +1,6 @@
 #include "Platform/Masking/RunReadings.h"
 
+#include "Platform/FirstNames.h"
 #include "Platform/LanguageTagger.h"
 #include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/Masking/NameWords.h"
@@ -15,6 +16,49 @@ namespace {
 
 using NameType = NameTagger::NameType;
 
+// What a run's reading weighs: each cue adds its weight to the person's side or to the safe side,
+// and the stronger side wins. The name lexicon alone (a given name before names of the lexicon)
+// outweighs any one hand list of firms', institutions' or products' words; a legal form, an
+// eponym's noun or a context that reads as a place's outweighs a lone name.
+namespace weight {
+constexpr int title = 6;         // "Dr", "Canon", "Revd" before it
+constexpr int leadWord = 3;      // a kinship word or a greeting before it
+constexpr int position = 6;      // a team sheet's number, "Thanks to …,", "Targets for …:"
+constexpr int personVerb = 4;    // "met …", "… said"
+constexpr int givenName = 2;     // its first word a given name of the lexicon
+constexpr int commonGiven = 1;   // … and a common one
+constexpr int namesAfter = 3;    // names of the lexicon after that given name
+constexpr int surname = 1;       // a surname of the lexicon anywhere in it
+constexpr int taggerPerson = 1;  // the tagger's own reading
+constexpr int listed = 3;        // a word of a hand list of firms, institutions or products
+constexpr int placeWords = 3;    // a preposition of places before a run a list already calls safe
+constexpr int taggerSafe = 2;    // the tagger reads it as a firm
+constexpr int place = 5;         // the gazetteer or WordNet where its context reads as a place's
+constexpr int workTitle = 4;     // between quotes alone: a novel's, a film's title
+constexpr int emphasised = 7;    // between emphasis marks alone: *Persuasion*, _Middlemarch_
+constexpr int writtenSmall = 4;  // the text writes its one word in small letters elsewhere
+constexpr int sure = 6;          // a person's side this strong needs no more: a verb beside a given name
+constexpr int decisive = 20;     // a legal form, an eponym's noun
+} // namespace weight
+
+struct Evidence {
+    int person = 0;
+    int safe = 0;
+    Reading kind = Reading::word; // the strongest safe reading
+    int strongest = 0;
+
+    void forSafe(Reading reading, int w)
+    {
+        safe += w;
+        if (w > strongest) {
+            strongest = w;
+            kind = reading;
+        }
+    }
+    // A tie goes to the safe side: the person's side must say more than the lists.
+    bool safeWins() const { return safe > 0 && safe >= person; }
+};
+
 class Reader {
 public:
     Reader(const MaskingText &text, const NameWords &words, const QList<NameTagger::Token> &tagged)
@@ -22,6 +66,8 @@ public:
         , w(words)
         , u(text.units())
         , tagged(tagged)
+        , teamLines(findTeamLines())
+        , headerLines(findHeaderLines())
     {
     }
 
@@ -34,8 +80,11 @@ public:
         // A title or a kinship word alone ("Mr & Mrs Obi", "Mum").
         if (n == 1 && (NameWords::title(first) || NameWords::kin(first) || NameWords::greeting(first)))
             return Reading::word;
-        if (organisation(t, w, run) && !(run.led && n == 1))
-            return Reading::organisation;
+        if (headerLines[u[run.from].line])
+            return Reading::header;
+        const Evidence e = weigh(run);
+        if (e.safeWins())
+            return e.kind;
         if (run.led)
             return n == 1 && w.plainWord(first) && !NameWords::calendar(first) && !w.given(first) ? Reading::word
                                                                                                    : Reading::person;
@@ -45,6 +94,8 @@ public:
         if (n == 1 && WordLists::calendarWord(first) && t.language(run.from) != WordLists::Language::english
             && !personCue(run))
             return Reading::calendar;
+        if (run.honoured || personPosition(run))
+            return Reading::person;
         if (fieldLabel(run) || closingWord(run))
             return Reading::word;
         if (afterArticle(run))
@@ -53,17 +104,10 @@ public:
             return Reading::noun;
         if (belowStreet(run))
             return Reading::place;
-        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return NameWords::product(x.lower); })
-            && !personByName(run) && !(w.given(first) && personCue(run)))
-            return Reading::product;
         if (run.shape == Shape::capitals)
             return readCapitals(run);
-        if (place(run))
-            return Reading::place;
         if (const std::optional<bool> pair = ampersandPair(run))
             return *pair ? Reading::person : Reading::organisation;
-        if (tagged_(run, NameType::organizationName) && !personByName(run) && !personCue(run) && !byNeighbourOnly(run))
-            return Reading::organisation;
         if (run.shape == Shape::small)
             return readSmall(run);
         // In German a capitalised word is as likely a noun as a name: words the dictionary has
@@ -72,6 +116,9 @@ public:
             && std::all_of(u.begin() + run.from, u.begin() + run.to,
                            [&](const Unit &x) { return w.languageWord(t, &x - u.data()); }))
             return Reading::noun;
+        // A given name beside a verb of a person's is one, though the text writes it small too.
+        if (n == 1 && e.person >= weight::sure && !w.commonWord(first))
+            return Reading::person;
         return readCapitalised(run);
     }
 
@@ -80,6 +127,211 @@ private:
     const NameWords &w;
     const QList<Unit> &u;
     const QList<NameTagger::Token> &tagged;
+    const QList<int> teamLines; // per line: the number-and-name pairs of a team sheet on it, or 0
+    const QList<bool> headerLines; // per line: the header row of a table
+
+    // A word of a column's header: an ordinary word, an acronym, a field's abbreviation, or a
+    // short word that is no name ("Qty").
+    bool label(const Unit &x) const
+    {
+        if (x.shape == Shape::capitals || NameWords::fieldAbbreviation(x.lower))
+            return true;
+        if (w.ordinary(x.lower))
+            return !(w.given(x.lower) && !w.commonWord(x.lower) && x.shape == Shape::capitalised && !t.writtenSmall(x.lower));
+        return x.text.size() <= 4 && !w.lexiconName(x.lower);
+    }
+
+    // The first row of a table (cells parted by tabs or bars, or by two commas or semicolons and
+    // more, as many on the row below) whose cells hold no digit and only words of labels:
+    // "Item<TAB>Qty<TAB>Price", not a first row of names. Found once for the text.
+    QList<bool> findHeaderLines() const
+    {
+        auto separators = [&](qsizetype line) {
+            const QStringView text = t.lineText(line);
+            for (QChar sep : {QChar(u'\t'), QChar(u'|'), QChar(u';'), QChar(u',')}) {
+                const qsizetype n = text.count(sep);
+                if (n >= ((sep == u'\t' || sep == u'|') ? 1 : 2))
+                    return std::pair<QChar, qsizetype>{sep, n};
+            }
+            return std::pair<QChar, qsizetype>{QChar(), 0};
+        };
+        QList<bool> header(t.lineCount(), false);
+        std::pair<QChar, qsizetype> previous{QChar(), 0}, here = t.lineCount() > 0 ? separators(0) : previous;
+        for (qsizetype line = 0; line + 1 < t.lineCount(); ++line) {
+            const std::pair<QChar, qsizetype> next = separators(line + 1);
+            if (here.second > 0 && next == here && previous != here) {
+                const QStringView text = t.lineText(line);
+                bool labels = std::none_of(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+                for (qsizetype k = t.firstUnitOfLine(line); labels && k < t.endUnitOfLine(line); ++k)
+                    labels = label(u[k]);
+                header[line] = labels;
+            }
+            previous = here;
+            here = next;
+        }
+        return header;
+    }
+
+    // What says person and what says safe about the run.
+    Evidence weigh(const NameRun &run) const
+    {
+        Evidence e;
+        const qsizetype n = run.to - run.from;
+        const QString &first = u[run.from].lower;
+        if (run.led)
+            e.person += ledByTitle(run) ? weight::title : weight::leadWord;
+        // Firms say and write as people do: a verb counts for a run with a name in it that is no word.
+        const bool nameInIt = (w.given(first) && !w.commonWord(first)) || std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+                                  return w.lexiconName(x.lower) && !w.ordinary(x.lower);
+                              });
+        if (nameInIt && personCue(run))
+            e.person += weight::personVerb;
+        if (run.honoured)
+            e.person += weight::position;
+        if (personPosition(run))
+            e.person += weight::position;
+        if (w.given(first) && !w.plainWord(first)) {
+            e.person += weight::givenName + (FirstNames::contains(first) ? weight::commonGiven : 0);
+            if (personByName(run))
+                e.person += weight::namesAfter;
+        }
+        if (std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.surname(x.lower); }))
+            e.person += weight::surname;
+        if (tagged_(run, NameType::personalName))
+            e.person += weight::taggerPerson;
+
+        const OrganisationCue firm = organisationCue(t, w, run);
+        if (firm == OrganisationCue::decisive)
+            e.forSafe(Reading::organisation, weight::decisive);
+        else if (firm == OrganisationCue::listed && !(run.led && n == 1))
+            e.forSafe(Reading::organisation, weight::listed);
+        // A product's word opens its name ("Kindle Paperwhite"); after a name it is a surname.
+        if (NameWords::product(first))
+            e.forSafe(Reading::product, weight::listed);
+        if (e.safe > 0 && placePreposition(run))
+            e.forSafe(Reading::place, weight::placeWords);
+        if (run.led)
+            return e;
+        if (const int title = workTitle(run))
+            e.forSafe(Reading::thing, title);
+        if (n == 1 && run.shape != Shape::small && t.writtenSmall(first))
+            e.forSafe(Reading::word, weight::writtenSmall);
+        if (run.shape != Shape::capitals && place(run))
+            e.forSafe(Reading::place, weight::place);
+        if (tagged_(run, NameType::organizationName) && !byNeighbourOnly(run) && ampersandPair(run) != std::optional<bool>(true))
+            e.forSafe(Reading::organisation, weight::taggerSafe);
+        return e;
+    }
+
+    bool ledByTitle(const NameRun &run) const
+    {
+        for (qsizetype k = run.from - 1; k >= 0 && k >= run.from - 3; --k) {
+            if (NameWords::title(u[k].lower))
+                return true;
+            if (!NameWords::title(u[k].lower) && !NameWords::kin(u[k].lower) && !NameWords::greeting(u[k].lower))
+                return false;
+        }
+        return false;
+    }
+
+    bool placePreposition(const NameRun &run) const
+    {
+        static const QSet<QString> at{QStringLiteral("in"),   QStringLiteral("at"),      QStringLiteral("near"),
+                                      QStringLiteral("into"), QStringLiteral("around"),  QStringLiteral("outside"),
+                                      QStringLiteral("past"), QStringLiteral("through"), QStringLiteral("along")};
+        return run.from > 0 && t.gapBefore(run.from) == Gap::space && at.contains(u[run.from - 1].lower);
+    }
+
+    // Where only a person stands: a team sheet's name after its shirt number ("2 Mason, 6 Hunter,
+    // 10 Stone", or one pair a line), "Thanks to …," and "Targets for …:" at a line's head.
+    bool personPosition(const NameRun &run) const
+    {
+        const qsizetype n = run.to - run.from;
+        if (n > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
+            return false;
+        const Unit &before = u[run.from - 1];
+        if (teamLines[u[run.from].line] > 0 && teamPair(run.from - 1))
+            return true;
+        if (run.from < 2 || t.gapBefore(run.from - 1) != Gap::space)
+            return false;
+        const QString &lead = u[run.from - 2].lower;
+        const QStringView after = t.between(run.to < u.size() ? run.to : run.to - 1);
+        const bool comma = run.to < u.size() && u[run.to].line == u[run.to - 1].line && after.trimmed().startsWith(u',');
+        if (before.lower == u"to" && (lead == u"thanks" || lead == u"thank" || lead == u"grateful") && comma)
+            return true;
+        // "Targets for Aster:": a label's "for" and a name before its colon.
+        const Unit &last = u[run.to - 1];
+        const qsizetype end = last.end;
+        const bool colon = end < t.text().size() && t.text()[end] == u':';
+        return before.lower == u"for" && colon && run.from - 2 == t.firstUnitOfLine(before.line)
+               && w.lexiconName(u[run.from].lower) && !NameWords::calendar(u[run.from].lower);
+    }
+
+    // A shirt number and a name of the lexicon after it, the name ending its line or before a comma.
+    bool teamPair(qsizetype number) const
+    {
+        if (number + 1 >= u.size() || u[number].shape != Shape::other || u[number].line != u[number + 1].line
+            || t.gapBefore(number + 1) != Gap::space || u[number].text.size() > 2)
+            return false;
+        if (!std::all_of(u[number].text.begin(), u[number].text.end(), [](QChar c) { return c.isDigit(); }))
+            return false;
+        const Unit &name = u[number + 1];
+        if (name.shape != Shape::capitalised || !w.lexiconName(name.lower) || NameWords::calendar(name.lower))
+            return false;
+        const qsizetype next = number + 2;
+        return next >= u.size() || u[next].line != name.line || t.between(next).trimmed().startsWith(u',')
+               || t.between(next).trimmed().startsWith(u';');
+    }
+
+    // Lines of a team sheet: three pairs or more on a line, or on three lines or more in a row that
+    // hold one pair each. Found once for the text.
+    QList<int> findTeamLines() const
+    {
+        QList<int> pairs(t.lineCount(), 0);
+        QList<bool> single(t.lineCount(), false);
+        for (qsizetype k = 0; k + 1 < u.size(); ++k)
+            if (teamPair(k))
+                ++pairs[u[k].line];
+        for (qsizetype line = 0; line < t.lineCount(); ++line)
+            single[line] = pairs[line] == 1 && t.endUnitOfLine(line) - t.firstUnitOfLine(line) == 2;
+        QList<int> team(t.lineCount(), 0);
+        for (qsizetype line = 0; line < t.lineCount();) {
+            qsizetype end = line;
+            while (end < t.lineCount() && single[end])
+                ++end;
+            for (qsizetype k = line; k < end && end - line >= 3; ++k)
+                team[k] = 1;
+            if (pairs[line] >= 3)
+                team[line] = pairs[line];
+            line = end > line ? end : line + 1;
+        }
+        return team;
+    }
+
+    // The run alone between quotes or emphasis marks: "Emma", *Middlemarch*, _Persuasion_; the
+    // weight of that as a title of a work, or 0. A name quoted before an address is a person's
+    // (From: "Tamsin Pellow" <…>), and so is a nickname between names (Tom "Tiny" Harris).
+    int workTitle(const NameRun &run) const
+    {
+        const QString &s = t.text();
+        const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
+        if (start == 0 || end >= s.size())
+            return 0;
+        const QChar open = s[start - 1], close = s[end];
+        if ((open == u'*' || open == u'_') && close == open)
+            return weight::emphasised;
+        const bool quoted = (open == close && (open == u'"' || open == u'\'')) || (open == u'\u201C' && close == u'\u201D')
+                            || (open == u'\u2018' && close == u'\u2019');
+        if (!quoted)
+            return 0;
+        const QStringView after = QStringView(s).sliced(end + 1).left(3).trimmed();
+        const QStringView before = QStringView(s).sliced(0, start - 1).right(3).trimmed();
+        if (after.startsWith(u'<') || after.startsWith(u'(') || before.endsWith(u':') || before.endsWith(u'='))
+            return 0;
+        const bool nameAround = run.from > 0 && run.to < u.size() && u[run.from - 1].shape == Shape::capitalised
+                                && u[run.to].shape == Shape::capitalised && u[run.from - 1].line == u[run.to].line;
+        return nameAround ? 0 : weight::workTitle;
+    }
 
     // A single capitalised word before a noun in small letters that is no verb: a brand or a
     // thing's name used as an attribute ("Heinz beans", "Debian packages"); a person stands before
@@ -161,6 +413,14 @@ private:
             return true;
         return run.to < u.size() && t.gapBefore(run.to) == Gap::space && u[run.to].shape == Shape::small
                && w.personVerb(u[run.to].lower, true);
+    }
+
+    bool saidAfter(const NameRun &run) const
+    {
+        static const QSet<QString> saying = utf8Set({"said", "says", "told", "tells", "asked", "asks", "wrote", "writes",
+                                                      "replied", "replies", "agreed", "agrees", "thinks", "thought",
+                                                      "phoned", "rang", "texted", "emailed", "called", "explained"});
+        return run.to < u.size() && t.gapBefore(run.to) == Gap::space && saying.contains(u[run.to].lower);
     }
 
     // A field's label at the head of its line: "Subject:", "Bcc:", "Carer:".
@@ -389,7 +649,11 @@ private:
                 return Reading::thing;
             // A word that the lexicon has only as a surname is a surname only beside a person's
             // word ("Kitchen", "Page" alone are words; "Marsh said" is someone).
-            if (personCue(run) && !t.writtenSmall(x.lower) && (w.lexiconName(x.lower) || !w.ordinary(x.lower)))
+            // A plain word that is a surname too before a verb that also follows things ("Card
+            // paid", "Balance owed") is a person's only before a verb of saying ("Marsh said").
+            const bool word = w.ordinary(x.lower) && !w.given(x.lower);
+            if (personCue(run) && !t.writtenSmall(x.lower) && (w.lexiconName(x.lower) || !w.ordinary(x.lower))
+                && (!word || saidAfter(run) || !x.sentenceInitial))
                 return Reading::person;
             if (w.ordinary(x.lower) && !w.given(x.lower))
                 return Reading::word;
@@ -403,7 +667,12 @@ private:
         const bool anyName = std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
             return !initial(x) && !particle(x) && (w.lexiconName(x.lower) || !w.ordinary(x.lower));
         });
-        if (allNames && anyName)
+        // Plain words that the lexicon also holds as surnames, and nothing else, are words
+        // ("Welcome Back"): a name of them needs a given name or a word that is only a name.
+        const bool onlyWordSurnames = std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+            return initial(x) || particle(x) || (w.ordinary(x.lower) && !w.given(x.lower));
+        });
+        if (allNames && anyName && !onlyWordSurnames)
             return Reading::person;
         // Capitalised words inside a sentence before a word that can only be a name: "Saffron
         // Ellery" (a thing's name ends in its head noun: "Hebden Bridge").
@@ -484,6 +753,21 @@ QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const Q
     for (qsizetype k = runs.size() - 1; k > 0; --k)
         if (joined(k - 1, k))
             spread(k, k - 1);
+    // A given name read as a word beside a person in a list is a person too ("Ysolde and Juniper").
+    auto listed = [&](qsizetype a, qsizetype b) {
+        const QString between = text.between(runs[b].from).trimmed().toString();
+        return joined(a, b) || (runs[b].from == runs[a].to && (between == u"," || between == u"&"));
+    };
+    auto befriend = [&](qsizetype person, qsizetype other) {
+        if (readings[person] == Reading::person && readings[other] == Reading::word && runs[other].to - runs[other].from == 1
+            && words.given(u[runs[other].from].lower) && !text.writtenSmall(u[runs[other].from].lower))
+            readings[other] = Reading::person;
+    };
+    for (qsizetype k = 0; k + 1 < runs.size(); ++k)
+        if (listed(k, k + 1)) {
+            befriend(k, k + 1);
+            befriend(k + 1, k);
+        }
     return readings;
 }
 

@@ -1,11 +1,14 @@
 #pragma once
 
-// A stage of name masking: what each run of words in a name's position is. A run is a person
-// unless something positive says it is not: a word used as a word (the text also writes it in
-// small letters, or it opens a sentence and is no given name, or it is an ordinary word and no
-// name of the lexicon), a place (the gazetteer, WordNet, the tagger's own reading), an
-// organisation, a program or a product, a month or a day, an acronym in capitals. A title, a
-// kinship word or a greeting before it makes it a person whatever it is. Any thread.
+// A stage of name masking: what each run of words in a name's position is. One reading per run
+// weighs what says person (a given name of the lexicon and names after it, a surname, a title or a
+// kinship word before it, a person's verb beside it, a post-nominal after it, a team sheet's
+// number, "Thanks to …,", the tagger's own reading) against what says safe (a legal form, a word of
+// the lists of firms', institutions' and products' words, a place's context, a title of a work,
+// the same word in small letters elsewhere, the tagger's firm), and the stronger wins; a hand list
+// never outweighs the name lexicon alone. Where neither side speaks, the run's words decide: a word
+// used as a word, a month or a day, an acronym, a heading or a table's header is safe; a name-like
+// run is a person. Linear in the text. Any thread.
 
 #include "Platform/Masking/MaskingText.h"
 #include "Platform/Masking/NameRuns.h"
@@ -19,7 +22,8 @@ class NameWords;
 
 // word: used as a word; noun: a noun of a German text; thing: a name after an article ("the
 // Calder") or before a common noun ("Warburtons bread"); the others name what the run is.
-enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym };
+// header: a cell of a table's header row.
+enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym, header };
 
 // `tagged`: the tagger's own name tokens of the text, in text order.
 QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const QList<NameRun> &runs,

@@ -5,9 +5,21 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+
 namespace {
 
 using namespace NameMasking;
+
+// The run of the text that starts at the first occurrence of `word`.
+std::optional<NameRun> runAt(const MaskingText &reading, const NameWords &words, const char *word)
+{
+    const qsizetype at = reading.text().indexOf(QString::fromUtf8(word));
+    for (const NameRun &run : nameRuns(reading, words))
+        if (reading.units()[run.from].start == at)
+            return run;
+    return std::nullopt;
+}
 
 // Whether the run of words that starts at the case's word names an organisation or a thing
 // called after someone.
@@ -40,14 +52,39 @@ TEST(MaskingOrganisationsTest, FirmsInstitutionsAndThingsNamedAfterSomeone)
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);
         const MaskingText reading(text);
-        const qsizetype at = text.indexOf(QString::fromUtf8(c.run));
-        bool found = false;
-        for (const NameRun &run : nameRuns(reading, words))
-            if (reading.units()[run.from].start == at) {
-                found = true;
-                EXPECT_EQ(organisation(reading, words, run), c.organisation) << c.text;
-            }
-        EXPECT_TRUE(found) << c.text;
+        const std::optional<NameRun> run = runAt(reading, words, c.run);
+        ASSERT_TRUE(run) << c.text;
+        EXPECT_EQ(organisation(reading, words, *run), c.organisation) << c.text;
+    }
+}
+
+// How much a run's words say organisation: a legal form and a law's or a disease's noun decide;
+// a word of the lists of firms' and institutions' words is only a hint.
+TEST(MaskingOrganisationsTest, CuesAreGradedFromAHintToDecisive)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    const struct {
+        const char *text;
+        const char *run;
+        OrganisationCue cue;
+    } cases[] = {
+        {"Paid Quillane & Sons.", "Quillane", OrganisationCue::decisive},
+        {"Paid Quillane & Sons.", "Sons", OrganisationCue::decisive},
+        {"Paid Tuelly & Co yesterday.", "Co", OrganisationCue::decisive},
+        {"Refund from Brannoc Logistics GmbH.", "Brannoc", OrganisationCue::decisive},
+        {"He has Pellingham's syndrome.", "Pellingham", OrganisationCue::decisive},
+        {"She proved Vasquel's theorem.", "Vasquel", OrganisationCue::decisive},
+        {"Dr Marisol Abbey Gallery rang.", "Marisol", OrganisationCue::listed},
+        {"Letters from Kernow Trust.", "Kernow", OrganisationCue::listed},
+        {"Corentin Tuelly rang.", "Corentin", OrganisationCue::none},
+    };
+    for (const auto &c : cases) {
+        const QString text = QString::fromUtf8(c.text);
+        const MaskingText reading(text);
+        const std::optional<NameRun> run = runAt(reading, words, c.run);
+        ASSERT_TRUE(run) << c.text;
+        EXPECT_EQ(organisationCue(reading, words, *run), c.cue) << c.text;
     }
 }
 

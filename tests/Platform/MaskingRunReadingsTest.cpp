@@ -25,16 +25,24 @@ std::string peopleMarked(const LanguageTagger &tagger, const NameWords &words, c
     return markedRanges(text, people).toStdString();
 }
 
+struct MarkedCase {
+    const char *text;
+    const char *people;
+};
+
+void expectPeopleMarked(std::initializer_list<MarkedCase> cases)
+{
+    const LanguageTagger &tagger = *LanguageTagger::shared();
+    const NameWords words(tagger);
+    for (const MarkedCase &c : cases)
+        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people) << c.text;
+}
+
 // The runs read as people, marked: a word in a name's position is a person unless something says
 // it is safe.
 TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *people;
-    } cases[] = {
+    expectPeopleMarked({
         // Nothing but the position: lone names, subjects, names that are words.
         {"Ysolde and Caradoc to bring the chairs.", "<Ysolde> and <Caradoc> to bring the chairs."},
         {"Thaddeus brought the urn.", "<Thaddeus> brought the urn."},
@@ -67,9 +75,7 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"I met Amanda at the bank. Sydney said yes.", "I met <Amanda> at the bank. <Sydney> said yes."},
         {"Lucy College witnessed it.", "<Lucy College> witnessed it."},
         {"Rúni & Ilinca came; Marks & Spencer did not.", "<Rúni> & <Ilinca> came; Marks & Spencer did not."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
+    });
 }
 
 // The gazetteer holds every town of a thousand people, and many share their one word with people
@@ -77,12 +83,7 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
 // name; a person's verb or a preposition that takes people beside it makes it a person's.
 TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
 {
-    const LanguageTagger &tagger = *LanguageTagger::shared();
-    const NameWords words(tagger);
-    const struct {
-        const char *text;
-        const char *people;
-    } cases[] = {
+    expectPeopleMarked({
         {"Nobody told Bex the time had changed.", "Nobody told <Bex> the time had changed."},
         {"I had lunch with Hodan today.", "I had lunch with <Hodan> today."},
         {"Ask Hery whether the boat is free.", "Ask <Hery> whether the boat is free."},
@@ -92,9 +93,51 @@ TEST(MaskingRunReadingsTest, TownsOfTheGazetteerArePlacesWhereTheyReadAsPlaces)
         {"Reading the minutes took an hour. Salt and pepper were on the list.",
          "Reading the minutes took an hour. Salt and pepper were on the list."},
         {"The walk ends at Hebden Bridge station.", "The walk ends at Hebden Bridge station."},
-    };
-    for (const auto &c : cases)
-        EXPECT_EQ(peopleMarked(tagger, words, c.text), c.people);
+    });
+}
+
+// Each run's reading weighs what says person against what says safe: a hand list of firms',
+// institutions' or products' words is one hint, which the name lexicon (a given name before names),
+// a title or a verb of saying beside a name outweigh; a legal form, a possessive before a law's or
+// a disease's noun, a place's context outweigh a lone name.
+TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
+{
+    expectPeopleMarked({
+        // Surnames that are words of the lists of institutions, shops and products.
+        {"Revd Cosmo Lodge replied on Monday.", "Revd <Cosmo Lodge> replied on Monday."},
+        {"Dr Marisol Abbey said the scan was clear.", "Dr <Marisol Abbey> said the scan was clear."},
+        {"Corentin Chapel wrote the minutes.", "<Corentin Chapel> wrote the minutes."},
+        {"Ysolde Wise told us about Boots.", "<Ysolde Wise> told us about Boots."},
+        {"Cllr Brannoc Grove asked for a vote.", "Cllr <Brannoc Grove> asked for a vote."},
+        // The lists still say safe where no name stands against them.
+        {"The Parish Council said no to Kernow Trust.", "The Parish Council said no to Kernow Trust."},
+        {"Paid through Nationwide and bought it at Boots.", "Paid through Nationwide and bought it at Boots."},
+        {"Invoice from Quillane & Sons and Tuelly & Co.", "Invoice from Quillane & Sons and Tuelly & Co."},
+        {"Mrs Pascoe-Venn & Co sent the bill.", "Mrs Pascoe-Venn & Co sent the bill."},
+        // Positions where only a person stands: a team sheet's numbers, thanks, a label's "for".
+        {"Team: 3 Mason, 5 Potter, 6 Hunter, 10 Stone", "Team: 3 <Mason>, 5 <Potter>, 6 <Hunter>, 10 <Stone>"},
+        {"2 Baker\n7 Cook\n11 Fletcher", "2 <Baker>\n7 <Cook>\n11 <Fletcher>"},
+        {"1 Introduction\n2 Methods\n3 Results", "1 Introduction\n2 Methods\n3 Results"},
+        {"Thanks to Juniper, the raffle raised plenty.", "Thanks to <Juniper>, the raffle raised plenty."},
+        {"Targets for Aster: swim twice a week.", "Targets for <Aster>: swim twice a week."},
+        {"Plans for Christmas: stay in.", "Plans for Christmas: stay in."},
+        {"Canon Baker led the service; Revd Cook preached.", "Canon <Baker> led the service; Revd <Cook> preached."},
+        {"Opened by Brannoc Quarry MBE.", "Opened by <Brannoc Quarry> MBE."},
+        // Titles of works between quotes or emphasis marks; a nickname between names is not one.
+        {"We read *Persuasion* and \"Middlemarch\" this term.", "We read *Persuasion* and \"Middlemarch\" this term."},
+        {"Ysolde \"Brannoc\" Quillane rang.", "<Ysolde> \"<Brannoc>\" <Quillane> rang."},
+        // A given name the text also writes small is a person's beside a person's verb or in a
+        // list of people.
+        {"Juniper rang at noon. The juniper by the gate needs cutting.",
+         "<Juniper> rang at noon. The juniper by the gate needs cutting."},
+        {"Ysolde, Brannoc and Juniper came to tea.", "<Ysolde>, <Brannoc> and <Juniper> came to tea."},
+        // A table's header row holds labels; a first row of names is no header.
+        {"Item\tQty\tPrice\nPears\t4\t2.10", "Item\tQty\tPrice\nPears\t4\t2.10"},
+        {"Quillane\tTuelly\nVasquel\tPenhallow", "<Quillane>\t<Tuelly>\n<Vasquel>\t<Penhallow>"},
+        // Plain words before a verb that also follows things.
+        {"Card paid. Balance owed. Tuelly said yes.", "Card paid. Balance owed. <Tuelly> said yes."},
+        {"Mondays and Fridays suit us.", "Mondays and Fridays suit us."},
+    });
 }
 
 } // namespace

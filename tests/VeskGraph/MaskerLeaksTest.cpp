@@ -93,6 +93,103 @@ TEST(MaskerLeaksTest, WordsThatAreAlsoNamesAndLongNames)
     });
 }
 
+TEST(MaskerLeaksTest, NamesThatAreWordsWhereAReaderSeesAPerson)
+{
+    expectNoPerson({
+        {"Under-11s: 2 Mason, 4 Potter, 7 Hunter, 9 Fletcher", {"Mason", "Potter", "Hunter", "Fletcher"}},
+        {"Thanks to Juniper, the bake sale raised plenty.", {"Juniper"}},
+        {"Targets for Aster: read nightly, tidy the desk.", {"Aster"}},
+        {"Canon Baker and Revd Cook took the service.", {"Baker", "Cook"}},
+    });
+}
+
+// A surname that is also a word of the lists of institutions, shops and products.
+TEST(MaskerLeaksTest, SurnamesThatAreWordsOfTheHandLists)
+{
+    expectNoPerson({
+        {"Revd Cosmo Lodge replied within the hour.", {"Cosmo", "Lodge"}},
+        {"Dr Marisol Abbey said the scan was clear.", {"Marisol", "Abbey"}},
+        {"Corentin Chapel wrote the minutes; Cllr Brannoc Grove asked for a vote.", {"Corentin", "Chapel", "Brannoc", "Grove"}},
+    });
+}
+
+TEST(MaskerLeaksTest, NamesAlsoWordsOfTheTextAndNamesGarbledByRecognition)
+{
+    expectNoPerson({
+        {"Juniper Quillane planted the juniper by the gate.", {"Juniper", "Quillane"}},
+        {"RECEIVED FROM: Corent1n Penhallow-Dart", {"Corent1n", "Penhallow-Dart"}},
+        {"Witness: Mari5ol Tuelly", {"Mari5ol", "Tuelly"}},
+        {"Juniper rang twice. Cut back the juniper in March.", {"Juniper"}},
+        {"From: \"Corentin Vasquel\" <cv@example.org>\nSubject: *Persuasion*", {"Corentin", "Vasquel"}},
+    });
+}
+
+// A placeholder covers the name only: the greeting, "I'm", a title, a post-nominal and a party's
+// role around it stay as they were.
+TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
+{
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    const struct {
+        const char *text;
+        const char *masked;
+    } cases[] = {
+        {"Good morning Eulalia, I'm Corentin Vasquel.", "Good morning [Person], I'm [Person]."},
+        {"Good Evening Eulalia, hope all is well.", "Good Evening [Person], hope all is well."},
+        {"Opened by Brannoc Tuelly OBE and Dr Sefton Quillane PhD.", "Opened by [Person] OBE and Dr [Person] PhD."},
+        {"Between Ysolde Penhallow (the Landlord) and Cosmo Vasquel (the Tenant).",
+         "Between [Person] (the Landlord) and [Person] (the Tenant)."},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)).toStdString(), c.masked);
+}
+
+// Ordinary English words never become a person: contractions, headers, words before a verb that
+// also follows things, weekdays in the plural, feasts.
+TEST(MaskerLeaksTest, OrdinaryWordsStayWords)
+{
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    const char *texts[] = {
+        "I've checked. She'll ring back. They'd left. We're done.",
+        "Card paid. Balance owed. Cash paid on delivery.",
+        "Mondays and Fridays are busy; Boxing Day is quiet.",
+        "thanks for the lift, and thanks again",
+        "Item\tQty\tPrice\nPears\t4\t2.10",
+        "Notes for Monday: bins out.",
+        "Good Afternoon Everyone, Welcome Back.",
+        "Happy Birthday! Dear Sir or Madam, thank you.",
+    };
+    for (const char *text : texts)
+        EXPECT_EQ(masker.mask(QString::fromUtf8(text)).toStdString(), text);
+}
+
+// Streets, towns of any country, firms and brands with a person's word, titles of works, eponyms
+// and a street called after someone masked elsewhere all stay.
+TEST(MaskerLeaksTest, StreetsTownsFirmsWorksAndEponymsStay)
+{
+    struct KeepCase {
+        const char *text;
+        std::initializer_list<const char *> keep;
+        std::initializer_list<const char *> gone;
+    };
+    const KeepCase cases[] = {
+        {"We live on Lantern Road near Pelham Street in Hollowfield.", {"Lantern Road", "Pelham Street"}, {}},
+        {"They moved to Bydgoszcz and then to Wrocław.", {"Bydgoszcz", "Wrocław"}, {}},
+        {"My account is with Coutts; the Dyson broke, so we bought a Miele.", {"Coutts", "Dyson", "Miele"}, {}},
+        {"Invoice from Quillane & Sons and Tuelly & Co.", {"Quillane & Sons", "Tuelly & Co"}, {}},
+        {"Book club read *Persuasion* and \"Middlemarch\".", {"Persuasion", "Middlemarch"}, {}},
+        {"He has Pellingham's syndrome; she cited Vasquel's theorem.", {"Pellingham's syndrome", "Vasquel's theorem"}, {}},
+        {"Brannoc Tuelly called. Tuelly Road was shut, so Tuelly went round.", {"Tuelly Road"}, {"Brannoc"}},
+    };
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    for (const KeepCase &c : cases) {
+        const QString masked = masker.mask(QString::fromUtf8(c.text));
+        for (const char *thing : c.keep)
+            EXPECT_TRUE(masked.contains(QString::fromUtf8(thing))) << thing << " in: " << masked.toStdString();
+        for (const char *person : c.gone)
+            EXPECT_FALSE(masked.contains(QString::fromUtf8(person))) << person << " in: " << masked.toStdString();
+    }
+}
+
 // Things a reader keeps: at least 85 % of them stand in the masked text.
 TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
 {
