@@ -143,7 +143,8 @@ private:
         QList<Candidate> candidates;
         for (qsizetype k = 0; k + 1 < u.size(); ++k) {
             const Unit &x = u[k];
-            if (!surnameWord(x) || u[k + 1].line != x.line || !opensCell(k))
+            // Only before an initial or a comma, where its shapes can start.
+            if (u[k + 1].line != x.line || (!initialAt(k + 1) && t.between(k + 1).trimmed() != u",") || !surnameWord(x) || !opensCell(k))
                 continue;
             // Initials after it: "T", "A. J.".
             qsizetype e = k + 1;
@@ -194,7 +195,10 @@ private:
             if (t.gapBefore(k + 1) != Gap::space)
                 continue;
             const Unit &a = u[k], &b = u[k + 1];
-            const bool familyFirst = letterShape(a) != Shape::small && familyNamesFirst().contains(a.lower) && syllabicGiven(b);
+            // Only beside a hyphenated word.
+            if (!a.text.contains(u'-') && !b.text.contains(u'-'))
+                continue;
+            const bool familyFirst = syllabicGiven(b) && letterShape(a) != Shape::small && familyNamesFirst().contains(a.lower);
             const bool givenFirst = syllabicGiven(a) && letterShape(b) != Shape::small && familyNamesFirst().contains(b.lower);
             if (familyFirst || givenFirst) {
                 add(k);
@@ -261,12 +265,13 @@ private:
     {
         for (qsizetype k = 1; k < u.size(); ++k) {
             const Unit &x = u[k];
-            if (x.shape != Shape::small || x.text.size() < 3 || w.function(x.lower) || NameWords::kin(x.lower)
+            if (x.shape != Shape::small || x.text.size() < 3 || !smallPersonPosition(t, k, true) || w.function(x.lower) || NameWords::kin(x.lower)
                 || NameWords::title(x.lower) || NameWords::product(x.lower) || NameWords::calendar(x.lower)
                 || NameWords::particle(x.text))
                 continue;
             const bool possessive = k + 1 < u.size() && u[k + 1].start == x.end && (u[k + 1].lower == u"'s" || u[k + 1].lower == u"\u2019s");
-            if ((w.given(x.lower) || (possessive && !w.ordinary(x.lower))) && smallPersonPosition(t, k, !w.commonWord(x.lower)))
+            if ((w.given(x.lower) || (possessive && !w.ordinary(x.lower)))
+                && (u[k - 1].lower != u"with" || !w.commonWord(x.lower)))
                 add(k);
         }
     }

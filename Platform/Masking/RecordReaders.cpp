@@ -167,6 +167,7 @@ private:
             return;
         QString logical;
         QList<qsizetype> at;
+        int depth = 0; // BEGIN:V… lines open and END:V… lines close
         recordLines.fill(false, t.lineCount());
         qsizetype firstLine = 0;
         for (qsizetype line = 0; line <= t.lineCount(); ++line) {
@@ -174,6 +175,15 @@ private:
             if (text.endsWith(u'\r'))
                 text.chop(1);
             const qsizetype start = line < t.lineCount() ? t.lineStart(line) : s.size();
+            // Only the lines of a record, or an organiser's or an attendee's line anywhere.
+            if (text.startsWith(u"BEGIN:V", Qt::CaseInsensitive))
+                ++depth;
+            const bool wanted = depth > 0 || text.startsWith(u"ORGANIZER", Qt::CaseInsensitive)
+                                || text.startsWith(u"ATTENDEE", Qt::CaseInsensitive)
+                                || (!logical.isEmpty() && (text.startsWith(u' ') || text.startsWith(u'\t')));
+            const bool ends = depth > 0 && text.startsWith(u"END:V", Qt::CaseInsensitive);
+            if (!wanted && logical.isEmpty())
+                continue;
             // The line break of "\r\n" parts no lines.
             if (line < t.lineCount() && text.isEmpty() && start >= 1 && start < s.size() && s[start] == u'\n' && s[start - 1] == u'\r')
                 continue;
@@ -186,10 +196,14 @@ private:
                 logical.clear();
                 at.clear();
             }
+            if (!wanted)
+                continue;
             for (qsizetype i = folded ? 1 : 0; i < text.size(); ++i) {
                 logical += text[i];
                 at.append(start + i);
             }
+            if (ends)
+                --depth;
         }
         endCard();
     }
@@ -328,7 +342,7 @@ private:
     // "name" (or "login", "given", …) inside an object under one ("owner": {"name": …}).
     void json()
     {
-        if (!s.contains(u'"') || !s.contains(u':') || (!s.contains(u'{') && !s.contains(u'[')))
+        if ((!s.contains(QStringLiteral("\":")) && !s.contains(QStringLiteral("\" :"))) || (!s.contains(u'{') && !s.contains(u'[')))
             return;
         struct Open {
             QChar bracket;
