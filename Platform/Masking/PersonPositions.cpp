@@ -226,7 +226,14 @@ private:
 
     bool lexiconHandle(const Handle &h) const
     {
-        if (h.parts.isEmpty() || h.letters.size() < 3)
+        // The tags of program documentation and the decorators and rules of code.
+        static const QSet<QString> tags = utf8Set({"param", "return", "returns", "throws", "throw", "see", "since",
+                                                   "author", "deprecated", "link", "override", "brief", "details",
+                                                   "note", "todo", "example", "type", "typedef", "property", "media",
+                                                   "import", "keyframes", "supports", "include", "mixin", "extend",
+                                                   "component", "injectable", "input", "output", "test", "pytest",
+                                                   "dataclass", "staticmethod", "classmethod", "cached", "app"});
+        if (h.parts.isEmpty() || h.letters.size() < 3 || tags.contains(h.parts.first()))
             return false;
         // A surname: one of the lexicon, or a word no dictionary holds.
         auto surname = [&](const QString &part) {

@@ -129,7 +129,12 @@ private:
                 const QStringView cell = row.sliced(cellStart, i - cellStart);
                 const bool plain = !cell.contains(u'@') && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); });
                 const auto [from, to] = unitsIn(base + cellStart, base + i);
-                if (plain && to - from <= 6)
+                // A cell of plain words or a firm's name names a team or a firm ("Facilities",
+                // "Office Team").
+                const bool wordsOnly = std::all_of(u.begin() + from, u.begin() + to, [&](const Unit &x) {
+                    return w.plainWord(x.lower) || x.shape == Shape::other;
+                });
+                if (plain && to - from <= 6 && !wordsOnly && !organisation(t, w, NameRun{from, to, letterShape(u[from])}))
                     addNameWords(from, to);
             }
             ++column;

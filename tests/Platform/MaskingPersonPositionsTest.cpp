@@ -56,6 +56,7 @@ TEST(MaskingPersonPositionsTest, HandlesMadeOfNames)
         {"not @here, @channel, @example.org, @property, @annotations or @rosebud",
          "not @here, @channel, @example.org, @property, @annotations or @rosebud"},
         {"write to hazel@example.org", "write to hazel@example.org"},
+        {"/** @param name the name @return the value */", "/** @param name the name @return the value */"},
     });
 }
 

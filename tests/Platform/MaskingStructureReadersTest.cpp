@@ -47,6 +47,9 @@ TEST(MaskingStructureReadersTest, RowsSpeakersFieldsAndBlocks)
         {"cc: ferdie, Quilla Varnsworth", "cc: <ferdie>, <Quilla> <Varnsworth>"},
         {"Paid by: card\nSort by: date", "Paid by: card\nSort by: date"},
         {"\"reviewer\",\"status\"\n\"Corin Astley\",\"done\"", "\"reviewer\",\"status\"\n\"<Corin> <Astley>\",\"done\""},
+        // A people's column that holds a team or a firm.
+        {"task,owner\nReplace filter,Facilities\nOrder paper,Office Team\nCall plumber,Corvina",
+         "task,owner\nReplace filter,Facilities\nOrder paper,Office Team\nCall plumber,<Corvina>"},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);

@@ -162,6 +162,9 @@ TEST(MaskerLeaksTest, RecordsKeepTheirLabelsKeysAndThings)
         {"SECTION A\nPlan B\nLondon, Ontario\nthe ivy grows by the hazel hedge; pay the bill",
          {"SECTION A", "Plan B", "London, Ontario", "the ivy grows by the hazel hedge; pay the bill"}},
         {"[09:15] admin: pinned the notes\nnot @here or @channel", {"admin: pinned the notes", "@here", "@channel"}},
+        {"task,owner,due\nReplace filter,Facilities,2025-04-01\nOrder paper,Office Team,2025-04-03",
+         {"task,owner,due", "Replace filter,Facilities,", "Order paper,Office Team,"}},
+        {"/** @param name the name @return the value */\n@property\ndef value(self): return 1", {"@param name the name @return the value", "@property"}},
     };
     for (const auto &c : cases) {
         const QString masked = masker.mask(QString::fromUtf8(c.text));
