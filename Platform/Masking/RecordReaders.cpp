@@ -33,7 +33,8 @@ QString spokenKey(QStringView key)
 bool nameInsideKey(const QString &key)
 {
     static const QSet<QString> set = utf8Set({"name", "login", "username", "user name", "handle", "display", "full",
-                                              "given", "family", "first", "last", "nick"});
+                                              "given", "family", "first", "last", "nick", "nom", "nome", "nombre",
+                                              "naam", "nazwa"});
     return set.contains(key);
 }
 
@@ -369,6 +370,10 @@ private:
                 if (k < n && s[k] == u':') {
                     key = spokenKey(QStringView(s).sliced(i + 1, j - i - 1));
                     keyAt = {i + 1, j};
+                    // A key written as a program writes one ("status", "due_date") is no one's name.
+                    const QStringView raw = QStringView(s).sliced(i + 1, j - i - 1);
+                    if (!raw.isEmpty() && raw.size() <= 40 && !raw.contains(u' '))
+                        label(keyAt.start, keyAt.end);
                     afterColon = true;
                     i = k;
                     continue;
@@ -507,6 +512,14 @@ bool personKey(const QString &lowerKey)
         "presenter", "moderator", "reviewed", "mentor", "mentors", "mentee", "supervisor", "manager", "coauthor",
         "coauthors", "co-author", "co-authors", "copyright holder", "responsible", "dri", "director", "directors",
         "emergency contact", "spouse", "partner", "guardian", "parent", "student", "patient", "client", "tenant",
+        // The same fields in the other languages a pond reads.
+        "autor", "autorin", "verfasser", "verfasserin", "verantwortlich", "empfänger", "empfängerin", "absender",
+        "absenderin", "ansprechpartner", "ansprechpartnerin", "teilnehmer", "teilnehmende", "vorname", "nachname",
+        "auteur", "destinataire", "expéditeur", "expéditrice", "responsable", "participants", "prénom", "destinatario",
+        "destinataria", "remitente", "contacto", "participantes", "apellido", "apellidos", "autore", "mittente",
+        "responsabile", "referente", "partecipanti", "cognome", "ontvanger", "afzender", "verantwoordelijke",
+        "contactpersoon", "deelnemers", "voornaam", "achternaam", "odbiorca", "nadawca", "odpowiedzialny",
+        "uczestnicy", "imię", "nazwisko", "destinatário", "remetente", "responsável", "sobrenome",
     });
     if (keys.contains(lowerKey) || NameWords::peopleField(lowerKey))
         return true;

@@ -94,7 +94,7 @@ TEST(MaskingRecordReadersTest, LabelsAndKeysStayInClear)
         const char *labels;
     } cases[] = {
         {"ORGANIZER;CN=Ysolde Trebarwith:mailto:yst@example.org", "<ORGANIZER>;<CN=>Ysolde Trebarwith:mailto:yst@example.org"},
-        {R"({"reviewers": ["Corin Astley"]})", R"({"<reviewers>": ["Corin Astley"]})"},
+        {R"({"reviewers": ["Corin Astley"], "Status": "open", "Rust Bucket": 1})", R"({"<reviewers>": ["Corin Astley"], "<Status>": "open", "Rust Bucket": 1})"},
         {"Co-authored-by: Tavish Quarrie <tq@example.org>", "<Co-authored-by>: Tavish Quarrie <tq@example.org>"},
     };
     for (const auto &c : cases) {

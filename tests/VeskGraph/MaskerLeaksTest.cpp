@@ -156,6 +156,7 @@ TEST(MaskerLeaksTest, RecordsKeepTheirLabelsKeysAndThings)
          {"BEGIN:VCARD", "FN:", "N:", ";;Dr;PhD", "ORG:Gullwing Ferries Ltd", "END:VCARD"}},
         {R"({"author": "Thorold Benbow", "name": "kettle-core", "title": "Rust Bucket", "team": "Platform"})",
          {R"({"author": ")", R"("name": "kettle-core")", R"("title": "Rust Bucket")", R"("team": "Platform")"}},
+        {R"({"Status": "Open", "Reviewer": "Corvina Thale", "Priority": "High"})", {R"({"Status": "Open", "Reviewer": ")", R"(", "Priority": "High"})"}},
         {"owner: platform team\nassignee: nobody\nmaintainer: Gullwing Ferries Ltd\nreviewer: dependabot",
          {"owner: platform team", "assignee: nobody", "maintainer: Gullwing Ferries Ltd", "reviewer: dependabot"}},
         {"Owner:Gwendolen Sturridge\nStatus:open\nPaid by: card", {"Owner:", "Status:open", "Paid by: card"}},
