@@ -160,8 +160,10 @@ private:
                 }
             }
             // "Surname, Given [Middle]" filling its line or its cell.
+            // The first word is a surname of the lexicon or no word at all: "Cheers, Ottoline" stays.
             if (t.between(k + 1).trimmed() == u"," && surnameWord(u[k + 1])
-                && (w.given(u[k + 1].lower) || !w.ordinary(u[k + 1].lower))) {
+                && (w.given(u[k + 1].lower) || !w.ordinary(u[k + 1].lower))
+                && (!w.ordinary(x.lower) || w.surname(x.lower)) && !NameWords::closingLine(x.lower)) {
                 qsizetype e2 = k + 2;
                 while (e2 < u.size() && e2 - k <= 3 && u[e2].line == x.line && t.gapBefore(e2) != Gap::other
                        && (surnameWord(u[e2]) || initialAt(e2)))

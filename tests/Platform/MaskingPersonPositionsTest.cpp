@@ -31,6 +31,7 @@ TEST(MaskingPersonPositionsTest, SurnamesFirst)
         {"SECTION A\nAPPENDIX B\nPlan B", "SECTION A\nAPPENDIX B\nPlan B"},
         {"London, Ontario\nFlour, Sugar\nThanks, Hazel", "London, Ontario\nFlour, Sugar\nThanks, Hazel"},
         {"Yesterday, Hazel came round.", "Yesterday, Hazel came round."},
+        {"Cheers, Ottoline\nRegards, Hazel", "Cheers, Ottoline\nRegards, Hazel"},
     });
 }
 
