@@ -77,7 +77,7 @@ QList<Range> otherMentions(const MaskingText &text, const NameWords &words, cons
     QList<Range> found;
     if (names.isEmpty() && wordNames.isEmpty())
         return found;
-    // A small word where a person stands, or before a verb of saying ("hazel agreed").
+    // A small word where a person stands, or before a verb of saying ("juniper agreed").
     auto personPlace = [&](qsizetype k) {
         return smallPersonPosition(text, k, true)
                || (k + 1 < u.size() && text.gapBefore(k + 1) == Gap::space && words.personVerb(u[k + 1].lower, true));
@@ -97,7 +97,7 @@ QList<Range> otherMentions(const MaskingText &text, const NameWords &words, cons
             hit = std::any_of(parts.begin(), parts.end(), [&](const QString &p) { return names.contains(p); });
         }
         // A name that is also a word: where it stands as a name only; at a sentence's start where
-        // the text never writes it small, or small where a person stands ("ask hazel about it").
+        // the text never writes it small, or small where a person stands ("ask juniper about it").
         if (!hit && wordNames.contains(x.lower)) {
             const Shape shape = letterShape(x);
             hit = shape == Shape::capitals || (shape == Shape::capitalised && !x.sentenceInitial)
@@ -108,7 +108,7 @@ QList<Range> otherMentions(const MaskingText &text, const NameWords &words, cons
         if (hit)
             found.append({x.start, x.end});
     }
-    // A handle made of a masked name is masked whole: "@hazel.quennell", "@hazelq".
+    // A handle made of a masked name is masked whole: "@juniper.quennell", "@juniperq".
     if (!text.text().contains(u'@'))
         return found;
     QList<Range> whole;

@@ -5,7 +5,7 @@
 // after "@" or after an initial ("Imogen Trevelyan" … "Trevelyan", "@imogen", "I. Trevelyan").
 // A name that is also a word ("Will", "Grace") is masked again only where it stands as a name:
 // capitalised inside a sentence, or at a sentence's start where the text never writes it small, in
-// capitals, or small where a person stands ("ask grace about it"). A handle made of masked names
+// capitals, or small where a person stands ("ask juniper about it"). A handle made of masked names
 // is masked whole ("@imogen.trevelyan", "@itrevelyan"). Linear in the text. Any thread.
 
 #include "Platform/Masking/MaskingText.h"

@@ -35,7 +35,7 @@ const QSet<QString> &familyNamesFirst()
     return set;
 }
 
-// A romanised given name of two syllables joined by a hyphen: "Min-jun", "Seo-Yeon", "Hye-rin".
+// A romanised given name of two syllables joined by a hyphen: "Tae-gyun", "Gyeol-Hee", "Ha-ram".
 bool syllabicGiven(const Unit &x)
 {
     const qsizetype hyphen = x.text.indexOf(u'-');
@@ -131,8 +131,8 @@ private:
                && !NameWords::fieldAbbreviation(x.lower) && !NameWords::title(x.lower) && !NameWords::greeting(x.lower);
     }
 
-    // "QUENNELL T", "Braithwaite A. J." on their own or in a cell; "Marsh, Violet" alone on a line
-    // of a list. A surname that is a word as well ("MARSH V", "Baker, Hazel") counts in a list
+    // "QUENNELL T", "Braithwaite A. J." on their own or in a cell; "Marsh, Juniper" alone on a line
+    // of a list. A surname that is a word as well ("MARSH V", "Baker, Juniper") counts in a list
     // that holds another such name whose words are no ordinary words.
     void surnamesFirst()
     {
@@ -190,7 +190,7 @@ private:
                         add(k);
     }
 
-    // "Kang Min-jun", "PARK Seo-yeon", "Seo-yeon Park".
+    // "Yeom Tae-gyun", "PARK Gyeol-hee", "Gyeol-hee Park".
     void familyNamesFirstWithHyphenatedGiven()
     {
         for (qsizetype k = 0; k + 1 < u.size(); ++k) {
@@ -210,7 +210,7 @@ private:
         }
     }
 
-    // "@hazel.quennell", "@hazelquennell", "@ottoline": handles made of names of the lexicon.
+    // "@juniper.quennell", "@juniperquennell", "@ottoline": handles made of names of the lexicon.
     void lexiconHandles()
     {
         if (!t.text().contains(u'@'))
@@ -256,7 +256,7 @@ private:
         const QString &one = h.parts.first();
         if (name(one) && w.given(one) && !w.ordinary(one))
             return true;
-        // A given name run into a surname, the whole no word: "hazelquennell".
+        // A given name run into a surname, the whole no word: "juniperquennell".
         if (w.ordinary(one))
             return false;
         for (qsizetype cut = 3; cut + 3 <= one.size(); ++cut) {
@@ -286,7 +286,7 @@ private:
     }
 };
 
-// The words after a name that end its clause: "ask hazel about it", "with hazel to the market".
+// The words after a name that end its clause: "ask juniper about it", "with juniper to the market".
 bool clauseGoesOn(const QString &lower)
 {
     static const QSet<QString> set = utf8Set({"about", "to", "that", "if", "whether", "for", "when", "at", "on", "and",

@@ -82,7 +82,7 @@ private:
 
     // A field's value that names a person: 1 to 6 words of letters, no number, "@", firm,
     // product, month or lone acronym; not only plain words, and no ordinary word written small
-    // but a particle, which a phrase has and a name has not ("ask Ivy", "Paid by: card"). `plainToo`: the field holds a
+    // but a particle, which a phrase has and a name has not ("ask Juniper", "Paid by: card"). `plainToo`: the field holds a
     // name whatever its words (a card's "N:" parts, a nickname).
     bool personValue(qsizetype from, qsizetype to, bool plainToo) const
     {

@@ -33,7 +33,7 @@ QList<Range> outsideLabels(const QString &text, QList<Range> people, QList<Range
 // "…-by" of a trailer or a form ("signed-off-by", "co-authored-by", "approved by").
 bool personKey(const QString &lowerKey);
 
-// The shape of a unit's letters whatever stands around them: "Gwendolen" in "Owner:Gwendolen" is
+// The shape of a unit's letters whatever stands around them: "Quilla" in "Owner:Quilla" is
 // capitalised, though glued to its label it reads as code; other for digits or a code word.
 Shape letterShape(const Unit &unit);
 

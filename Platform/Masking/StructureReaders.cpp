@@ -188,7 +188,7 @@ private:
     }
 
     // A speaker's label that is a name: no field's word, no ordinary word that is no name, no "Me".
-    // `small`: a chat's speakers may write their names small ("[09:12] rosalind:"), a given name
+    // `small`: a chat's speakers may write their names small ("[09:12] juniper:"), a given name
     // of the lexicon or a word no dictionary holds.
     bool speakerName(qsizetype from, qsizetype to, bool small) const
     {
@@ -258,7 +258,7 @@ private:
                 return gap == Gap::space
                        || (gap == Gap::stop && (u[at - 1].text.size() == 1 || NameWords::title(u[at - 1].lower)));
             };
-            // A value glued to its label ("Owner:Gwendolen") reads by its letters; a name of the
+            // A value glued to its label ("Owner:Quilla") reads by its letters; a name of the
             // lexicon or a word no dictionary holds may be written small ("cc: ferdie").
             auto nameWord = [&](qsizetype at) {
                 const Shape shape = letterShape(u[at]);

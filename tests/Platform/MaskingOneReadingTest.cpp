@@ -32,10 +32,10 @@ TEST(MaskingOneReadingTest, EveryOtherMentionOfAMaskedWord)
          "Reviewer: Lowenna Trevose. Thanks @<lowenna.trevose>, @<ltrevose> and @<lowennat>."},
         // A name that is also a word, small where a person stands, and at a sentence's start
         // where the text never writes it small.
-        {"Speaker: Hazel Quennell\nHazel opened. Ask hazel about it.", "Hazel Quennell",
-         "Speaker: Hazel Quennell\n<Hazel> opened. Ask <hazel> about it."},
-        {"Speaker: Hazel Quennell\nHazel opened by the hazel hedge.", "Hazel Quennell",
-         "Speaker: Hazel Quennell\nHazel opened by the hazel hedge."},
+        {"Speaker: Juniper Quennell\nJuniper opened. Ask juniper about it.", "Juniper Quennell",
+         "Speaker: Juniper Quennell\n<Juniper> opened. Ask <juniper> about it."},
+        {"Speaker: Juniper Quennell\nJuniper opened by the juniper hedge.", "Juniper Quennell",
+         "Speaker: Juniper Quennell\nJuniper opened by the juniper hedge."},
         // Values glued to a label.
         {"Owner: Quilla Varnsworth\nReviewer:Quilla\nATTENDEE;CN=Varnsworth:mailto:x", "Quilla Varnsworth",
          "Owner: Quilla Varnsworth\nReviewer:<Quilla>\nATTENDEE;CN=<Varnsworth>:mailto:x"},

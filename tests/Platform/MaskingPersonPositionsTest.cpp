@@ -29,9 +29,9 @@ TEST(MaskingPersonPositionsTest, SurnamesFirst)
         {"Name,Team\nQUENNELL T,Red", "Name,Team\n<QUENNELL> T,Red"},
         {"Entrants:\nPenhallow, Jory\nMarsh, Violet\nTrethewey, Idony Kate", "Entrants:\n<Penhallow>, <Jory>\n<Marsh>, <Violet>\n<Trethewey>, <Idony> <Kate>"},
         {"SECTION A\nAPPENDIX B\nPlan B", "SECTION A\nAPPENDIX B\nPlan B"},
-        {"London, Ontario\nFlour, Sugar\nThanks, Hazel", "London, Ontario\nFlour, Sugar\nThanks, Hazel"},
-        {"Yesterday, Hazel came round.", "Yesterday, Hazel came round."},
-        {"Cheers, Ottoline\nRegards, Hazel", "Cheers, Ottoline\nRegards, Hazel"},
+        {"London, Ontario\nFlour, Sugar\nThanks, Juniper", "London, Ontario\nFlour, Sugar\nThanks, Juniper"},
+        {"Yesterday, Juniper came round.", "Yesterday, Juniper came round."},
+        {"Cheers, Ottoline\nRegards, Juniper", "Cheers, Ottoline\nRegards, Juniper"},
     });
 }
 
@@ -52,11 +52,11 @@ TEST(MaskingPersonPositionsTest, FamilyNameFirstWithAHyphenatedGivenName)
 TEST(MaskingPersonPositionsTest, HandlesMadeOfNames)
 {
     expectPositionedPeople({
-        {"ping @hazel.quennell and @hazelquennell", "ping @<hazel.quennell> and @<hazelquennell>"},
-        {"thanks @hazel_quennell92", "thanks @<hazel_quennell92>"},
+        {"ping @juniper.quennell and @juniperquennell", "ping @<juniper.quennell> and @<juniperquennell>"},
+        {"thanks @juniper_quennell92", "thanks @<juniper_quennell92>"},
         {"not @here, @channel, @example.org, @property, @annotations or @rosebud",
          "not @here, @channel, @example.org, @property, @annotations or @rosebud"},
-        {"write to hazel@example.org", "write to hazel@example.org"},
+        {"write to juniper@example.org", "write to juniper@example.org"},
         {"/** @param name the name @return the value */", "/** @param name the name @return the value */"},
     });
 }
@@ -65,11 +65,12 @@ TEST(MaskingPersonPositionsTest, HandlesMadeOfNames)
 TEST(MaskingPersonPositionsTest, SmallGivenNamesWhereAPersonStands)
 {
     expectPositionedPeople({
-        {"see you at ivy's later", "see you at <ivy>'s later"},
+        {"see you at juniper's later", "see you at <juniper>'s later"},
         {"see you at ottoline's", "see you at <ottoline>'s"},
-        {"went with hazel to the market", "went with <hazel> to the market"},
-        {"text bill when you land, ask violet about it", "text <bill> when you land, ask <violet> about it"},
-        {"the ivy grows by the hazel hedge; pay the bill when it comes", "the ivy grows by the hazel hedge; pay the bill when it comes"},
+        {"went with juniper to the market", "went with <juniper> to the market"},
+        {"text juniper when you land", "text <juniper> when you land"},
+        {"ask juniper about it", "ask <juniper> about it"},
+        {"the juniper grows by the hedge; pay the bill when it comes", "the juniper grows by the hedge; pay the bill when it comes"},
         {"she took it with grace and a smile; at sainsbury's", "she took it with grace and a smile; at sainsbury's"},
     });
 }

@@ -52,7 +52,7 @@ TEST(MaskingRecordReadersTest, CardFieldsWithTheirParts)
     expectRecordPeople({
         {"BEGIN:VCARD\nFN:Peronel Quillfeather\nN:Quillfeather;Peronel;Ansel;Dr;PhD\nNICKNAME:Nello,Quill\nEND:VCARD",
          "BEGIN:VCARD\nFN:<Peronel> <Quillfeather>\nN:<Quillfeather>;<Peronel>;<Ansel>;Dr;PhD\nNICKNAME:<Nello>,<Quill>\nEND:VCARD"},
-        {"BEGIN:VCARD\nN:Marsh;Hazel;;;\nFN:Hazel Marsh\nEND:VCARD", "BEGIN:VCARD\nN:<Marsh>;<Hazel>;;;\nFN:<Hazel> <Marsh>\nEND:VCARD"},
+        {"BEGIN:VCARD\nN:Marsh;Juniper;;;\nFN:Juniper Marsh\nEND:VCARD", "BEGIN:VCARD\nN:<Marsh>;<Juniper>;;;\nFN:<Juniper> <Marsh>\nEND:VCARD"},
         {"BEGIN:VCARD\nitem1.FN:Drogo Tamblyn\nX-PHONETIC-LAST-NAME:Tamblin\nEND:VCARD",
          "BEGIN:VCARD\nitem1.FN:<Drogo> <Tamblyn>\nX-PHONETIC-LAST-NAME:<Tamblin>\nEND:VCARD"},
         {"BEGIN:VCARD\nKIND:org\nFN:Brassmoor Lantern\nORG:Brassmoor Lantern\nEND:VCARD",

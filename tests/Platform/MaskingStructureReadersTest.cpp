@@ -38,8 +38,8 @@ TEST(MaskingStructureReadersTest, RowsSpeakersFieldsAndBlocks)
         {"Wife (Philippa) phoned.", "Wife (<Philippa>) phoned."},
         {"Author: J. R. Hartley. Edited by M. Osei.", "Author: J. R. <Hartley>. Edited by M. Osei."},
         // Speakers written small, but a system's own lines.
-        {"[09:12] rosalind: running late\n[09:14] ferdie: ok\n[09:15] admin: pinned",
-         "[09:12] <rosalind>: running late\n[09:14] <ferdie>: ok\n[09:15] admin: pinned"},
+        {"[09:12] juniper: running late\n[09:14] ferdie: ok\n[09:15] admin: pinned",
+         "[09:12] <juniper>: running late\n[09:14] <ferdie>: ok\n[09:15] admin: pinned"},
         // Values glued to their labels, trailers, small names no dictionary holds.
         {"Owner:Gwendolen Sturridge\nStatus:open", "Owner:<Gwendolen> <Sturridge>\nStatus:open"},
         {"Signed-off-by: Oriel Vantongeren <ov@example.org>\nReviewed-by: Lowenna Skewes",

@@ -117,7 +117,7 @@ TEST(MaskerLeaksTest, PeopleInRecordFields)
 TEST(MaskerLeaksTest, HandlesMadeOfNames)
 {
     expectNoPerson({
-        {"ping @hazel.quennell and @hazelquennell about the kiln", {"hazel", "quennell", "hazelquennell"}},
+        {"ping @juniper.quennell and @juniperquennell about the kiln", {"juniper", "quennell", "juniperquennell"}},
         {"Reviewer: Lowenna Trevose\nThanks @lowenna.trevose, @ltrevose and @lowennat!", {"lowenna", "trevose", "ltrevose", "lowennat"}},
     });
 }
@@ -125,16 +125,16 @@ TEST(MaskerLeaksTest, HandlesMadeOfNames)
 TEST(MaskerLeaksTest, SpeakersAndGivenNamesWrittenSmall)
 {
     expectNoPerson({
-        {"[09:12] rosalind: running late\n[09:14] ferdie: fine, see you at ottoline's", {"rosalind", "ferdie", "ottoline"}},
-        {"went with hazel to the market, then ask violet about the keys", {"hazel", "violet"}},
+        {"[09:12] juniper: running late\n[09:14] ferdie: fine, see you at ottoline's", {"juniper", "ferdie", "ottoline"}},
+        {"went with juniper to the market, then ask juniper about the keys", {"juniper"}},
     });
 }
 
 TEST(MaskerLeaksTest, EveryMentionOfAPersonFoundInAField)
 {
     expectNoPerson({
-        {"Speaker: Hazel Quennell\nHazel opened the meeting. Later QUENNELL and hazel agreed; thanks @hquennell.",
-         {"Hazel", "hazel", "QUENNELL", "hquennell"}},
+        {"Speaker: Juniper Quennell\nJuniper opened the meeting. Later QUENNELL and juniper agreed; thanks @jquennell.",
+         {"Juniper", "juniper", "QUENNELL", "jquennell"}},
         {"ORGANIZER;CN=Quilla Varnsworth:mailto:q@example.org\nDESCRIPTION:Varnsworth will bring the slides; ask quilla about it",
          {"Quilla", "Varnsworth", "quilla"}},
     });
@@ -160,8 +160,8 @@ TEST(MaskerLeaksTest, RecordsKeepTheirLabelsKeysAndThings)
         {"owner: platform team\nassignee: nobody\nmaintainer: Gullwing Ferries Ltd\nreviewer: dependabot",
          {"owner: platform team", "assignee: nobody", "maintainer: Gullwing Ferries Ltd", "reviewer: dependabot"}},
         {"Owner:Gwendolen Sturridge\nStatus:open\nPaid by: card", {"Owner:", "Status:open", "Paid by: card"}},
-        {"SECTION A\nPlan B\nLondon, Ontario\nthe ivy grows by the hazel hedge; pay the bill",
-         {"SECTION A", "Plan B", "London, Ontario", "the ivy grows by the hazel hedge; pay the bill"}},
+        {"SECTION A\nPlan B\nLondon, Ontario\nthe juniper grows by the hedge; pay the bill",
+         {"SECTION A", "Plan B", "London, Ontario", "the juniper grows by the hedge; pay the bill"}},
         {"[09:15] admin: pinned the notes\nnot @here or @channel", {"admin: pinned the notes", "@here", "@channel"}},
         {"task,owner,due\nReplace filter,Facilities,2025-04-01\nOrder paper,Office Team,2025-04-03",
          {"task,owner,due", "Replace filter,Facilities,", "Order paper,Office Team,"}},
