@@ -589,13 +589,18 @@ QList<Range> outsideLabels(const QString &text, QList<Range> people, QList<Range
         while (first < labels.size() && labels[first].end <= person.start)
             ++first;
         qsizetype start = person.start;
+        bool cut = false;
         for (qsizetype l = first; l < labels.size() && labels[l].start < person.end; ++l) {
             if (labels[l].end <= start)
                 continue;
             keep(start, std::min(labels[l].start, person.end));
             start = std::max(start, labels[l].end);
+            cut = true;
         }
-        keep(start, person.end);
+        if (cut)
+            keep(start, person.end);
+        else
+            out.append(person); // no label meets it: as it was
     }
     return out;
 }

@@ -24,8 +24,8 @@ struct RecordReading {
 
 RecordReading readRecords(const MaskingText &text, const NameWords &words);
 
-// `people` less every part a label covers, each piece trimmed of what is no letter at its ends;
-// in text order.
+// `people` less every part a label covers, each piece a label cut trimmed of what is no letter at
+// its ends; in text order.
 QList<Range> outsideLabels(const QString &text, QList<Range> people, QList<Range> labels);
 
 // Whether the lower-cased key of a record or label of a field names a person: the people's fields
