@@ -5,6 +5,7 @@
 #include "Platform/Masking/NameRuns.h"
 #include "Platform/Masking/NameWords.h"
 #include "Platform/Masking/OneReading.h"
+#include "Platform/Masking/RecordReaders.h"
 #include "Platform/Masking/RunReadings.h"
 #include "Platform/Masking/StructureReaders.h"
 
@@ -122,11 +123,12 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
         if (it == safe.end() || it->start >= person.end)
             people.append(person);
     }
-    people += structuredPeople(reading, words);
+    QList<Range> labels; // the labels and keys of people's fields, which stay in clear
+    people += structuredPeople(reading, words, &labels);
     people = merged(text, people);
     QList<Range> mentions = otherMentions(reading, words, people);
     mentions.removeIf([&](const Range &r) { return beforeStreetWord(reading, r); });
-    people = merged(text, people + mentions);
+    people = merged(text, outsideLabels(text, people + mentions, labels));
 
     QList<NameTagger::Token> tokens;
     tokens.reserve(people.size());

@@ -3,6 +3,8 @@
 #include "Platform/Masking/NameRuns.h"
 #include "Platform/Masking/NameWords.h"
 #include "Platform/Masking/Organisations.h"
+#include "Platform/Masking/PersonPositions.h"
+#include "Platform/Masking/RecordReaders.h"
 
 #include <QHash>
 #include <QRegularExpression>
@@ -22,8 +24,14 @@ public:
     {
     }
 
-    QList<Range> read()
+    QList<Range> read(QList<Range> *labelsOut)
     {
+        RecordReading records = readRecords(t, w);
+        found = std::move(records.people);
+        labels = labelsOut;
+        if (labels)
+            *labels = std::move(records.labels);
+        found += positionedPeople(t, w);
         rows();
         speakers();
         fields();
@@ -38,6 +46,7 @@ private:
     const NameWords &w;
     const QList<Unit> &u;
     QList<Range> found;
+    QList<Range> *labels = nullptr; // the labels of the people's fields read, when asked
 
     void add(qsizetype fromUnit, qsizetype toUnit)
     {
@@ -49,22 +58,12 @@ private:
     // and the like, masked word by word.
     void addNameWords(qsizetype from, qsizetype to)
     {
-        for (qsizetype k = from; k < to; ++k) {
-            const Unit &x = u[k];
-            if (x.shape == Shape::other || x.text.size() < 2 || w.function(x.lower) || NameWords::title(x.lower)
-                || NameWords::kin(x.lower) || NameWords::particle(x.text) || x.lower == u"'s" || x.lower == u"\u2019s")
-                continue;
-            add(k, k + 1);
-        }
+        for (qsizetype k = from; k < to; ++k)
+            if (maskedNameWord(u[k], w))
+                add(k, k + 1);
     }
 
-    // The units of [start, end) of the text.
-    std::pair<qsizetype, qsizetype> unitsIn(qsizetype start, qsizetype end) const
-    {
-        auto lo = std::lower_bound(u.begin(), u.end(), start, [](const Unit &x, qsizetype at) { return x.start < at; });
-        auto hi = std::lower_bound(lo, u.end(), end, [](const Unit &x, qsizetype at) { return x.end <= at; });
-        return {lo - u.begin(), hi - u.begin()};
-    }
+    std::pair<qsizetype, qsizetype> unitsIn(qsizetype start, qsizetype end) const { return unitsWithin(t, start, end); }
 
     // A value that reads as a name: 1 to 6 words, no number, no "@", and not a firm, a product or
     // a month.
@@ -74,10 +73,10 @@ private:
             return false;
         for (qsizetype k = from; k < to; ++k) {
             const Unit &x = u[k];
-            if (x.shape == Shape::other || (NameWords::product(x.lower) && !products) || NameWords::calendar(x.lower))
+            if (letterShape(x) == Shape::other || (NameWords::product(x.lower) && !products) || NameWords::calendar(x.lower))
                 return false;
         }
-        return !organisation(t, w, NameRun{from, to, u[from].shape});
+        return !organisation(t, w, NameRun{from, to, letterShape(u[from])});
     }
 
     // Cells under a header that names people's columns.
@@ -96,7 +95,7 @@ private:
                 for (const QStringView cell : cells) {
                     const QString label = cell.trimmed().toString().toLower().remove(u'"').simplified();
                     shortCells = shortCells && label.size() <= 30 && label.count(u' ') <= 3;
-                    people.append(NameWords::peopleField(label) && label != u"from" && label != u"to");
+                    people.append(personKey(label) && label != u"from" && label != u"to");
                     any = any || people.last();
                 }
                 if (!any || !shortCells || cells.size() < 2)
@@ -130,7 +129,12 @@ private:
                 const QStringView cell = row.sliced(cellStart, i - cellStart);
                 const bool plain = !cell.contains(u'@') && std::none_of(cell.begin(), cell.end(), [](QChar c) { return c.isDigit(); });
                 const auto [from, to] = unitsIn(base + cellStart, base + i);
-                if (plain && to - from <= 6)
+                // A cell of plain words or a firm's name names a team or a firm ("Facilities",
+                // "Office Team").
+                const bool wordsOnly = std::all_of(u.begin() + from, u.begin() + to, [&](const Unit &x) {
+                    return w.plainWord(x.lower) || x.shape == Shape::other;
+                });
+                if (plain && to - from <= 6 && !wordsOnly && !organisation(t, w, NameRun{from, to, letterShape(u[from])}))
                     addNameWords(from, to);
             }
             ++column;
@@ -162,7 +166,7 @@ private:
             const QString lineString = text.first(std::min<qsizetype>(text.size(), 120)).toString();
             if (const QRegularExpressionMatch m = stamped.match(lineString); m.hasMatch()) {
                 const auto [from, to] = unitsIn(base + m.capturedStart(1), base + m.capturedEnd(1));
-                if (speakerName(from, to))
+                if (speakerName(from, to, true))
                     addNameWords(from, to);
                 continue;
             }
@@ -178,20 +182,26 @@ private:
             if (!head.bulleted && !chat)
                 continue;
             const auto [from, to] = unitsIn(head.start, head.end);
-            if (speakerName(from, to))
+            if (speakerName(from, to, chat))
                 addNameWords(from, to);
         }
     }
 
     // A speaker's label that is a name: no field's word, no ordinary word that is no name, no "Me".
-    bool speakerName(qsizetype from, qsizetype to) const
+    // `small`: a chat's speakers may write their names small ("[09:12] juniper:"), a given name
+    // of the lexicon or a word no dictionary holds.
+    bool speakerName(qsizetype from, qsizetype to, bool small) const
     {
         if (from >= to || to - from > 4)
             return false;
         for (qsizetype k = from; k < to; ++k) {
             const Unit &x = u[k];
-            if (x.shape == Shape::other || x.shape == Shape::small || NameWords::fieldAbbreviation(x.lower)
-                || (w.plainWord(x.lower) && !NameWords::kin(x.lower) && !NameWords::title(x.lower)) || NameWords::calendar(x.lower)
+            const bool smallName = small && x.shape == Shape::small && !w.function(x.lower) && !NameWords::product(x.lower)
+                                   && !fillerName(x.lower)
+                                   && (w.given(x.lower) || !w.ordinary(x.lower));
+            if (x.shape == Shape::other || (x.shape == Shape::small && !smallName) || NameWords::fieldAbbreviation(x.lower)
+                || (w.plainWord(x.lower) && !NameWords::kin(x.lower) && !NameWords::title(x.lower) && !smallName)
+                || NameWords::calendar(x.lower)
                 || NameWords::peopleField(x.lower))
                 return false;
         }
@@ -221,8 +231,11 @@ private:
                     continue;
                 if (k - labelStart + 1 <= 4) {
                     const QString label = QStringView(t.text()).sliced(u[labelStart].start, colon - u[labelStart].start).toString().toLower().simplified();
-                    if (NameWords::peopleField(label) || NameWords::peopleField(QString(label).remove(QStringLiteral("(s)"))))
+                    if (personKey(label) || personKey(QString(label).remove(QStringLiteral("(s)")))) {
                         readValue(k + 1, end);
+                        if (labels)
+                            labels->append({u[labelStart].start, u[k].end});
+                    }
                 }
                 labelStart = k + 1;
             }
@@ -245,9 +258,20 @@ private:
                 return gap == Gap::space
                        || (gap == Gap::stop && (u[at - 1].text.size() == 1 || NameWords::title(u[at - 1].lower)));
             };
-            while (stop < end && (u[stop].shape == Shape::capitalised || u[stop].shape == Shape::capitals
-                                  || (stop > k && u[stop].shape == Shape::small && NameWords::particle(u[stop].text)))
-                   && (stop == k || joins(stop))) {
+            // A value glued to its label ("Owner:Quilla") reads by its letters; a name of the
+            // lexicon or a word no dictionary holds may be written small ("cc: ferdie").
+            auto nameWord = [&](qsizetype at) {
+                const Shape shape = letterShape(u[at]);
+                if (shape == Shape::capitalised || shape == Shape::capitals)
+                    return true;
+                if (shape != Shape::small)
+                    return false;
+                if (at > k && NameWords::particle(u[at].text))
+                    return true;
+                return u[at].text.size() >= 2 && !w.ordinary(u[at].lower) && !NameWords::fieldAbbreviation(u[at].lower)
+                       && !NameWords::product(u[at].lower) && !NameWords::calendar(u[at].lower) && !fillerName(u[at].lower);
+            };
+            while (stop < end && nameWord(stop) && (stop == k || joins(stop))) {
                 const QStringView after = stop + 1 < end ? t.between(stop + 1) : QStringView();
                 ++stop;
                 if (after.contains(u':'))
@@ -256,7 +280,7 @@ private:
             if (stop == k)
                 return;
             // A one-word acronym is as often a firm's or an office's ("To: HMRC").
-            const bool acronym = stop - k == 1 && u[k].shape == Shape::capitals
+            const bool acronym = stop - k == 1 && letterShape(u[k]) == Shape::capitals
                                  && (u[k].text.size() <= 3 || std::none_of(u[k].lower.begin(), u[k].lower.end(), [](QChar c) {
                                          return QStringLiteral("aeiouy").contains(c);
                                      }));
@@ -372,6 +396,9 @@ private:
 
 } // namespace
 
-QList<Range> structuredPeople(const MaskingText &text, const NameWords &words) { return Readers(text, words).read(); }
+QList<Range> structuredPeople(const MaskingText &text, const NameWords &words, QList<Range> *labels)
+{
+    return Readers(text, words).read(labels);
+}
 
 } // namespace NameMasking

@@ -27,6 +27,18 @@ TEST(MaskingOneReadingTest, EveryOtherMentionOfAMaskedWord)
         {"Marguerite Okafor-Hale rang. Ask Okafor.", "Marguerite Okafor-Hale", "Marguerite Okafor-Hale rang. Ask <Okafor>."},
         // A name that is also a word: again only where it stands as a name.
         {"Will Ashby came. Will you? He will. I told Will.", "Will Ashby", "Will Ashby came. Will you? He will. I told <Will>."},
+        // Handles made of the masked name, whole.
+        {"Reviewer: Lowenna Trevose. Thanks @lowenna.trevose, @ltrevose and @lowennat.", "Lowenna Trevose",
+         "Reviewer: Lowenna Trevose. Thanks @<lowenna.trevose>, @<ltrevose> and @<lowennat>."},
+        // A name that is also a word, small where a person stands, and at a sentence's start
+        // where the text never writes it small.
+        {"Speaker: Juniper Quennell\nJuniper opened. Ask juniper about it.", "Juniper Quennell",
+         "Speaker: Juniper Quennell\n<Juniper> opened. Ask <juniper> about it."},
+        {"Speaker: Juniper Quennell\nJuniper opened by the juniper hedge.", "Juniper Quennell",
+         "Speaker: Juniper Quennell\nJuniper opened by the juniper hedge."},
+        // Values glued to a label.
+        {"Owner: Quilla Varnsworth\nReviewer:Quilla\nATTENDEE;CN=Varnsworth:mailto:x", "Quilla Varnsworth",
+         "Owner: Quilla Varnsworth\nReviewer:<Quilla>\nATTENDEE;CN=<Varnsworth>:mailto:x"},
     };
     for (const auto &c : cases) {
         const QString text = QString::fromUtf8(c.text);

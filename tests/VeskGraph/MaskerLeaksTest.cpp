@@ -227,4 +227,85 @@ TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
     EXPECT_GE(kept, 0.85 * keep) << "masked:" << lost;
 }
 
+TEST(MaskerLeaksTest, PeopleInRecordFields)
+{
+    expectNoPerson({
+        {"BEGIN:VEVENT\nSUMMARY:Kiln review\nORGANIZER;CN=Ysolde Trebarwith:mailto:yst@example.org\n"
+         "ATTENDEE;ROLE=REQ-PARTICIPANT;CN=\"Brisk, Hollin\":mailto:hb@example.org\n"
+         "ATTENDEE;CN=Peronel Quillfeath\r\n er:mailto:pq@example.org\nEND:VEVENT",
+         {"Ysolde", "Trebarwith", "Brisk", "Hollin", "Peronel", "Quillfeath", "er"}},
+        {"BEGIN:VCARD\nFN:Drogo Tamblyn\nN:Tamblyn;Drogo;Ansel;;\nNICKNAME:Quill\nEND:VCARD", {"Drogo", "Tamblyn", "Ansel", "Quill"}},
+        {R"({"author": "Thorold Benbow <tb@example.org>", "owner": {"name": "Isaura Penhale"}, "reviewers": ["Corin Astley"]})",
+         {"Thorold", "Benbow", "Isaura", "Penhale", "Corin", "Astley"}},
+        {"maintainer: isaura pennock\nauthors:\n  - Ilse Brandvold\n  - name: Melisende Hobley", {"isaura", "pennock", "Ilse", "Brandvold", "Melisende", "Hobley"}},
+        {"Owner:Gwendolen Sturridge\nReviewer:Elphin Mardy", {"Gwendolen", "Sturridge", "Elphin", "Mardy"}},
+        {"Tidy the kiln parser\n\nSigned-off-by: Oriel Vantongeren <ov@example.org>\nCo-authored-by: Tavish Quarrie <tq@example.org>\n"
+         "Reviewed-by: Lowenna Trevose",
+         {"Oriel", "Vantongeren", "Tavish", "Quarrie", "Lowenna", "Trevose"}},
+        {"reviewer,status\nQuilla Varnsworth,done", {"Quilla", "Varnsworth"}},
+        {"Register\nTRETHEWEY K\nQUENNELL T\n\nEntrants:\nPenhallow, Jory\nMarsh, Violet", {"TRETHEWEY", "QUENNELL", "Penhallow", "Jory", "Marsh", "Violet"}},
+        {"Panel: Seok Ha-ram, Song Yun-seul and PARK Gyeol-hee.", {"Seok", "Ha-ram", "Song", "Yun-seul", "PARK", "Gyeol-hee"}},
+    });
+}
+
+TEST(MaskerLeaksTest, HandlesMadeOfNames)
+{
+    expectNoPerson({
+        {"ping @juniper.quennell and @juniperquennell about the kiln", {"juniper", "quennell", "juniperquennell"}},
+        {"Reviewer: Lowenna Trevose\nThanks @lowenna.trevose, @ltrevose and @lowennat!", {"lowenna", "trevose", "ltrevose", "lowennat"}},
+    });
+}
+
+TEST(MaskerLeaksTest, SpeakersAndGivenNamesWrittenSmall)
+{
+    expectNoPerson({
+        {"[09:12] juniper: running late\n[09:14] ferdie: fine, see you at ottoline's", {"juniper", "ferdie", "ottoline"}},
+        {"went with juniper to the market, then ask juniper about the keys", {"juniper"}},
+    });
+}
+
+TEST(MaskerLeaksTest, EveryMentionOfAPersonFoundInAField)
+{
+    expectNoPerson({
+        {"Speaker: Juniper Quennell\nJuniper opened the meeting. Later QUENNELL and juniper agreed; thanks @jquennell.",
+         {"Juniper", "juniper", "QUENNELL", "jquennell"}},
+        {"ORGANIZER;CN=Quilla Varnsworth:mailto:q@example.org\nDESCRIPTION:Varnsworth will bring the slides; ask quilla about it",
+         {"Quilla", "Varnsworth", "quilla"}},
+    });
+}
+
+// The labels, keys and ordinary words of records stay, as do values that name things.
+TEST(MaskerLeaksTest, RecordsKeepTheirLabelsKeysAndThings)
+{
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    const struct {
+        const char *text;
+        std::initializer_list<const char *> keep;
+    } cases[] = {
+        {"Signed-off-by: Oriel Vantongeren <ov@example.org>\nCo-authored-by: Tavish Quarrie <tq@example.org>\nCo-authored-by: Copilot <cp@example.org>",
+         {"Signed-off-by: ", "Co-authored-by: ", "Copilot"}},
+        {"ORGANIZER;CN=Ysolde Trebarwith:mailto:yst@example.org\nATTENDEE;CUTYPE=ROOM;CN=Lantern Room:mailto:lr@example.org",
+         {"ORGANIZER;CN=", ":mailto:", "ATTENDEE;CUTYPE=ROOM;CN=Lantern Room"}},
+        {"BEGIN:VCARD\nFN:Drogo Tamblyn\nN:Tamblyn;Drogo;;Dr;PhD\nORG:Gullwing Ferries Ltd\nEND:VCARD",
+         {"BEGIN:VCARD", "FN:", "N:", ";;Dr;PhD", "ORG:Gullwing Ferries Ltd", "END:VCARD"}},
+        {R"({"author": "Thorold Benbow", "name": "kettle-core", "title": "Rust Bucket", "team": "Platform"})",
+         {R"({"author": ")", R"("name": "kettle-core")", R"("title": "Rust Bucket")", R"("team": "Platform")"}},
+        {R"({"Status": "Open", "Reviewer": "Corvina Thale", "Priority": "High"})", {R"({"Status": "Open", "Reviewer": ")", R"(", "Priority": "High"})"}},
+        {"owner: platform team\nassignee: nobody\nmaintainer: Gullwing Ferries Ltd\nreviewer: dependabot",
+         {"owner: platform team", "assignee: nobody", "maintainer: Gullwing Ferries Ltd", "reviewer: dependabot"}},
+        {"Owner:Gwendolen Sturridge\nStatus:open\nPaid by: card", {"Owner:", "Status:open", "Paid by: card"}},
+        {"SECTION A\nPlan B\nLondon, Ontario\nthe juniper grows by the hedge; pay the bill",
+         {"SECTION A", "Plan B", "London, Ontario", "the juniper grows by the hedge; pay the bill"}},
+        {"[09:15] admin: pinned the notes\nnot @here or @channel", {"admin: pinned the notes", "@here", "@channel"}},
+        {"task,owner,due\nReplace filter,Facilities,2025-04-01\nOrder paper,Office Team,2025-04-03",
+         {"task,owner,due", "Replace filter,Facilities,", "Order paper,Office Team,"}},
+        {"/** @param name the name @return the value */\n@property\ndef value(self): return 1", {"@param name the name @return the value", "@property"}},
+    };
+    for (const auto &c : cases) {
+        const QString masked = masker.mask(QString::fromUtf8(c.text));
+        for (const char *kept : c.keep)
+            EXPECT_TRUE(masked.contains(QString::fromUtf8(kept))) << kept << " in: " << masked.toStdString();
+    }
+}
+
 } // namespace
