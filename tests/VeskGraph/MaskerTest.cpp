@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+void PrintTo(const PersonalDataMasker::Span &span, std::ostream *os)
+{
+    *os << span.label.toStdString() << "@" << span.start << "-" << span.end;
+}
+
 namespace {
 
 // Tags every occurrence of the given phrases, as a name tagger with joined names would.
@@ -299,6 +304,52 @@ TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
             EXPECT_FALSE(masked.contains(u"[Phone]")) << masked.toStdString();
         }
     }
+}
+
+// The rows that follow their word are tried only within reach of it: on text dense in numbers and
+// in the words and joinings before them, the spans are those of a search of every place.
+TEST_F(Masker, PatternsTriedNearTheirWordsFindWhatASearchOfEveryPlaceFinds)
+{
+    static const char *const words[] = {"account", "Acct.", "a/c", "NHS", "nhs no", "BSN", "Steuer-ID", "UTR", "tin",
+                                         "SSN", "social security", "DNI", "NIE", "passport", "Reisepass", "registration",
+                                         "Kennzeichen", "matrícula", "sort code", "phone", "tel.", "mobile", "call",
+                                         "WhatsApp", "ring", "during", "order", "Ref.", "version", "konto", "cuenta"};
+    static const char *const joins[] = {" ", ": ", " no. ", " number ", " nr. ", " is ", " # ", " **", ":** ", " (", ") ",
+                                        "\t", " n° ", " - ", "_", " numéro ", "  "};
+    static const char *const others[] = {"\n", ", ", "; ", " and ", "-", "/", " ", "(", ")", "+44 ", "X", "GB",
+                                         "AB", "ß", "Ä"};
+    quint32 state = 77;
+    auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % quint32(n));
+    };
+    int found = 0;
+    for (int round = 0; round < 150; ++round) {
+        QString text;
+        while (text.size() < 300 + 4 * round) {
+            switch (next(4)) {
+            case 0:
+                text += QString::fromUtf8(words[next(int(std::size(words)))]);
+                text += QString::fromUtf8(joins[next(int(std::size(joins)))]);
+                if (next(2) == 0)
+                    for (int d = 6 + next(6); d > 0; --d)
+                        text += next(5) == 0 ? QChar(u' ') : QChar(u'0' + next(10));
+                break;
+            case 1: text += QString::fromUtf8(others[next(int(std::size(others)))]); break;
+            default: {
+                const int digits = 1 + next(next(3) == 0 ? 12 : 4);
+                for (int d = 0; d < digits; ++d)
+                    text += QChar(u'0' + next(10));
+                if (next(4) == 0)
+                    text += QChar(u'A' + next(26));
+            }
+            }
+        }
+        const QList<PersonalDataMasker::Span> near = PersonalDataMasker::patternSpans(text);
+        found += int(near.size());
+        ASSERT_EQ(near, PersonalDataMasker::patternSpans(text, true)) << text.toStdString();
+    }
+    EXPECT_GT(found, 100); // the text gives the rows plenty to find
 }
 
 TEST_F(Masker, TwelveDigitsAreNeverACard)
