@@ -194,6 +194,44 @@ bool notAStandardOrProduct(const QString &text, qsizetype start, qsizetype end)
              && text[end + 1].isDigit());
 }
 
+// Whether the digits of text[start, end) end with the check digit of an NHS number (modulus 11
+// with weights 10 down to 2; a remainder that asks for 10 is never issued).
+bool nhsCheckDigitValid(const QString &text, qsizetype start, qsizetype end)
+{
+    std::vector<int> digits;
+    for (qsizetype i = start; i < end; ++i)
+        if (text[i].isDigit())
+            digits.push_back(text[i].digitValue());
+    if (digits.size() != 10)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += digits[size_t(i)] * (10 - i);
+    const int check = (11 - sum % 11) % 11;
+    return check != 10 && check == digits[9];
+}
+
+// Whether a card-number match is grouped as cards are printed: no separators, groups of four
+// (the last may be shorter), or American Express's and Diners Club's 4-6-5 and 4-6-4. Two dates
+// ("2025-03-14 2025-04-01"), a run of telephone numbers or a table's figures are grouped
+// otherwise, and are no card whatever their digits add up to.
+bool groupedAsACard(const QString &text, qsizetype start, qsizetype end)
+{
+    QList<qsizetype> groups{0};
+    for (qsizetype i = start; i < end; ++i) {
+        if (text[i] == u' ' || text[i] == u'-')
+            groups.append(0);
+        else
+            ++groups.last();
+    }
+    if (groups.size() == 1)
+        return true;
+    if (groups == QList<qsizetype>{4, 6, 5} || groups == QList<qsizetype>{4, 6, 4})
+        return true;
+    return std::all_of(groups.begin(), groups.end() - 1, [](qsizetype g) { return g == 4; }) && groups.last() >= 1
+           && groups.last() <= 4;
+}
+
 // Built once per process on first use; every row ignores case. Every row runs in time linear in
 // the text's length: runs are consumed possessively or are bounded.
 const std::vector<MaskPattern> &maskPatterns()
@@ -222,8 +260,8 @@ const std::vector<MaskPattern> &maskPatterns()
                         false, nullptr, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"LLDD"); }});
         // Digits with a space or a dash between them, ending on a digit: the space after the number
         // is the text's.
-        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false, nullptr,
-                        digitsSpacesAndDashes<13>});
+        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false,
+                        groupedAsACard, digitsSpacesAndDashes<13>});
         rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true), false, nullptr,
                         digitsAndSpaces<6>});
         rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true), false, nullptr,
@@ -336,6 +374,12 @@ const std::vector<MaskPattern> &maskPatterns()
                             return digits > 8 && digits <= 15;
                         },
                         [](QStringView text, bool) { return hasDigitRun(text, u" ()./-+", 9); }});
+        // An NHS number without its word, by its shape and its check digit: three, three and four
+        // digits with spaces, starting as the numbers issued in England, Wales and Northern
+        // Ireland do, standing alone. After a telephone's word the row above has it first.
+        rows.push_back({QStringLiteral("NHSNumber"),
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<![\d+(]|[\d+)][ .-])\b[3467]\d{2} \d{3} \d{4}\b(?![ .-]?\d))"), true),
+                        false, nhsCheckDigitValid, digitsAndSpaces<10>});
         for (MaskPattern &row : rows)
             for (const auto &[regex, words] : wordsOf)
                 if (row.regex.get() == regex)

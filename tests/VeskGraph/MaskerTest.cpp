@@ -352,6 +352,28 @@ TEST_F(Masker, PatternsTriedNearTheirWordsFindWhatASearchOfEveryPlaceFinds)
     EXPECT_GT(found, 100); // the text gives the rows plenty to find
 }
 
+// Each placeholder names the kind of detail it hides: an NHS number without its word is known by
+// its check digit and is no telephone's (a telephone's word or a country code before it says
+// otherwise); two dates or a run of figures are no card, however their digits add up.
+TEST_F(Masker, EachPlaceholderNamesItsKind)
+{
+    expectMasked(PersonalDataMasker(false), {
+        {"Patient 745 807 3020 seen on Monday", "Patient [NHSNumber] seen on Monday"},
+        {"NHS: 457 368 1930", "NHS: [NHSNumber]"},
+        {"Numbers on the form: 436 426 2129 and 797 220 0335.", "Numbers on the form: [NHSNumber] and [NHSNumber]."},
+        {"NHS number 943 476 5919", "NHS number [NHSNumber]"},
+        // A telephone's word, a country code or a failed check digit: a telephone number.
+        {"Tel 745 807 3020", "Tel [Phone]"},
+        {"Ring +44 745 807 3020", "Ring [Phone]"},
+        {"Call 649 909 5142 today", "Call [Phone] today"},
+        // Cards as they are grouped; dates and figures grouped otherwise are none.
+        {"Amex 3782 822463 10005 and Diners 3056 930902 5904", "Amex [Card] and Diners [Card]"},
+        {"Visa 4111-1111-1111-1111", "Visa [Card]"},
+        {"Stay 2025-03-14 2025-04-01 booked", "Stay 2025-03-14 2025-04-01 booked"},
+        {"Dates 14-03-2025 01-04-2025 agreed", "Dates 14-03-2025 01-04-2025 agreed"},
+    });
+}
+
 TEST_F(Masker, TwelveDigitsAreNeverACard)
 {
     // 4111 1111 1116 passes the Luhn sum but has too few digits.
