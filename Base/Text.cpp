@@ -281,4 +281,44 @@ QList<Regex::Match> Regex::matches(QStringView text) const
     return result;
 }
 
+QList<Regex::Match> Regex::matchesAt(QStringView text, const QList<qsizetype> &starts) const
+{
+    QList<Match> result;
+    if (!m_compiled->pattern || starts.isEmpty())
+        return result;
+    UErrorCode status = U_ZERO_ERROR;
+    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(status));
+    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+    if (U_FAILURE(status) || !matcher) {
+        utext_close(utext);
+        return result;
+    }
+    matcher->reset(utext);
+    // Tries anchored at each start see the text before it, as a search of the whole text does.
+    matcher->useTransparentBounds(true);
+    matcher->useAnchoringBounds(false);
+    const qint64 budget = 100 + qint64(text.size()) / 10;
+    matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
+    qsizetype from = 0;
+    for (const qsizetype at : starts) {
+        if (U_FAILURE(status))
+            break;
+        if (at < from || at >= text.size() || text[at].isLowSurrogate())
+            continue;
+        matcher->region(at, text.size(), status);
+        if (!matcher->lookingAt(status) || U_FAILURE(status))
+            continue;
+        const int64_t end = matcher->end64(status);
+        if (U_FAILURE(status) || end <= at)
+            break;
+        result.append({at, qsizetype(end)});
+        from = qsizetype(end);
+    }
+    matcher.reset();
+    utext_close(utext);
+    if (status == U_REGEX_TIME_OUT)
+        throw RegexTimeout();
+    return result;
+}
+
 } // namespace Text

@@ -77,6 +77,10 @@ public:
     // expressions need; one that runs over it (an expression backtracking without bound) stops
     // with RegexTimeout rather than running for minutes or hours.
     QList<Match> matches(QStringView text) const;
+    // The same matches, found by trying the expression only at `starts` (ascending), which must
+    // hold every place a match can start; each try sees the text around it (look behind and word
+    // boundaries read before the place). The work grows with the tries, not with the text.
+    QList<Match> matchesAt(QStringView text, const QList<qsizetype> &starts) const;
 
 private:
     struct Compiled;

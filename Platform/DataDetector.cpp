@@ -8,8 +8,6 @@
 #include <QRegularExpression>
 #include <QSet>
 
-#include <unicode/regex.h>
-#include <unicode/utext.h>
 
 #include <phonenumbers/phonenumbermatch.h>
 #include <phonenumbers/phonenumbermatcher.h>
@@ -223,14 +221,94 @@ void findPhoneNumbersIn(const QString &text, qsizetype from, qsizetype to, const
     }
 }
 
-void findPhoneNumbers(const QString &text, const QString &region, QList<DataDetector::Match> &out)
+// Whether no reading of libphonenumber's matcher can hold the character at `at`. A reading holds
+// digits, brackets and plus signs, the characters numbers are grouped with (among them "x",
+// spaces, dots, dashes, slashes, tildes), and an extension: spaces, tabs and commas, a label
+// ("ext", "extension", "anexo", "int", "x", "#", "~", ";ext=" and their full-width and Cyrillic
+// forms), ":" or "." after the label, then digits. So a line break, a letter of no label, the
+// punctuation and symbols of no number, a comma with no label on either side, a colon after no
+// label, and ";" or "=" outside ";ext=" are in none. Everything else may be.
+bool outsideEveryPhoneReading(const QString &text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    auto lowerAscii = [](char16_t ch) { return ch >= u'A' && ch <= u'Z' ? char16_t(ch + 32) : ch; };
+    // A character a label may end or start with.
+    auto labelSide = [](char16_t ch) {
+        return QChar::isLetter(ch) || QChar::isMark(ch) || ch == u'#' || ch == u'~' || ch == 0xFF03 || ch == 0xFF5E;
+    };
+    if (c == u'\n' || c == u'\r' || c == u'\f' || c == u'\v')
+        return true;
+    if ((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z'))
+        return QStringView(u"aeinostx").indexOf(QChar(lowerAscii(c))) < 0;
+    switch (c) {
+    case u',': {
+        qsizetype left = at - 1, right = at + 1;
+        while (left >= 0 && QStringView(u" \t\u00a0,-").contains(text[left]))
+            --left;
+        while (right < text.size() && QStringView(u" \t\u00a0,").contains(text[right]))
+            ++right;
+        const bool afterLabel = left >= 0 && (labelSide(text[left].unicode()) || QStringView(u":.\uff0e").contains(text[left]));
+        const bool beforeLabel = right < text.size() && (labelSide(text[right].unicode()) || text[right] == u';');
+        return !afterLabel && !beforeLabel;
+    }
+    case u':': return at == 0 || !labelSide(text[at - 1].unicode());
+    case u';': return QStringView(text).sliced(at + 1).left(4).compare(u"ext=", Qt::CaseInsensitive) != 0;
+    case u'=': return at < 4 || QStringView(text).sliced(at - 4, 4).compare(u";ext", Qt::CaseInsensitive) != 0;
+    default: break;
+    }
+    if (c < 0x80)
+        return QStringView(u"!\"$%&'*<>?@\\^_`{|}").contains(QChar(c));
+    // Latin letters of no label (a label's "ó", and "ſ", "İ" and "ı", which fold close to its
+    // letters, may be in one), and the symbols of money, quotes and bullets.
+    if (c >= 0xC0 && c <= 0x17F)
+        return c != 0xD7 && c != 0xF7 ? QStringView(u"\u00d3\u00f3\u017f\u0130\u0131").indexOf(QChar(c)) < 0 : true;
+    return QStringView(u"\u00a3\u20ac\u00a5\u00a2\u00b0\u00a7\u00a9\u00ae\u00ab\u00bb\u201c\u201d\u2018\u2019\u201e\u2022\u2026\u00b7\u00b6\u00b1\u00b5")
+               .contains(QChar(c));
+}
+
+qsizetype digitCount(QStringView text)
+{
+    return std::count_if(text.begin(), text.end(), [](QChar c) { return c.isDigit(); });
+}
+
+// The matcher reads a piece in time that grows with the piece's length times its candidates,
+// which text dense in digits makes quadratic. So it reads each stretch of the piece between two
+// characters that no reading holds (above) by itself, with the three characters after the stretch
+// (it looks at them for the ":30" of a time; it never looks back): no reading crosses the ends of
+// a stretch, and the readings inside it are those of the whole piece. A stretch with fewer than
+// `fewestDigits` digits holds no reading that has as many, and is not read.
+void findPhoneNumbersInStretches(const QString &text, qsizetype from, qsizetype to, const std::string &region,
+                                 int fewestDigits, QList<DataDetector::Match> &out)
+{
+    constexpr qsizetype lookAhead = 3;
+    qsizetype start = from;
+    for (qsizetype i = from; i <= to; ++i) {
+        if (i < to && !outsideEveryPhoneReading(text, i))
+            continue;
+        if (i > start && digitCount(QStringView(text).sliced(start, i - start)) >= std::max(1, fewestDigits)) {
+            QList<DataDetector::Match> read;
+            findPhoneNumbersIn(text, start, std::min(to, i + lookAhead), region, read);
+            for (const DataDetector::Match &m : read)
+                if (m.start + m.length <= i && digitCount(m.text) >= fewestDigits)
+                    out.append(m);
+        }
+        start = i + 1;
+    }
+}
+
+// With `fewestDigits` below zero, reads each piece whole.
+void findPhoneNumbers(const QString &text, const QString &region, int fewestDigits, QList<DataDetector::Match> &out)
 {
     const std::string regionCode = region.toStdString();
     const QList<qsizetype> cuts = phoneSearchCuts(text);
     for (qsizetype k = 0; k + 1 < cuts.size(); ++k) {
         const QStringView piece = QStringView(text).sliced(cuts[k], cuts[k + 1] - cuts[k]);
-        if (std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); }))
+        if (!std::any_of(piece.begin(), piece.end(), [](QChar c) { return c.isDigit(); }))
+            continue;
+        if (fewestDigits < 0)
             findPhoneNumbersIn(text, cuts[k], cuts[k + 1], regionCode, out);
+        else
+            findPhoneNumbersInStretches(text, cuts[k], cuts[k + 1], regionCode, fewestDigits, out);
     }
 }
 
@@ -287,46 +365,6 @@ bool mayStartStreetKind(const QString &text, qsizetype at)
     return std::any_of(std::begin(openings), std::end(openings), [&](const char *opening) {
         return lower(first) == char16_t(opening[0]) && lower(second) == char16_t(opening[1]);
     });
-}
-
-// The matches of `pattern` over the whole text, left to right and none overlapping the one before,
-// as a search of every place finds them, tried only at the places `mayStart` allows: it must allow
-// every place a match can start at. Each try sees the text around it (look behind and word
-// boundaries read before the place). Throws Text::RegexTimeout as Text::Regex does.
-QList<Text::Regex::Match> matchesStartingWhere(const icu::RegexPattern &pattern, const QString &text,
-                                               bool (*mayStart)(const QString &, qsizetype))
-{
-    QList<Text::Regex::Match> result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(pattern.matcher(status));
-    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
-    if (U_FAILURE(status) || !matcher) {
-        utext_close(utext);
-        return result;
-    }
-    matcher->reset(utext);
-    matcher->useTransparentBounds(true);
-    matcher->useAnchoringBounds(false);
-    const qint64 budget = 100 + qint64(text.size()) / 10;
-    matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
-    qsizetype from = 0;
-    for (qsizetype at = 0; at < text.size() && U_SUCCESS(status); ++at) {
-        if (at < from || text[at].isLowSurrogate() || !mayStart(text, at))
-            continue;
-        matcher->region(at, text.size(), status);
-        if (!matcher->lookingAt(status) || U_FAILURE(status))
-            continue;
-        const int64_t end = matcher->end64(status);
-        if (U_FAILURE(status) || end <= at)
-            break;
-        result.append({at, qsizetype(end)});
-        from = qsizetype(end);
-    }
-    matcher.reset();
-    utext_close(utext);
-    if (status == U_REGEX_TIME_OUT)
-        throw Text::RegexTimeout();
-    return result;
 }
 
 // A run of the text that may be a phone number written for some country: a digit, "+" or "(" and
@@ -537,8 +575,8 @@ void findStreetLines(const QString &text, QList<DataDetector::Match> &found)
 
 } // namespace
 
-DataDetector::DataDetector(Types types, QString region)
-    : m_types(types), m_region(region.isEmpty() ? defaultRegion() : region.toUpper())
+DataDetector::DataDetector(Types types, QString region, int fewestPhoneDigits)
+    : m_types(types), m_region(region.isEmpty() ? defaultRegion() : region.toUpper()), m_fewestPhoneDigits(std::max(0, fewestPhoneDigits))
 {
 }
 
@@ -562,14 +600,7 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
                 regexes.push_back(std::make_unique<Text::Regex>(pattern, false));
         return regexes;
     }();
-    static const std::unique_ptr<icu::RegexPattern> streetKindFirstPattern = [] {
-        const QString &source = addressPatterns[streetKindFirst];
-        UErrorCode status = U_ZERO_ERROR;
-        UParseError parseError{};
-        std::unique_ptr<icu::RegexPattern> pattern(icu::RegexPattern::compile(
-            icu::UnicodeString(reinterpret_cast<const UChar *>(source.utf16()), int32_t(source.size())), 0, parseError, status));
-        return U_SUCCESS(status) ? std::move(pattern) : nullptr;
-    }();
+    static const Text::Regex streetKindFirstRegex(addressPatterns[streetKindFirst], false);
 
     QList<Match> found;
     if (text.isEmpty())
@@ -577,15 +608,18 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
     if (m_types & Date)
         findByPattern(text, dates, Date, found);
     if (m_types & PhoneNumber)
-        findPhoneNumbers(text, m_region, found);
+        findPhoneNumbers(text, m_region, m_fewestPhoneDigits, found);
     if (m_types & Link)
         findByPattern(text, links, Link, found);
     if (m_types & Address) {
         for (const std::unique_ptr<Text::Regex> &regex : addresses)
             findByPattern(text, *regex, Address, found);
-        if (streetKindFirstPattern)
-            for (const Text::Regex::Match &m : matchesStartingWhere(*streetKindFirstPattern, text, mayStartStreetKind))
-                found.append({Address, m.start, m.end - m.start, text.sliced(m.start, m.end - m.start)});
+        QList<qsizetype> starts;
+        for (qsizetype at = 0; at < text.size(); ++at)
+            if (mayStartStreetKind(text, at))
+                starts.append(at);
+        for (const Text::Regex::Match &m : streetKindFirstRegex.matchesAt(text, starts))
+            found.append({Address, m.start, m.end - m.start, text.sliced(m.start, m.end - m.start)});
         findStreetLines(text, found);
     }
 
@@ -601,6 +635,13 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
         cursor = m.start + m.length;
     }
     return result;
+}
+
+QList<DataDetector::Match> DataDetector::phoneNumbersReadWhole(const QString &text, const QString &region)
+{
+    QList<Match> found;
+    findPhoneNumbers(text, region.isEmpty() ? defaultRegion() : region.toUpper(), -1, found);
+    return found;
 }
 
 QList<DataDetector::Match> DataDetector::nationalPhoneNumbers(const QString &text, const QStringList &regions,

@@ -33,8 +33,9 @@ public:
     };
 
     // `region` is the two-letter country code that phone numbers written without a country code
-    // are read for; empty means defaultRegion().
-    explicit DataDetector(Types types, QString region = {});
+    // are read for; empty means defaultRegion(). Phone numbers with fewer than `fewestPhoneDigits`
+    // digits are neither read nor returned (a reader that keeps only longer ones reads less).
+    explicit DataDetector(Types types, QString region = {}, int fewestPhoneDigits = 0);
 
     Types types() const { return m_types; }
     QString region() const { return m_region; }
@@ -50,6 +51,11 @@ public:
     // first region that reads a whole run has it.
     static QList<Match> nationalPhoneNumbers(const QString &text, const QStringList &regions, const QList<Match> &known = {});
 
+    // The phone numbers that `matches` finds for `region` (empty: defaultRegion()), read as the
+    // matcher reads each long piece of the text whole rather than stretch by stretch: the same
+    // numbers, in time that grows with the square of a piece's candidates. For comparing the two.
+    static QList<Match> phoneNumbersReadWhole(const QString &text, const QString &region = {});
+
     // The country of the default locale, or "US" when it names none.
     static QString defaultRegion();
 
@@ -64,6 +70,7 @@ public:
 private:
     Types m_types;
     QString m_region;
+    int m_fewestPhoneDigits = 0;
 };
 
 Q_DECLARE_OPERATORS_FOR_FLAGS(DataDetector::Types)

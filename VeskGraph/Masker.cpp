@@ -123,7 +123,42 @@ struct MaskPattern {
     bool capitalsOnly = false; // counts only when written without lower-case letters
     MatchTest accept = nullptr;
     MayMatch mayMatch = nullptr; // none: always searched
+    // For a row whose number follows its word: the words alone. The row is then tried only at the
+    // places its number can start, within reach after one of them.
+    std::unique_ptr<Text::Regex> words = nullptr;
 };
+
+// How far after the start of a word found for a row its number can start: the longest word and
+// the longest joining ("number", "no.", emphasis, brackets, up to four of them), with room to
+// spare. A word may also start inside the word found before it (a scan of the words finds no
+// two that overlap), so the reach counts from the end of the word found.
+constexpr qsizetype wordReach = 64 + 48;
+
+// Where `words` finds a word, the places within reach after it that may start a number: after a
+// space, a tab, a colon or an opening bracket.
+QList<qsizetype> startsAfterWords(const Text::Regex &words, const QString &text)
+{
+    QList<qsizetype> starts;
+    qsizetype from = 0;
+    for (const Text::Regex::Match &w : words.matches(text)) {
+        const qsizetype last = std::min(text.size() - 1, w.end + wordReach);
+        for (qsizetype at = std::max({from, w.start, qsizetype(1)}); at <= last; ++at) {
+            const QChar before = text[at - 1];
+            if (before == u' ' || before == u'\t' || before == u':' || before == u'(')
+                starts.append(at);
+        }
+        from = std::max(from, last + 1);
+    }
+    return starts;
+}
+
+// The row's matches, as a search of the whole text finds them.
+QList<Text::Regex::Match> rowMatches(const MaskPattern &row, const QString &text)
+{
+    if (!row.words)
+        return row.regex->matches(text);
+    return row.regex->matchesAt(text, startsAfterWords(*row.words, text));
+}
 
 // A German plate's shape ("B-MW 1234") is also that of standards and products written with a dash:
 // "DIN-EN 1090", "HP-UX 11", "ISO-IEC 27001", "DIN-EN 1090-2". Many standards bodies share their
@@ -159,6 +194,44 @@ bool notAStandardOrProduct(const QString &text, qsizetype start, qsizetype end)
              && text[end + 1].isDigit());
 }
 
+// Whether the digits of text[start, end) end with the check digit of an NHS number (modulus 11
+// with weights 10 down to 2; a remainder that asks for 10 is never issued).
+bool nhsCheckDigitValid(const QString &text, qsizetype start, qsizetype end)
+{
+    std::vector<int> digits;
+    for (qsizetype i = start; i < end; ++i)
+        if (text[i].isDigit())
+            digits.push_back(text[i].digitValue());
+    if (digits.size() != 10)
+        return false;
+    int sum = 0;
+    for (int i = 0; i < 9; ++i)
+        sum += digits[size_t(i)] * (10 - i);
+    const int check = (11 - sum % 11) % 11;
+    return check != 10 && check == digits[9];
+}
+
+// Whether a card-number match is grouped as cards are printed: no separators, groups of four
+// (the last may be shorter), or American Express's and Diners Club's 4-6-5 and 4-6-4. Two dates
+// ("2025-03-14 2025-04-01"), a run of telephone numbers or a table's figures are grouped
+// otherwise, and are no card whatever their digits add up to.
+bool groupedAsACard(const QString &text, qsizetype start, qsizetype end)
+{
+    QList<qsizetype> groups{0};
+    for (qsizetype i = start; i < end; ++i) {
+        if (text[i] == u' ' || text[i] == u'-')
+            groups.append(0);
+        else
+            ++groups.last();
+    }
+    if (groups.size() == 1)
+        return true;
+    if (groups == QList<qsizetype>{4, 6, 5} || groups == QList<qsizetype>{4, 6, 4})
+        return true;
+    return std::all_of(groups.begin(), groups.end() - 1, [](qsizetype g) { return g == 4; }) && groups.last() >= 1
+           && groups.last() <= 4;
+}
+
 // Built once per process on first use; every row ignores case. Every row runs in time linear in
 // the text's length: runs are consumed possessively or are bounded.
 const std::vector<MaskPattern> &maskPatterns()
@@ -171,6 +244,12 @@ const std::vector<MaskPattern> &maskPatterns()
         // within its reach, and prose, or the inside of a number, is then not tried at all.
         const QString joining = QStringLiteral(R"((?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|nummer|numéro|número|n°|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3})");
         std::vector<MaskPattern> rows;
+        // The words of each row that looks behind for its word, by the row's expression.
+        std::vector<std::pair<const Text::Regex *, QString>> wordsOf;
+        auto lookingBehindFor = [&wordsOf](std::unique_ptr<Text::Regex> regex, const char *words) {
+            wordsOf.push_back({regex.get(), QString::fromUtf8(words)});
+            return regex;
+        };
         // A match can start only where a run of address characters starts (or where the last
         // match ended): every later start in the same run reaches the same "@" and the same
         // outcome, and trying each of them made the search quadratic in the run's length.
@@ -181,8 +260,8 @@ const std::vector<MaskPattern> &maskPatterns()
                         false, nullptr, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"LLDD"); }});
         // Digits with a space or a dash between them, ending on a digit: the space after the number
         // is the text's.
-        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false, nullptr,
-                        digitsSpacesAndDashes<13>});
+        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false,
+                        groupedAsACard, digitsSpacesAndDashes<13>});
         rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true), false, nullptr,
                         digitsAndSpaces<6>});
         rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true), false, nullptr,
@@ -203,8 +282,9 @@ const std::vector<MaskPattern> &maskPatterns()
         // and digits elsewhere): the number that follows the word passport in the common
         // languages of Europe.
         rows.push_back({QStringLiteral("Passport"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z]{0,3}\d)(?<=\b(?:passport|reisepass|passeport|pasaporte|paspoort|passaporto))")
-                                                          + joining + QStringLiteral(R"()(?-i:(?=[A-Z]{0,3}\d)[A-Z0-9]{6,10})\b)"), true), true});
+                        lookingBehindFor(std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z]{0,3}\d)(?<=\b(?:passport|reisepass|passeport|pasaporte|paspoort|passaporto))")
+                                                          + joining + QStringLiteral(R"()(?-i:(?=[A-Z]{0,3}\d)[A-Z0-9]{6,10})\b)"), true),
+                                         "passport|reisepass|passeport|pasaporte|paspoort|passaporto"), true});
         // Vehicle registrations of the formats that cannot be mistaken for other things: the UK's
         // (YA19 KXD, with a year code that plates carry), France's (AB-123-CD, without I, O and
         // U), the Netherlands' sidecodes with dashes and their consonants (12-BHL-3, XX-99-XX), Germany's with the dash after the district
@@ -225,22 +305,24 @@ const std::vector<MaskPattern> &maskPatterns()
                         std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
                         notAStandardOrProduct, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"U-U"); }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
-                                                          + joining + QStringLiteral(R"()(?-i:(?=[A-Z0-9 -]{0,7}\d)(?=[0-9 -]{0,7}[A-Z])[A-Z0-9]{1,4}(?:[ -][A-Z0-9]{1,4}){0,3})\b)"), true), true});
+                        lookingBehindFor(std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
+                                                          + joining + QStringLiteral(R"()(?-i:(?=[A-Z0-9 -]{0,7}\d)(?=[0-9 -]{0,7}[A-Z])[A-Z0-9]{1,4}(?:[ -][A-Z0-9]{1,4}){0,3})\b)"), true),
+                                         "registration|reg\\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa"), true});
         // Numbers after the word that names them: their shapes alone meet too many other numbers
         // (an eight-digit UK account number, an NHS number read as a telephone's). Standing right
         // after the word, with "number", "no." or a colon between, they are what it says.
-        auto afterWords = [&joining](const char *words, const char *number, const char *opens = R"([(+\d])") {
+        auto afterWords = [&joining, &lookingBehindFor](const char *words, const char *number, const char *opens = R"([(+\d])") {
             // The word may be an abbreviation in brackets ("Unique Taxpayer Reference (UTR)
             // 8263104759"), stand in emphasis ("_Account_", where "_" counts as a letter of a word
             // for "\b"), and the number may stand in brackets ("account (60312847)").
             // A number starts with a digit, a "+" or a bracket, after a space, a colon or a
             // bracket; the look behind, which tries every start within its reach, runs only there.
-            return std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:(])(?=)") + QString::fromUtf8(opens)
-                                                     + QStringLiteral(R"()(?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
-                                                     + QStringLiteral(R"()\)?)") + joining + QStringLiteral(R"(\(?))")
-                                                     + QString::fromUtf8(number),
-                                                 true);
+            return lookingBehindFor(std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:(])(?=)") + QString::fromUtf8(opens)
+                                                                      + QStringLiteral(R"()(?<=(?<![\p{L}\p{N}])(?:)") + QString::fromUtf8(words)
+                                                                      + QStringLiteral(R"()\)?)") + joining + QStringLiteral(R"(\(?))")
+                                                                      + QString::fromUtf8(number),
+                                                                  true),
+                                    words);
         };
         rows.push_back({QStringLiteral("SortCode"), afterWords("sort[ -]?code", R"(\d{2}[ -]?\d{2}[ -]?\d{2}\b)"), false, nullptr,
                         digitsSpacesAndDashes<6>});
@@ -292,6 +374,16 @@ const std::vector<MaskPattern> &maskPatterns()
                             return digits > 8 && digits <= 15;
                         },
                         [](QStringView text, bool) { return hasDigitRun(text, u" ()./-+", 9); }});
+        // An NHS number without its word, by its shape and its check digit: three, three and four
+        // digits with spaces, starting as the numbers issued in England, Wales and Northern
+        // Ireland do, standing alone. After a telephone's word the row above has it first.
+        rows.push_back({QStringLiteral("NHSNumber"),
+                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<![\d+(]|[\d+)][ .-])\b[3467]\d{2} \d{3} \d{4}\b(?![ .-]?\d))"), true),
+                        false, nhsCheckDigitValid, digitsAndSpaces<10>});
+        for (MaskPattern &row : rows)
+            for (const auto &[regex, words] : wordsOf)
+                if (row.regex.get() == regex)
+                    row.words = std::make_unique<Text::Regex>(QStringLiteral("(?:") + words + u')', true);
         return rows;
     }();
     return patterns;
@@ -300,16 +392,20 @@ const std::vector<MaskPattern> &maskPatterns()
 // Numbers that their own word names as something else than a telephone's: an order's, an
 // invoice's, a book's, a reference's, a booking's or a parcel's number, a version. Whatever the
 // phone rules read there stays.
-const Text::Regex &numbersNamedOtherwise()
+QList<Text::Regex::Match> numbersNamedOtherwise(const QString &text)
 {
+#define VESK_OTHER_NUMBER_WORDS                                                                                        \
+    R"(order|invoice|inv\.?|isbn(?:-?1[03])?|issn|ref\.?|reference|booking|)"                                          \
+    R"(tracking|ticket|receipt|transaction|confirmation|case|po|quote|quotation|parcel|shipment|)"                     \
+    R"(consignment|serial|model|sku|batch|version|firmware|release|build|kernel|patch|revision|rev\.?)"
     static const Text::Regex regex(
-        QStringLiteral(R"((?<=[ \t:(])(?=[(\d])(?<=(?<![\p{L}\p{N}])(?:order|invoice|inv\.?|isbn(?:-?1[03])?|issn|ref\.?|reference|booking|)"
-                       R"(tracking|ticket|receipt|transaction|confirmation|case|po|quote|quotation|parcel|shipment|)"
-                       R"(consignment|serial|model|sku|batch|version|firmware|release|build|kernel|patch|revision|rev\.?))"
+        QStringLiteral(R"((?<=[ \t:(])(?=[(\d])(?<=(?<![\p{L}\p{N}])(?:)" VESK_OTHER_NUMBER_WORDS R"())"
                        R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
                        R"(\d[\d \t./-]{0,40}+)"),
         true);
-    return regex;
+    static const Text::Regex words(QStringLiteral("(?:" VESK_OTHER_NUMBER_WORDS ")"), true);
+#undef VESK_OTHER_NUMBER_WORDS
+    return regex.matchesAt(text, startsAfterWords(words, text));
 }
 
 const QString phoneLabel = QStringLiteral("Phone");
@@ -388,11 +484,7 @@ bool readsAsCompanyOrProduct(QStringView name)
     return words.size() >= 2 && nameWord(words.first()) == NameWord::make && !givenName(words.first());
 }
 
-struct Span {
-    qsizetype start;
-    qsizetype end;
-    QString label;
-};
+using Span = PersonalDataMasker::Span;
 
 } // namespace
 
@@ -462,17 +554,14 @@ QString PersonalDataMasker::blankLabels(const QString &text)
     return result;
 }
 
-QString PersonalDataMasker::mask(const QString &text) const
+QList<PersonalDataMasker::Span> PersonalDataMasker::patternSpans(const QString &text, bool everyPlace)
 {
-    if (text.isEmpty())
-        return text;
     QList<Span> spans;
-
     const bool surrogates = hasSurrogates(text);
     for (const MaskPattern &row : maskPatterns()) {
         if (row.mayMatch && !row.mayMatch(text, surrogates))
             continue;
-        for (const Text::Regex::Match &m : row.regex->matches(text)) {
+        for (const Text::Regex::Match &m : everyPlace ? row.regex->matches(text) : rowMatches(row, text)) {
             const QStringView matched = QStringView(text).sliced(m.start, m.end - m.start);
             if (row.label == u"Card" && !luhnValid(matched))
                 continue;
@@ -484,8 +573,17 @@ QString PersonalDataMasker::mask(const QString &text) const
             spans.append({m.start, m.end, row.label});
         }
     }
+    return spans;
+}
 
-    const DataDetector detector(DataDetector::PhoneNumber | DataDetector::Address);
+QString PersonalDataMasker::mask(const QString &text) const
+{
+    if (text.isEmpty())
+        return text;
+    QList<Span> spans = patternSpans(text);
+
+    // Only numbers of 9 digits or more are telephone numbers here: the detector reads no others.
+    const DataDetector detector(DataDetector::PhoneNumber | DataDetector::Address, {}, 9);
     QList<DataDetector::Match> found = detector.matches(text);
     // Whatever the locale's country, or none: a British user's contacts are written as Britons
     // write them, whichever locale the computer has. National numbers are read for the countries
@@ -517,7 +615,7 @@ QString PersonalDataMasker::mask(const QString &text) const
     // A number its own word names otherwise (an order's, an ISBN) is no telephone's.
     // Its search only takes spans away from telephone numbers: without one it is not run.
     const bool anyPhone = std::any_of(spans.begin(), spans.end(), [](const Span &span) { return span.label == phoneLabel; });
-    const QList<Text::Regex::Match> otherNumbers = anyPhone ? numbersNamedOtherwise().matches(text) : QList<Text::Regex::Match>{};
+    const QList<Text::Regex::Match> otherNumbers = anyPhone ? numbersNamedOtherwise(text) : QList<Text::Regex::Match>{};
     if (!otherNumbers.isEmpty())
         spans.removeIf([&otherNumbers](const Span &span) {
             return span.label == phoneLabel && std::any_of(otherNumbers.begin(), otherNumbers.end(), [&span](const auto &m) {

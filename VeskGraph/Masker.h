@@ -9,6 +9,7 @@
 // names from a name tagger, erring towards hiding where the tagger is unsure (a name that reads as a
 // whole as a company's or a product's stays).
 
+#include <QList>
 #include <QSet>
 #include <QString>
 
@@ -43,6 +44,19 @@ public:
     // the same length, and with no word where the label was, for readers of a masked text that
     // must not take a label for a thing.
     static QString blankLabels(const QString &text);
+
+    // A detail found: its range in the text and its label.
+    struct Span {
+        qsizetype start;
+        qsizetype end;
+        QString label;
+        bool operator==(const Span &) const = default;
+    };
+    // The spans of the fixed patterns (e-mail addresses, account and ID numbers, ...) that `mask`
+    // starts from, in the patterns' order. With `everyPlace` each pattern is searched at every
+    // place of the text rather than only within reach of its word: the same spans, found slower;
+    // for comparing the two. Any thread.
+    static QList<Span> patternSpans(const QString &text, bool everyPlace = false);
 
     // Whether the digits of a card-number match pass the Luhn check (13 to 19 digits).
     static bool luhnValid(QStringView text);

@@ -4,7 +4,9 @@
 #include "Platform/SentenceEncoder.h"
 #include "VeskGraph/DeviceEmbedder.h"
 #include "VeskGraph/Extraction.h"
+#include "Platform/DataDetector.h"
 #include "Platform/LanguageTagger.h"
+#include "Platform/NameTagger.h"
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondStore.h"
@@ -62,6 +64,10 @@
 //   measured in the same run; "threads": that number (`GRAPH_THREADS`, else every core).
 // - BM_IngestMasking: Python's HTML pages into ponds that mask nothing, contact details and ID
 //   numbers, and those and people's names; each setting's pass time against the unmasked one's.
+// - BM_MaskingStages: where the masking of the same pages spends its time, on one thread: the
+//   fixed patterns, the data detector (telephone numbers and addresses), the telephone numbers of
+//   the other countries, the name stages (the tagger's masked names), and the whole masker at
+//   each level; "<stage>_s" seconds and "<stage>_ms_per_MB".
 // - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
 //   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
 //   `pdftotext` at a time.
@@ -479,6 +485,61 @@ struct RealShapeModel {
             encoder = SentenceEncoder::load(dir.path());
     }
 };
+
+// The stages of the masker over the parsed pages of the masking corpus, one after another.
+void BM_MaskingStages(benchmark::State &state)
+{
+    ensureApplication();
+    bool ok = false;
+    const int pageCount = qEnvironmentVariableIntValue("INGEST_PAGES", &ok);
+    RealCorpus &corpus = realHtmlCorpus(ok && pageCount > 0 ? pageCount : 317);
+    if (corpus.files.isEmpty()) {
+        state.SkipWithError("python3-doc is not installed");
+        return;
+    }
+    QStringList pages;
+    const LocalParser parser;
+    for (const QString &file : corpus.files) {
+        try {
+            pages += parser.parseNow(QUrl::fromLocalFile(file)).pages;
+        } catch (const std::exception &) {
+        }
+    }
+    double megabytes = 0;
+    for (const QString &page : pages)
+        megabytes += double(page.toUtf8().size()) / 1e6;
+    const std::shared_ptr<const NameTagger> tagger = LanguageTagger::shared();
+    const PersonalDataMasker details(false), names(true, tagger);
+    names.mask(QStringLiteral("Ann Lee")); // reads the lexicon first
+    auto timed = [&pages](auto &&work) {
+        QElapsedTimer timer;
+        timer.start();
+        for (const QString &page : pages)
+            work(page);
+        return double(timer.nsecsElapsed()) / 1e9;
+    };
+    std::map<std::string, double> seconds;
+    for (auto _ : state) {
+        seconds["patterns"] += timed([](const QString &page) { benchmark::DoNotOptimize(PersonalDataMasker::patternSpans(page)); });
+        seconds["detector"] += timed([](const QString &page) {
+            benchmark::DoNotOptimize(DataDetector(DataDetector::PhoneNumber | DataDetector::Address, {}, 9).matches(page));
+        });
+        seconds["otherCountries"] += timed([](const QString &page) {
+            benchmark::DoNotOptimize(DataDetector::nationalPhoneNumbers(page, {QStringLiteral("US"), QStringLiteral("DE")}));
+        });
+        seconds["names"] += timed([&tagger](const QString &page) { benchmark::DoNotOptimize(tagger->maskedNameTokens(page)); });
+        seconds["maskDetails"] += timed([&details](const QString &page) { benchmark::DoNotOptimize(details.mask(page)); });
+        seconds["maskNames"] += timed([&names](const QString &page) { benchmark::DoNotOptimize(names.mask(page)); });
+    }
+    const double runs = double(state.iterations());
+    state.counters["pages"] = double(pages.size());
+    state.counters["MB"] = megabytes;
+    for (const auto &[stage, total] : seconds) {
+        state.counters[stage + "_s"] = total / runs;
+        state.counters[stage + "_ms_per_MB"] = total / runs * 1000 / megabytes;
+    }
+}
+BENCHMARK(BM_MaskingStages)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_IngestRealShape(benchmark::State &state)
 {

@@ -1,6 +1,7 @@
 // Masking speed on text built to make patterns backtrack (a run of address characters around
 // "@", hyphenated capitals, long digit runs) against ordinary prose of the same length. All
-// should grow linearly with the length.
+// should grow linearly with the length. maskDigitDense times text dense in digits (DigitDenseText.h)
+// beside prose, at both levels, in ms per MB.
 //
 // And how much the masker hides, on personal notes and letters written out below: the share of
 // people's names (with names asked for) and of contact and ID numbers that no longer stand in the
@@ -20,6 +21,7 @@
 // word. With VESK_CHECK_UNSEEN_SET=1, unseenSetCheck checks the set itself without masking it.
 // Both print figures only, never a text or a name.
 
+#include "DigitDenseText.h"
 #include "MaskerFreshSet.h"
 #include "MaskerHeldOut.h"
 #include "MaskerUnseenSet.h"
@@ -193,6 +195,32 @@ const Labelled notes[] = {
      {}, {}, {"Deutsche Bahn", "Crédit Agricole", "Siemens AG", "Carrefour SA", "Wohnungs Verwaltung"}},
 };
 
+// Text dense in digits (a CSV export, a log, a table of measurements, an invoice list) beside
+// prose (the notes above, one after another) of the same length, at both levels. range(0): 0 prose,
+// 1 digits; range(1): 0 details, 1 details and names. "ms_per_MB" per megabyte of UTF-8.
+void maskDigitDense(benchmark::State &state)
+{
+    constexpr qsizetype length = 100'000;
+    QString text;
+    if (state.range(0) == 1) {
+        text = DigitDense::text(length);
+    } else {
+        QString prose;
+        for (const Labelled &note : notes)
+            prose += QString::fromUtf8(note.text) + QStringLiteral("\n\n");
+        text = prose.repeated(length / prose.size() + 1).first(length);
+    }
+    const PersonalDataMasker masker = state.range(1) == 1 ? PersonalDataMasker(true, LanguageTagger::shared())
+                                                          : PersonalDataMasker(false);
+    masker.mask(QStringLiteral("Ann Lee")); // reads the lexicon outside the timing
+    for (auto _ : state)
+        benchmark::DoNotOptimize(masker.mask(text));
+    const double megabytes = double(text.toUtf8().size()) / 1e6;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(text.toUtf8().size()));
+    state.counters["ms_per_MB"] = benchmark::Counter(megabytes / 1000, benchmark::Counter::kIsIterationInvariantRate
+                                                                           | benchmark::Counter::kInvert);
+}
+
 struct Rates {
     double people = 0, numbers = 0, overmasked = 0;
 };
@@ -234,6 +262,12 @@ void maskingRates(benchmark::State &state)
     state.counters["overmasked"] = rates.overmasked;
     QLocale::setDefault(saved);
 }
+
+BENCHMARK(maskDigitDense)
+    ->ArgNames({"digits", "names"})
+    ->ArgsProduct({{0, 1}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 BENCHMARK(maskingRates)->ArgNames({"names", "noRegion"})->ArgsProduct({{0, 1}, {0, 1}})->Unit(benchmark::kMillisecond);
 

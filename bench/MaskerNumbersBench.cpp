@@ -11,6 +11,7 @@
 // And the masking speed of a long letter full of numbers and addresses, per locale; and of real
 // pages (Python's HTML documentation as the pond's parser reads it) at both levels.
 
+#include "DigitDenseText.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/Masker.h"
@@ -276,9 +277,10 @@ void maskRealPages(benchmark::State &state)
 
 BENCHMARK(maskRealPages)->ArgNames({"names"})->DenseRange(0, 1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-// With VESK_DUMP_MASKED set to a file's path, writes every row of both tables and every real page
-// masked at both levels to that file, so that two builds' outputs can be compared byte for byte
-// (a change that makes masking cheaper must not change a masked character). Skipped otherwise.
+// With VESK_DUMP_MASKED set to a file's path, writes every row of both tables, every real page and
+// the digit-dense documents (DigitDenseText.h) masked at both levels to that file, so that two
+// builds' outputs can be compared byte for byte (a change that makes masking cheaper must not
+// change a masked character). Skipped otherwise.
 void dumpMaskedPages(benchmark::State &state)
 {
     const QString path = qEnvironmentVariable("VESK_DUMP_MASKED");
@@ -292,6 +294,7 @@ void dumpMaskedPages(benchmark::State &state)
     for (const Row &row : heldOut)
         texts += QString::fromUtf8(row.text);
     texts += realPages();
+    texts += DigitDense::documents(200'000);
     // More texts, separated by U+001E, from the file VESK_DUMP_EXTRA names (the masking tests' tables).
     QFile extra(qEnvironmentVariable("VESK_DUMP_EXTRA"));
     if (!extra.fileName().isEmpty() && extra.open(QIODevice::ReadOnly))

@@ -185,3 +185,43 @@ TEST(DataDetectorDates, YearsThatAreMissingShortOrNoYears)
 }
 
 } // namespace
+
+// Phone numbers are read stretch by stretch, between characters that no number holds; the
+// readings must be those of each piece read whole, on text made to put such characters right
+// beside numbers, extensions, times and dates.
+TEST(DataDetector, PhoneNumbersReadByStretchAreThoseReadWhole)
+{
+    static const char16_t *const tokens[] = {
+        u" ", u"  ", u"-", u".", u"/", u"(", u")", u"+", u"x", u",", u", ", u":", u";", u"=", u"#", u"~", u"\t",
+        u"\n", u"ext", u"ext. ", u"extension ", u"anexo ", u"int ", u" x ", u";ext=", u"T", u"Z", u"Q", u"q",
+        u"\u00a3", u"REF-", u"\u00a0", u"\u2013", u"tel ", u"Ext: ", u"#", u",,", u"@", u"%", u"\u00e9", u"\u00f3",
+        u"\uff10\uff17\uff17", u"\u2019", u"=", u"_"};
+    quint32 state = 2024;
+    auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % quint32(n));
+    };
+    for (const QString region : {QStringLiteral("GB"), QStringLiteral("US"), QStringLiteral("DE")}) {
+        for (int round = 0; round < 120; ++round) {
+            QString text;
+            while (text.size() < 200 + 8 * round) {
+                if (next(3) > 0) {
+                    const int digits = 1 + next(next(4) == 0 ? 11 : 5);
+                    for (int d = 0; d < digits; ++d)
+                        text += QChar(u'0' + (d == 0 && next(3) == 0 ? 0 : next(10)));
+                } else {
+                    text += QString::fromUtf16(tokens[next(int(std::size(tokens)))]);
+                }
+            }
+            for (const int fewest : {0, 9}) {
+                QList<Found> whole, stretched;
+                for (const DataDetector::Match &m : DataDetector::phoneNumbersReadWhole(text, region))
+                    if (std::count_if(m.text.begin(), m.text.end(), [](QChar c) { return c.isDigit(); }) >= fewest)
+                        whole.append({m.type, QString::number(m.start) + u':' + m.text});
+                for (const DataDetector::Match &m : DataDetector(DataDetector::PhoneNumber, region, fewest).matches(text))
+                    stretched.append({m.type, QString::number(m.start) + u':' + m.text});
+                ASSERT_EQ(stretched, whole) << region.toStdString() << " " << fewest << " in " << text.toStdString();
+            }
+        }
+    }
+}

@@ -7,6 +7,11 @@
 
 #include <gtest/gtest.h>
 
+void PrintTo(const PersonalDataMasker::Span &span, std::ostream *os)
+{
+    *os << span.label.toStdString() << "@" << span.start << "-" << span.end;
+}
+
 namespace {
 
 // Tags every occurrence of the given phrases, as a name tagger with joined names would.
@@ -299,6 +304,74 @@ TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
             EXPECT_FALSE(masked.contains(u"[Phone]")) << masked.toStdString();
         }
     }
+}
+
+// The rows that follow their word are tried only within reach of it: on text dense in numbers and
+// in the words and joinings before them, the spans are those of a search of every place.
+TEST_F(Masker, PatternsTriedNearTheirWordsFindWhatASearchOfEveryPlaceFinds)
+{
+    static const char *const words[] = {"account", "Acct.", "a/c", "NHS", "nhs no", "BSN", "Steuer-ID", "UTR", "tin",
+                                         "SSN", "social security", "DNI", "NIE", "passport", "Reisepass", "registration",
+                                         "Kennzeichen", "matrícula", "sort code", "phone", "tel.", "mobile", "call",
+                                         "WhatsApp", "ring", "during", "order", "Ref.", "version", "konto", "cuenta"};
+    static const char *const joins[] = {" ", ": ", " no. ", " number ", " nr. ", " is ", " # ", " **", ":** ", " (", ") ",
+                                        "\t", " n° ", " - ", "_", " numéro ", "  "};
+    static const char *const others[] = {"\n", ", ", "; ", " and ", "-", "/", " ", "(", ")", "+44 ", "X", "GB",
+                                         "AB", "ß", "Ä"};
+    quint32 state = 77;
+    auto next = [&state](int n) {
+        state = state * 1664525u + 1013904223u;
+        return int((state >> 8) % quint32(n));
+    };
+    int found = 0;
+    for (int round = 0; round < 150; ++round) {
+        QString text;
+        while (text.size() < 300 + 4 * round) {
+            switch (next(4)) {
+            case 0:
+                text += QString::fromUtf8(words[next(int(std::size(words)))]);
+                text += QString::fromUtf8(joins[next(int(std::size(joins)))]);
+                if (next(2) == 0)
+                    for (int d = 6 + next(6); d > 0; --d)
+                        text += next(5) == 0 ? QChar(u' ') : QChar(u'0' + next(10));
+                break;
+            case 1: text += QString::fromUtf8(others[next(int(std::size(others)))]); break;
+            default: {
+                const int digits = 1 + next(next(3) == 0 ? 12 : 4);
+                for (int d = 0; d < digits; ++d)
+                    text += QChar(u'0' + next(10));
+                if (next(4) == 0)
+                    text += QChar(u'A' + next(26));
+            }
+            }
+        }
+        const QList<PersonalDataMasker::Span> near = PersonalDataMasker::patternSpans(text);
+        found += int(near.size());
+        ASSERT_EQ(near, PersonalDataMasker::patternSpans(text, true)) << text.toStdString();
+    }
+    EXPECT_GT(found, 100); // the text gives the rows plenty to find
+}
+
+// Each placeholder names the kind of detail it hides: an NHS number without its word is known by
+// its check digit and is no telephone's (a telephone's word or a country code before it says
+// otherwise); two dates or a run of figures are no card, however their digits add up.
+TEST_F(Masker, EachPlaceholderNamesItsKind)
+{
+    expectMasked(PersonalDataMasker(false), {
+        {"Patient 745 807 3020 seen on Monday", "Patient [NHSNumber] seen on Monday"},
+        {"NHS: 457 368 1930", "NHS: [NHSNumber]"},
+        {"Numbers on the form: 436 426 2129 and 797 220 0335.", "Numbers on the form: [NHSNumber] and [NHSNumber]."},
+        {"NHS number 943 476 5919", "NHS number [NHSNumber]"},
+        // A telephone's word, a country code or a failed check digit: a telephone number.
+        {"Tel 745 807 3020", "Tel [Phone]"},
+        {"Ring +44 745 807 3020", "Ring [Phone]"},
+        {"Call 649 909 5142 today", "Call [Phone] today"},
+        // Cards as they are grouped; dates and figures grouped otherwise are none.
+        {"Amex 3782 822463 10005 and Diners 3056 930902 5904", "Amex [Card] and Diners [Card]"},
+        {"Visa 4111-1111-1111-1111", "Visa [Card]"},
+        {"Stay 2025-03-14 2025-04-01 booked", "Stay 2025-03-14 2025-04-01 booked"},
+        {"Dates 14-03-2025 01-04-2025 agreed", "Dates 14-03-2025 01-04-2025 agreed"},
+    });
 }
 
 TEST_F(Masker, TwelveDigitsAreNeverACard)
