@@ -107,7 +107,10 @@ bool restrictFiles(int abi, const QString &folder, const QString &program)
     Landlock::Ruleset rules(abi);
     if (!rules.allowReading(libraryData()) || !rules.allowWriting(folder))
         return false;
-    if (!program.isEmpty() && !rules.allowRunning(program))
+    // The program, and the system's loader of programs, which the kernel starts it through.
+    if (!program.isEmpty()
+        && !(rules.allowRunning(program) && rules.allowRunning(QStringLiteral("/lib64/ld-linux-x86-64.so.2"))
+             && rules.allowRunning(QStringLiteral("/lib/ld-linux-aarch64.so.1"))))
         return false;
     return rules.restrictSelf();
 }

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <linux/seccomp.h>
 #include <sched.h>
 #include <sys/ioctl.h>
 #include <sys/prctl.h>
@@ -79,6 +80,8 @@ bool addReading(scmp_filter_ctx filter, Kind kind)
         ok = ok && add(filter, SCMP_SYS(clone), {SCMP_A0(SCMP_CMP_MASKED_EQ, CLONE_THREAD | CLONE_VM | newNamespaces, 0)});
         ok = ok && add(filter, SCMP_SYS(wait4), {});
         ok = ok && add(filter, SCMP_SYS(prctl), {SCMP_A0(SCMP_CMP_EQ, scmp_datum_t(PR_SET_PDEATHSIG))});
+        // The converter's filter, stacked on this one (a filter can only refuse more).
+        ok = ok && add(filter, SCMP_SYS(seccomp), {SCMP_A0(SCMP_CMP_EQ, SECCOMP_SET_MODE_FILTER)});
     }
     ok = ok && seccomp_rule_add(filter, SCMP_ACT_ERRNO(ENOSYS), SCMP_SYS(clone3), 0) == 0;
     if (kind != Kind::reader)
@@ -108,7 +111,8 @@ bool install(Kind kind)
     scmp_filter_ctx filter = seccomp_init(SCMP_ACT_ERRNO(EPERM));
     if (!filter)
         return false;
-    bool ok = addReading(filter, kind);
+    // No-new-privileges is set before, once: a filter stacked later may not set it again.
+    bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0 && addReading(filter, kind);
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;

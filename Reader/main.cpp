@@ -116,7 +116,7 @@ bool readDocument(const QString &folder, const ReaderWire::Received &request)
     bool goesOn = true;
     try {
 #ifdef VESK_READER_STANDIN
-        StandIn::misbehave(name);
+        StandIn::misbehave(name, path);
 #endif
         if (kind == DocumentReading::Kind::pdf) {
             goesOn = readPdf(path, std::chrono::milliseconds(std::max<qint64>(1, request.frame.a)));
