@@ -113,6 +113,8 @@ bool install(Kind kind)
         return false;
     // No-new-privileges is set before, once: a filter stacked later may not set it again.
     bool ok = seccomp_attr_set(filter, SCMP_FLTATR_CTL_NNP, 0) == 0 && addReading(filter, kind);
+    // A tree of the calls rather than a list: every call of the reader passes the filter.
+    ok = ok && seccomp_attr_set(filter, SCMP_FLTATR_CTL_OPTIMIZE, 2) == 0;
     ok = ok && seccomp_load(filter) == 0;
     seccomp_release(filter);
     return ok;

@@ -5,6 +5,7 @@
 
 #include "Base/RegularFile.h"
 #include "Platform/DocumentText.h"
+#include "VeskGraph/ReaderWire.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -35,50 +36,13 @@ namespace {
 int starterSocket = -1;
 QByteArray program;
 
-// Sends one byte with descriptor `fd` (none when -1).
-bool sendDescriptor(int socket, char byte, int fd)
+// The starter speaks the readers' wire: an opening frame with the document beside it (a = the
+// seconds it may take) asks for a conversion; the answer is an opening frame with the read end of
+// the converter's output beside it (or a failure), and once the converter has ended, a frame
+// "done" whose a says how: 0 converted, 1 failed.
+bool sendFrame(int socket, ReaderWire::Type type, qint64 a, int fd = -1)
 {
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec data{&byte, 1};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    if (fd >= 0) {
-        message.msg_control = control;
-        message.msg_controllen = sizeof control;
-        cmsghdr *header = CMSG_FIRSTHDR(&message);
-        header->cmsg_level = SOL_SOCKET;
-        header->cmsg_type = SCM_RIGHTS;
-        header->cmsg_len = CMSG_LEN(sizeof(int));
-        std::memcpy(CMSG_DATA(header), &fd, sizeof(int));
-    }
-    ssize_t sent;
-    do {
-        sent = ::sendmsg(socket, &message, MSG_NOSIGNAL);
-    } while (sent < 0 && errno == EINTR);
-    return sent == 1;
-}
-
-// Receives one byte and the descriptor sent with it (-1 when none); false when the peer is gone.
-bool receiveDescriptor(int socket, char &byte, int &fd)
-{
-    char control[CMSG_SPACE(sizeof(int))] = {};
-    iovec data{&byte, 1};
-    msghdr message{};
-    message.msg_iov = &data;
-    message.msg_iovlen = 1;
-    message.msg_control = control;
-    message.msg_controllen = sizeof control;
-    ssize_t got;
-    do {
-        got = ::recvmsg(socket, &message, MSG_CMSG_CLOEXEC);
-    } while (got < 0 && errno == EINTR);
-    fd = -1;
-    for (cmsghdr *header = CMSG_FIRSTHDR(&message); header; header = CMSG_NXTHDR(&message, header)) {
-        if (header->cmsg_level == SOL_SOCKET && header->cmsg_type == SCM_RIGHTS)
-            std::memcpy(&fd, CMSG_DATA(header), sizeof(int));
-    }
-    return got == 1;
+    return ReaderWire::send(socket, {type, a, 0, {}}, fd);
 }
 
 // In the converter's child: antiword on `document`, its text into `output`, under the
@@ -111,30 +75,37 @@ bool receiveDescriptor(int socket, char &byte, int &fd)
 [[noreturn]] void serve(int socket)
 {
     for (;;) {
-        char byte = 0;
-        int document = -1;
-        if (!receiveDescriptor(socket, byte, document))
+        const ReaderWire::Received request = ReaderWire::receive(socket);
+        if (request.status != ReaderWire::Received::Status::frame)
             ::_exit(0);
-        if (document < 0)
+        const int document = request.descriptor;
+        if (document < 0 || request.frame.type != ReaderWire::Type::open) {
+            if (document >= 0)
+                ::close(document);
             continue;
+        }
         int output[2];
         if (::pipe2(output, O_CLOEXEC) != 0) {
             ::close(document);
-            sendDescriptor(socket, '1', -1);
+            sendFrame(socket, ReaderWire::Type::failed, 0);
             continue;
         }
         const pid_t child = ::fork();
         if (child == 0)
-            runConverter(document, output[1], int(byte));
+            runConverter(document, output[1], int(std::clamp<qint64>(request.frame.a, 1, 600)));
         ::close(output[1]);
         ::close(document);
-        sendDescriptor(socket, child > 0 ? 'r' : '1', output[0]);
+        if (child < 0) {
+            ::close(output[0]);
+            sendFrame(socket, ReaderWire::Type::failed, 0);
+            continue;
+        }
+        sendFrame(socket, ReaderWire::Type::open, 0, output[0]);
         ::close(output[0]);
         int status = 0;
-        while (child > 0 && ::waitpid(child, &status, 0) < 0 && errno == EINTR) {
+        while (::waitpid(child, &status, 0) < 0 && errno == EINTR) {
         }
-        const bool converted = child > 0 && WIFEXITED(status) && WEXITSTATUS(status) == 0;
-        sendDescriptor(socket, converted ? '0' : '1', -1);
+        sendFrame(socket, ReaderWire::Type::done, WIFEXITED(status) && WEXITSTATUS(status) == 0 ? 0 : 1);
     }
 }
 
@@ -155,29 +126,37 @@ bool confineStarter(const QString &folder, int socket)
 // Statuses of conversions given up before their end, still to be read from the starter.
 int unread = 0;
 
-// Reads the starter's statuses until that of the conversion now asked; false when it is gone.
-bool conversionStatus(char &status)
+// The starter's next frame, its descriptor closed.
+ReaderWire::Received nextFrame()
 {
-    int none = -1;
-    for (; unread > 0; --unread) {
-        if (!receiveDescriptor(starterSocket, status, none))
-            return false;
+    ReaderWire::Received received = ReaderWire::receive(starterSocket);
+    if (received.descriptor >= 0 && received.frame.type != ReaderWire::Type::open) {
+        ::close(received.descriptor);
+        received.descriptor = -1;
     }
-    return receiveDescriptor(starterSocket, status, none);
+    return received;
 }
 
 DocumentText::LegacyWordConversion convert(const Files::RegularFile &document, int timeoutMs)
 {
     using Outcome = DocumentText::LegacyWordConversion::Outcome;
     DocumentText::LegacyWordConversion result;
-    char reply = 0;
-    int output = -1;
-    const char seconds = char(std::clamp(timeoutMs / 1000, 1, 120));
-    if (starterSocket < 0 || !sendDescriptor(starterSocket, seconds, document.descriptor())
-        || !receiveDescriptor(starterSocket, reply, output) || reply != 'r' || output < 0) {
+    if (starterSocket < 0 || !sendFrame(starterSocket, ReaderWire::Type::open, std::max(1, timeoutMs / 1000), document.descriptor())) {
+        result.outcome = Outcome::missing;
+        return result;
+    }
+    // The starter waits for each converter's end before the next request: the ends of those given
+    // up come first.
+    for (; unread > 0; --unread) {
+        if (nextFrame().status != ReaderWire::Received::Status::frame)
+            break;
+    }
+    const ReaderWire::Received reply = nextFrame();
+    const int output = reply.descriptor;
+    if (reply.status != ReaderWire::Received::Status::frame || reply.frame.type != ReaderWire::Type::open || output < 0) {
         if (output >= 0)
             ::close(output);
-        result.outcome = Outcome::missing;
+        result.outcome = reply.frame.type == ReaderWire::Type::failed ? Outcome::failed : Outcome::missing;
         return result;
     }
     // The text is decoded as it comes and measured against the ceiling: past it, or past the
@@ -212,8 +191,8 @@ DocumentText::LegacyWordConversion convert(const Files::RegularFile &document, i
         return result;
     }
     result.text += decoder.decode(QByteArrayView());
-    char status = '1';
-    if (!conversionStatus(status) || status != '0')
+    const ReaderWire::Received end = nextFrame();
+    if (end.status != ReaderWire::Received::Status::frame || end.frame.type != ReaderWire::Type::done || end.frame.a != 0)
         result.outcome = Outcome::failed;
     return result;
 }
@@ -226,7 +205,7 @@ int start(const QString &folder)
     if (program.isEmpty())
         return -1;
     int ends[2];
-    if (::socketpair(AF_UNIX, SOCK_SEQPACKET | SOCK_CLOEXEC, 0, ends) != 0)
+    if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
         return -1;
     const pid_t reader = ::getpid();
     const pid_t starter = ::fork();

@@ -115,8 +115,7 @@ void removeFoldersOfEndedApplications()
 
 std::unique_ptr<ReaderProcess> ReaderProcess::start(const QString &program, qint64 memoryBytes)
 {
-    static std::once_flag cleaned;
-    std::call_once(cleaned, removeFoldersOfEndedApplications);
+    removeFoldersOfEndedApplications();
     QByteArray folder = QFile::encodeName(
         QDir(QDir::tempPath()).filePath(folderPrefix + QString::number(::getpid()) + QStringLiteral("-XXXXXX")));
     if (!::mkdtemp(folder.data()))

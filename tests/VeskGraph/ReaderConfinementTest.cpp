@@ -385,4 +385,27 @@ TEST_F(ReaderConfinement, AReaderEndsWithItsApplication)
     ::prctl(PR_SET_CHILD_SUBREAPER, 0);
 }
 
+// The folders of readers whose application crashed (each names its application's process) are
+// removed when a reader is next started; those of an application that runs stay.
+TEST_F(ReaderConfinement, FoldersOfEndedApplicationsAreRemovedAtTheNextStart)
+{
+    pid_t ended = 0;
+    const char *arguments[] = {"/bin/true", nullptr};
+    ASSERT_EQ(::posix_spawn(&ended, "/bin/true", nullptr, nullptr, const_cast<char **>(arguments), environ), 0);
+    int status = 0;
+    ASSERT_EQ(::waitpid(ended, &status, 0), ended);
+    const QDir temporary(QDir::tempPath());
+    const QString left = temporary.filePath(QStringLiteral("vesk-reader-%1-Ab12Cd").arg(ended));
+    const QString running = temporary.filePath(QStringLiteral("vesk-reader-1-Ef34Gh"));
+    for (const QString &folder : {left, running}) {
+        ASSERT_TRUE(QDir().mkpath(folder));
+        Files::writeAtomically(QDir(folder).filePath(QStringLiteral("document.pdf")), "x");
+    }
+    const std::unique_ptr<ReaderProcess> reader = ReaderProcess::start(ReaderPool::defaultProgram(), 224LL << 20);
+    ASSERT_TRUE(reader);
+    EXPECT_FALSE(QFileInfo::exists(left));
+    EXPECT_TRUE(QFileInfo::exists(QDir(running).filePath(QStringLiteral("document.pdf"))));
+    QDir(running).removeRecursively();
+}
+
 } // namespace ReaderConfinementTest
