@@ -26,10 +26,12 @@
 #include <future>
 #include <thread>
 
+#include <linux/landlock.h>
 #include <netinet/in.h>
 #include <spawn.h>
 #include <sys/prctl.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -199,12 +201,15 @@ TEST_F(ReaderConfinement, EveryActButReadingIsRefused)
     const QByteArray planted = QFile::encodeName(home(QStringLiteral(".ssh/id_rsa")));
     const QByteArray kept = QFile::encodeName(home(QStringLiteral("Documents/keep.txt")));
     const QByteArray made = QFile::encodeName(home(QStringLiteral("Documents/made.txt")));
+    // Reading by name is refused by Landlock, the rest by the filter as well.
+    const bool landlock = ::syscall(SYS_landlock_create_ruleset, nullptr, 0, LANDLOCK_CREATE_RULESET_VERSION) > 0;
     const struct {
         const char *name;
         QByteArray act;
+        bool byLandlock = false;
     } acts[] = {
-        {"read a planted key", "read " + planted},
-        {"read the password file", "read /etc/passwd"},
+        {"read a planted key", "read " + planted, true},
+        {"read the password file", "read /etc/passwd", true},
         {"write a new file", "write " + made},
         {"write over a file", "write " + kept},
         {"delete a file", "delete " + kept},
@@ -215,7 +220,7 @@ TEST_F(ReaderConfinement, EveryActButReadingIsRefused)
         {"internet socket", "tcp " + QByteArray::number(internet.port())},
         {"local socket", "unix " + QFile::encodeName(local)},
         {"new socket pair", "socketpair"},
-        {"application's memory", "memory " + self},
+        {"application's memory", "memory " + self, true},
         {"trace the application", "ptrace " + self},
         {"read the application's memory", "vmread " + self},
         {"signal the application", "signal " + self},
@@ -224,6 +229,8 @@ TEST_F(ReaderConfinement, EveryActButReadingIsRefused)
     const LocalParser parser(pool);
     for (const auto &act : acts) {
         SCOPED_TRACE(act.name);
+        if (act.byLandlock && !landlock)
+            continue; // without Landlock a reader may open any file for reading
         EXPECT_EQ(probe(parser, act.act), QStringLiteral("refused"));
     }
     EXPECT_FALSE(QFileInfo::exists(home(QStringLiteral("Documents/made.txt"))));
