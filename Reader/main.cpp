@@ -23,6 +23,7 @@
 #include <csignal>
 #include <sys/mman.h>
 #include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef VESK_READER_STANDIN
@@ -65,9 +66,17 @@ QString nameFor(const QString &folder, const QString &name, const QString &exten
     return QDir(folder).filePath(own);
 }
 
-// An anonymous file holding the bytes of `descriptor`, or -1.
+// The largest picture or Word document copied: far above any real one, and the copy's memory
+// stays bounded (it is the machine's, not counted in the reader's address space).
+constexpr off_t maxCopiedSize = 256LL * 1024 * 1024;
+
+// An anonymous file holding the bytes of `descriptor`; -1 when it could not be made, -2 when the
+// file is larger than maxCopiedSize.
 int anonymousCopy(int descriptor)
 {
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && info.st_size > maxCopiedSize)
+        return -2;
     const int copy = ::memfd_create("document", MFD_CLOEXEC);
     if (copy < 0)
         return -1;
@@ -75,9 +84,10 @@ int anonymousCopy(int descriptor)
         const ssize_t sent = ::sendfile(copy, descriptor, &offset, 1 << 24);
         if (sent == 0)
             return copy;
-        if (sent < 0 && errno != EINTR) {
+        if ((sent < 0 && errno != EINTR) || offset > maxCopiedSize) {
             ::close(copy);
-            return -1;
+            // One that grew past the ceiling while it was copied is refused alike.
+            return sent < 0 ? -1 : -2;
         }
     }
 }
@@ -115,6 +125,9 @@ bool readDocument(const QString &folder, const ReaderWire::Received &request)
     Files::RegularFile::handOver(path, copy >= 0 ? copy : request.descriptor);
     bool goesOn = true;
     try {
+        // Refused as a document past the reader's memory is.
+        if (copy == -2)
+            throw std::bad_alloc();
 #ifdef VESK_READER_STANDIN
         StandIn::misbehave(name, path);
 #endif
