@@ -22,6 +22,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <mutex>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -90,8 +91,34 @@ RegularFile RegularFile::checked(int fd, const QString &path)
     return opened;
 }
 
+namespace {
+
+std::mutex handedOverLock;
+QString handedOverPath;
+int handedOverDescriptor = -1;
+
+// A descriptor of the file handed over at `path`, or -1.
+int handedOver(const QString &path)
+{
+    const std::lock_guard lock(handedOverLock);
+    if (handedOverDescriptor < 0 || path != handedOverPath)
+        return -1;
+    return ::fcntl(handedOverDescriptor, F_DUPFD_CLOEXEC, 0);
+}
+
+} // namespace
+
+void RegularFile::handOver(const QString &path, int descriptor)
+{
+    const std::lock_guard lock(handedOverLock);
+    handedOverPath = path;
+    handedOverDescriptor = descriptor;
+}
+
 RegularFile RegularFile::open(const QString &path)
 {
+    if (const int fd = handedOver(path); fd >= 0)
+        return checked(fd, path);
     // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a writer.
     int fd;
     do {

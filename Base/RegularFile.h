@@ -27,6 +27,10 @@ public:
     // nothing is there, else FileError: the system's reason when it cannot be opened, "Could not
     // read <path>: it is not a regular file" when it is something else.
     static RegularFile open(const QString &path);
+    // For a process that may not open documents by their names (a reader): while `path` is
+    // handed over, open(path) gives that of `descriptor`, which stays the caller's; a descriptor
+    // of -1 ends the hand-over. Thread-safe.
+    static void handOver(const QString &path, int descriptor);
     // Opens `path`, which must lie below `folder`, without following any link below the folder:
     // the file and every folder between it and `folder` must be what they are, not links, so
     // that nothing outside `folder` is read even when a file or a folder on the way is swapped

@@ -7,6 +7,8 @@
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QProcess>
+
+#include <optional>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -31,7 +33,12 @@ constexpr qint64 readerOverhead = 16 * ReadingBudget::MiB;
 // told (the reader then says why it cannot read the file).
 qint64 sizeOf(const QString &path)
 {
-    return std::max<qint64>(0, QFileInfo(path).size());
+    // Opened, not asked by name: a reader's document is handed over under its name.
+    try {
+        return Files::RegularFile::open(path).size();
+    } catch (const Files::FileError &) {
+        return 0;
+    }
 }
 
 // The shares of the documents' reading budget, by reader, for a file of `size` bytes: what the
@@ -136,15 +143,49 @@ QString readRichDocument(const QString &path)
     throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
 }
 
+namespace {
+LegacyWordConverter legacyWordConverter = nullptr;
+
+QString convertedText(const LegacyWordConversion &conversion)
+{
+    switch (conversion.outcome) {
+    case LegacyWordConversion::Outcome::converted:
+        return conversion.text;
+    case LegacyWordConversion::Outcome::missing:
+        throw DocumentReadError(QStringLiteral("Word documents can\u2019t be read: the program antiword is missing."));
+    case LegacyWordConversion::Outcome::tooLarge:
+        throw DocumentReadError(QStringLiteral("The document is too large to be read."));
+    case LegacyWordConversion::Outcome::overtime:
+        throw DocumentReadError(QStringLiteral("The Word document couldn\u2019t be converted in time."));
+    case LegacyWordConversion::Outcome::failed:
+        break;
+    }
+    throw DocumentReadError(QStringLiteral("The file couldn\u2019t be opened because it isn\u2019t in the correct format."));
+}
+} // namespace
+
+void setLegacyWordConverter(LegacyWordConverter converter)
+{
+    legacyWordConverter = converter;
+}
+
 QString legacyWordText(const QString &docPath)
 {
-    if (!QFileInfo::exists(docPath))
-        throw DocumentReadError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
-                                    .arg(QFileInfo(docPath).fileName()));
     // The converter reads the file this process opened and checked, through the descriptor it
     // inherits: whatever is put at the name meanwhile is never what it reads.
-    const Files::RegularFile document = WholeFiles::openRegular(docPath);
+    std::optional<Files::RegularFile> opened;
+    try {
+        opened.emplace(Files::RegularFile::open(docPath));
+    } catch (const Files::FileMissing &) {
+        throw DocumentReadError(QStringLiteral("The file \u201C%1\u201D couldn\u2019t be opened because there is no such file.")
+                                    .arg(QFileInfo(docPath).fileName()));
+    } catch (const Files::FileError &error) {
+        throw DocumentReadError(error.description());
+    }
+    const Files::RegularFile &document = *opened;
     const ReadingBudget::Share share = WholeFiles::legacyWordShare(document.size());
+    if (legacyWordConverter)
+        return convertedText(legacyWordConverter(document, WholeFiles::legacyWordTimeoutMs));
     const int descriptor = document.descriptor();
     QProcess process;
     process.setProcessChannelMode(QProcess::SeparateChannels);

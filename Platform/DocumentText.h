@@ -73,4 +73,16 @@ QString rtfText(const QByteArray &rtf);
 // Old Word documents, read by the `antiword` program.
 QString legacyWordText(const QString &docPath);
 
+// How a Word document's conversion by a converter of the caller's ended, and its text.
+struct LegacyWordConversion {
+    enum class Outcome { converted, missing, tooLarge, overtime, failed };
+    Outcome outcome = Outcome::failed;
+    QString text;
+};
+// Runs antiword on `document` within `timeoutMs` and maxTextLength characters.
+using LegacyWordConverter = LegacyWordConversion (*)(const Files::RegularFile &document, int timeoutMs);
+// Has legacyWordText convert through `converter` (nullptr: antiword started by this process),
+// for a process that may start none. Call before any reading.
+void setLegacyWordConverter(LegacyWordConverter converter);
+
 } // namespace DocumentText

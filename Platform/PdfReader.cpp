@@ -10,13 +10,17 @@
 #include <Page.h>
 #include <SplashOutputDev.h>
 #include <TextOutputDev.h>
+#include <Stream.h>
 #include <goo/GooString.h>
+#include <goo/gfile.h>
 #include <splash/SplashBitmap.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <mutex>
+
+#include <fcntl.h>
 #include <optional>
 
 namespace {
@@ -39,21 +43,31 @@ std::unique_ptr<PdfReader> PdfReader::open(const QString &path)
 {
     preparePoppler();
     // Only a regular file, opened without blocking and checked once open; poppler reads that
-    // very file through the descriptor's name, whatever lies at `path` by then. The name stays
-    // valid while the file is open; poppler keeps its own descriptor from then on.
+    // very file through a descriptor of its own, whatever lies at `path` by then, and never
+    // opens a name (a confined reader may open no document by its name).
     std::optional<Files::RegularFile> file;
     try {
         file.emplace(Files::RegularFile::open(path));
     } catch (const Files::FileError &) {
         return nullptr;
     }
-    auto document = std::make_unique<PDFDoc>(std::make_unique<GooString>(QFile::encodeName(file->reopenPath()).toStdString()));
+    const int own = ::fcntl(file->descriptor(), F_DUPFD_CLOEXEC, 0);
+    if (own < 0)
+        return nullptr;
+    std::unique_ptr<GooFile> goo = GooFile::open(own);
+    if (!goo)
+        return nullptr;
+    auto *stream = new FileStream(goo.get(), 0, false, goo->size(), Object(objNull));
+    auto document = std::make_unique<PDFDoc>(stream);
     if (!document->isOk())
         return nullptr;
-    return std::unique_ptr<PdfReader>(new PdfReader(std::move(document)));
+    return std::unique_ptr<PdfReader>(new PdfReader(std::move(goo), std::move(document)));
 }
 
-PdfReader::PdfReader(std::unique_ptr<PDFDoc> document) : m_document(std::move(document)) {}
+PdfReader::PdfReader(std::unique_ptr<GooFile> file, std::unique_ptr<PDFDoc> document)
+    : m_file(std::move(file)), m_document(std::move(document))
+{
+}
 
 PdfReader::~PdfReader() = default;
 

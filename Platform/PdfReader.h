@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+class GooFile;
 class PDFDoc;
 
 class PdfReader {
@@ -49,8 +50,10 @@ public:
     static std::optional<QSize> renderSize(QSizeF points, double pixels = maxPixels);
 
 private:
-    explicit PdfReader(std::unique_ptr<PDFDoc> document);
+    PdfReader(std::unique_ptr<GooFile> file, std::unique_ptr<PDFDoc> document);
     // The page's size in points as it is shown (its rotation applied); nothing without the page.
     std::optional<QSizeF> pageSize(int index) const;
+    // The file the document's stream reads; it outlives the document.
+    std::unique_ptr<GooFile> m_file;
     std::unique_ptr<PDFDoc> m_document;
 };

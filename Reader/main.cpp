@@ -4,6 +4,7 @@
 // pages back as they are read (VeskGraph/ReaderWire.h). It never opens a document's path.
 
 #include "Confinement.h"
+#include "WordConverter.h"
 
 #include "Base/Files.h"
 #include "Platform/TextRecognizer.h"
@@ -18,7 +19,11 @@
 #include <mutex>
 #include <optional>
 
+#include <cerrno>
 #include <csignal>
+#include <sys/mman.h>
+#include <sys/sendfile.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #ifdef VESK_READER_STANDIN
@@ -48,23 +53,43 @@ bool sendFailure(ReaderWire::FailureKind kind, const QString &text)
     return send({ReaderWire::Type::failed, qint64(kind), 0, text.toUtf8()});
 }
 
-// A name the document can be read under in the reader's folder: a link to the descriptor, so the
-// readers that choose by the name's extension, and the sentences that name the file, see its
-// own name while only the descriptor is read.
-QString linkFor(const QString &folder, const QString &name, const QString &extension, int descriptor)
+// The name the document is read under in the reader's folder (nothing is made there): the
+// readers that choose by the name's extension, and the sentences that name the file, see its own
+// name while only the descriptor is read. A confined reader may open no document by its name, so
+// the name is handed over (Files::RegularFile::handOver); the readers that open a name of their
+// own (pictures, Word documents) are given an anonymous copy, which it may open again.
+QString nameFor(const QString &folder, const QString &name, const QString &extension)
 {
     QString own = name;
     if (own.isEmpty() || own.contains(QLatin1Char('/')) || own == QLatin1String(".") || own == QLatin1String(".."))
         own = QStringLiteral("document.") + extension;
-    const QString link = QDir(folder).filePath(own);
-    // Named in the readers' own way, so that a name that is not UTF-8 (given escaped) is made with
-    // the bytes the readers open it by.
-    const QByteArray native = Files::encodeName(link);
-    ::unlink(native.constData());
-    const QByteArray target = QStringLiteral("/proc/self/fd/%1").arg(descriptor).toUtf8();
-    if (::symlink(target.constData(), native.constData()) != 0)
-        return QString::fromUtf8(target);
-    return link;
+    return QDir(folder).filePath(own);
+}
+
+// The largest picture or Word document copied: far above any real one, and the copy's memory
+// stays bounded (it is the machine's, not counted in the reader's address space).
+constexpr off_t maxCopiedSize = 256LL * 1024 * 1024;
+
+// An anonymous file holding the bytes of `descriptor`; -1 when it could not be made, -2 when the
+// file is larger than maxCopiedSize.
+int anonymousCopy(int descriptor)
+{
+    struct stat info;
+    if (::fstat(descriptor, &info) == 0 && info.st_size > maxCopiedSize)
+        return -2;
+    const int copy = ::memfd_create("document", MFD_CLOEXEC);
+    if (copy < 0)
+        return -1;
+    for (off_t offset = 0;;) {
+        const ssize_t sent = ::sendfile(copy, descriptor, &offset, 1 << 24);
+        if (sent == 0)
+            return copy;
+        if ((sent < 0 && errno != EINTR) || offset > maxCopiedSize) {
+            ::close(copy);
+            // One that grew past the ceiling while it was copied is refused alike.
+            return sent < 0 ? -1 : -2;
+        }
+    }
 }
 
 // The pages of a PDF: its count, then the range the application asks for, page by page under
@@ -94,13 +119,19 @@ bool readDocument(const QString &folder, const ReaderWire::Received &request)
     const QString extension = QString::fromUtf8(parts.value(0));
     const QString name = QString::fromUtf8(parts.value(1));
     Confinement::limitDocumentTime(std::chrono::seconds(std::max<qint64>(1, request.frame.b)));
-    const QString path = linkFor(folder, name, extension, request.descriptor);
+    const QString path = nameFor(folder, name, extension);
+    const DocumentReading::Kind kind = DocumentReading::kindOf(extension);
+    const int copy = kind == DocumentReading::Kind::picture || extension == QLatin1String("doc") ? anonymousCopy(request.descriptor) : -1;
+    Files::RegularFile::handOver(path, copy >= 0 ? copy : request.descriptor);
     bool goesOn = true;
     try {
+        // Refused as a document past the reader's memory is.
+        if (copy == -2)
+            throw std::bad_alloc();
 #ifdef VESK_READER_STANDIN
-        StandIn::misbehave(name);
+        StandIn::misbehave(name, path);
 #endif
-        if (DocumentReading::kindOf(extension) == DocumentReading::Kind::pdf) {
+        if (kind == DocumentReading::Kind::pdf) {
             goesOn = readPdf(path, std::chrono::milliseconds(std::max<qint64>(1, request.frame.a)));
         } else {
             const QString text = DocumentReading::readWhole(path, extension, *TesseractRecognizer::shared());
@@ -122,8 +153,9 @@ bool readDocument(const QString &folder, const ReaderWire::Received &request)
     } catch (const std::exception &error) {
         goesOn = sendFailure(ReaderWire::FailureKind::other, QString::fromLocal8Bit(error.what()));
     }
-    if (path.startsWith(folder))
-        ::unlink(Files::encodeName(path).constData());
+    Files::RegularFile::handOver(QString(), -1);
+    if (copy >= 0)
+        ::close(copy);
     ::close(request.descriptor);
     return goesOn;
 }
@@ -132,15 +164,19 @@ bool readDocument(const QString &folder, const ReaderWire::Received &request)
 
 int main(int argc, char **argv)
 {
-    if (argc != 3) {
+    if (argc != 4) {
         std::fputs("vesk-reader is started by File Veskaroon.\n", stderr);
         return 2;
     }
     const long long memory = std::atoll(argv[1]);
     const QString folder = QString::fromLocal8Bit(argv[2]);
-    // A reader whose limits cannot be set reads nothing.
-    if (memory <= 0 || !Confinement::confine(socketDescriptor, memory))
+    // A reader whose limits cannot be set reads nothing; one whose application is gone ends.
+    if (!Confinement::endWithParent(pid_t(std::atoll(argv[3]))))
         return 3;
+    const int converter = WordConverter::start(folder);
+    if (memory <= 0 || !Confinement::confine(socketDescriptor, converter, memory, folder))
+        return 3;
+    WordConverter::use(converter);
     Confinement::startWatch(&pageOverdue);
     for (;;) {
         const ReaderWire::Received request = ReaderWire::receive(socketDescriptor);

@@ -1,8 +1,10 @@
 #pragma once
 
 // One reader process (vesk-reader): started with its socket as descriptor 3, the memory it may
-// take and a private folder of its own, ended by SIGKILL. Used by ReaderPool from one worker
-// thread at a time; stop() may be called from any thread.
+// take, a private folder of its own (named after the application's process) and the
+// application's process, which it ends with; in a process group of its own with only the
+// environment its libraries need; ended by SIGKILL to its whole group. Used by ReaderPool from
+// one worker thread at a time; stop() may be called from any thread.
 
 #include <QString>
 
@@ -17,7 +19,9 @@ public:
     // `unconfined`: it could not set its limits and read nothing.
     enum class End { exited, crashed, outOfTime, killed, unconfined };
 
-    // Starts `program`; nothing when it cannot be started.
+    // Starts `program` (from one long-lived thread, as the reader ends with the thread that
+    // started it), first removing the folders of readers whose application has ended; nothing
+    // when it cannot be started.
     static std::unique_ptr<ReaderProcess> start(const QString &program, qint64 memoryBytes);
     ~ReaderProcess(); // kills the process if it still runs, and reaps it
     ReaderProcess(const ReaderProcess &) = delete;
@@ -25,7 +29,8 @@ public:
 
     pid_t pid() const { return m_pid; }
     int socket() const { return m_socket; }
-    // Ends the process at once (SIGKILL); `overdue` marks it as killed for passing its time.
+    // Ends the process and its group at once (SIGKILL); `overdue` marks it as killed for passing
+    // its time.
     void kill(bool overdue = false);
     // Waits for the process's end (it has ended, or is killed now) and says how it ended.
     End reap();
