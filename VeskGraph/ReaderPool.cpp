@@ -66,6 +66,25 @@ constexpr qint64 utf8BytesFor(qint64 characters)
     return 3 * characters;
 }
 
+// Whether `socket` has something to read before `until`.
+bool readable(int socket, Clock::time_point until)
+{
+    const auto wait = std::chrono::duration_cast<std::chrono::milliseconds>(until - Clock::now());
+    pollfd entry{socket, POLLIN, 0};
+    const int ready = ::poll(&entry, 1, int(std::clamp<qint64>(wait.count() + 1, 0, 60'000)));
+    return ready != 0;
+}
+
+// At least how many UTF-16 code units `utf8` decodes to: one for every byte that starts a
+// character (or stands alone), counted without decoding.
+qint64 leastCharactersOf(const QByteArray &utf8)
+{
+    qint64 count = 0;
+    for (const char byte : utf8)
+        count += (quint8(byte) & 0xC0) != 0x80;
+    return count;
+}
+
 // How many times a document's readers may be stopped from outside before it is left for later.
 constexpr int maxStops = 2;
 
@@ -218,22 +237,26 @@ private:
         std::optional<QString> text;
         const Clock::time_point quiet = nextPageDeadline();
         for (;;) {
-            const Clock::time_point until = std::min(quiet, Clock::now() + limits().lookEvery);
-            const Received received = ReaderWire::receive(reader->socket(), until, text ? 0 : pageBytesLeft());
-            if (received.status == Received::Status::timedOut) {
+            if (!readable(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery))) {
                 if (isStopped(reader->pid()))
                     return std::nullopt;
                 if (Clock::now() >= quiet)
                     ended(std::move(reader), true);
                 continue;
             }
+            const Received received = ReaderWire::receive(reader->socket(), quiet, text ? 0 : pageBytesLeft());
+            if (received.status == Received::Status::timedOut)
+                ended(std::move(reader), true);
             if (received.status != Received::Status::frame)
                 ended(std::move(reader));
             if (received.frame.type == Type::failed)
                 failed(std::move(reader), received.frame);
             if (received.frame.type == Type::page && received.frame.a == 0 && !text) {
+                // A text past the ceiling is refused whole, never cut; its length is known
+                // before it is decoded.
+                if (leastCharactersOf(received.frame.text) > DocumentText::maxTextLength)
+                    ended(std::move(reader));
                 text = QString::fromUtf8(received.frame.text);
-                // A text past the ceiling is refused whole, never cut.
                 if (text->size() > DocumentText::maxTextLength)
                     ended(std::move(reader));
                 if (m_onPage)
@@ -256,14 +279,16 @@ private:
             ended(std::move(reader));
         const Clock::time_point quiet = nextPageDeadline();
         for (;;) {
-            const Received received = ReaderWire::receive(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery));
-            if (received.status == Received::Status::timedOut) {
+            if (!readable(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery))) {
                 if (isStopped(reader->pid()))
                     return std::nullopt;
                 if (Clock::now() >= quiet)
                     ended(std::move(reader), true);
                 continue;
             }
+            const Received received = ReaderWire::receive(reader->socket(), quiet);
+            if (received.status == Received::Status::timedOut)
+                ended(std::move(reader), true);
             if (received.status != Received::Status::frame)
                 ended(std::move(reader));
             if (received.frame.type == Type::failed)
@@ -434,6 +459,8 @@ private:
         }
         const ReaderWire::Frame &frame = received.frame;
         if (frame.type == Type::page && frame.a == run.next && run.next < run.end) {
+            if (m_characters + leastCharactersOf(frame.text) > DocumentText::maxTextLength)
+                throw ParseError::unreadable(ReaderSentences::tooLarge());
             QString text = QString::fromUtf8(frame.text);
             m_characters += text.size();
             // A text past the ceiling is refused whole, never cut.
