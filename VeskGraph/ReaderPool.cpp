@@ -22,6 +22,7 @@
 #include <optional>
 
 #include <poll.h>
+#include <unistd.h>
 
 namespace ReaderSentences {
 QString tooLarge()
@@ -45,19 +46,35 @@ using ReaderWire::Type;
 
 namespace {
 
-// Whether the process is stopped (by a signal or a tracer): it reads nothing until it is let go.
-bool isStopped(pid_t pid)
+// What the system says of a reader now: whether it is stopped (by a signal or a tracer: it
+// reads nothing until it is let go), and the processor time it has taken, in clock ticks.
+struct ProcessLook {
+    bool stopped = false;
+    qint64 ticks = 0;
+};
+ProcessLook look(pid_t pid)
 {
+    ProcessLook seen;
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
-        return false;
-    const QByteArray line = stat.read(512);
-    // The state follows the parenthesised name, which may hold anything.
+        return seen;
+    const QByteArray line = stat.read(1024);
+    // The fields follow the parenthesised name, which may hold anything: the state first, the
+    // user and system times 11 and 12 fields after it.
     const qsizetype close = line.lastIndexOf(')');
-    if (close < 0 || close + 2 >= line.size())
-        return false;
-    const char state = line[close + 2];
-    return state == 'T' || state == 't';
+    if (close < 0)
+        return seen;
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() > 12) {
+        seen.stopped = fields[0] == "T" || fields[0] == "t";
+        seen.ticks = fields[11].toLongLong() + fields[12].toLongLong();
+    }
+    return seen;
+}
+
+bool isStopped(pid_t pid)
+{
+    return look(pid).stopped;
 }
 
 // The most bytes of UTF-8 that `characters` UTF-16 code units can take.
@@ -84,6 +101,9 @@ qint64 leastCharactersOf(const QByteArray &utf8)
         count += (quint8(byte) & 0xC0) != 0x80;
     return count;
 }
+
+// The processor time, in clock ticks, that counts as a whole file's reader at work.
+const qint64 progressTicks = std::max<qint64>(1, sysconf(_SC_CLK_TCK) / 10);
 
 // How many times a document's readers may be stopped from outside before it is left for later.
 constexpr int maxStops = 2;
@@ -235,11 +255,21 @@ private:
     std::optional<ReaderPool::Pages> readWholeBy(std::unique_ptr<ReaderProcess> &reader)
     {
         std::optional<QString> text;
-        const Clock::time_point quiet = nextPageDeadline();
+        // A whole file gives no pages to show its progress: its reader's processor time does. One
+        // that takes none for a page's deadline (waiting on nothing) is overdue; one at work goes
+        // on to the document's deadline.
+        Clock::time_point quiet = nextPageDeadline();
+        qint64 ticks = -1;
         for (;;) {
             if (!readable(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery))) {
-                if (isStopped(reader->pid()))
+                const ProcessLook seen = look(reader->pid());
+                if (seen.stopped)
                     return std::nullopt;
+                // A tenth of a second of work counts (a watching thread's wake-ups do not).
+                if (ticks < 0 || seen.ticks >= ticks + progressTicks) {
+                    ticks = seen.ticks;
+                    quiet = nextPageDeadline();
+                }
                 if (Clock::now() >= quiet)
                     ended(std::move(reader), true);
                 continue;

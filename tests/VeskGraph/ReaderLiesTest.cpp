@@ -7,7 +7,10 @@
 #include "Base/Async.h"
 #include "Base/Files.h"
 #include "PeakMemory.h"
+#include "VeskGraph/Chunker.h"
 #include "VeskGraph/LocalParser.h"
+#include "VeskGraph/PondIngestor.h"
+#include "VeskGraph/PondStore.h"
 #include "VeskGraph/ReaderPool.h"
 
 #include <QDir>
@@ -231,6 +234,32 @@ TEST_F(ReaderLiesAlone, AStoppedReaderIsReplaced)
     }
     for (const pid_t pid : pool->processes())
         ::kill(pid, SIGCONT); // a stopped idle reader from the first part, if the stop came late
+}
+
+// A document that failed because no reader could be started, not because of itself, says so in
+// the pass and is read again at the next pass, though its file has not changed.
+TEST_F(ReaderLiesAlone, ADocumentNoReaderCouldStartForIsReadAtTheNextPass)
+{
+    ASSERT_TRUE(QDir(dir.path()).mkdir(QStringLiteral("Docs")));
+    write(QStringLiteral("Docs/note.txt"), "Words of a note that waits for a reader.");
+    const std::vector<QUrl> folders{QUrl::fromLocalFile(dir.filePath(QStringLiteral("Docs")))};
+    const std::shared_ptr<PondStore> store = PondStore::open(dir.filePath(QStringLiteral("pond.vesk")));
+    {
+        const auto none = std::make_shared<ReaderPool>(dir.filePath(QStringLiteral("no-such-reader")), testLimits());
+        PondIngestor pond(store, std::make_shared<LocalParser>(none), nullptr, nullptr, nullptr, nullptr, Chunker{});
+        Async::syncWait(pond.ingest(folders));
+        EXPECT_EQ(pond.progress().failed.at(QStringLiteral("note.txt")),
+                  QStringLiteral("Couldn't read it: the document reader could not be started"));
+        ASSERT_EQ(store->documents().size(), 1u);
+        EXPECT_EQ(store->documents().front().status, QStringLiteral("failed"));
+    }
+    const auto readers = std::make_shared<ReaderPool>(QString(), testLimits());
+    PondIngestor pond(store, std::make_shared<LocalParser>(readers), nullptr, nullptr, nullptr, nullptr, Chunker{});
+    Async::syncWait(pond.ingest(folders));
+    EXPECT_EQ(pond.progress().total, 1);
+    EXPECT_TRUE(pond.progress().failed.empty());
+    ASSERT_EQ(store->documents().size(), 1u);
+    EXPECT_EQ(store->documents().front().status, QStringLiteral("ready"));
 }
 
 } // namespace ReaderLiesTest
