@@ -251,47 +251,57 @@ private:
         }
     }
 
-    // The text `reader` gives for the whole file; nothing when it was found stopped.
+    // The next frame from `reader` that is not a failure (a failure is thrown as the reader told
+    // it); nothing when the reader was found stopped. A reader quiet past `quiet` is overdue;
+    // with `byWork`, its processor time at work moves `quiet` on.
+    std::optional<ReaderWire::Frame> nextFrame(std::unique_ptr<ReaderProcess> &reader, Clock::time_point quiet, qint64 maxText,
+                                               bool byWork)
+    {
+        qint64 ticks = -1;
+        while (!readable(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery))) {
+            const ProcessLook seen = look(reader->pid());
+            if (seen.stopped)
+                return std::nullopt;
+            // A tenth of a second of work counts (a watching thread's wake-ups do not).
+            if (byWork && (ticks < 0 || seen.ticks >= ticks + progressTicks)) {
+                ticks = seen.ticks;
+                quiet = nextPageDeadline();
+            }
+            if (Clock::now() >= quiet)
+                ended(std::move(reader), true);
+        }
+        Received received = ReaderWire::receive(reader->socket(), quiet, maxText);
+        if (received.status == Received::Status::timedOut)
+            ended(std::move(reader), true);
+        if (received.status != Received::Status::frame)
+            ended(std::move(reader));
+        if (received.frame.type == Type::failed)
+            failed(std::move(reader), received.frame);
+        return std::move(received.frame);
+    }
+
+    // The text `reader` gives for the whole file; nothing when it was found stopped. A whole file
+    // gives no pages to show its progress: its reader's processor time does. One that takes none
+    // for a page's deadline (waiting on nothing) is overdue; one at work goes on to the
+    // document's deadline.
     std::optional<ReaderPool::Pages> readWholeBy(std::unique_ptr<ReaderProcess> &reader)
     {
         std::optional<QString> text;
-        // A whole file gives no pages to show its progress: its reader's processor time does. One
-        // that takes none for a page's deadline (waiting on nothing) is overdue; one at work goes
-        // on to the document's deadline.
-        Clock::time_point quiet = nextPageDeadline();
-        qint64 ticks = -1;
         for (;;) {
-            if (!readable(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery))) {
-                const ProcessLook seen = look(reader->pid());
-                if (seen.stopped)
-                    return std::nullopt;
-                // A tenth of a second of work counts (a watching thread's wake-ups do not).
-                if (ticks < 0 || seen.ticks >= ticks + progressTicks) {
-                    ticks = seen.ticks;
-                    quiet = nextPageDeadline();
-                }
-                if (Clock::now() >= quiet)
-                    ended(std::move(reader), true);
-                continue;
-            }
-            const Received received = ReaderWire::receive(reader->socket(), quiet, text ? 0 : pageBytesLeft());
-            if (received.status == Received::Status::timedOut)
-                ended(std::move(reader), true);
-            if (received.status != Received::Status::frame)
-                ended(std::move(reader));
-            if (received.frame.type == Type::failed)
-                failed(std::move(reader), received.frame);
-            if (received.frame.type == Type::page && received.frame.a == 0 && !text) {
+            const std::optional<ReaderWire::Frame> frame = nextFrame(reader, nextPageDeadline(), text ? 0 : pageBytesLeft(), true);
+            if (!frame)
+                return std::nullopt;
+            if (frame->type == Type::page && frame->a == 0 && !text) {
                 // A text past the ceiling is refused whole, never cut; its length is known
                 // before it is decoded.
-                if (leastCharactersOf(received.frame.text) > DocumentText::maxTextLength)
+                if (leastCharactersOf(frame->text) > DocumentText::maxTextLength)
                     ended(std::move(reader));
-                text = QString::fromUtf8(received.frame.text);
+                text = QString::fromUtf8(frame->text);
                 if (text->size() > DocumentText::maxTextLength)
                     ended(std::move(reader));
                 if (m_onPage)
                     m_onPage(0, *text);
-            } else if (received.frame.type == Type::done && text) {
+            } else if (frame->type == Type::done && text) {
                 m_pool.giveBack(std::move(reader), true);
                 return ReaderPool::Pages{{*text}, {}};
             } else {
@@ -307,31 +317,17 @@ private:
     {
         if (!open(*reader))
             ended(std::move(reader));
-        const Clock::time_point quiet = nextPageDeadline();
-        for (;;) {
-            if (!readable(reader->socket(), std::min(quiet, Clock::now() + limits().lookEvery))) {
-                if (isStopped(reader->pid()))
-                    return std::nullopt;
-                if (Clock::now() >= quiet)
-                    ended(std::move(reader), true);
-                continue;
-            }
-            const Received received = ReaderWire::receive(reader->socket(), quiet);
-            if (received.status == Received::Status::timedOut)
-                ended(std::move(reader), true);
-            if (received.status != Received::Status::frame)
-                ended(std::move(reader));
-            if (received.frame.type == Type::failed)
-                failed(std::move(reader), received.frame);
-            if (received.frame.type != Type::count || received.frame.a < 0 || (m_count >= 0 && received.frame.a != m_count))
-                ended(std::move(reader));
-            if (received.frame.a > ReaderPool::mostPagesFor(m_file.size())) {
-                // More pages than the file can hold: nothing is made for them.
-                m_pool.giveBack(std::move(reader), false);
-                throw ParseError::unreadable(ReaderSentences::tooLarge());
-            }
-            return received.frame.a;
+        const std::optional<ReaderWire::Frame> frame = nextFrame(reader, nextPageDeadline(), ReaderWire::maxShortText, false);
+        if (!frame)
+            return std::nullopt;
+        if (frame->type != Type::count || frame->a < 0 || (m_count >= 0 && frame->a != m_count))
+            ended(std::move(reader));
+        if (frame->a > ReaderPool::mostPagesFor(m_file.size())) {
+            // More pages than the file can hold: nothing is made for them.
+            m_pool.giveBack(std::move(reader), false);
+            throw ParseError::unreadable(ReaderSentences::tooLarge());
         }
+        return frame->a;
     }
 
     // The next run of pages not handed out yet: a share of what is left, never less than a run.
