@@ -45,11 +45,12 @@ public:
         std::chrono::seconds pageDeadline{120};
         // The wall-clock time of one document, all its readers together: it grows with the
         // file's size and its page count from a floor, up to documentDeadline, and a file smaller
-        // than a megabyte never gets more than smallFileDeadline.
+        // than a megabyte never gets more than smallFileDeadline (its end, the killing of its
+        // readers included, then comes within three minutes).
         std::chrono::seconds deadlineFloor{60};
         std::chrono::seconds deadlinePerMegabyte{120};
         std::chrono::milliseconds deadlinePerPage{100};
-        std::chrono::seconds smallFileDeadline{180};
+        std::chrono::seconds smallFileDeadline{170};
         std::chrono::seconds documentDeadline{1800};
         // A document with more pages left out than this is refused as taking too long.
         int maxLeftOutPages = 16;
