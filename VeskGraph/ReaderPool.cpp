@@ -358,7 +358,7 @@ private:
         m_runs.push_back({std::move(reader), from, to, nextPageDeadline()});
     }
 
-    // A reader that has the document open takes a run; false when it was found stopped.
+    // A reader opens the document and takes a run; false when it was found stopped.
     bool join(std::unique_ptr<ReaderProcess> reader)
     {
         if (!openPdf(reader)) {
@@ -392,7 +392,8 @@ private:
                     m_pending.push_back({0, m_count});
                     startRun(std::move(first));
                 } else {
-                    m_pool.giveBack(std::move(first), true);
+                    const bool told = ReaderWire::send(first->socket(), {Type::range, 0, 0, {}});
+                    m_pool.giveBack(std::move(first), told);
                 }
                 break;
             }
@@ -507,11 +508,14 @@ private:
         std::unique_ptr<ReaderProcess> reader = std::move(run.reader);
         m_runs.erase(m_runs.begin() + qsizetype(i));
         if (frame.type == Type::done && finished) {
-            // The reader goes on with what is left of the document, or back to the pool.
-            if (m_pending.empty())
-                m_pool.giveBack(std::move(reader), true);
-            else
-                join(std::move(reader));
+            // The reader goes on with what is left of the document, which it has open, or is
+            // told it is done with it and goes back to the pool.
+            if (!m_pending.empty()) {
+                startRun(std::move(reader));
+                return;
+            }
+            const bool told = ReaderWire::send(reader->socket(), {Type::range, 0, 0, {}});
+            m_pool.giveBack(std::move(reader), told);
             return;
         }
         if (frame.type == Type::failed)

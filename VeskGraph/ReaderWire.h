@@ -16,12 +16,12 @@ namespace ReaderWire {
 enum class Type : char {
     // application → reader
     open = 'O',  // the document beside it: a = the page's processor time in ms, b = the document's in s; text: "<extension>\n<name>"
-    range = 'R', // read PDF pages [a, b)
+    range = 'R', // read PDF pages [a, b), then wait for the next range; an empty one ends the document
     // reader → application
     count = 'C',   // the PDF's page count in a; the reader then waits for a range
     page = 'P',    // page a's text (UTF-8); a whole file's single page is page 0
     leftOut = 'L', // page a passed its time; the reader ends
-    done = 'D',    // every page asked for was given
+    done = 'D',    // every page of the range asked for was given
     failed = 'E',  // the document cannot be read: a = FailureKind, text = payload or sentence
 };
 
