@@ -99,17 +99,23 @@ bool readPdf(const QString &path, std::chrono::milliseconds pageTime)
     DocumentReading::PdfPages pages(path, TesseractRecognizer::shared());
     if (!send({ReaderWire::Type::count, pages.count(), 0, {}}))
         return false;
-    const ReaderWire::Received range = ReaderWire::receive(socketDescriptor);
-    if (range.status != ReaderWire::Received::Status::frame || range.frame.type != ReaderWire::Type::range)
-        return false;
-    for (qint64 index = std::max<qint64>(0, range.frame.a); index < std::min<qint64>(range.frame.b, pages.count()); ++index) {
-        Confinement::watchPage(int(index), pageTime);
-        const QString text = pages.page(int(index));
-        Confinement::endWatch();
-        if (!send({ReaderWire::Type::page, index, 0, text.toUtf8()}))
+    // Runs of pages, each ended by `done`, until an empty range.
+    for (;;) {
+        const ReaderWire::Received range = ReaderWire::receive(socketDescriptor);
+        if (range.status != ReaderWire::Received::Status::frame || range.frame.type != ReaderWire::Type::range)
+            return false;
+        if (range.frame.b <= range.frame.a)
+            return true;
+        for (qint64 index = std::max<qint64>(0, range.frame.a); index < std::min<qint64>(range.frame.b, pages.count()); ++index) {
+            Confinement::watchPage(int(index), pageTime);
+            const QString text = pages.page(int(index));
+            Confinement::endWatch();
+            if (!send({ReaderWire::Type::page, index, 0, text.toUtf8()}))
+                return false;
+        }
+        if (!send({ReaderWire::Type::done, 0, 0, {}}))
             return false;
     }
-    return send({ReaderWire::Type::done, 0, 0, {}});
 }
 
 // Reads the document the frame brought; false when the application is gone.

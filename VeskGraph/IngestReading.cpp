@@ -7,6 +7,7 @@
 #include "VeskGraph/DocumentParser.h"
 #include "VeskGraph/Embedder.h"
 #include "VeskGraph/IngestSteps.h"
+#include "VeskGraph/ReaderPool.h"
 
 #include <QCryptographicHash>
 #include <QFile>
@@ -140,6 +141,35 @@ struct ReadingPrepared {
 // keep a call's own overhead small, few enough that a long file keeps every core busy.
 constexpr std::size_t readingSlicePassages = 24;
 
+// The sentence of a failed reading: an error of ours says its own; anything else (this process's
+// memory running out for the document among them) is the document being too large, never the
+// library's words.
+QString readingFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const Error &error) {
+        return error.description();
+    } catch (const Async::Cancelled &) {
+        return IngestSteps::describe(failure);
+    } catch (...) {
+        return ParseError::unreadable(ReaderSentences::tooLarge()).description();
+    }
+}
+
+// Whether the reading failed for a reason that was not the document's own (no reader could read
+// it), so that it is to be read again.
+bool outsideFailure(const std::exception_ptr &failure)
+{
+    try {
+        std::rethrow_exception(failure);
+    } catch (const ReaderUnavailable &) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 } // namespace
 
 QCoro::Task<void> PondIngestor::ingestFile(QUrl file, QUrl folder, std::optional<PondDocument> stored)
@@ -210,7 +240,7 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
         // Neither parser is asked: there is nothing opened to hand them.
         failure = std::make_exception_ptr(ParseError::unreadable(*facts.refusal));
     } else if (facts.tooLarge && (parser->canRead(file) || (fallback && fallback->canRead(file)))) {
-        failure = std::make_exception_ptr(ParseError::unreadable(QStringLiteral("The document is too large to be read.")));
+        failure = std::make_exception_ptr(ParseError::unreadable(ReaderSentences::tooLarge()));
     } else if (parser->canRead(file)) {
         try {
             parsed = co_await parser->parseFile(facts.file, file);
@@ -261,7 +291,7 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
         for (const QString &page : parsed->pages)
             length += page.size();
         if (length > DocumentText::maxTextLength) {
-            failure = std::make_exception_ptr(ParseError::unreadable(QStringLiteral("The document is too large to be read.")));
+            failure = std::make_exception_ptr(ParseError::unreadable(ReaderSentences::tooLarge()));
             parsed.reset();
         }
     }
@@ -336,7 +366,10 @@ QCoro::Task<PondIngestor::FileOutcome> PondIngestor::readFile(QUrl file, QUrl fo
     }
 
     if (failure) {
-        const QString reason = IngestSteps::describe(failure);
+        const QString reason = readingFailure(failure);
+        // Not the document's failure: a size no file has makes the next pass read it again.
+        if (outsideFailure(failure))
+            record.size = -1;
         record.status = IngestSteps::failedStatus;
         record.error = reason;
         record.leftOutPages.clear(); // only a ready document has pages left out

@@ -7,6 +7,7 @@
 // a limit costs only its document (or, for a page past its own time, that page) and is replaced.
 // Thread-safe; read() blocks and is called from workers, never from the main thread.
 
+#include "Base/Error.h"
 #include "Base/RegularFile.h"
 
 #include <QList>
@@ -36,19 +37,40 @@ public:
         int readers = 3;
         // The processor time of one PDF page; past it the page is left out and the rest is read.
         std::chrono::milliseconds pageTime{20'000};
-        // The processor time of one document in one reader; past it the document is refused.
+        // The processor time of one opening of a document in one reader; past it the document is
+        // refused.
         std::chrono::seconds documentTime{600};
-        // The wall-clock time a reader may go without giving a page.
+        // The wall-clock time a reader may go without giving a page (a whole document, for every
+        // kind but PDF).
         std::chrono::seconds pageDeadline{120};
-        // The wall-clock time of one document, all its readers together.
+        // The wall-clock time of one document, all its readers together: it grows with the
+        // file's size and its page count from a floor, up to documentDeadline, and a file smaller
+        // than a megabyte never gets more than smallFileDeadline (its end, the killing of its
+        // readers included, then comes within three minutes).
+        std::chrono::seconds deadlineFloor{60};
+        std::chrono::seconds deadlinePerMegabyte{120};
+        std::chrono::milliseconds deadlinePerPage{100};
+        std::chrono::seconds smallFileDeadline{170};
         std::chrono::seconds documentDeadline{1800};
         // A document with more pages left out than this is refused as taking too long.
         int maxLeftOutPages = 16;
-        // A PDF of at least twice this many pages is read in runs by several readers at once.
+        // A PDF of at least twice this many pages is read in runs by several readers at once; a
+        // run is never shorter than this.
         int pagesPerRun = 8;
         // A reader left idle this long ends, and gives its memory back.
         std::chrono::seconds idleEnd{30};
+        // How often a reading looks whether its readers were stopped, and for readers come free.
+        std::chrono::milliseconds lookEvery{500};
     };
+    // The wall-clock time a document of `bytes` and `pages` (0 while they are unknown) may take.
+    static std::chrono::milliseconds deadlineFor(const Limits &limits, qint64 bytes, qint64 pages);
+    // What a PDF's page count may be at most: every page takes at least minBytesPerPage of the
+    // file (its object, its reference in the page tree, its entry in the cross-reference table;
+    // compressed object streams bring the three to no less than this), and no document has more
+    // than maxPages.
+    static constexpr qint64 minBytesPerPage = 16;
+    static constexpr qint64 maxPages = 100'000;
+    static qint64 mostPagesFor(qint64 bytes);
     // The memory of the readers of a pass: with the application's own share, a pass stays
     // within a gigabyte.
     static constexpr qint64 readersBudget = 672LL * 1024 * 1024;
@@ -80,10 +102,15 @@ public:
 
     // Reads the document open at `file`, whose kind is `extension` (lower-cased) and whose name
     // is `name`, waiting for a free reader. `onPage` (if given) gets each page, numbered from 0,
-    // as it comes, on the calling thread. Throws what the reader met (ParseError, Files::FileError,
-    // TextRecognitionError), ParseError::unreadable with "The document is too large to be read."
-    // when a reader crashed or passed its memory or the text its ceiling, with "The document takes
-    // too long to be read." when it passed its time, and Async::Cancelled once stopped.
+    // as it comes, on the calling thread. Nothing a reader says is believed unchecked: a page
+    // count beyond what the file can hold, a frame longer than what may still come, a page out of
+    // turn or a frame of no known kind ends that reader. Throws what the reader met (ParseError,
+    // Files::FileError, TextRecognitionError), ParseError::unreadable with "The document is too
+    // large to be read." when a reader crashed, broke its frames or passed its memory, or the
+    // text its ceiling (this process's memory running out included), with "The document takes
+    // too long to be read." when it passed its time, ReaderUnavailable when no reader could read
+    // it for reasons not its own, and Async::Cancelled once stopped. A reader that failed in any
+    // way but by telling of a plain refusal is never used again.
     Pages read(const Files::RegularFile &file, const QString &extension, const QString &name,
                const std::function<void(int, const QString &)> &onPage = {});
 
@@ -128,6 +155,17 @@ private:
     // Ends the readers idle past idleEnd; declared last, so it stops first.
     std::jthread m_idleWatch;
     bool m_stopped = false;
+};
+
+// No reader could read the document, for a reason that is not the document's: none could be
+// started, or each one was stopped from outside. The document is to be read again later.
+class ReaderUnavailable : public Error {
+public:
+    explicit ReaderUnavailable(QString reason) : m_reason(std::move(reason)) {}
+    QString description() const override;
+
+private:
+    QString m_reason;
 };
 
 namespace ReaderSentences {

@@ -170,9 +170,11 @@ void ReaderProcess::kill(bool overdue)
 {
     if (overdue)
         m_overdue.store(true);
-    // The whole group: whatever the reader started ends with it.
-    if (!m_reaped)
+    if (!m_reaped) {
+        // The reader's group too, where it leads one: a child it left goes with it.
         ::kill(-m_pid, SIGKILL);
+        ::kill(m_pid, SIGKILL);
+    }
 }
 
 ReaderProcess::End ReaderProcess::reap()

@@ -29,8 +29,8 @@ public:
 
     pid_t pid() const { return m_pid; }
     int socket() const { return m_socket; }
-    // Ends the process and its group at once (SIGKILL); `overdue` marks it as killed for passing
-    // its time.
+    // Ends the process at once (SIGKILL), with the group it leads; `overdue` marks it as killed
+    // for passing its time.
     void kill(bool overdue = false);
     // Waits for the process's end (it has ended, or is killed now) and says how it ended.
     End reap();

@@ -4,6 +4,7 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 
@@ -86,21 +87,48 @@ bool send(int socket, const Frame &frame, int descriptor)
     return true;
 }
 
-Received receive(int socket, std::optional<std::chrono::steady_clock::time_point> deadline)
+namespace {
+
+bool knownType(char type)
+{
+    switch (Type(type)) {
+    case Type::open:
+    case Type::range:
+    case Type::count:
+    case Type::page:
+    case Type::leftOut:
+    case Type::done:
+    case Type::failed:
+        return true;
+    }
+    return false;
+}
+
+} // namespace
+
+Received receive(int socket, std::optional<std::chrono::steady_clock::time_point> deadline, qint64 maxText)
 {
     Received received;
     QByteArray header(headerBytes, Qt::Uninitialized);
     QByteArray body;
     qsizetype have = 0;
     qsizetype want = headerBytes;
+    qsizetype bodyLength = 0;
     bool inBody = false;
     for (;;) {
+        if (inBody && body.size() < have - headerBytes + 1) {
+            // The text grows as its bytes come (at most twice what came), never at once to the
+            // length its header claims.
+            const qint64 grown = std::max<qint64>(qint64(body.size()) + growthStepBytes, 2 * qint64(body.size()));
+            body.resize(qsizetype(std::min<qint64>(bodyLength, grown)));
+        }
         if (!waitReadable(socket, deadline)) {
             received.status = Received::Status::timedOut;
             break;
         }
         char *into = inBody ? body.data() + (have - headerBytes) : header.data() + have;
-        iovec part{into, size_t(want - have)};
+        const qsizetype room = inBody ? headerBytes + body.size() - have : want - have;
+        iovec part{into, size_t(room)};
         msghdr message{};
         message.msg_iov = &part;
         message.msg_iovlen = 1;
@@ -128,15 +156,16 @@ Received receive(int socket, std::optional<std::chrono::steady_clock::time_point
             continue;
         if (!inBody) {
             const qint64 length = qint64(number(header.data(), 4));
-            if (length < 17 || length > maxFrameBytes) {
+            const qint64 most = Type(header[4]) == Type::page ? maxText : std::min(maxText, maxShortText);
+            if (length < 17 || length > maxFrameBytes || length - 17 > most || !knownType(header[4])) {
                 received.status = Received::Status::broken;
                 break;
             }
             received.frame.type = Type(header[4]);
             received.frame.a = qint64(number(header.data() + 5, 8));
             received.frame.b = qint64(number(header.data() + 13, 8));
-            body.resize(length - 17);
-            want = headerBytes + body.size();
+            bodyLength = qsizetype(length - 17);
+            want = headerBytes + bodyLength;
             inBody = true;
             if (have < want)
                 continue;

@@ -10,6 +10,7 @@
 #include "VeskGraph/LocalParser.h"
 #include "VeskGraph/PondIngestor.h"
 #include "VeskGraph/PondStore.h"
+#include "VeskGraph/ReaderPool.h"
 #include "tests/support/TextPdf.h"
 
 #include <QDir>
@@ -23,12 +24,14 @@
 #include <QTimer>
 
 #include <QDirIterator>
+#include <QThread>
 #include <QThreadPool>
 #include <QtConcurrent/QtConcurrentMap>
 
 #include <benchmark/benchmark.h>
 #include <sqlite3.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <map>
@@ -49,8 +52,8 @@
 // each run `INGEST_RUNS` times (3 unless set), reported as min, median and max:
 // - BM_IngestRealHtml: 1,591 HTML pages (python3-doc, then debian-handbook's languages in turn).
 //   "ingest/parser": the pass against our parser alone reading the same files on as many
-//   threads as the machine has cores, measured in the same run; "cores_busy": the process's CPU
-//   time during the pass divided by its wall time ("cpu_s": that CPU time); "store_share": the
+//   threads as the machine has cores, measured in the same run; "cores_busy": the CPU time of
+//   the process and its readers during the pass divided by its wall time ("cpu_s": that CPU time); "store_share": the
 //   time the pond's database connection spent running statements (the single writer, mostly)
 //   divided by the pass's wall time. `INGEST_READERS` sets how many files a pass reads at once.
 // - BM_IngestRealShape: the same HTML pages (the first `INGEST_PAGES` of them when set) into a
@@ -70,7 +73,10 @@
 //   each level; "<stage>_s" seconds and "<stage>_ms_per_MB".
 // - BM_IngestRealPdf: the PDFs of texlive-latex-base-doc. "ingest/pdftotext": the pass against
 //   `pdftotext` over the same files one after another; "ingest/pdftotext_p8": against eight
-//   `pdftotext` at a time.
+//   `pdftotext` at a time. "cores_busy" and "cpu/pdftotext" (the pass's processor time against
+//   the sequential `pdftotext`'s time) count the readers' processor time beside this process's
+//   ("readers_cpu_s"); "cores": the cores the process may use (run it under `taskset -c 0-3` for
+//   four).
 namespace {
 
 constexpr int pdfFiles = 120;
@@ -185,6 +191,7 @@ struct Pass {
     double longestBlockMs = 0;
     int documents = 0;
     double storeSeconds = 0; // time the pond's connection spent running statements
+    double readersCpu = 0;   // the processor time of the readers during the pass
 };
 
 // Adds up the run time of every statement the pond's connection finishes: the writer's share of
@@ -196,12 +203,55 @@ int ingestBenchProfile(unsigned type, void *total, void *, void *nanoseconds)
     return 0;
 }
 
-double cpuSeconds()
+double seconds(const rusage &usage)
 {
-    rusage usage{};
-    getrusage(RUSAGE_SELF, &usage);
     return double(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) + double(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
+
+// The processor time of this process, of its children reaped so far (ended readers among them),
+// and of each reader of the shared pool alive now, read from the system.
+struct ProcessorTime {
+    double own = 0;
+    double reaped = 0;
+    std::map<pid_t, double> live;
+
+    static ProcessorTime now()
+    {
+        ProcessorTime time;
+        rusage usage{};
+        getrusage(RUSAGE_SELF, &usage);
+        time.own = seconds(usage);
+        getrusage(RUSAGE_CHILDREN, &usage);
+        time.reaped = seconds(usage);
+        const double tick = double(sysconf(_SC_CLK_TCK));
+        for (const pid_t pid : ReaderPool::shared()->processes()) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.read(1024);
+            // utime and stime are the 12th and 13th fields after the name's closing parenthesis.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 12)
+                time.live[pid] = double(fields[11].toLongLong() + fields[12].toLongLong()) / tick;
+        }
+        return time;
+    }
+    // The readers' time since `before`: of those reaped since (less what they had taken before),
+    // and what those alive now have taken since.
+    double readersSince(const ProcessorTime &before) const
+    {
+        double total = reaped - before.reaped;
+        for (const auto &[pid, time] : live) {
+            const auto was = before.live.find(pid);
+            total += time - (was != before.live.end() ? was->second : 0);
+        }
+        for (const auto &[pid, time] : before.live) {
+            if (!live.count(pid))
+                total -= time;
+        }
+        return total;
+    }
+};
 
 // One pass over `folder` into a fresh pond, watching the main thread's event loop meanwhile.
 Pass ingestOnce(const QString &folder, double *cpu = nullptr, std::optional<PersonalDataMasker> masker = std::nullopt)
@@ -221,15 +271,17 @@ Pass ingestOnce(const QString &folder, double *cpu = nullptr, std::optional<Pers
         sinceTick.restart();
     });
     QElapsedTimer timer;
-    const double cpuBefore = cpuSeconds();
+    const ProcessorTime before = ProcessorTime::now();
     timer.start();
     sinceTick.start();
     ticker.start();
     Async::syncWait(pond.ingestor.ingest({QUrl::fromLocalFile(folder)}));
     ticker.stop();
     pass.seconds = double(timer.nsecsElapsed()) / 1e9;
+    const ProcessorTime after = ProcessorTime::now();
+    pass.readersCpu = after.readersSince(before);
     if (cpu)
-        *cpu = cpuSeconds() - cpuBefore;
+        *cpu = after.own - before.own + pass.readersCpu;
     store->db->read([](Db::Connection &db) { sqlite3_trace_v2(db.handle(), 0, nullptr, nullptr); });
     pass.documents = store->documentCount();
     return pass;
@@ -565,11 +617,12 @@ void BM_IngestRealShape(benchmark::State &state)
             embedder->useContextual(model.encoder, QStringLiteral("device-contextual-bench-random"));
             PondIngestor ingestor(store, std::make_shared<LocalParser>(), nullptr, embedder, nullptr, nullptr, Chunker{});
             QElapsedTimer timer;
-            const double cpuBefore = cpuSeconds();
+            const ProcessorTime before = ProcessorTime::now();
             timer.start();
             Async::syncWait(ingestor.ingest({QUrl::fromLocalFile(corpus.folder)}));
             const double seconds = double(timer.nsecsElapsed()) / 1e9;
-            const double cpu = cpuSeconds() - cpuBefore;
+            const ProcessorTime after = ProcessorTime::now();
+            const double cpu = after.own - before.own + after.readersSince(before);
 
             // The encoder alone on the same passages, on every core.
             const std::vector<QString> texts = store->db->read([](Db::Connection &db) {
@@ -682,7 +735,7 @@ void BM_IngestRealPdf(benchmark::State &state)
         state.SkipWithError("texlive-latex-base-doc is not installed");
         return;
     }
-    std::vector<double> ingest, sequential, parallel, busy;
+    std::vector<double> ingest, sequential, parallel, busy, cpuRatio, readers;
     for (auto _ : state) {
         for (int run = 0; run < realRuns(); ++run) {
             double cpu = 0;
@@ -691,17 +744,22 @@ void BM_IngestRealPdf(benchmark::State &state)
             const double eight = pdftotextOver(corpus.files, 8);
             ingest.push_back(pass.seconds);
             busy.push_back(cpu / pass.seconds);
+            readers.push_back(pass.readersCpu);
             if (one > 0) {
                 sequential.push_back(pass.seconds / one);
                 parallel.push_back(pass.seconds / eight);
+                cpuRatio.push_back(cpu / one);
             }
         }
     }
     state.counters["files"] = double(corpus.files.size());
+    state.counters["cores"] = double(QThread::idealThreadCount());
     report(state, "ingest_s", ingest);
     report(state, "ingest/pdftotext", sequential);
     report(state, "ingest/pdftotext_p8", parallel);
     report(state, "cores_busy", busy);
+    report(state, "readers_cpu_s", readers);
+    report(state, "cpu/pdftotext", cpuRatio);
 }
 BENCHMARK(BM_IngestRealPdf)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 

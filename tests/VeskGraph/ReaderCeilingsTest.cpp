@@ -6,8 +6,12 @@
 // tree, while this process barely grows; dense real pages (a plot of 40,000 marks, a map of
 // 110,000 paths) are read with both pages' text.
 //
-// Each reading has a bounded wait: a reading that never comes back ends the program with the
-// file's name rather than hang the run, and so does a process tree that passes twice the bound.
+// The hostile files are read under small limits of the test's own (a page's and a document's
+// time), so that they end soon on a busy machine whichever limit each meets first; the dense
+// pages under the application's own limits, which they must stay within. Each reading has a
+// bounded wait, longer than the reading's own deadline: a reading that never comes back ends the
+// program with the file's name rather than hang the run, and so does a process tree that passes
+// twice the bound.
 
 #include "Base/Async.h"
 #include "Base/Files.h"
@@ -15,6 +19,9 @@
 #include "PeakMemory.h"
 #include "VeskGraph/LocalParser.h"
 
+#include "VeskGraph/ReaderPool.h"
+
+#include <QFileInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <utility>
 
@@ -38,8 +46,44 @@ constexpr qint64 treeBound = 1024LL * 1024 * 1024;
 // What the application's own process may grow by while a reader reads: the answer and the
 // reader's bookkeeping, under the address sanitizer's own costs.
 constexpr qint64 selfBound = 128LL * 1024 * 1024;
-// Longer than any reader's deadline: a reading still going after it is a hang.
-constexpr auto hang = 150s;
+// Small limits for the hostile files: whatever a file makes its reader do, it ends within a
+// minute.
+ReaderPool::Limits hostileLimits()
+{
+    ReaderPool::Limits limits = ReaderPool::defaultLimits();
+    limits.pageTime = 2s;
+    limits.documentTime = 20s;
+    limits.pageDeadline = 10s;
+    limits.deadlineFloor = 20s;
+    limits.deadlinePerMegabyte = 5s;
+    limits.deadlinePerPage = 10ms;
+    limits.smallFileDeadline = 40s;
+    limits.documentDeadline = 60s;
+    limits.maxLeftOutPages = 4;
+    return limits;
+}
+
+// The pools of the two kinds of file, each made once: what this process takes at its first
+// reading is taken once.
+const std::shared_ptr<ReaderPool> &hostilePool()
+{
+    static const auto pool = std::make_shared<ReaderPool>(QString(), hostileLimits());
+    return pool;
+}
+const std::shared_ptr<ReaderPool> &densePool()
+{
+    static const auto pool = std::make_shared<ReaderPool>();
+    return pool;
+}
+
+// Longer than the reading's own deadline (its file's, with all its pages, plus the time a reader
+// may stay quiet) and a minute for the readers' starts: a reading still going after it is a hang.
+std::chrono::seconds hangAfter(const ReaderPool &pool, qint64 bytes)
+{
+    const ReaderPool::Limits &limits = pool.limits();
+    const auto deadline = ReaderPool::deadlineFor(limits, bytes, ReaderPool::mostPagesFor(bytes));
+    return std::chrono::duration_cast<std::chrono::seconds>(deadline) + limits.pageDeadline + 60s;
+}
 
 // Whether the sentence says a reading passed its limit: the size ceiling, or the time one (a
 // sentence of the same style that says the document took too long).
@@ -106,12 +150,14 @@ protected:
         return dir.filePath(name);
     }
 
-    // Reads `path` through the parser's asynchronous interface, as the ingest does.
-    Reading read(const QString &path) const
+    // Reads `path` through the parser's asynchronous interface, as the ingest does, with the
+    // readers of `pool`.
+    Reading read(const QString &path, const std::shared_ptr<ReaderPool> &pool) const
     {
-        warmUp();
+        const LocalParser parser(pool);
+        warmUp(pool);
         Reading reading;
-        const HangGuard guard(path, hang);
+        const HangGuard guard(path, hangAfter(*pool, QFileInfo(path).size()));
         PeakMemory::TreeSampler sampler(2 * treeBound);
         const auto start = std::chrono::steady_clock::now();
         try {
@@ -128,11 +174,12 @@ protected:
 
     // What this process takes once, at its first reading of any PDF (the word list that joins
     // hyphenated words, the readers' pool), is no document's: a small PDF is read first.
-    void warmUp() const
+    void warmUp(const std::shared_ptr<ReaderPool> &pool) const
     {
-        static bool done = false;
-        if (std::exchange(done, true))
+        static std::set<const ReaderPool *> done;
+        if (!done.insert(pool.get()).second)
             return;
+        const LocalParser parser(pool);
         const QString path = dir.filePath(QStringLiteral("warm-up.pdf"));
         Files::writeAtomically(path, CraftedPdf::scatterPlot(10));
         try {
@@ -142,7 +189,6 @@ protected:
     }
 
     QTemporaryDir dir;
-    LocalParser parser;
 };
 
 class HostileFiles : public ReaderCeilings, public ::testing::WithParamInterface<CraftedPdf::Crafted> {};
@@ -155,7 +201,7 @@ TEST_P(HostileFiles, AreRefusedOrLeftOutWithinTheReadersLimits)
     const QByteArray bytes = crafted.make();
     const QString path = write(QString::fromLatin1(crafted.name), bytes);
 
-    const Reading reading = read(path);
+    const Reading reading = read(path, hostilePool());
     std::printf("%s: %lld bytes, %s in %lld ms, tree peak %lld MB, this process %lld MB\n", crafted.name,
                 (long long)bytes.size(),
                 reading.document ? qPrintable(QStringLiteral("read, pages left out: %1").arg(reading.document->leftOutPages.size()))
@@ -188,7 +234,7 @@ TEST_F(ReaderCeilings, DensePlotsAndMapsAreReadWithBothPages)
 {
     for (const CraftedPdf::Crafted &crafted : CraftedPdf::dense()) {
         SCOPED_TRACE(crafted.name);
-        const Reading reading = read(write(QString::fromLatin1(crafted.name), crafted.make()));
+        const Reading reading = read(write(QString::fromLatin1(crafted.name), crafted.make()), densePool());
         std::printf("%s: %s in %lld ms, tree peak %lld MB, this process %lld MB\n", crafted.name,
                     reading.document ? "read" : qPrintable(reading.sentence), (long long)reading.took.count(),
                     (long long)(reading.peaks.tree >> 20), (long long)(reading.peaks.self >> 20));
