@@ -160,6 +160,11 @@ public:
     const QStringList &setAside() const { return m_setAside; }
     void dismissSetAside();
     static inline const QString setAsideTitle = QStringLiteral("Some saved files couldn\u2019t be read");
+    // What could not be saved, one sentence each naming the file and why (settings, hot folders,
+    // the history, the list of ponds or a pond's change, the AI-tools policy, a chat); each new
+    // one also goes out in a notification. A sentence goes once a later save of that file lands.
+    const QStringList &saveErrors() const { return m_saveErrors; }
+    static inline const QString saveErrorTitle = QStringLiteral("Something couldn\u2019t be saved");
     const VideoJobRunner &jobs() const { return m_jobs; }
     const QUrl &outputs() const { return m_outputs; }
     QuickRunner &quick() const { return *m_quick; }
@@ -242,6 +247,7 @@ signals:
     void lastQuickResultChanged();
     void signInRunningChanged();
     void setAsideChanged();
+    void saveErrorsChanged();
 
 private:
     void setSession(Session session);
@@ -252,6 +258,8 @@ private:
     void setSignInRunning(bool running);
     void postDetached(QString title, QString body);
     void tellWhatWasSetAside();
+    void watchSaves();
+    void collectSaveErrors();
     // The sentences as the files are now; emits setAsideChanged when they differ.
     void retellSetAside();
     QStringList setAsideSentences() const;
@@ -292,6 +300,7 @@ private:
     const std::shared_ptr<Notifier> m_notifier;
     QStringList m_setAside;
     bool m_setAsideDismissed = false;
+    QStringList m_saveErrors;
     const std::function<bool()> m_isActive;
     const std::function<bool(const QUrl &)> m_openURL;
     const DeviceSignIn::WaitPolicy m_signInWait;
