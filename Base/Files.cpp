@@ -23,6 +23,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <functional>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -125,7 +126,9 @@ QString saveFailure(const QString &what, const QString &reason)
     return sentence;
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes, Access access)
+// Replaces the file at `path` with what `fill` writes into a new temporary file beside it; `fill`
+// gives 0, or the errno of its failure.
+static void replaceWhole(const QString &path, Access access, const std::function<int(int fd)> &fill)
 {
     const QString target = replacedFile(path);
     ensureFolder(folderOf(target));
@@ -143,8 +146,17 @@ void writeAtomically(const QString &path, const QByteArray &bytes, Access access
         throw FileError(QStringLiteral("Could not write %1: %2").arg(path, writeReason(errno)));
     // Every step is checked: a write, the flush to the disk or the close can each be the one that
     // meets a full disk, and only a temporary holding every byte may take the old file's place.
-    int error = 0;
-    if (::fchmod(fd, mode) != 0 || !writeWhole(fd, bytes) || ::fsync(fd) != 0)
+    int error = ::fchmod(fd, mode) != 0 ? errno : 0;
+    if (error == 0) {
+        try {
+            error = fill(fd);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            throw;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
         error = errno;
     if (::close(fd) != 0 && error == 0 && errno != EINTR)
         error = errno;
@@ -165,6 +177,27 @@ void writeAtomically(const QString &path, const QByteArray &bytes, Access access
         if (synced != 0 && syncError != EINVAL && syncError != EROFS)
             throw FileError(QStringLiteral("Could not write %1: %2").arg(path, writeReason(syncError)));
     }
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes, Access access)
+{
+    replaceWhole(path, access, [&bytes](int fd) { return writeWhole(fd, bytes) ? 0 : errno; });
+}
+
+void copyAtomically(const QString &source, const QString &target)
+{
+    const RegularFile from = RegularFile::open(source);
+    replaceWhole(target, Access::asBefore, [&from](int fd) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (qint64 offset = 0;;) {
+            const qint64 got = from.readAt(offset, buffer.data(), buffer.size());
+            if (got == 0)
+                return 0;
+            if (!writeWhole(fd, QByteArray::fromRawData(buffer.constData(), qsizetype(got))))
+                return errno;
+            offset += got;
+        }
+    });
 }
 
 namespace {

@@ -26,6 +26,9 @@ enum class Access { asBefore, secret };
 // disk and then replaces the file in one step. Throws FileError ("Could not write <path>: the
 // disk is full") on any failure, and then the old file is as it was and no temporary is left.
 void writeAtomically(const QString &path, const QByteArray &bytes, Access access = Access::asBefore);
+// As writeAtomically, with the content of the regular file at `source`, read as it is written
+// (any size). Throws FileError when it cannot be read or the copy cannot be written whole.
+void copyAtomically(const QString &source, const QString &target);
 
 // The sentence telling that a save of `what` ("your settings", "the list of ponds") failed, with
 // the failure's own words: "The vesk couldn't save your settings. Could not write …: the disk is

@@ -53,6 +53,22 @@ TEST(FilesOnAFullDisk, AWriteThatDoesNotFitKeepsTheOldFileAndThrows)
         EXPECT_EQ(Files::readAll(path), old) << "the old file must keep every byte";
         EXPECT_EQ(namesIn(disk.folder()), QStringList()) << "no temporary file is left";
     }
+    // A copy of a file (a result saved from a finished run) is held to the same rule.
+    for (const qint64 size : {qint64(10), qint64(20'000), qint64(3 << 20)}) {
+        SCOPED_TRACE(::testing::Message() << "a copy of " << size << " bytes");
+        QTemporaryDir elsewhere;
+        const QString source = elsewhere.filePath(QStringLiteral("source"));
+        disk.makeRoom();
+        Files::writeAtomically(source, QByteArray(qsizetype(size), 'c'));
+        Files::writeAtomically(path, old);
+        disk.fill();
+        EXPECT_THROW(Files::copyAtomically(source, path), Files::FileError);
+        disk.makeRoom();
+        EXPECT_EQ(Files::readAll(path), old);
+        EXPECT_EQ(namesIn(disk.folder()), QStringList());
+        Files::copyAtomically(source, path);
+        EXPECT_EQ(Files::readAll(path), QByteArray(qsizetype(size), 'c'));
+    }
     // With room again the same write lands whole.
     Files::writeAtomically(path, QByteArray(1 << 20, 'n'));
     EXPECT_EQ(Files::readAll(path), QByteArray(1 << 20, 'n'));

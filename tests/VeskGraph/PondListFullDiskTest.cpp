@@ -1,4 +1,5 @@
 #include "Base/Files.h"
+#include "VeskGraph/McpPolicy.h"
 #include "VeskGraph/PondLibrary.h"
 
 #include "FullDisk.h"
@@ -46,6 +47,28 @@ TEST(PondListOnAFullDisk, AChangeOrADeletionThatCannotBeSavedKeepsTheListAndSays
     EXPECT_TRUE(library.update(renamed));
     EXPECT_EQ(library.saveError(), QString());
     EXPECT_EQ(PondLibrary(folder).ponds().front().name, QStringLiteral("Sea otters"));
+}
+
+// A sharing policy that cannot be written leaves the one before it, never the default one, and
+// says so.
+TEST(PondListOnAFullDisk, APolicyThatCannotBeWrittenLeavesTheOldOneAndSaysSo)
+{
+    FullDisk disk;
+    if (disk.handedOver())
+        return;
+    MCPPolicy sharing;
+    sharing.access = MCPPolicy::Access::full;
+    sharing.ponds = {QUuid::createUuid()};
+    ASSERT_TRUE(MCPPolicy::write(disk.folder(), sharing));
+    disk.fill();
+    QString failure;
+    EXPECT_FALSE(MCPPolicy::write(disk.folder(), MCPPolicy(), &failure));
+    disk.makeRoom();
+    EXPECT_TRUE(failure.startsWith(QStringLiteral("The vesk couldn\u2019t save which ponds AI tools may read. Could not write ")))
+        << failure.toStdString();
+    const MCPPolicy read = MCPPolicy::read(disk.folder());
+    EXPECT_EQ(read.access, MCPPolicy::Access::full);
+    EXPECT_EQ(read.ponds, sharing.ponds);
 }
 
 } // namespace
