@@ -4,7 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
+#include <QRandomGenerator>
 #include <QTemporaryFile>
 
 
@@ -13,6 +13,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -22,6 +23,7 @@
 #include <linux/openat2.h>
 #endif
 
+#include <functional>
 #include <mutex>
 #include <optional>
 #include <utility>
@@ -40,14 +42,163 @@ static void ensureFolder(const QString &folder)
         throw FileError(QStringLiteral("Could not create the folder %1.").arg(folder));
 }
 
-void writeAtomically(const QString &path, const QByteArray &bytes)
+namespace {
+
+// Why a write failed, as the user reads it after "Could not write <file>: ".
+QString writeReason(int error)
 {
-    ensureFolder(folderOf(path));
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
-    if (file.write(bytes) != bytes.size() || !file.commit())
-        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, file.errorString()));
+    switch (error) {
+    case ENOSPC:
+    case EDQUOT:
+        return QStringLiteral("the disk is full");
+    case EFBIG:
+        return QStringLiteral("the file would be larger than this system allows");
+    case EROFS:
+        return QStringLiteral("the disk is read-only");
+    case EACCES:
+    case EPERM:
+        return QStringLiteral("permission denied");
+    default:
+        return QString::fromLocal8Bit(strerror(error));
+    }
+}
+
+// The file a write replaces: a link's target (as the editors of such files expect), else `path`.
+QString replacedFile(const QString &path)
+{
+    const QFileInfo info(path);
+    if (!info.isSymLink())
+        return path;
+    QString target = info.symLinkTarget();
+    for (int hops = 0; hops < 32 && QFileInfo(target).isSymLink(); ++hops)
+        target = QFileInfo(target).symLinkTarget();
+    return target.isEmpty() ? path : target;
+}
+
+// A temporary file of its own beside `target`, open for writing; its name comes back in `name`.
+int createBeside(const QByteArray &target, mode_t mode, QByteArray &name)
+{
+    static std::atomic<unsigned> counter{0};
+    const qsizetype slash = target.lastIndexOf('/');
+    const QByteArray folder = target.left(slash + 1);
+    const QByteArray base = target.mid(slash + 1);
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        name = folder + '.' + base + ".writing-" + QByteArray::number(qint64(::getpid())) + '-'
+            + QByteArray::number(counter.fetch_add(1) + 1) + '-' + QByteArray::number(QRandomGenerator::global()->generate(), 16);
+        int fd;
+        do {
+            fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NOCTTY, mode);
+        } while (fd < 0 && errno == EINTR);
+        if (fd >= 0 || errno != EEXIST)
+            return fd;
+    }
+    errno = EEXIST;
+    return -1;
+}
+
+bool writeWhole(int fd, const QByteArray &bytes)
+{
+    const char *data = bytes.constData();
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const std::size_t chunk = std::size_t(std::min<qsizetype>(bytes.size() - done, qsizetype(1) << 30));
+        const ssize_t wrote = ::write(fd, data + done, chunk);
+        if (wrote < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (wrote == 0) {
+            errno = ENOSPC; // no progress and no error: nothing more fits
+            return false;
+        }
+        done += wrote;
+    }
+    return true;
+}
+
+} // namespace
+
+QString saveFailure(const QString &what, const QString &reason)
+{
+    QString sentence = QStringLiteral("The vesk couldn\u2019t save %1. %2").arg(what, reason);
+    if (!sentence.endsWith(QLatin1Char('.')))
+        sentence += QLatin1Char('.');
+    return sentence;
+}
+
+// Replaces the file at `path` with what `fill` writes into a new temporary file beside it; `fill`
+// gives 0, or the errno of its failure.
+static void replaceWhole(const QString &path, Access access, const std::function<int(int fd)> &fill)
+{
+    const QString target = replacedFile(path);
+    ensureFolder(folderOf(target));
+    const QByteArray targetName = encodeName(QFileInfo(target).absoluteFilePath());
+    mode_t mode = newFileMode();
+    struct stat old;
+    if (access == Access::secret)
+        mode = 0600;
+    else if (::stat(targetName.constData(), &old) == 0 && S_ISREG(old.st_mode))
+        mode = old.st_mode & 07777;
+
+    QByteArray temporary;
+    const int fd = createBeside(targetName, mode, temporary);
+    if (fd < 0)
+        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, writeReason(errno)));
+    // Every step is checked: a write, the flush to the disk or the close can each be the one that
+    // meets a full disk, and only a temporary holding every byte may take the old file's place.
+    int error = ::fchmod(fd, mode) != 0 ? errno : 0;
+    if (error == 0) {
+        try {
+            error = fill(fd);
+        } catch (...) {
+            ::close(fd);
+            ::unlink(temporary.constData());
+            throw;
+        }
+    }
+    if (error == 0 && ::fsync(fd) != 0)
+        error = errno;
+    if (::close(fd) != 0 && error == 0 && errno != EINTR)
+        error = errno;
+    if (error == 0 && ::rename(temporary.constData(), targetName.constData()) != 0)
+        error = errno;
+    if (error != 0) {
+        ::unlink(temporary.constData());
+        throw FileError(QStringLiteral("Could not write %1: %2").arg(path, writeReason(error)));
+    }
+    // The rename itself lasts once the folder is on the disk too. File systems that cannot flush a
+    // folder say so with EINVAL; the new content is in place either way.
+    const QByteArray folderName = encodeName(folderOf(target));
+    const int folder = ::open(folderName.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (folder >= 0) {
+        const int synced = ::fsync(folder);
+        const int syncError = errno;
+        ::close(folder);
+        if (synced != 0 && syncError != EINVAL && syncError != EROFS)
+            throw FileError(QStringLiteral("Could not write %1: %2").arg(path, writeReason(syncError)));
+    }
+}
+
+void writeAtomically(const QString &path, const QByteArray &bytes, Access access)
+{
+    replaceWhole(path, access, [&bytes](int fd) { return writeWhole(fd, bytes) ? 0 : errno; });
+}
+
+void copyAtomically(const QString &source, const QString &target)
+{
+    const RegularFile from = RegularFile::open(source);
+    replaceWhole(target, Access::asBefore, [&from](int fd) {
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        for (qint64 offset = 0;;) {
+            const qint64 got = from.readAt(offset, buffer.data(), buffer.size());
+            if (got == 0)
+                return 0;
+            if (!writeWhole(fd, QByteArray::fromRawData(buffer.constData(), qsizetype(got))))
+                return errno;
+            offset += got;
+        }
+    });
 }
 
 namespace {
@@ -513,7 +664,9 @@ QString writeUnderFreeName(const QString &folder, const QString &name, const QBy
     QTemporaryFile temp(dir.filePath(QStringLiteral(".vesk-write-XXXXXX")));
     if (!temp.open() || temp.write(bytes) != bytes.size() || !temp.flush())
         throw FileError(QStringLiteral("Could not write into %1: %2").arg(folder, temp.errorString()));
-    ::fsync(temp.handle());
+    // A full disk may first show at the flush to the disk.
+    if (::fsync(temp.handle()) != 0)
+        throw FileError(QStringLiteral("Could not write into %1: %2").arg(folder, writeReason(errno)));
     return linkUnderFreeName(folder, name, temp.fileName()); // the temporary name goes with `temp`
 }
 

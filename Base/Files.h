@@ -17,9 +17,23 @@ public:
     using MessageError::MessageError;
 };
 
-// Writes `bytes` as the whole file at `path`: the parent folder is created, the bytes go to a
-// temporary file in the same folder, which then replaces the file in one step.
-void writeAtomically(const QString &path, const QByteArray &bytes);
+// Who may read a file the program writes: as the file it replaces (a new file as the umask
+// allows), or its owner alone.
+enum class Access { asBefore, secret };
+
+// Writes `bytes` as the whole file at `path` (a link's target when it is a link): the parent
+// folder is created, every byte goes to a new temporary file beside it, which is flushed to the
+// disk and then replaces the file in one step. Throws FileError ("Could not write <path>: the
+// disk is full") on any failure, and then the old file is as it was and no temporary is left.
+void writeAtomically(const QString &path, const QByteArray &bytes, Access access = Access::asBefore);
+// As writeAtomically, with the content of the regular file at `source`, read as it is written
+// (any size). Throws FileError when it cannot be read or the copy cannot be written whole.
+void copyAtomically(const QString &source, const QString &target);
+
+// The sentence telling that a save of `what` ("your settings", "the list of ponds") failed, with
+// the failure's own words: "The vesk couldn't save your settings. Could not write …: the disk is
+// full."
+QString saveFailure(const QString &what, const QString &reason);
 
 // The most a state file of the program (a list, a policy, a chat, the settings) may hold.
 constexpr qint64 maxStateFileSize = 64LL * 1024 * 1024;

@@ -106,41 +106,65 @@ void Settings::setStrings(const QString &key, const QStringList &value)
 
 void Settings::remove(const QString &key)
 {
+    bool errorChanged = false;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_values.find(settingsKey(key));
         if (it == m_values.end())
             return;
         m_values.erase(it);
-        save();
+        errorChanged = save();
     }
+    if (errorChanged)
+        emit saveErrorChanged();
     emit changed(key);
 }
 
 void Settings::store(const QString &key, Json::Value value)
 {
+    bool errorChanged = false;
     {
         std::lock_guard lock(m_mutex);
         auto it = m_values.find(settingsKey(key));
         if (it != m_values.end() && *it == value)
             return;
         m_values[settingsKey(key)] = std::move(value);
-        save();
+        errorChanged = save();
     }
+    if (errorChanged)
+        emit saveErrorChanged();
     emit changed(key);
 }
 
-void Settings::save()
+QString Settings::saveError() const
 {
+    std::lock_guard lock(m_mutex);
+    return m_saveError;
+}
+
+bool Settings::save()
+{
+    QString error;
     if (m_keepAsideBeforeWrite) {
         // Kept under a dated name, as the other state files are, so that no earlier kept file is
         // replaced; a file that cannot be moved is never written over.
         try {
             Files::keepAsideDated(m_path, QDateTime::currentDateTimeUtc());
-        } catch (const Files::FileError &) {
-            return;
+            m_keepAsideBeforeWrite = false;
+        } catch (const Files::FileError &failure) {
+            error = failure.description();
         }
-        m_keepAsideBeforeWrite = false;
     }
-    Files::writeAtomically(m_path, Json::serialize(m_values, true));
+    if (error.isEmpty()) {
+        try {
+            Files::writeAtomically(m_path, Json::serialize(m_values, true));
+        } catch (const Error &failure) {
+            error = failure.description();
+        }
+    }
+    const QString sentence = error.isEmpty() ? QString() : Files::saveFailure(QStringLiteral("your settings"), error);
+    if (sentence == m_saveError)
+        return false;
+    m_saveError = sentence;
+    return true;
 }

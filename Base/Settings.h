@@ -21,6 +21,9 @@ public:
     bool fileWasUnreadable() const { return m_fileWasUnreadable; }
     // Whether that file is still in its place, to be moved aside by the next write.
     bool keepsAsideAtNextSave() const { return m_keepAsideBeforeWrite; }
+    // Why the last save failed ("The vesk couldn't save your settings. Could not write …"), or
+    // empty once a save lands. A failed save keeps the change in memory and the file as it was.
+    QString saveError() const;
 
     bool contains(const QString &key) const;
     QString string(const QString &key, const QString &fallback = {}) const;
@@ -42,14 +45,18 @@ public:
 
 signals:
     void changed(const QString &key);
+    // `saveError` changed.
+    void saveErrorChanged();
 
 private:
     void store(const QString &key, Json::Value value);
-    void save();
+    // Writes the file; false when `saveError` changed.
+    bool save();
 
     QString m_path;
     mutable std::mutex m_mutex;
     Json::Value m_values;
     bool m_keepAsideBeforeWrite = false;
     bool m_fileWasUnreadable = false;
+    QString m_saveError;
 };

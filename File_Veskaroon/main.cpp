@@ -20,6 +20,7 @@
 #include "File_Veskaroon/Shell/Screens.h"
 #include "File_Veskaroon/Shell/SingleInstance.h"
 #include "File_Veskaroon/Shell/WelcomeSheet.h"
+#include "VeskCore/History.h"
 #include "VeskGraph/ReaderPool.h"
 
 #include <QApplication>
@@ -119,6 +120,37 @@ std::optional<int> answerWithoutWindow(int &argc, char **argv)
     return CommandLine::print(QCoro::waitFor(CommandLine::call(plan, input, bus, AnywhereBus::serviceName)));
 }
 
+#ifdef VESK_TEST_HOOKS
+// Once the history is read: the windows put away (painting waits for the pool's threads), every
+// thread of the pool held for good, then one run recorded, and "<history file>.hooks-recorded"
+// made to say so.
+void recordWhileWorkersHeld(History &history)
+{
+    const auto hold = [&history] {
+        QApplication::setQuitOnLastWindowClosed(false);
+        for (QWidget *window : QApplication::topLevelWidgets())
+            window->hide();
+        QThreadPool *pool = QThreadPool::globalInstance();
+        for (int i = 0; i < pool->maxThreadCount(); ++i)
+            pool->start([] {
+                for (;;)
+                    ::pause();
+            });
+        BatchItem item(FileUpload{QUrl::fromLocalFile(QStringLiteral("/tmp/quit-test.pdf")), QStringLiteral("quit-test.pdf"),
+                                  QStringLiteral("application/pdf"), 10});
+        item.ops[Operation::extract] = OpState(OpState::Status::done);
+        history.record({item}, QDateTime::currentDateTimeUtc());
+        QFile marker(history.file() + QStringLiteral(".hooks-recorded"));
+        if (marker.open(QIODevice::WriteOnly))
+            marker.close();
+    };
+    if (history.isRead())
+        QTimer::singleShot(0, &history, hold);
+    else
+        QObject::connect(&history, &History::read, &history, hold, Qt::SingleShotConnection);
+}
+#endif
+
 } // namespace
 
 int main(int argc, char **argv)
@@ -183,6 +215,12 @@ int main(int argc, char **argv)
     if (!AppModel::shared())
         AppModel::setShared(new AppModel(AppModel::applicationParts(), &app));
     AppModel &model = *AppModel::shared();
+#ifdef VESK_TEST_HOOKS
+    // Only in the tests' build: a run recorded while every worker of the pool is held, for the
+    // test that the history is written at a quit all the same.
+    if (qEnvironmentVariableIsSet("VESK_TEST_RECORD_WHILE_WORKERS_HELD"))
+        recordWhileWorkersHeld(*model.history());
+#endif
     // The stored look, written back as it is applied (a missing or unknown value becomes "light").
     Brand::applyAppearance(Brand::storedAppearance(*model.settings()), *model.settings());
     Motion::applyReduceMotion(Motion::reduceMotionChoice(*model.settings()));

@@ -3,6 +3,7 @@
 #include "Base/Async.h"
 #include "Base/Files.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QPointer>
@@ -227,7 +228,7 @@ std::vector<QByteArray> History::entryTexts(const std::vector<HistoryEntry> &ent
     return texts;
 }
 
-History::Contents History::readFile(const QString &file)
+History::Contents History::readFile(const QString &file, qint64 limit)
 {
     Contents contents;
     const QFileInfo info(file);
@@ -235,7 +236,7 @@ History::Contents History::readFile(const QString &file)
         return contents;
     QByteArray bytes;
     try {
-        bytes = Files::readAll(file);
+        bytes = Files::readAll(file, limit);
     } catch (const Error &) {
         contents.keepAsideBeforeSave = true;
         contents.fileWhole = false;
@@ -263,18 +264,43 @@ History::Contents History::readFile(const QString &file)
 
 History::History(QString file, QObject *parent) : History(std::move(file), Reading::now, parent) {}
 
-History::History(QString file, Reading reading, QObject *parent) : QObject(parent), m_file(std::move(file))
+History::History(QString file, Reading reading, QObject *parent)
+    : History(std::move(file), reading, Files::maxStateFileSize, parent)
 {
-    if (reading == Reading::now) {
-        take(readFile(m_file));
-        return;
-    }
-    Async::detach(readLater(QPointer<History>(this), m_file));
 }
 
-QCoro::Task<void> History::readLater(QPointer<History> self, QString file)
+History::History(QString file, Reading reading, qint64 limit, QObject *parent)
+    : QObject(parent), m_file(std::move(file)), m_limit(limit)
 {
-    auto work = [file] { return std::make_shared<Contents>(readFile(file)); };
+    // A quit may end the process before the worker pool gets to a write (a worker that never
+    // returns holds the pool's teardown until the quit's deadline ends the process).
+    if (auto *application = QCoreApplication::instance())
+        connect(application, &QCoreApplication::aboutToQuit, this, &History::finishBeforeQuit);
+    findOlderRunsFile();
+    if (reading == Reading::now) {
+        take(readFile(m_file, m_limit));
+        return;
+    }
+    Async::detach(readLater(QPointer<History>(this), m_file, m_limit));
+}
+
+void History::finishBeforeQuit()
+{
+    if (!m_isRead) {
+        // The reading on the worker may never come: the file is read here, and the changes made
+        // meanwhile are made on it.
+        take(readFile(m_file, m_limit));
+        std::vector<std::function<void()>> changes = std::move(m_whenRead);
+        m_whenRead.clear();
+        for (const auto &change : changes)
+            change();
+    }
+    waitForWrites();
+}
+
+QCoro::Task<void> History::readLater(QPointer<History> self, QString file, qint64 limit)
+{
+    auto work = [file, limit] { return std::make_shared<Contents>(readFile(file, limit)); };
     std::shared_ptr<Contents> contents;
     try {
         contents = co_await Async::run(std::move(work));
@@ -284,8 +310,8 @@ QCoro::Task<void> History::readLater(QPointer<History> self, QString file)
         contents->keepAsideBeforeSave = true;
         contents->fileWhole = false;
     }
-    if (!self)
-        co_return;
+    if (!self || self->m_isRead)
+        co_return; // gone, or read at the quit meanwhile
     self->take(std::move(*contents));
     emit self->read();
     if (!self)
@@ -360,7 +386,9 @@ std::optional<std::vector<QByteArray>> History::otherMentions() const
             return std::nullopt;
         texts = m_unread;
     }
-    for (const QString &path : keptAsideFiles()) {
+    // The oldest runs on their way to their own file, and those already there, name copies too.
+    texts.insert(texts.end(), m_movingAsideTexts.begin(), m_movingAsideTexts.end());
+    for (const QString &path : keptAsideFiles() + olderRunsFiles()) {
         QByteArray bytes;
         try {
             bytes = Files::readAll(path);
@@ -463,6 +491,7 @@ struct History::Writes {
         std::vector<QByteArray> texts;    // the entries as the file writes them
         bool keepAside = false;           // the file on disk is to be kept aside first
         std::vector<QByteArray> unread;   // the entries it holds that could not be read
+        std::vector<QByteArray> older;    // the oldest runs, to a file of their own first
     };
     std::mutex mutex;
     std::condition_variable done;
@@ -470,23 +499,20 @@ struct History::Writes {
     bool queued = false;    // a drain is asked for and not finished
     bool claimed = false;   // a thread is draining now
     bool keptAside = false; // the unreadable file has been moved aside (once, for good)
+    QString error;          // why the last write failed; empty when it landed
+    // The oldest runs could not be moved to their own file: nothing more is written until the
+    // main thread has them back in the list.
+    bool olderNotMoved = false;
 };
 
 namespace {
 
-// One write of the whole list; false when the file could not be kept aside (nothing written).
-bool writeWhole(const QString &file, const std::vector<QByteArray> &texts, bool keepAside,
-                const std::vector<QByteArray> &unread)
+QByteArray joinedArray(const std::vector<QByteArray> &texts)
 {
-    if (!QDir().mkpath(QFileInfo(file).absolutePath()))
-        return true;
     // The array as the coder writes it: the elements joined by commas, nothing between.
     qsizetype size = 2;
-    for (const QByteArray &text : texts) {
-        if (text.isEmpty())
-            return true; // an entry that cannot be written: the file stays as it was
+    for (const QByteArray &text : texts)
         size += text.size() + 1;
-    }
     QByteArray bytes;
     bytes.reserve(size);
     bytes += '[';
@@ -496,12 +522,64 @@ bool writeWhole(const QString &file, const std::vector<QByteArray> &texts, bool 
         bytes += texts[i];
     }
     bytes += ']';
+    return bytes;
+}
+
+qsizetype arraySize(const std::vector<QByteArray> &texts, std::size_t count)
+{
+    qsizetype size = 2 + (count > 0 ? qsizetype(count) - 1 : 0);
+    for (std::size_t i = 0; i < count; ++i)
+        size += texts[i].size();
+    return size;
+}
+
+struct Outcome {
+    bool keptAside = true; // false: the file could not be kept aside (nothing written)
+    bool olderMoved = true;
+    QString error;
+};
+
+// Writes the oldest runs to a file of their own beside the history; throws when it cannot.
+void writeOlderRuns(const QString &file, const std::vector<QByteArray> &older)
+{
+    const QFileInfo info(file);
+    const QString name = info.fileName() + QStringLiteral(".older-")
+        + QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyyMMdd'T'HHmmss'Z'")) + QStringLiteral(".json");
+    Files::writeUnderFreeName(info.absolutePath(), name, joinedArray(older));
+}
+
+// One write of the whole list.
+Outcome writeWhole(const QString &file, const std::vector<QByteArray> &texts, bool keepAside,
+                   const std::vector<QByteArray> &unread, const std::vector<QByteArray> &older)
+{
+    Outcome outcome;
+    const QString what = QStringLiteral("the history");
+    const QString folder = QFileInfo(file).absolutePath();
+    if (!QDir().mkpath(folder)) {
+        outcome.error = Files::saveFailure(what, QStringLiteral("Could not create the folder %1.").arg(folder));
+        return outcome;
+    }
+    for (const QByteArray &text : texts) {
+        if (text.isEmpty())
+            return outcome; // an entry that cannot be written: the file stays as it was
+    }
+    if (!older.empty()) {
+        try {
+            writeOlderRuns(file, older);
+        } catch (const Error &error) {
+            outcome.olderMoved = false;
+            outcome.error = Files::saveFailure(what, error.description());
+            return outcome;
+        }
+    }
     if (keepAside) {
         QString aside;
         try {
             aside = Files::keepAsideDated(file, QDateTime::currentDateTimeUtc());
-        } catch (const Error &) {
-            return false; // never write over a file that could not be kept
+        } catch (const Error &error) {
+            outcome.keptAside = false; // never write over a file that could not be kept
+            outcome.error = Files::saveFailure(what, error.description());
+            return outcome;
         }
         if (!aside.isEmpty() && !unread.empty()) {
             // The entries that could not be read, on their own: as JSON where they are JSON,
@@ -519,10 +597,11 @@ bool writeWhole(const QString &file, const std::vector<QByteArray> &texts, bool 
         }
     }
     try {
-        Files::writeAtomically(file, bytes);
-    } catch (const Error &) {
+        Files::writeAtomically(file, joinedArray(texts));
+    } catch (const Error &error) {
+        outcome.error = Files::saveFailure(what, error.description());
     }
-    return true;
+    return outcome;
 }
 
 } // namespace
@@ -537,12 +616,17 @@ void History::drainWrites(const std::shared_ptr<Writes> &writes, const QString &
     while (writes->next) {
         History::Writes::Job job = std::move(*writes->next);
         writes->next.reset();
+        if (writes->olderNotMoved)
+            continue; // the main thread puts the oldest runs back first
         const bool keepAside = job.keepAside && !writes->keptAside;
         lock.unlock();
-        const bool written = writeWhole(file, job.texts, keepAside, job.unread);
+        const Outcome outcome = writeWhole(file, job.texts, keepAside, job.unread, job.older);
         lock.lock();
-        if (keepAside && written)
+        if (keepAside && outcome.keptAside)
             writes->keptAside = true;
+        if (!outcome.olderMoved)
+            writes->olderNotMoved = true;
+        writes->error = outcome.error;
     }
     writes->claimed = false;
     writes->queued = false;
@@ -565,7 +649,9 @@ void History::save()
         return;
     if (!m_writes)
         m_writes = std::make_shared<Writes>();
-    Writes::Job job{m_texts, m_keepAsideBeforeSave, m_keepAsideBeforeSave ? m_unread : std::vector<QByteArray>()};
+    std::vector<QByteArray> older = takeOlderRuns();
+    Writes::Job job{m_texts, m_keepAsideBeforeSave, m_keepAsideBeforeSave ? m_unread : std::vector<QByteArray>(),
+                    std::move(older)};
     bool start = false;
     {
         std::lock_guard lock(m_writes->mutex);
@@ -608,12 +694,72 @@ void History::waitForWrites()
     afterWrites();
 }
 
+std::vector<QByteArray> History::takeOlderRuns()
+{
+    if (arraySize(m_texts, m_texts.size()) <= m_limit)
+        return {};
+    // The newest runs that fill half the file stay, so that the next runs have room to come; one
+    // run larger than that stays alone as long as it fits at all.
+    std::size_t kept = 0;
+    while (kept < m_texts.size() && arraySize(m_texts, kept + 1) <= m_limit / 2)
+        ++kept;
+    if (kept == 0 && arraySize(m_texts, 1) <= m_limit)
+        kept = 1;
+    std::vector<QByteArray> older(m_texts.begin() + qsizetype(kept), m_texts.end());
+    m_movingAside.insert(m_movingAside.end(), std::make_move_iterator(m_entries.begin() + qsizetype(kept)),
+                         std::make_move_iterator(m_entries.end()));
+    m_movingAsideTexts.insert(m_movingAsideTexts.end(), older.begin(), older.end());
+    m_entries.resize(kept);
+    m_texts.resize(kept);
+    emit entriesChanged();
+    return older;
+}
+
+QStringList History::olderRunsFiles() const
+{
+    const QFileInfo info(m_file);
+    const QDir folder = info.absoluteDir();
+    QStringList paths;
+    for (const QString &name : folder.entryList({info.fileName() + QStringLiteral(".older-*")}, QDir::Files, QDir::Name))
+        paths << folder.filePath(name);
+    return paths;
+}
+
+void History::findOlderRunsFile()
+{
+    // The names carry the time, so the last in name order is the newest.
+    const QStringList files = olderRunsFiles();
+    const QString newest = files.isEmpty() ? QString() : files.back();
+    if (newest == m_olderRunsFile)
+        return;
+    m_olderRunsFile = newest;
+    emit olderRunsFileChanged();
+}
+
 void History::afterWrites()
 {
     bool keptAside = false;
+    bool olderNotMoved = false;
+    QString error;
     {
         std::lock_guard lock(m_writes->mutex);
         keptAside = m_writes->keptAside;
+        olderNotMoved = std::exchange(m_writes->olderNotMoved, false);
+        error = m_writes->error;
+    }
+    if (olderNotMoved) {
+        // Not written anywhere else: back in the list, and the next change tries again.
+        m_entries.insert(m_entries.end(), std::make_move_iterator(m_movingAside.begin()),
+                         std::make_move_iterator(m_movingAside.end()));
+        m_texts.insert(m_texts.end(), m_movingAsideTexts.begin(), m_movingAsideTexts.end());
+        emit entriesChanged();
+    }
+    m_movingAside.clear();
+    m_movingAsideTexts.clear();
+    findOlderRunsFile();
+    if (error != m_saveError) {
+        m_saveError = error;
+        emit saveErrorChanged();
     }
     // Until the file is moved aside its unread entries count as named (`otherMentions`).
     if (keptAside && m_keepAsideBeforeSave) {

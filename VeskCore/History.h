@@ -127,8 +127,14 @@ public:
     // Read in the background, the history is empty until `read` is emitted (followed by
     // `entriesChanged`); changes made meanwhile are applied, in order, to what was read, then
     // saved.
+    //
+    // The file never grows past `limit` bytes, what its reader takes: before a save that would
+    // pass it, the oldest runs (all but the newest half of the limit) go to a file of their own,
+    // "<name>.older-<UTC time>.json", and `olderRunsFile` names it. Every write asked for before
+    // the application quits is done when its `aboutToQuit` returns, whatever the workers do.
     explicit History(QString file, QObject *parent = nullptr);
     History(QString file, Reading reading, QObject *parent = nullptr);
+    History(QString file, Reading reading, qint64 limit, QObject *parent = nullptr);
     // Waits for the writes asked for (the file then holds the entries as they are now).
     ~History() override;
 
@@ -144,6 +150,13 @@ public:
     // by entry (cut short, not an array, not readable): then any copy may be named.
     std::optional<std::vector<QByteArray>> otherMentions() const;
     const QString &file() const { return m_file; }
+    // The newest file the oldest runs were moved to, to keep the history within what its reader
+    // takes; empty when there is none.
+    const QString &olderRunsFile() const { return m_olderRunsFile; }
+    // Why the last write failed ("The vesk couldn't save the history. Could not write …: the disk
+    // is full."), or empty once one lands. The list in memory keeps every change; the file keeps
+    // what it held.
+    const QString &saveError() const { return m_saveError; }
 
     // Puts the entries of `items` (those that yield one), all dated `date`, in the items' order at
     // the front; saves even when none did.
@@ -158,7 +171,7 @@ public:
     // Empties the history and saves.
     void clear();
     // Writes the whole list on a worker (a save asked for while one runs writes the newest list
-    // once that one is done); failures leave the file as it was and are not reported.
+    // once that one is done); a failure leaves the file as it was and is told by `saveError`.
     void save();
     // Blocks until every write asked for is done, then tells it as `written` would. Main thread.
     void waitForWrites();
@@ -170,6 +183,8 @@ signals:
     void read();
     void entriesChanged();
     void unreadRunsFileChanged();
+    void olderRunsFileChanged();
+    void saveErrorChanged();
     // The writes asked for are done (each landed or failed).
     void written();
 
@@ -182,9 +197,9 @@ private:
         std::vector<QByteArray> unread;
         bool fileWhole = true;
     };
-    static Contents readFile(const QString &file);
+    static Contents readFile(const QString &file, qint64 limit);
     static std::vector<QByteArray> entryTexts(const std::vector<HistoryEntry> &entries);
-    static QCoro::Task<void> readLater(QPointer<History> self, QString file);
+    static QCoro::Task<void> readLater(QPointer<History> self, QString file, qint64 limit);
     void take(Contents contents);
     // False when the change must wait for the file: it is kept and made once the file is read.
     bool readyFor(std::function<void()> change);
@@ -195,6 +210,12 @@ private:
     static void drainWrites(const std::shared_ptr<Writes> &writes, const QString &file);
     void afterWrites();
     void findUnreadRunsFile();
+    void findOlderRunsFile();
+    QStringList olderRunsFiles() const;
+    // Takes the oldest runs out of the list when it would not fit in the file; their texts.
+    std::vector<QByteArray> takeOlderRuns();
+    // At the application's quit: the file read now if it was not yet, then every write done.
+    void finishBeforeQuit();
 
     QString m_file;
     std::vector<HistoryEntry> m_entries;
@@ -208,4 +229,11 @@ private:
     bool m_isRead = false;
     std::vector<std::function<void()>> m_whenRead;
     std::shared_ptr<Writes> m_writes;
+    qint64 m_limit;
+    QString m_olderRunsFile;
+    QString m_saveError;
+    // The oldest runs on their way to a file of their own: back at the end of the list if that
+    // file cannot be written.
+    std::vector<HistoryEntry> m_movingAside;
+    std::vector<QByteArray> m_movingAsideTexts;
 };

@@ -57,27 +57,37 @@ void HotFolders::load()
     }
 }
 
+void HotFolders::setSaveError(const QString &sentence)
+{
+    if (sentence == m_saveError)
+        return;
+    m_saveError = sentence;
+    emit saveErrorChanged();
+}
+
 void HotFolders::save()
 {
+    static const QString what = QStringLiteral("your hot folders");
     QDir().mkpath(QFileInfo(m_store).absolutePath());
     QByteArray bytes;
     try {
         bytes = Json::encode(m_rules, Json::KeyStyle::asIs);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        setSaveError(Files::saveFailure(what, error.description()));
         return;
     }
-    if (m_keepAsideBeforeSave) {
-        try {
-            Files::keepAsideDated(m_store, QDateTime::currentDateTimeUtc());
-        } catch (const Error &) {
-            return; // never write over a file that could not be kept
-        }
-        m_keepAsideBeforeSave = false;
-    }
     try {
+        if (m_keepAsideBeforeSave) {
+            // Never a write over a file that could not be kept.
+            Files::keepAsideDated(m_store, QDateTime::currentDateTimeUtc());
+            m_keepAsideBeforeSave = false;
+        }
         Files::writeAtomically(m_store, bytes);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        setSaveError(Files::saveFailure(what, error.description()));
+        return;
     }
+    setSaveError({});
 }
 
 // ---- the list -----------------------------------------------------------------------------------

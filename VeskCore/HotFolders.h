@@ -72,9 +72,13 @@ public:
     bool update(const HotFolderRule &rule);
     // Removes every rule with `id`, stops its watch task and saves.
     void remove(const QUuid &id);
-    // Writes the whole list; failures are ignored. A rules file that could not be read at start is
-    // first moved aside as "<name>.unreadable-<UTC time>".
+    // Writes the whole list; a failure keeps the list in memory and the file as it was, and is told
+    // by `saveError`. A rules file that could not be read at start is first moved aside as
+    // "<name>.unreadable-<UTC time>".
     void save();
+    // Why the last save failed ("The vesk couldn't save your hot folders. Could not write …"), or
+    // empty once one lands.
+    const QString &saveError() const { return m_saveError; }
     // Whether the rules file was there at start but could not be read (it starts empty then).
     bool fileWasUnreadable() const { return m_fileWasUnreadable; }
     // Whether that file is still in its place, to be moved aside by the next save.
@@ -98,9 +102,11 @@ public:
 signals:
     void rulesChanged();
     void lastActivityChanged();
+    void saveErrorChanged();
 
 private:
     void restartUnlessWaiting();
+    void setSaveError(const QString &sentence);
     void load();
     void setLastActivity(const QUuid &id, const QString &line);
     void cancel(const QUuid &id);
@@ -112,6 +118,7 @@ private:
     std::vector<HotFolderRule> m_rules;
     std::map<QUuid, QString> m_lastActivity;
     QString m_store;
+    QString m_saveError;
     Run m_run;
     HotFolderScanner m_scanner;
     std::chrono::milliseconds m_interval;

@@ -86,7 +86,7 @@ MCPPolicy MCPPolicy::read(const QString &folder)
     return MCPPolicy();
 }
 
-bool MCPPolicy::write(const QString &folder, const MCPPolicy &policy)
+bool MCPPolicy::write(const QString &folder, const MCPPolicy &policy, QString *failure)
 {
     const QString path = QDir(folder).filePath(QString::fromLatin1(fileName));
     try {
@@ -103,7 +103,13 @@ bool MCPPolicy::write(const QString &folder, const MCPPolicy &policy)
         }
         Files::writeAtomically(path, policy.encode());
         return true;
+    } catch (const Error &error) {
+        if (failure)
+            *failure = Files::saveFailure(QStringLiteral("which ponds AI tools may read"), error.description());
+        return false;
     } catch (const std::exception &) {
+        if (failure)
+            *failure = Files::saveFailure(QStringLiteral("which ponds AI tools may read"), QStringLiteral("Could not write %1.").arg(path));
         return false;
     }
 }

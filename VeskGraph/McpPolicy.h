@@ -37,8 +37,9 @@ struct MCPPolicy {
     // The policy in `folder`; a missing or unreadable file gives no sharing.
     static MCPPolicy read(const QString &folder);
     // Writes the policy whole into `folder` (created when missing), replacing the old file in one
-    // step. A file there that cannot be read is kept aside first. Gives false on any failure.
-    static bool write(const QString &folder, const MCPPolicy &policy);
+    // step. A file there that cannot be read is kept aside first. Gives false on any failure, and
+    // then the old file is as it was and `failure` (when given) gets the sentence that says so.
+    static bool write(const QString &folder, const MCPPolicy &policy, QString *failure = nullptr);
 };
 
 // The Ponds folder as a program outside the application sees it. Reads only.

@@ -434,21 +434,35 @@ void PondChat::save()
         return;
     const QString path = *m_archive;
     QDir().mkpath(QFileInfo(path).absolutePath());
+    static const QString what = QStringLiteral("this chat");
     if (m_archiveUnreadable) {
         try {
             Files::keepAsideDated(path, QDateTime::currentDateTimeUtc());
             m_archiveUnreadable = false;
-        } catch (...) {
-            return; // never replace an archive that could not be read and could not be kept
+        } catch (const Error &error) {
+            // Never a write over an archive that could not be read and could not be kept.
+            setSaveError(Files::saveFailure(what, error.description()));
+            return;
         }
     }
     if (m_turns.empty()) {
         QFile::remove(path);
+        setSaveError({});
         return;
     }
     try {
         Files::writeAtomically(path, Json::encode(m_turns, Json::KeyStyle::asIs));
-    } catch (...) {
-        // The previous file stays as it was.
+    } catch (const Error &error) {
+        setSaveError(Files::saveFailure(what, error.description())); // the previous file stays as it was
+        return;
     }
+    setSaveError({});
+}
+
+void PondChat::setSaveError(const QString &sentence)
+{
+    if (sentence == m_saveError)
+        return;
+    m_saveError = sentence;
+    emit saveErrorChanged();
 }

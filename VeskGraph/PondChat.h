@@ -92,9 +92,13 @@ public:
     void stop();
     // Cancels the answer under way, empties the chat and removes the archive.
     void clear();
-    // Writes the archive (removes it when there are no turns). Failures are ignored; an archive
-    // that could not be read is first moved aside, never overwritten.
+    // Writes the archive (removes it when there are no turns); a failure keeps the turns and the
+    // file as it was, and is told by `saveError`. An archive that could not be read is first
+    // moved aside, never overwritten.
     void save();
+    // Why the last save failed ("The vesk couldn't save this chat. Could not write …"), or empty
+    // once one lands.
+    const QString &saveError() const { return m_saveError; }
 
     // The parts of an answer, exposed for their rules.
 
@@ -120,6 +124,7 @@ signals:
     void answeringChanged(bool answering);
     void answererChanged();
     void taskChanged();
+    void saveErrorChanged();
 
 private:
     static QCoro::Task<void> answerTask(QPointer<PondChat> self, QUuid turnId, QString question, std::stop_token stop);
@@ -143,4 +148,6 @@ private:
     Async::TaskHandle *m_task = nullptr;
     // The archive on disk could not be read: it is moved aside before anything replaces it.
     bool m_archiveUnreadable = false;
+    QString m_saveError;
+    void setSaveError(const QString &sentence);
 };

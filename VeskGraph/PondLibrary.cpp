@@ -110,13 +110,44 @@ std::optional<PondInfo> pondIn(const QString &path, const QUuid &id)
 
 } // namespace
 
-std::vector<PondInfo> PondLibrary::foundInFolder(const QString &folder)
+// The pond of a database that cannot be read (damaged, or made by a newer version): it keeps its
+// place in the list under a name made of its id, locked, since nothing says whether it was.
+static std::optional<PondInfo> unreadablePond(const QString &path, const QUuid &id, std::optional<PondStore::OpenError::Kind> &kind)
+{
+    try {
+        PondStore::checkFile(path);
+    } catch (const PondStore::OpenError &error) {
+        if (error.kind() == PondStore::OpenError::Kind::busy)
+            return std::nullopt; // it reads once the other program lets go
+        kind = error.kind();
+        PondInfo pond;
+        pond.id = id;
+        pond.name = QStringLiteral("Pond %1").arg(pondIdText(id).left(8));
+        pond.templateName = QStringLiteral("general");
+        const QFileInfo info(path);
+        pond.createdAt = (info.birthTime().isValid() ? info.birthTime() : info.lastModified()).toUTC();
+        pond.locked = true;
+        return pond;
+    }
+    return std::nullopt;
+}
+
+std::vector<PondInfo> PondLibrary::foundInFolder(const QString &folder, std::map<QUuid, PondStore::OpenError::Kind> *unreadable)
 {
     std::vector<PondInfo> found;
     for (const QString &name : databaseFiles(folder)) {
         const QUuid id = QUuid::fromString(name.chopped(5));
-        if (auto pond = pondIn(QDir(folder).filePath(name), id))
+        const QString path = QDir(folder).filePath(name);
+        if (auto pond = pondIn(path, id)) {
             found.push_back(std::move(*pond));
+            continue;
+        }
+        std::optional<PondStore::OpenError::Kind> kind;
+        if (auto pond = unreadablePond(path, id, kind)) {
+            found.push_back(std::move(*pond));
+            if (unreadable && kind)
+                (*unreadable)[id] = *kind;
+        }
     }
     std::stable_sort(found.begin(), found.end(), [](const PondInfo &a, const PondInfo &b) { return a.createdAt < b.createdAt; });
     return found;
@@ -140,7 +171,7 @@ PondLibrary::PondLibrary(QString folder, QObject *parent) : QObject(parent), m_f
         return;
     }
     // The databases hold every pond's identity: a list that is gone orphans none of them.
-    m_ponds = foundInFolder(m_folder);
+    m_ponds = foundInFolder(m_folder, &m_unreadAtRebuild);
     m_saved = m_ponds; // what a list lost again would be rebuilt as
     m_rebuilt = true;
     save();
@@ -175,29 +206,38 @@ void PondLibrary::setPonds(std::vector<PondInfo> ponds)
     emit pondsChanged();
 }
 
+void PondLibrary::setSaveError(const QString &sentence)
+{
+    if (sentence == m_saveError)
+        return;
+    m_saveError = sentence;
+    emit saveErrorChanged();
+}
+
 bool PondLibrary::save()
 {
+    static const QString what = QStringLiteral("the list of ponds");
     QDir().mkpath(m_folder);
     QByteArray bytes;
     try {
         bytes = Json::encode(m_ponds, Json::KeyStyle::asIs);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        setSaveError(Files::saveFailure(what, error.description()));
         return false;
     }
-    if (m_keepAsideBeforeSave) {
-        try {
-            Files::keepAsideDated(listPath(), QDateTime::currentDateTimeUtc());
-        } catch (const Error &) {
-            return false; // never write over a file that could not be kept
-        }
-        m_keepAsideBeforeSave = false;
-    }
     try {
+        if (m_keepAsideBeforeSave) {
+            // Never a write over a file that could not be kept.
+            Files::keepAsideDated(listPath(), QDateTime::currentDateTimeUtc());
+            m_keepAsideBeforeSave = false;
+        }
         Files::writeAtomically(listPath(), bytes);
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        setSaveError(Files::saveFailure(what, error.description()));
         return false;
     }
     m_saved = m_ponds;
+    setSaveError({});
     return true;
 }
 
@@ -356,24 +396,24 @@ PondInfo PondLibrary::add(const PondInfo &pond)
     return pond;
 }
 
-void PondLibrary::update(const PondInfo &pond)
+bool PondLibrary::update(const PondInfo &pond)
 {
     auto found = std::find_if(m_ponds.begin(), m_ponds.end(), [&](const PondInfo &p) { return p.id == pond.id; });
     if (found == m_ponds.end())
-        return;
+        return true;
     const PondInfo before = *found;
     // Before the list says it: the database may take a while to get the record, and a list lost
     // in between must not be rebuilt from the older one. Taken before the save, so that a lock
-    // being lifted still counts as held there.
-    if (pond != before)
-        keepPending(forDatabase(pond));
+    // being lifted still counts as held there. A record that cannot be kept makes no change.
+    if (pond != before && !keepPending(forDatabase(pond)))
+        return false;
     auto ponds = m_ponds;
     ponds[std::size_t(found - m_ponds.begin())] = pond;
     setPonds(std::move(ponds));
-    save();
-    if (pond == before)
-        return;
-    writeRecord(forDatabase(pond));
+    const bool saved = save();
+    if (pond != before)
+        writeRecord(forDatabase(pond));
+    return saved;
 }
 
 QString PondLibrary::pendingPath(const QUuid &id) const
@@ -381,14 +421,15 @@ QString PondLibrary::pendingPath(const QUuid &id) const
     return databasePath(id) + pendingSuffix;
 }
 
-bool PondLibrary::keepPending(const PondInfo &record) const
+bool PondLibrary::keepPending(const PondInfo &record)
 {
     if (!QFileInfo::exists(databasePath(record.id)))
         return true; // its next opening makes it with the record the list holds
     try {
         Files::writeAtomically(pendingPath(record.id), Json::encode(record, Json::KeyStyle::asIs));
         return true;
-    } catch (const Error &) {
+    } catch (const Error &error) {
+        setSaveError(Files::saveFailure(QStringLiteral("the change to \u201c%1\u201d").arg(record.name), error.description()));
         return false;
     }
 }

@@ -48,8 +48,14 @@ public:
     // read), oldest first. A database without a stored record gives its name, mode and template;
     // such a pond is locked, since nothing says whether it was (the user opens it with the
     // account password). A record kept beside a database (not yet written into it) is the
-    // pond's, locked when either says so or it cannot be read. Reads only; callable on any thread.
-    static std::vector<PondInfo> foundInFolder(const QString &folder);
+    // pond's, locked when either says so or it cannot be read. A database that cannot be read at
+    // all (damaged, or made by a newer version) keeps its pond too, named "Pond <first 8 digits
+    // of its id>" and locked, and goes into `unreadable` with why. Reads only; callable on any
+    // thread.
+    static std::vector<PondInfo> foundInFolder(const QString &folder,
+                                               std::map<QUuid, PondStore::OpenError::Kind> *unreadable = nullptr);
+    // The ponds of the list rebuilt at start whose databases could not be read, and why.
+    const std::map<QUuid, PondStore::OpenError::Kind> &unreadAtRebuild() const { return m_unreadAtRebuild; }
 
     // The pond's open database, opened and prepared on first use, on the calling thread
     // (migrations included), with the record the list holds now; a missing database is made
@@ -76,8 +82,10 @@ public:
     // database that is busy or cannot be written is tried again later, and its next opening
     // writes it too); the kept record goes once the database holds it, so a list lost meanwhile
     // is rebuilt from it, not from the database's older record. A lock that the list on disk
-    // still holds (its save failed) is never lifted in the database.
-    void update(const PondInfo &pond);
+    // still holds (its save failed) is never lifted in the database. False when the change could
+    // not be saved (`saveError` says why): a record that could not be kept beside the database
+    // leaves the pond as it was; a list that could not be written keeps the change in memory.
+    bool update(const PondInfo &pond);
     // Whether a record written by `update` has yet to reach the pond's database.
     bool recordPending(const QUuid &id) const { return m_records.count(id) > 0; }
     // Saves the list without the pond, then drops its open database and its database files.
@@ -85,8 +93,13 @@ public:
     bool remove(const QUuid &id);
     // The pond's folders whose bookmarks resolve, in order. Opens no access.
     std::vector<QUrl> folders(const PondInfo &pond) const;
-    // Writes "ponds.json"; failures are ignored (false) and the list in memory stays as it is.
+    // Writes "ponds.json"; false when it could not (`saveError` says why), and the list in memory
+    // stays as it is.
     bool save();
+    // Why the last save of the list or of a pond's record failed, in the user's words ("The vesk
+    // couldn't save the list of ponds. Could not write …: the disk is full."); empty once a save
+    // lands.
+    const QString &saveError() const { return m_saveError; }
 
 signals:
     void pondsChanged();
@@ -94,6 +107,7 @@ signals:
     void openingChanged(const QUuid &id);
     // The pond's database holds the record that `update` last gave it.
     void recordWritten(const QUuid &id);
+    void saveErrorChanged();
 
 private:
     struct Opening {
@@ -104,7 +118,8 @@ private:
     void setPonds(std::vector<PondInfo> ponds);
     void removeFiles(const QUuid &id) const;
     QString pendingPath(const QUuid &id) const;
-    bool keepPending(const PondInfo &record) const;
+    bool keepPending(const PondInfo &record);
+    void setSaveError(const QString &sentence);
     void dropPending(const QUuid &id) const;
     struct RecordWrites {
         std::optional<PondInfo> waiting; // the latest record not yet written
@@ -128,4 +143,6 @@ private:
     bool m_keepAsideBeforeSave = false; // the file on disk could not be read
     bool m_rebuilt = false;
     bool m_listWasUnreadable = false;
+    QString m_saveError;
+    std::map<QUuid, PondStore::OpenError::Kind> m_unreadAtRebuild;
 };

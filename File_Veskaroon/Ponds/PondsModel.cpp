@@ -146,6 +146,11 @@ PondsModel::PondsModel(Parts parts, QObject *parent)
                 ingestDetached(pond);
         }
     });
+    // A rebuilt list keeps the ponds whose databases could not be read; their rows say why at once.
+    for (const auto &[id, kind] : m_library->unreadAtRebuild()) {
+        const StoreState state = kind == PondStore::OpenError::Kind::damaged ? StoreState::damaged : StoreState::newer;
+        m_problems[id] = StoreProblem{state, problemText(state)};
+    }
     m_shareWithAITools = m_settings->boolean(shareKey, false);
     // A list rebuilt from the databases may lock ponds that an older policy still names: the
     // policy follows the list at once rather than at the next change.
@@ -531,7 +536,9 @@ void PondsModel::setMappingPaused(bool paused, const PondInfo &pond)
 {
     PondInfo current = currentPond(pond);
     current.mappingPaused = paused ? std::optional<bool>(true) : std::nullopt;
-    m_library->update(current);
+    // A change that could not be kept leaves the pond as it was (the library says why).
+    if (!m_library->update(current) && currentPond(pond) != current)
+        return;
     if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end())
         found->second->setGraphPaused(paused);
     if (!paused)
@@ -576,7 +583,8 @@ void PondsModel::addFolder(const QUrl &folder, const PondInfo &pond)
     }
     const QByteArray bookmark = FolderBookmarks::bookmark(folder);
     current.folders.push_back(bookmark);
-    m_library->update(current);
+    if (!m_library->update(current) && currentPond(pond) != current)
+        return;
     startWatching(current);
 }
 
@@ -597,7 +605,8 @@ void PondsModel::removeFolder(const QUrl &folder, const PondInfo &pond)
     if (kept.size() == current.folders.size() || !keepsAFolder)
         return;
     current.folders = std::move(kept);
-    m_library->update(current);
+    if (!m_library->update(current) && currentPond(pond) != current)
+        return;
     startWatching(current);
 }
 
@@ -690,6 +699,7 @@ PondChat *PondsModel::chat(const PondInfo &pond)
     }
     auto *made = new PondChat(PondChat::searchOf(ingestor), std::move(store), makeAnswerer(pond), chatArchivePath(pond), this);
     m_chats[pond.id] = made;
+    connect(made, &PondChat::saveErrorChanged, this, &PondsModel::saveErrorsChanged);
     emit chatsChanged();
     return made;
 }
@@ -741,8 +751,26 @@ void PondsModel::setHostedModel(const std::optional<HostedModel> &model, const P
 
 void PondsModel::publishAIToolsPolicy()
 {
-    // Creates the Ponds folder when missing; a failure leaves the old file as it was.
-    MCPPolicy::write(m_library->folder(), MCPPolicy::forPonds(m_shareWithAITools, m_library->ponds()));
+    // Creates the Ponds folder when missing; a failure leaves the old file as it was, and says so.
+    QString failure;
+    if (MCPPolicy::write(m_library->folder(), MCPPolicy::forPonds(m_shareWithAITools, m_library->ponds()), &failure))
+        failure.clear();
+    if (failure == m_policyError)
+        return;
+    m_policyError = failure;
+    emit saveErrorsChanged();
+}
+
+QStringList PondsModel::saveErrors() const
+{
+    QStringList sentences;
+    if (!m_policyError.isEmpty())
+        sentences << m_policyError;
+    for (const auto &[id, chat] : m_chats) {
+        if (!chat->saveError().isEmpty())
+            sentences << chat->saveError();
+    }
+    return sentences;
 }
 
 bool PondsModel::deletePond(const PondInfo &pond)

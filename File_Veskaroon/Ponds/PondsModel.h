@@ -232,6 +232,9 @@ public:
     // Rewrites "mcp.json" from the switch and the pond list (locked ponds never listed). Failures
     // are ignored.
     void publishAIToolsPolicy();
+    // What could not be saved, one sentence each: the AI-tools policy ("The vesk couldn't save
+    // which ponds AI tools may read. …"), then each chat's archive; empty when every save landed.
+    QStringList saveErrors() const;
     // Stops watching the pond, drops its ingestor (a pass under way ends early) and chat, deletes
     // the chat archive and the pond's database files, and publishes the policy without it. The
     // files in its folders, its batch, its place in `unlocked` and its settings stay. When the
@@ -247,6 +250,7 @@ signals:
     void batchesChanged();
     void makeBatchChanged();
     void unlockedChanged();
+    void saveErrorsChanged();
     // `storeState` of the pond may have changed; a null id: of any pond.
     void storeStateChanged(const QUuid &id);
 
@@ -277,6 +281,7 @@ private:
     std::map<QUuid, FolderWatcher *> m_watchers;
     std::map<QUuid, std::vector<QUrl>> m_accessing;
     bool m_shareWithAITools = false;
+    QString m_policyError; // why the last policy write failed
     std::map<QUuid, PondChat *> m_chats;
     std::map<QUuid, Batch *> m_batches;
     BatchFactory m_makeBatch;

@@ -7,7 +7,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace ResultSaving {
@@ -70,25 +69,9 @@ void copyFile(const QString &source, const QString &target)
     const QFileInfo from(source), to(target);
     if (to.exists() && from.exists() && from.canonicalFilePath() == to.canonicalFilePath())
         return; // the copy is already there; replacing a file with itself would lose it
-    QFile in(source);
-    if (!in.open(QIODevice::ReadOnly))
-        throw FileError(QStringLiteral("Could not read %1: %2").arg(source, in.errorString()));
     if (!QDir().mkpath(to.absolutePath()))
         throw FileError(QStringLiteral("Could not create the folder %1.").arg(to.absolutePath()));
-    QSaveFile out(target);
-    if (!out.open(QIODevice::WriteOnly))
-        throw FileError(QStringLiteral("Could not write %1: %2").arg(target, out.errorString()));
-    for (;;) {
-        const QByteArray buffer = in.read(1 << 20);
-        if (buffer.isEmpty())
-            break;
-        if (out.write(buffer) != buffer.size())
-            throw FileError(QStringLiteral("Could not write %1: %2").arg(target, out.errorString()));
-    }
-    if (in.error() != QFileDevice::NoError)
-        throw FileError(QStringLiteral("Could not read %1: %2").arg(source, in.errorString()));
-    if (!out.commit())
-        throw FileError(QStringLiteral("Could not write %1: %2").arg(target, out.errorString()));
+    Files::copyAtomically(source, target);
 }
 
 } // namespace

@@ -113,8 +113,32 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
 
     connect(&history, &History::entriesChanged, this, &HistoryView::rebuild);
     connect(&history, &History::unreadRunsFileChanged, this, &HistoryView::rebuild);
+    connect(&history, &History::olderRunsFileChanged, this, &HistoryView::showNotes);
+    connect(&history, &History::saveErrorChanged, this, &HistoryView::showNotes);
     connect(Brand::notifier(), &BrandNotifier::changed, this, &HistoryView::rebuild);
     rebuild();
+}
+
+QString HistoryView::olderText(const QString &file)
+{
+    if (file.isEmpty())
+        return {};
+    return QStringLiteral("The oldest runs were moved to \u201c%1\u201d, so the history stays quick to read.")
+        .arg(QDir::toNativeSeparators(file));
+}
+
+void HistoryView::showNotes()
+{
+    QStringList notes;
+    if (m_history) {
+        for (const QString &note : {m_history->saveError(), unreadText(m_history->unreadRunsFile()),
+                                    olderText(m_history->olderRunsFile())}) {
+            if (!note.isEmpty())
+                notes << note;
+        }
+    }
+    m_unread->setText(notes.join(QLatin1Char(' ')));
+    m_unread->setVisible(!notes.isEmpty());
 }
 
 QString HistoryView::unreadText(const QString &file)
@@ -217,9 +241,7 @@ void HistoryView::rebuild()
     const int wanted = std::max(m_shown, rowsPerPage);
     m_table->clear();
     m_shown = 0;
-    const QString unread = m_history ? unreadText(m_history->unreadRunsFile()) : QString();
-    m_unread->setText(unread);
-    m_unread->setVisible(!unread.isEmpty());
+    showNotes();
     const bool empty = !m_history || m_history->entries().empty();
     m_clear->setEnabled(!empty);
     // A history still being read is not said to be empty: it says it is reading.

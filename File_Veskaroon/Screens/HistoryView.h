@@ -59,6 +59,9 @@ public:
     // The sentence above the list while runs that could not be read are kept in `file`; nothing
     // without such a file.
     static QString unreadText(const QString &file);
+    // The sentence while the oldest runs were moved to `file` to keep the history quick to read.
+    static QString olderText(const QString &file);
+    // The line above the list: why the last save failed, where unread and older runs are kept.
     QLabel *unreadNote() const { return m_unread; }
     // The time of a run as the "When" column writes it.
     static QString whenText(const QDateTime &date);
@@ -69,6 +72,7 @@ public:
 
 private:
     void rebuild();
+    void showNotes();
     // Makes the rows of the entries up to `count` (at most all of them).
     void showRows(int count);
     // The next page once the list is scrolled to its end.

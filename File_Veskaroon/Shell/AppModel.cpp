@@ -266,6 +266,7 @@ AppModel::AppModel(Parts parts, QObject *parent)
         connect(m_history, &History::read, this, removeUnnamedCopies, Qt::SingleShotConnection);
     connect(m_history, &History::entriesChanged, this, &AppModel::forgetOutputs);
     tellWhatWasSetAside();
+    watchSaves();
     m_hotFolders->setOnRun([self](const HotFolderRule &rule, const QuickResult &result) {
         // Failures of a hot folder are told whether or not the application is active.
         if (self && !result.failures.empty())
@@ -299,6 +300,36 @@ static QString hotFoldersNow(std::size_t rules)
         return QStringLiteral("Your hot folders couldn\u2019t be read, so none is watched; ");
     return QStringLiteral("Your hot folders couldn\u2019t be read, so only the %1 added since %2 watched; ")
         .arg(rules == 1 ? QStringLiteral("one") : QString::number(rules), rules == 1 ? QStringLiteral("is") : QStringLiteral("are"));
+}
+
+void AppModel::watchSaves()
+{
+    if (m_settings)
+        connect(m_settings.get(), &Settings::saveErrorChanged, this, &AppModel::collectSaveErrors);
+    connect(m_hotFolders, &HotFolders::saveErrorChanged, this, &AppModel::collectSaveErrors);
+    connect(m_history, &History::saveErrorChanged, this, &AppModel::collectSaveErrors);
+    connect(m_ponds->library(), &PondLibrary::saveErrorChanged, this, &AppModel::collectSaveErrors);
+    connect(m_ponds, &PondsModel::saveErrorsChanged, this, &AppModel::collectSaveErrors);
+    collectSaveErrors();
+}
+
+void AppModel::collectSaveErrors()
+{
+    QStringList now;
+    for (const QString &sentence : {m_settings ? m_settings->saveError() : QString(), m_hotFolders->saveError(),
+                                    m_history->saveError(), m_ponds->library()->saveError()}) {
+        if (!sentence.isEmpty())
+            now << sentence;
+    }
+    now << m_ponds->saveErrors();
+    if (now == m_saveErrors)
+        return;
+    for (const QString &sentence : now) {
+        if (!m_saveErrors.contains(sentence))
+            postDetached(saveErrorTitle, sentence);
+    }
+    m_saveErrors = std::move(now);
+    emit saveErrorsChanged();
 }
 
 QStringList AppModel::setAsideSentences() const

@@ -164,6 +164,11 @@ public:
     static inline const QString whatToDoAfterSettingAside = QStringLiteral(
         "To go on, check what is in use now and set again what is missing; to bring a kept file back instead, quit "
         "File Veskaroon and give the kept file its old name.");
+    // What could not be saved, one sentence each naming the file and why (settings, hot folders,
+    // the history, the list of ponds or a pond's change, the AI-tools policy, a chat); each new
+    // one also goes out in a notification. A sentence goes once a later save of that file lands.
+    const QStringList &saveErrors() const { return m_saveErrors; }
+    static inline const QString saveErrorTitle = QStringLiteral("Something couldn\u2019t be saved");
     const VideoJobRunner &jobs() const { return m_jobs; }
     const QUrl &outputs() const { return m_outputs; }
     QuickRunner &quick() const { return *m_quick; }
@@ -246,6 +251,7 @@ signals:
     void lastQuickResultChanged();
     void signInRunningChanged();
     void setAsideChanged();
+    void saveErrorsChanged();
 
 private:
     void setSession(Session session);
@@ -256,6 +262,8 @@ private:
     void setSignInRunning(bool running);
     void postDetached(QString title, QString body);
     void tellWhatWasSetAside();
+    void watchSaves();
+    void collectSaveErrors();
     // The sentences as the files are now; emits setAsideChanged when they differ.
     void retellSetAside();
     QStringList setAsideSentences() const;
@@ -296,6 +304,7 @@ private:
     const std::shared_ptr<Notifier> m_notifier;
     QStringList m_setAside;
     bool m_setAsideDismissed = false;
+    QStringList m_saveErrors;
     const std::function<bool()> m_isActive;
     const std::function<bool(const QUrl &)> m_openURL;
     const DeviceSignIn::WaitPolicy m_signInWait;

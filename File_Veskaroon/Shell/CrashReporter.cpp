@@ -264,7 +264,11 @@ void CrashReporter::begin()
     marker["pid"] = qint64(QCoreApplication::applicationPid());
     marker["started"] = QDateTime::currentDateTimeUtc().toString(Qt::ISODate).toStdString();
     marker["version"] = version.toStdString();
-    Files::writeAtomically(markerPath(), QByteArray::fromStdString(marker.dump()));
+    try {
+        Files::writeAtomically(markerPath(), QByteArray::fromStdString(marker.dump()));
+    } catch (const Files::FileError &) {
+        // A disk too full for the marker: this run's end is simply not looked at next time.
+    }
 }
 
 void CrashReporter::finish()

@@ -280,3 +280,40 @@ TEST_F(PondDatabaseStatesTest, ADamagedOrNewerPondIsToldAsSuchAndLeftAsItIs)
 }
 
 } // namespace
+
+namespace {
+
+// A list rebuilt while a pond's database is damaged keeps that pond: its sidebar row is there,
+// marked, with why as its tooltip, and its file is left as it is.
+TEST_F(PondDatabaseStatesTest, ARebuiltListKeepsADamagedPondMarked)
+{
+    const PondInfo kept = madeBefore("Letters", 1);
+    const PondInfo broken = madeBefore("Old tax papers", 1);
+    damage(broken);
+    ASSERT_TRUE(QFile::remove(support() + "/Ponds/ponds.json"));
+    const QByteArray before = digest(databaseOf(broken));
+    makeModel(QStringLiteral("device-key"));
+    Async::syncWait(model->start());
+    ASSERT_EQ(model->ponds()->library()->ponds().size(), 2u);
+    EXPECT_EQ(model->ponds()->storeState(broken.id), State::damaged);
+
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    const QString name = "Pond " + pondIdText(broken.id).left(8);
+    QString tip;
+    bool listed = false;
+    for (QListWidget *list : window.findChildren<QListWidget *>()) {
+        for (int row = 0; row < list->count(); ++row) {
+            if (list->item(row)->text() == name) {
+                listed = true;
+                tip = list->item(row)->toolTip();
+            }
+        }
+    }
+    EXPECT_TRUE(listed) << "the damaged pond has no row";
+    EXPECT_EQ(tip, PondsModel::problemTitle(State::damaged));
+    EXPECT_EQ(digest(databaseOf(broken)), before);
+}
+
+} // namespace

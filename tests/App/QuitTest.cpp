@@ -277,6 +277,25 @@ TEST_F(QuitTest, TheTrayIconAppearsWhenThePanelStartsAfterTheProgram)
     ASSERT_TRUE(quitBy(SIGTERM));
 }
 
+// A run recorded while every worker is held (its write waits behind them) is in the history
+// file once the program has ended: the quit writes it rather than leaving it to the pool.
+TEST_F(QuitTest, AHistoryWriteWaitingBehindBusyWorkersIsDoneBeforeTheProgramEnds)
+{
+    const QString withHooks = hooksProgram();
+    ASSERT_FALSE(withHooks.isEmpty()) << "the tests' build of the program is not there";
+    const QString support = dir.filePath("home/.local/share/File Veskaroon");
+    start({"VESK_TEST_RECORD_WHILE_WORKERS_HELD"}, withHooks);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return QFileInfo::exists(support + "/history.json.hooks-recorded") || application.state() == QProcess::NotRunning; },
+        patience));
+    ASSERT_TRUE(QFileInfo::exists(support + "/history.json.hooks-recorded")) << "the run was not recorded";
+    ASSERT_TRUE(quitBy(SIGTERM)) << "still running " << promisedMs << " ms after SIGTERM";
+    EXPECT_EQ(application.exitCode(), 0);
+    QFile history(support + "/history.json");
+    ASSERT_TRUE(history.open(QIODevice::ReadOnly)) << "no history was written";
+    EXPECT_TRUE(history.readAll().contains("quit-test.pdf"));
+}
+
 // The program that is installed carries no test hook: nothing in it reads the hooks' variables.
 TEST_F(QuitTest, TheReleasedProgramHasNoTestHooks)
 {

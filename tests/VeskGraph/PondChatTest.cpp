@@ -2,6 +2,7 @@
 
 #include "Base/Files.h"
 #include "FakeVeskService.h"
+#include "FullDisk.h"
 #include "GraphFixture.h"
 
 #include <QDir>
@@ -477,6 +478,36 @@ TEST_F(PondChatTest, ServiceErrorEventEndsTheTurnWithItsText)
     ASSERT_TRUE(waitIdle(*chat));
     EXPECT_EQ(chat->turns()[0].answer, "Because");
     EXPECT_EQ(chat->turns()[0].error, QString("The model is busy."));
+}
+
+// A chat whose archive cannot be written on a full disk keeps its turns and the archive as it
+// was, and says why.
+TEST_F(PondChatTest, AChatThatCannotBeSavedKeepsItsArchiveAndSaysSo)
+{
+    FullDisk disk;
+    if (disk.handedOver())
+        return;
+    archivePath = disk.filePath(QStringLiteral("Chats/chat.json"));
+    auto answerer = std::make_shared<RecordingAnswerer>();
+    hits = {hit(1, "Doc", "text")};
+    auto chat = makeChat(answerer);
+    chat->ask(QStringLiteral("first"));
+    ASSERT_TRUE(waitFor([&] { return answerer->streams.size() == 1; }));
+    answerer->streams[0].finish();
+    ASSERT_TRUE(waitIdle(*chat));
+    const QByteArray before = Files::readAll(archivePath);
+    EXPECT_EQ(chat->saveError(), QString());
+
+    disk.fill();
+    chat->ask(QStringLiteral("second"));
+    ASSERT_TRUE(waitFor([&] { return answerer->streams.size() == 2; }));
+    answerer->streams[1].finish();
+    ASSERT_TRUE(waitIdle(*chat));
+    disk.makeRoom();
+    EXPECT_EQ(Files::readAll(archivePath), before);
+    EXPECT_EQ(chat->turns().size(), 2u);
+    EXPECT_TRUE(chat->saveError().startsWith(QStringLiteral("The vesk couldn\u2019t save this chat. Could not write ")))
+        << chat->saveError().toStdString();
 }
 
 } // namespace

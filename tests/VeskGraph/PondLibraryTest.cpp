@@ -537,3 +537,38 @@ TEST_F(PondLibraryTest, ADeleteWhoseListCannotBeSavedKeepsThePond)
     EXPECT_EQ(PondLibrary(ponds()).ponds(), std::vector<PondInfo>{a});
     EXPECT_EQ(library.store(a)->metaValue("name"), "A");
 }
+
+namespace {
+
+// A list rebuilt from the databases keeps the pond whose database cannot be read: under a name
+// made of its id, locked (nothing says whether it was), told as damaged, its file untouched.
+TEST_F(PondLibraryTest, ARebuiltListKeepsAPondWhoseDatabaseIsDamaged)
+{
+    PondInfo kept;
+    PondInfo broken;
+    {
+        PondLibrary library(ponds());
+        kept = library.add(pond("Letters"));
+        broken = library.add(pond("Old tax papers"));
+    }
+    const QString damaged = PondLibrary(ponds()).databasePath(broken.id);
+    for (const char *suffix : {"", "-wal", "-shm"})
+        QFile::remove(damaged + QLatin1String(suffix));
+    Files::writeAtomically(damaged, QByteArray(16384, '\x5a'));
+    ASSERT_TRUE(QFile::remove(listPath()));
+
+    PondLibrary library(ponds());
+    ASSERT_TRUE(library.rebuilt());
+    ASSERT_EQ(library.ponds().size(), 2u);
+    const auto found = std::find_if(library.ponds().begin(), library.ponds().end(), [&](const PondInfo &p) { return p.id == broken.id; });
+    ASSERT_NE(found, library.ponds().end()) << "the damaged pond was dropped";
+    EXPECT_EQ(found->name, "Pond " + pondIdText(broken.id).left(8));
+    EXPECT_EQ(found->locked, true);
+    ASSERT_EQ(library.unreadAtRebuild().count(broken.id), 1u);
+    EXPECT_EQ(library.unreadAtRebuild().at(broken.id), PondStore::OpenError::Kind::damaged);
+    EXPECT_EQ(library.unreadAtRebuild().count(kept.id), 0u);
+    EXPECT_EQ(Files::readAll(damaged), QByteArray(16384, '\x5a')) << "a damaged database is never written";
+    EXPECT_EQ(PondLibrary(ponds()).ponds(), library.ponds()) << "the rebuilt list, the damaged pond in it, is written";
+}
+
+} // namespace
