@@ -1,6 +1,5 @@
 #include "File_Veskaroon/Ponds/Graph/MergeReviewView.h"
 
-#include "File_Veskaroon/Brand/Kit.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
 #include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "VeskGraph/PondStore.h"
@@ -360,16 +359,7 @@ MergeReviewView::MergeReviewView(std::shared_ptr<PondStore> store, QWidget *pare
     setObjectName(QStringLiteral("reviewView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    m_notice = Kit::label(QString(), TextStyle::body, this, true);
-    m_notice->setObjectName(QStringLiteral("answerNotice"));
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setContentsMargins(12, 8, 12, 8);
-    Kit::setPanel(m_notice, PanelStyle::notice);
-    m_notice->hide();
-    auto *noticeMargin = new QHBoxLayout;
-    noticeMargin->setContentsMargins(12, 8, 12, 4);
-    noticeMargin->addWidget(m_notice);
-    layout->addLayout(noticeMargin);
+    m_notice = graphNotice(QStringLiteral("answerNotice"), layout, QMargins(12, 8, 12, 4), this);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
 

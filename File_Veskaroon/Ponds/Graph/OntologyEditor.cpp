@@ -193,16 +193,7 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     outer->addWidget(scroll, 1);
 
     // Why the dialog is still open after Save: the pond is busy, or the save failed.
-    m_notice = Kit::label(QString(), TextStyle::body, this, true);
-    m_notice->setObjectName(QStringLiteral("saveNotice"));
-    m_notice->setTextFormat(Qt::PlainText);
-    m_notice->setContentsMargins(12, 8, 12, 8);
-    Kit::setPanel(m_notice, PanelStyle::notice);
-    m_notice->hide();
-    auto *noticeMargin = new QHBoxLayout;
-    noticeMargin->setContentsMargins(16, 8, 16, 0);
-    noticeMargin->addWidget(m_notice);
-    outer->addLayout(noticeMargin);
+    m_notice = graphNotice(QStringLiteral("saveNotice"), outer, QMargins(16, 8, 16, 0), this);
 
     m_writes = new StoreWrite(this);
     connect(m_writes, &StoreWrite::waitingForPondChanged, this, [this](bool waiting) {
