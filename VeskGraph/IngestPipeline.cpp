@@ -73,10 +73,12 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         event.read = co_await owner->readFile(std::move(file), std::move(folder), std::move(stored), std::move(openFrom));
         events.send(std::move(event));
     };
-    const auto writeSome = [](std::shared_ptr<PondStore> target, std::vector<FileOutcome> batch, bool fill,
-                              Async::Sender<Event> events) -> QCoro::Task<void> {
-        auto write = [target, batch = std::move(batch), fill]() mutable {
-            std::vector<FileOutcome> stored = writeOutcomes(*target, std::move(batch), PondStore::FullText::later);
+    const auto writeSome = [](QPointer<PondIngestor> owner, std::shared_ptr<PondStore> target, std::vector<FileOutcome> batch,
+                              bool fill, Async::Sender<Event> events) -> QCoro::Task<void> {
+        const QString first = batch.empty() ? QString() : batch.front().fileName;
+        auto pending = std::make_shared<std::vector<FileOutcome>>(std::move(batch));
+        std::function<void()> write = [target, pending, fill] {
+            writeOutcomes(*target, *pending, PondStore::FullText::later);
             if (fill) {
                 try {
                     target->fillFullText();
@@ -84,10 +86,11 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
                     // The passages keep waiting: the next fill, or the next opening, takes them.
                 }
             }
-            return stored;
         };
+        // A database held by another program is waited for: the batch is stored once it frees.
+        co_await writeWhenFree(owner, std::move(write), first);
         Event event;
-        event.stored = co_await Async::run(std::move(write));
+        event.stored = std::move(*pending);
         events.send(std::move(event));
     };
 
@@ -124,7 +127,7 @@ QCoro::Task<void> PondIngestor::readQueue(std::vector<QUrl> queue, std::vector<Q
         const bool fill = unindexed >= pipelineFillPassages;
         if (fill)
             unindexed = 0;
-        Async::detach(writeSome(store, std::move(batch), fill, sender));
+        Async::detach(writeSome(self, store, std::move(batch), fill, sender));
     };
     const auto showCurrent = [&] {
         IngestProgress current = m_progress;

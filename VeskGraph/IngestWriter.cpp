@@ -6,6 +6,9 @@
 
 #include <QPointer>
 
+#include <chrono>
+#include <functional>
+
 #include <algorithm>
 #include <exception>
 
@@ -40,14 +43,15 @@ void writerStoreFailed(PondStore &store, const PondDocument &record, const QStri
 
 } // namespace
 
-std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes,
-                                                                   PondStore::FullText fullText)
+void PondIngestor::writeOutcomes(PondStore &store, std::vector<FileOutcome> &outcomes, PondStore::FullText fullText)
 {
     // Everything read well goes in one write; when that fails, each document is stored on its
     // own so that a failure stays with its file.
     std::vector<std::pair<PondDocument, std::vector<PondChunk>>> documents;
+    std::vector<std::size_t> owners; // the outcome of each document
     std::vector<QString> vanished;
-    for (FileOutcome &outcome : outcomes) {
+    for (std::size_t index = 0; index < outcomes.size(); ++index) {
+        FileOutcome &outcome = outcomes[index];
         if (outcome.dropped)
             continue;
         if (outcome.vanished) {
@@ -59,8 +63,24 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
             }
         } else if (!outcome.failure) {
             documents.emplace_back(outcome.record, std::move(outcome.chunks));
+            owners.push_back(index);
         }
     }
+    // Another program holds the database: nothing is a failure of its file. The passages go back
+    // to their outcomes, and the caller writes them all again once the database is free.
+    const auto refusedBusy = [&](const std::exception_ptr &error) {
+        try {
+            std::rethrow_exception(error);
+        } catch (const Db::DatabaseError &database) {
+            if (!database.isBusy())
+                return false;
+        } catch (...) {
+            return false;
+        }
+        for (std::size_t i = 0; i < documents.size(); ++i)
+            outcomes[owners[i]].chunks = std::move(documents[i].second);
+        return true;
+    };
     // Files deleted while they were queued or read go as a deletion goes.
     if (!vanished.empty()) {
         try {
@@ -73,7 +93,9 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
     if (together) {
         try {
             store.saveDocuments(documents, fullText);
-        } catch (const std::exception &) {
+        } catch (...) {
+            if (refusedBusy(std::current_exception()))
+                throw;
             together = false;
         }
     }
@@ -91,6 +113,8 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
         try {
             store.saveDocuments({{document, chunks}}, fullText);
         } catch (...) {
+            if (refusedBusy(std::current_exception()))
+                throw;
             // A save whose write committed but whose call failed afterwards stays saved.
             if (!writerSaved(store, document)) {
                 outcome.failure = IngestSteps::describe(std::current_exception());
@@ -101,20 +125,49 @@ std::vector<PondIngestor::FileOutcome> PondIngestor::writeOutcomes(PondStore &st
     // What was stored is no longer needed by the caller; only the outcome's verdict is.
     for (FileOutcome &outcome : outcomes)
         outcome.chunks.clear();
-    return outcomes;
+}
+
+QCoro::Task<void> PondIngestor::writeWhenFree(QPointer<PondIngestor> self, std::function<void()> write, QString waitingFor)
+{
+    for (int refusals = 0;; ++refusals) {
+        bool busy = false;
+        try {
+            co_await Async::run(write);
+        } catch (const Db::DatabaseError &error) {
+            busy = error.isBusy(); // `writeOutcomes` throws nothing else
+        }
+        if (!busy || !self)
+            break;
+        // Tried again while the ingestor lives: each try waits for the lock as long as the
+        // database's busy timeout, and a little longer between tries the longer it lasts.
+        self->setWaitingForPond(waitingFor);
+        co_await Async::sleep(std::chrono::milliseconds(std::min(8000, 500 << std::min(refusals, 4))));
+        if (!self)
+            break;
+    }
+    if (self)
+        self->setWaitingForPond(std::nullopt);
+}
+
+void PondIngestor::setWaitingForPond(std::optional<QString> file)
+{
+    if (file == m_waitingForPond)
+        return;
+    m_waitingForPond = std::move(file);
+    emit waitingForPondChanged();
 }
 
 QCoro::Task<void> PondIngestor::storeFiles(std::vector<FileOutcome> outcomes, bool count)
 {
     QPointer<PondIngestor> self(this);
     const std::shared_ptr<PondStore> store = m_store;
-    auto write = [store, outcomes = std::move(outcomes)]() mutable {
-        return writeOutcomes(*store, std::move(outcomes), PondStore::FullText::now);
-    };
-    const std::vector<FileOutcome> stored = co_await Async::run(std::move(write));
+    const QString first = outcomes.empty() ? QString() : outcomes.front().fileName;
+    auto pending = std::make_shared<std::vector<FileOutcome>>(std::move(outcomes));
+    std::function<void()> write = [store, pending] { writeOutcomes(*store, *pending, PondStore::FullText::now); };
+    co_await writeWhenFree(self, std::move(write), first);
     if (!self)
         co_return;
-    recordStored(stored, count);
+    recordStored(*pending, count);
 }
 
 void PondIngestor::recordStored(const std::vector<FileOutcome> &stored, bool count)

@@ -19,9 +19,11 @@
 #include <QCoroTask>
 #include <QHash>
 #include <QObject>
+#include <QPointer>
 #include <QString>
 #include <QUrl>
 
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -62,6 +64,9 @@ public:
     const IngestProgress &graphProgress() const { return m_graphProgress; }
     // Whether a graph pass is under way.
     bool mapping() const { return m_mapping; }
+    // While another program holds the pond's database: the file (its name) whose document waits
+    // to be stored; the pass stores it, and what was read after it, once the database frees.
+    const std::optional<QString> &waitingForPond() const { return m_waitingForPond; }
 
     const std::shared_ptr<PondStore> &store() const { return m_store; }
     const std::shared_ptr<const DocumentParser> &parser() const { return m_parser; }
@@ -128,6 +133,7 @@ signals:
     void graphExtractorChanged();
     void maskerChanged();
     void refillProgressChanged();
+    void waitingForPondChanged();
 
 private:
     // What reading one file gave, before anything of it is stored.
@@ -149,10 +155,15 @@ private:
     // a call fails or answers with the wrong count.
     QCoro::Task<std::optional<std::vector<std::vector<float>>>> embedPassages(std::vector<QString> texts);
     // Stores what reading gave, in order, in one write where that works; on a worker thread.
-    // Gives the outcomes with the failures of storing added. `fullText`: when the passages reach
-    // the full-text index (see PondStore).
-    static std::vector<FileOutcome> writeOutcomes(PondStore &store, std::vector<FileOutcome> outcomes,
-                                                  PondStore::FullText fullText);
+    // Adds the failures of storing to the outcomes. `fullText`: when the passages reach the
+    // full-text index (see PondStore). Throws the database's error when another connection held
+    // its write lock, the outcomes then as they were given (to be written again).
+    static void writeOutcomes(PondStore &store, std::vector<FileOutcome> &outcomes, PondStore::FullText fullText);
+    // Runs `write` on a worker, again and again while another connection holds the database's
+    // write lock (`waitingForPond` names `waitingFor` meanwhile), until it goes through or the
+    // ingestor goes.
+    static QCoro::Task<void> writeWhenFree(QPointer<PondIngestor> self, std::function<void()> write, QString waitingFor);
+    void setWaitingForPond(std::optional<QString> file);
     // Stores what reading gave off the main thread and records the failures in the progress.
     QCoro::Task<void> storeFiles(std::vector<FileOutcome> outcomes, bool count);
     void recordStored(const std::vector<FileOutcome> &stored, bool count);
@@ -193,6 +204,7 @@ private:
     bool m_reading = false;
     bool m_graphPaused = false;
     bool m_mapping = false;
+    std::optional<QString> m_waitingForPond;
     // Ingest calls under way (a pass reading, or its mapping); `running` while there is one.
     int m_ingestCalls = 0;
     // A pass is listing, reading or backfilling: a further call waits for it (`m_again`).

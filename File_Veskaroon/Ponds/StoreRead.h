@@ -13,6 +13,7 @@
 //                     [this](int count) { m_label->setNum(count); });
 
 #include "Base/Async.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "VeskGraph/PondIngestor.h"
 
 #include <QCoreApplication>
@@ -39,8 +40,12 @@ public:
     StoreRead(const StoreRead &) = delete;
     StoreRead &operator=(const StoreRead &) = delete;
 
-    // Whether the pond behind `ingestor` is being written: a pass reads or maps.
-    static bool busy(const PondIngestor *ingestor) { return ingestor && (ingestor->running() || ingestor->mapping()); }
+    // Whether the pond behind `ingestor` is being written: a pass reads or maps, or a screen
+    // stores a user's edit.
+    static bool busy(const PondIngestor *ingestor)
+    {
+        return ingestor && (ingestor->running() || ingestor->mapping() || StoreWrite::writing(ingestor->store().get()));
+    }
 
     // Reads and applies: at once (`offThread` false), else on the worker pool. An answer older
     // than one already applied is dropped.

@@ -1,6 +1,14 @@
 #include "GraphTabsFixture.h"
 
 #include "File_Veskaroon/Ponds/Graph/MergeReviewView.h"
+#include "File_Veskaroon/Ponds/Graph/OntologyEditor.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
+
+#include "HeldWriteLock.h"
+#include "MainThreadGaps.h"
+
+#include <QLineEdit>
+#include <QPushButton>
 
 #include <QListView>
 #include <QSignalSpy>
@@ -50,6 +58,12 @@ protected:
             if (proposal.a.id == jon || proposal.b.id == jon)
                 return int(shown.indexOf(proposal.id));
         return -1;
+    }
+    // Answers are written on a worker: waits until every one has been stored.
+    static void stored(MergeReviewView &view)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !view.answering(); }, 60000));
+        EXPECT_EQ(view.notice(), "");
     }
     // Clicks one of the answers of the card in `row`, where it is drawn.
     static void click(MergeReviewView &view, int row, ProposalCardDelegate::Answer answer)
@@ -128,6 +142,7 @@ TEST_F(MergeReviewViewTest, KeepingTheSecondNameMergesTheFirstIntoItAndSettlesTh
     MergeReviewView view(store);
     QSignalSpy answered(&view, &MergeReviewView::answered);
     click(view, johnsCard(view), ProposalCardDelegate::Answer::keepB);
+    stored(view);
 
     EXPECT_EQ(answered.count(), 1);
     EXPECT_FALSE(store->entity(jon));
@@ -143,6 +158,7 @@ TEST_F(MergeReviewViewTest, KeepingTheSecondNameMergesTheFirstIntoItAndSettlesTh
     EXPECT_EQ(view.card(0).keepBText, QStringLiteral("Same: keep “John Smith”"));
 
     click(view, 0, ProposalCardDelegate::Answer::keepA);
+    stored(view);
     EXPECT_FALSE(store->entity(smith));
     EXPECT_EQ(MergeReviewView::openCount(store), 0);
     EXPECT_EQ(emptyTitle(&view), "Nothing to review");
@@ -154,6 +170,7 @@ TEST_F(MergeReviewViewTest, DifferentKeepsBothThingsAndIsNotAskedAgain)
     fill();
     MergeReviewView view(store);
     click(view, johnsCard(view), ProposalCardDelegate::Answer::different);
+    stored(view);
     EXPECT_TRUE(store->entity(jon));
     EXPECT_TRUE(store->entity(smith));
     EXPECT_EQ(MergeReviewView::openCount(store), 1);
@@ -233,6 +250,103 @@ TEST_F(MergeReviewViewTest, TenThousandProposalsAreRowsNotWidgetsAndAnAnswerTouc
     // A click beside the buttons answers nothing.
     QTest::mouseClick(list.viewport(), Qt::LeftButton, {}, card.question.center());
     EXPECT_EQ(answers.count(), 1);
+}
+
+// While another program holds the pond's write lock, the kinds saved in the editor and an answer
+// given in the review wait on a worker: the window goes on answering, both say the pond is busy,
+// the editor stays open with the edits and the card stays gone; once the lock ends both are
+// stored, the editor closes and the review reads the proposals left.
+TEST_F(MergeReviewViewTest, WhileAnotherProgramHoldsThePondEditsAreToldKeptAndStoredOnceItFrees)
+{
+    fill();
+    const Ontology before = store->ontology();
+    OntologyEditor editor(store);
+    QSignalSpy changed(&editor, &OntologyEditor::changed);
+    editor.resize(520, 600);
+    editor.show();
+    editor.addEntry(OntologyEditor::Section::kinds);
+    const QList<QWidget *> rows = editor.findChildren<QWidget *>(QStringLiteral("kindRow"));
+    QTest::keyClicks(rows.last()->findChild<QLineEdit *>(QStringLiteral("name")), "Vehicle");
+    MergeReviewView view(store);
+    QSignalSpy answered(&view, &MergeReviewView::answered);
+    ASSERT_EQ(cards(view).size(), 2);
+
+    const int johns = johnsCard(view); // read now: the test's own reads would wait for the writes
+
+    auto held = std::make_unique<HeldWriteLock>(dir.filePath(QStringLiteral("pond.vesk")));
+    MainThreadGaps gaps;
+    editor.saveButton()->click();
+    click(view, johns, ProposalCardDelegate::Answer::keepB);
+    EXPECT_EQ(view.count(), 1) << "the answered card goes at once";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return editor.notice() == StoreWrite::busyText && view.notice() == StoreWrite::busyText; },
+                                60000));
+    EXPECT_TRUE(editor.isVisible()) << "the editor stays open with its edits";
+    EXPECT_TRUE(editor.saving());
+    EXPECT_FALSE(editor.saveButton()->isEnabled());
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_EQ(editor.ontology().entityTypes.back().name, "Vehicle");
+    EXPECT_TRUE(view.answering());
+    EXPECT_EQ(view.count(), 1);
+    EXPECT_EQ(answered.count(), 0);
+    const qint64 longest = gaps.longest();
+    RecordProperty("longestWaitWhileBusyMs", int(longest));
+    if (waitsAreTimed()) {
+        EXPECT_LT(longest, 100) << "the window waited on the database";
+    }
+    renderStatesWhenAsked(editor, QStringLiteral("kinds-busy"));
+    renderStatesWhenAsked(view, QStringLiteral("review-busy"));
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.saving() && !view.answering() && answered.count() == 1; }, 60000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(editor.notice(), "");
+    EXPECT_EQ(view.notice(), "");
+    Ontology expected = before;
+    expected.entityTypes.push_back({"Vehicle", ""});
+    EXPECT_EQ(store->ontology(), expected);
+    EXPECT_FALSE(store->entity(jon)) << "merged into John Smith";
+    ASSERT_TRUE(store->entity(smith));
+    EXPECT_TRUE(store->entity(smith)->aliases.contains("Jon Smith"));
+    EXPECT_EQ(MergeReviewView::openCount(store), 1);
+    EXPECT_EQ(view.count(), 1);
+}
+
+// A save or an answer that fails for another reason than a busy pond says why: the editor stays
+// open with its edits and Save works again, the card comes back; nothing is tried again by itself.
+TEST_F(MergeReviewViewTest, AnEditTheStoreRefusesIsToldAndKeptNotDropped)
+{
+    fill();
+    const auto rename = [&](const char *sql) { store->db->write([&](Db::Connection &db) { db.executeScript(sql); }); };
+    OntologyEditor editor(store);
+    QSignalSpy changed(&editor, &OntologyEditor::changed);
+    editor.addEntry(OntologyEditor::Section::kinds);
+    QTest::keyClicks(editor.findChildren<QWidget *>(QStringLiteral("kindRow")).last()->findChild<QLineEdit *>(QStringLiteral("name")),
+                     "Vehicle");
+    MergeReviewView view(store);
+    ASSERT_EQ(cards(view).size(), 2);
+
+    rename("ALTER TABLE entity_types RENAME TO entity_types_gone; ALTER TABLE proposals RENAME TO proposals_gone");
+    editor.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.saving(); }, 60000));
+    EXPECT_TRUE(editor.notice().startsWith("The kinds of thing couldn't be saved. ")) << editor.notice().toStdString();
+    EXPECT_EQ(changed.count(), 0);
+    EXPECT_NE(editor.result(), QDialog::Accepted);
+    EXPECT_TRUE(editor.saveButton()->isEnabled());
+    EXPECT_EQ(editor.ontology().entityTypes.back().name, "Vehicle");
+
+    view.different(view.model()->proposal(0));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !view.answering(); }, 60000));
+    EXPECT_TRUE(view.notice().startsWith("The answer couldn't be saved. ")) << view.notice().toStdString();
+
+    rename("ALTER TABLE entity_types_gone RENAME TO entity_types; ALTER TABLE proposals_gone RENAME TO proposals");
+    view.reload();
+    EXPECT_EQ(cards(view).size(), 2) << "the card is back";
+    editor.save();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.saving(); }, 60000));
+    EXPECT_EQ(changed.count(), 1);
+    EXPECT_EQ(editor.notice(), "");
+    EXPECT_EQ(store->ontology().entityTypes.back().name, "Vehicle");
 }
 
 } // namespace

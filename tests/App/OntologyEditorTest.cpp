@@ -19,6 +19,12 @@ protected:
 
     void SetUp() override { store->saveOntology(stored); }
 
+    // Saves are written on a worker: waits until the store has answered.
+    static void saved(OntologyEditor &editor)
+    {
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !editor.saving(); }, 60000));
+    }
+
     static QList<QWidget *> rows(OntologyEditor &editor, const char *section)
     {
         return editor.findChild<QWidget *>(QLatin1String(section))->findChildren<QWidget *>(QStringLiteral("kindRow"));
@@ -61,6 +67,7 @@ TEST_F(OntologyEditorTest, SaysThatALocalPondMapsOnlyTheBuiltInKinds)
     EXPECT_EQ(editor.findChild<QPushButton *>(QStringLiteral("addRelation")), nullptr);
     editor.addEntry(Section::kinds);
     editor.save();
+    saved(editor);
     EXPECT_EQ(store->ontology(), stored) << "the blank kind is dropped, the relations kept";
 
     OntologyEditor cloud(store);
@@ -97,8 +104,10 @@ TEST_F(OntologyEditorTest, SaveKeepsNamedEntriesAsTypedInTheirNewOrder)
     editor.moveEntry(Section::kinds, 2, 0);
 
     editor.saveButton()->click();
+    saved(editor);
     EXPECT_EQ(changed.count(), 1);
     EXPECT_EQ(editor.result(), QDialog::Accepted);
+    EXPECT_EQ(editor.notice(), "");
     const Ontology expected{{{" Vehicle ", "Cars"}, {"Person", "A human"}, {"Place", "Somewhere"}},
                             {{"works_for", "Employment"}}};
     EXPECT_EQ(store->ontology(), expected);
@@ -120,6 +129,7 @@ TEST_F(OntologyEditorTest, SaveNeedsAKindOfThingButNotAWayToConnect)
     editor.addEntry(Section::kinds);
     EXPECT_TRUE(editor.saveButton()->isEnabled());
     editor.saveButton()->click();
+    saved(editor);
     EXPECT_EQ(store->ontology(), Ontology{});
 }
 

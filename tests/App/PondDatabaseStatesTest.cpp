@@ -19,6 +19,7 @@
 #include "AppModelFixture.h"
 #include "Contrast.h"
 #include "HeldWriteLock.h"
+#include "MainThreadGaps.h"
 
 #include <QCryptographicHash>
 #include <QElapsedTimer>
@@ -33,39 +34,6 @@ namespace {
 
 using appmodel_test::AppModelFixture;
 using State = PondsModel::StoreState;
-
-// The longest the main thread went without running a short timer, while it lives.
-class MainThreadGaps {
-public:
-    MainThreadGaps()
-    {
-        m_clock.start();
-        m_timer.setInterval(5);
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
-        m_timer.start();
-    }
-    qint64 longest() const { return m_longest; }
-    // Measures afresh from now (building a screen is no wait on a database).
-    void restart()
-    {
-        m_clock.restart();
-        m_longest = 0;
-    }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
-// Whether waits of the window mean anything here: with every allocation unwinding the whole stack
-// (the sanitizer's slow unwinder) painting a frame alone takes longer than the bound.
-bool waitsAreTimed()
-{
-    return !qEnvironmentVariable("ASAN_OPTIONS").contains(QLatin1String("fast_unwind_on_malloc=0"));
-}
 
 QByteArray digest(const QString &path)
 {
@@ -129,29 +97,7 @@ protected:
         return texts;
     }
 
-    void renderWhenAsked(QWidget &widget, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
-            widget.resize(size);
-            for (const bool dark : {false, true}) {
-                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
-                QTest::qWait(300);
-                widget.ensurePolished();
-                if (widget.layout())
-                    widget.layout()->activate();
-                const QString path = QDir(folder).filePath(
-                    QStringLiteral("%1-%2x%3-%4.png").arg(name).arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
-                EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << path.toStdString();
-                EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
-            }
-        }
-        Brand::showAppearance(Brand::Appearance::light);
-        widget.resize(1024, 700);
-    }
+    void renderWhenAsked(QWidget &widget, const QString &name) { renderStatesWhenAsked(widget, name); }
 };
 
 TEST_F(PondDatabaseStatesTest, APondHeldByAnotherProgramIsToldBusyWithoutWaitingAndComesBackByItself)

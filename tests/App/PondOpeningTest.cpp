@@ -15,6 +15,7 @@
 #include "AppModelFixture.h"
 #include "Contrast.h"
 #include "HeldWriteLock.h"
+#include "MainThreadGaps.h"
 
 #include <QLabel>
 #include <QLayout>
@@ -34,32 +35,7 @@ protected:
     }
 
     // With VESK_SCREENSHOTS set: `widget` at both sizes, light and dark, into that folder.
-    void renderWhenAsked(QWidget &widget, const QString &name)
-    {
-        const QString folder = qEnvironmentVariable("VESK_SCREENSHOTS");
-        if (folder.isEmpty())
-            return;
-        QDir().mkpath(folder);
-        for (const QSize size : {QSize(1024, 700), QSize(1280, 800)}) {
-            widget.resize(size);
-            for (const bool dark : {false, true}) {
-                Brand::showAppearance(dark ? Brand::Appearance::dark : Brand::Appearance::light);
-                save(widget, folder, QStringLiteral("%1-%2x%3-%4").arg(name).arg(size.width()).arg(size.height()).arg(dark ? "dark" : "light"));
-            }
-        }
-        Brand::showAppearance(Brand::Appearance::light);
-    }
-
-    void save(QWidget &widget, const QString &folder, const QString &name)
-    {
-        QTest::qWait(300);
-        widget.ensurePolished();
-        if (widget.layout())
-            widget.layout()->activate();
-        const QString path = QDir(folder).filePath(name + ".png");
-        EXPECT_EQ(Contrast::unreadableLabels(widget).join(u'\n').toStdString(), "") << path.toStdString();
-        EXPECT_TRUE(widget.grab().save(path)) << path.toStdString();
-    }
+    void renderWhenAsked(QWidget &widget, const QString &name) { renderStatesWhenAsked(widget, name); }
 };
 
 TEST_F(PondOpeningTest, APondShowsItIsBeingOpenedUntilItsDatabaseIsReady)

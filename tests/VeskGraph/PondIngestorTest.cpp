@@ -1,3 +1,4 @@
+#include "HeldWriteLock.h"
 #include "IngestFixture.h"
 
 #include "Platform/DocumentText.h"
@@ -453,6 +454,39 @@ TEST_F(PondIngestorTest, ASavedDocumentStaysSavedWhenTheVectorReloadFails)
     EXPECT_EQ(store->chunks(*saved->id).size(), 1u);
     EXPECT_EQ(withVectors(), 1);
     EXPECT_TRUE(pond->progress().failed.empty());
+}
+
+// A file that comes while another program holds the pond's write lock is no failure of the file:
+// the pass keeps what it read, names the file it waits to store, and stores it once the lock ends.
+TEST_F(PondIngestorTest, AFileReadWhileAnotherProgramHoldsThePondIsStoredOnceItFrees)
+{
+    write("Docs/a.txt", "Alpha is the first letter.");
+    auto pond = ingestor();
+    ingest(*pond, {folderUrl()});
+    ASSERT_EQ(paths(), QStringList{"a.txt"});
+    const QString added = write("Docs/new letter.txt", "Beta is the second letter.");
+
+    auto held = std::make_unique<HeldWriteLock>(dir.filePath("pond.vesk"));
+    bool ended = false;
+    auto pass = [](PondIngestor *ingestor, std::vector<QUrl> folders, bool *done) -> QCoro::Task<void> {
+        co_await ingestor->ingest(std::move(folders));
+        *done = true;
+    };
+    Async::detach(pass(pond.get(), {folderUrl()}, &ended));
+    ASSERT_TRUE(waitFor([&] { return pond->waitingForPond() == std::optional<QString>("new letter.txt"); }));
+    EXPECT_TRUE(pond->running());
+    EXPECT_TRUE(pond->progress().failed.empty()) << pond->progress().failed.begin()->second.toStdString();
+    EXPECT_FALSE(ended);
+
+    held->release();
+    ASSERT_TRUE(waitFor([&] { return ended; }));
+    EXPECT_EQ(pond->waitingForPond(), std::nullopt);
+    EXPECT_TRUE(pond->progress().failed.empty());
+    const std::optional<PondDocument> stored = document(added);
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->status, "ready");
+    EXPECT_EQ(store->chunks(*stored->id).size(), 1u);
+    EXPECT_EQ(paths(), (QStringList{"a.txt", "new letter.txt"}));
 }
 
 } // namespace

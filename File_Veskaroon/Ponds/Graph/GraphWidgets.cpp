@@ -6,6 +6,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QStyleOption>
+#include <QHBoxLayout>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -308,4 +309,19 @@ void PassageText::changeEvent(QEvent *event)
     if (event->type() == QEvent::FontChange && font().key() != m_fontKey)
         updateGeometry();
     QWidget::changeEvent(event);
+}
+
+QLabel *graphNotice(const QString &name, QBoxLayout *layout, QMargins margins, QWidget *parent)
+{
+    QLabel *notice = Kit::label(QString(), TextStyle::body, parent, true);
+    notice->setObjectName(name);
+    notice->setTextFormat(Qt::PlainText);
+    notice->setContentsMargins(12, 8, 12, 8);
+    Kit::setPanel(notice, PanelStyle::notice);
+    notice->hide();
+    auto *margin = new QHBoxLayout;
+    margin->setContentsMargins(margins);
+    margin->addWidget(notice);
+    layout->addLayout(margin);
+    return notice;
 }

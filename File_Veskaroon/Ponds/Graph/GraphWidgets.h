@@ -89,6 +89,9 @@ private:
 // The panel a pane shows when it has nothing: a symbol, a title and a line of text. Object name
 // "emptyState"; the title label is "emptyTitle", the text label "emptyText".
 QWidget *graphEmptyState(const QString &symbol, const QString &title, const QString &text, QWidget *parent = nullptr);
+// A hidden notice card (plain text, wrapping) named `name`, in its margin `margins`, added to
+// `layout`: why an edit of the pond has not been stored yet.
+QLabel *graphNotice(const QString &name, QBoxLayout *layout, QMargins margins, QWidget *parent);
 
 
 // A button's text with every "&" doubled, so that a name never turns into a shortcut mark.

@@ -1,6 +1,7 @@
 #include "File_Veskaroon/Ponds/Graph/MergeReviewView.h"
 
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QHeaderView>
@@ -8,6 +9,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QPointer>
 #include <QStackedWidget>
 #include <QVBoxLayout>
 
@@ -357,8 +359,17 @@ MergeReviewView::MergeReviewView(std::shared_ptr<PondStore> store, QWidget *pare
     setObjectName(QStringLiteral("reviewView"));
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_notice = graphNotice(QStringLiteral("answerNotice"), layout, QMargins(12, 8, 12, 4), this);
     m_stack = new QStackedWidget(this);
     layout->addWidget(m_stack);
+
+    m_writes = new StoreWrite(this);
+    connect(m_writes, &StoreWrite::waitingForPondChanged, this, [this](bool waiting) {
+        if (waiting)
+            showNotice(StoreWrite::busyText);
+        else if (m_notice->text() == StoreWrite::busyText)
+            showNotice({});
+    });
 
     m_empty = graphEmptyState(QStringLiteral("checkmark.seal"), QStringLiteral("Nothing to review"),
                               QStringLiteral("When the vesk finds names that might be the same thing, it asks here before joining them."),
@@ -439,28 +450,57 @@ ProposalCardDelegate::Card MergeReviewView::card(int row) const
 
 void MergeReviewView::keep(const Proposal &proposal, qint64 entityId)
 {
-    if (m_store) {
-        try {
-            m_store->acceptProposal(proposal, entityId);
-        } catch (...) {
-        }
-    }
-    ++m_refresh;
-    m_answerPending = true;
-    reload();
+    answer(proposal.id, [proposal, entityId](PondStore &store) { store.acceptProposal(proposal, entityId); });
 }
 
 void MergeReviewView::different(const Proposal &proposal)
 {
-    if (m_store) {
-        try {
-            m_store->rejectProposal(proposal);
-        } catch (...) {
-        }
-    }
+    answer(proposal.id, [proposal](PondStore &store) { store.rejectProposal(proposal); });
+}
+
+void MergeReviewView::answer(qint64 proposalId, std::function<void(PondStore &)> write)
+{
     ++m_refresh;
-    m_answerPending = true;
-    reload();
+    if (!m_store) {
+        m_answerPending = true;
+        reload();
+        return;
+    }
+    // The card goes now (from the rows shown: a read would wait for the write); the list is read
+    // again once the store holds the answer.
+    m_unsaved.insert(proposalId);
+    if (m_notice->text() != StoreWrite::busyText)
+        showNotice({});
+    std::vector<Proposal> shown;
+    for (int row = 0; row < m_model->rowCount(); ++row)
+        shown.push_back(m_model->proposal(row));
+    showProposals(std::move(shown));
+    QPointer<MergeReviewView> self(this);
+    m_writes->start(m_store, std::move(write), [self, proposalId](std::optional<QString> failure) {
+        if (!self)
+            return;
+        self->m_unsaved.erase(proposalId);
+        if (failure)
+            self->showNotice(QStringLiteral("The answer couldn't be saved. ") + *failure);
+        self->m_answerPending = true;
+        self->reload();
+    });
+}
+
+bool MergeReviewView::answering() const
+{
+    return m_writes->pending();
+}
+
+QString MergeReviewView::notice() const
+{
+    return m_notice->isHidden() ? QString() : m_notice->text();
+}
+
+void MergeReviewView::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
 }
 
 void MergeReviewView::reload()
@@ -470,7 +510,8 @@ void MergeReviewView::reload()
         return;
     }
     // While the pond is written, a read here would wait for the writer's batch with the window.
-    m_read.request(m_busy && m_busy(), [store = m_store] {
+    // So is it while an answer is still being written.
+    m_read.request((m_busy && m_busy()) || StoreWrite::writing(m_store.get()), [store = m_store] {
         try {
             return store->openProposals();
         } catch (...) {
@@ -481,6 +522,7 @@ void MergeReviewView::reload()
 
 void MergeReviewView::showProposals(std::vector<Proposal> proposals)
 {
+    std::erase_if(proposals, [this](const Proposal &proposal) { return m_unsaved.count(proposal.id) > 0; });
     m_model->sync(std::move(proposals));
     m_stack->setCurrentWidget(m_model->rowCount() == 0 ? m_empty : static_cast<QWidget *>(m_list));
     if (std::exchange(m_answerPending, false))

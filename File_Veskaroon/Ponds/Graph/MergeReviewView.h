@@ -2,8 +2,11 @@
 
 // The Review tab: one card per open merge proposal of a pond's knowledge graph, with the two
 // names, their mention counts and three answers (keep the first name, keep the second, or
-// different). An answer changes the store at once; the proposals are read again and only the rows
-// that changed are touched.
+// different). An answer is written on a worker, in the order given, and its card goes at once; once
+// it is stored the proposals are read again and only the rows that changed are touched. While
+// another program holds the pond's database the tab says so across its top and the answers wait
+// and are tried again until they are stored; an answer that fails otherwise brings its card back
+// and the tab says why.
 //
 // The cards are drawn by a delegate over a list model, so a pond with many thousands of proposals
 // shows them without building a widget per card.
@@ -19,10 +22,13 @@
 
 #include <functional>
 #include <memory>
+#include <set>
 #include <vector>
 
 class PondStore;
+class QLabel;
 class QTreeView;
+class StoreWrite;
 class QStackedWidget;
 
 // The open proposals, one row each, in the store's order.
@@ -101,9 +107,14 @@ public:
     // The open proposals shown now.
     int count() const;
 
-    // The three answers; a failure of the store is ignored and the proposals are read again.
+    // The three answers. Without a store nothing is written and the proposals are read again.
     void keep(const Proposal &proposal, qint64 entityId);
     void different(const Proposal &proposal);
+    // Whether an answer is still to be stored (under way or waiting for the pond's database).
+    bool answering() const;
+    // What the tab says across its top: the busy sentence while answers wait for the pond's
+    // database, why an answer failed; empty otherwise.
+    QString notice() const;
 
     // ---- parts, for the pond screen and for tests --------------------------------------------------
     QAbstractItemView *list() const;
@@ -117,13 +128,18 @@ signals:
     void answered();
 
 private:
+    void answer(qint64 proposalId, std::function<void(PondStore &)> write);
     void showProposals(std::vector<Proposal> proposals);
+    void showNotice(const QString &text);
 
     std::shared_ptr<PondStore> m_store;
     std::function<bool()> m_busy;
     StoreRead<std::vector<Proposal>> m_read{this};
     bool m_answerPending = false;
     int m_refresh = 0;
+    StoreWrite *m_writes = nullptr;
+    std::set<qint64> m_unsaved; // answered proposals whose answer is not stored yet: not shown
+    QLabel *m_notice = nullptr;
     QStackedWidget *m_stack = nullptr;
     QWidget *m_empty = nullptr;
     QTreeView *m_list = nullptr;

@@ -3,6 +3,7 @@
 #include "File_Veskaroon/Brand/Kit.h"
 
 #include "File_Veskaroon/Ponds/Graph/GraphWidgets.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "VeskGraph/PondStore.h"
 
 #include <QApplication>
@@ -14,6 +15,7 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QToolButton>
@@ -148,6 +150,7 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     auto *form = new QWidget(scroll);
+    m_form = form;
     auto *formColumn = new QVBoxLayout(form);
 
     const auto section = [&](Section which, const QString &title, QVBoxLayout *&rows) {
@@ -189,6 +192,14 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     scroll->setWidget(form);
     outer->addWidget(scroll, 1);
 
+    // Why the dialog is still open after Save: the pond is busy, or the save failed.
+    m_notice = graphNotice(QStringLiteral("saveNotice"), outer, QMargins(16, 8, 16, 0), this);
+
+    m_writes = new StoreWrite(this);
+    connect(m_writes, &StoreWrite::waitingForPondChanged, this, [this](bool waiting) {
+        showNotice(waiting ? StoreWrite::busyText : QString());
+    });
+
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 12, 16, 12);
     buttons->addStretch(1);
@@ -200,7 +211,10 @@ OntologyEditor::OntologyEditor(std::shared_ptr<PondStore> store, QWidget *parent
     buttons->addWidget(m_cancel);
     buttons->addWidget(m_save);
     outer->addLayout(buttons);
-    connect(m_cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(m_cancel, &QPushButton::clicked, this, [this] {
+        m_writes->cancel();
+        reject();
+    });
     connect(m_save, &QPushButton::clicked, this, &OntologyEditor::save);
 
     rebuild(Section::kinds);
@@ -244,18 +258,54 @@ void OntologyEditor::moveEntry(Section section, int from, int to)
 
 void OntologyEditor::save()
 {
+    if (saving())
+        return;
     const Ontology kept{named(m_ontology.entityTypes), named(m_ontology.relationTypes)};
-    if (m_store) {
-        try {
-            m_store->saveOntology(kept);
-        } catch (...) {
-        }
+    if (!m_store) {
+        emit changed();
+        accept();
+        return;
     }
-    emit changed();
-    accept();
+    showNotice({});
+    showSaving(true);
+    QPointer<OntologyEditor> self(this);
+    m_writes->start(m_store, [kept](PondStore &store) { store.saveOntology(kept); },
+                    [self](std::optional<QString> failure) {
+                        if (!self)
+                            return;
+                        self->showSaving(false);
+                        if (failure) {
+                            // The edits stay as they were: Save tries again, Cancel drops them.
+                            self->showNotice(QStringLiteral("The kinds of thing couldn't be saved. ") + *failure);
+                            return;
+                        }
+                        emit self->changed();
+                        self->accept();
+                    });
 }
 
-void OntologyEditor::updateSave() { m_save->setEnabled(!m_ontology.entityTypes.empty()); }
+bool OntologyEditor::saving() const { return m_writes->pending(); }
+
+QString OntologyEditor::notice() const { return m_notice->isHidden() ? QString() : m_notice->text(); }
+
+void OntologyEditor::showSaving(bool saving)
+{
+    // The form waits while its kinds are being stored: what is stored is what it shows.
+    m_form->setEnabled(!saving);
+    m_save->setText(saving ? QStringLiteral("Saving…") : QStringLiteral("Save"));
+    if (saving)
+        m_save->setEnabled(false);
+    else
+        updateSave();
+}
+
+void OntologyEditor::showNotice(const QString &text)
+{
+    m_notice->setText(text);
+    m_notice->setVisible(!text.isEmpty());
+}
+
+void OntologyEditor::updateSave() { m_save->setEnabled(!m_ontology.entityTypes.empty() && !saving()); }
 
 void OntologyEditor::rebuild(Section section)
 {

@@ -186,7 +186,8 @@ void PondHeader::setIngestor(PondIngestor *ingestor)
                               << connect(ingestor, &PondIngestor::progressChanged, this, &PondHeader::redraw)
                               << connect(ingestor, &PondIngestor::graphProgressChanged, this, &PondHeader::redraw)
                               << connect(ingestor, &PondIngestor::graphPausedChanged, this, &PondHeader::redraw)
-                              << connect(ingestor, &PondIngestor::refillProgressChanged, this, &PondHeader::showStatus);
+                              << connect(ingestor, &PondIngestor::refillProgressChanged, this, &PondHeader::showStatus)
+                              << connect(ingestor, &PondIngestor::waitingForPondChanged, this, &PondHeader::showStatus);
     }
     redraw();
 }
@@ -276,7 +277,9 @@ void PondHeader::showStatus()
         const bool mapping = ingestor->graphProgress().current.has_value();
         const IngestProgress &shown = mapping ? ingestor->graphProgress() : ingestor->progress();
         QString text;
-        if (!mapping)
+        if (!mapping && ingestor->waitingForPond())
+            text = waitingText(*ingestor->waitingForPond());
+        else if (!mapping)
             text = QStringLiteral("Reading ") + shown.current.value_or(QStringLiteral("…"));
         else if (ingestor->graphPaused())
             text = QStringLiteral("Pausing after ") + shown.current.value_or(QStringLiteral("this document")) + QStringLiteral("…");
@@ -322,6 +325,11 @@ void PondHeader::showStatus()
         m_count->clear();
         m_status->hide();
     }
+}
+
+QString PondHeader::waitingText(const QString &file)
+{
+    return QStringLiteral("Waiting for the other program to let go of the database to store ") + file + QStringLiteral("…");
 }
 
 QString PondHeader::title() const

@@ -48,6 +48,9 @@ public:
 
     // "Mapping paused: 2 documents not mapped yet."
     static QString pausedText(int unmapped);
+    // While another program holds the pond's database during a pass: "Waiting for the other
+    // program to let go of the database to store letter.txt…".
+    static QString waitingText(const QString &file);
     // The documents of a mapping pass mapped so far and the whole the pass maps (its total, which
     // changes only when documents join or leave the pass). A document whose mapping failed is
     // not mapped, and is still to map, as the paused line counts it.
