@@ -85,9 +85,18 @@ public:
         const Evidence e = weigh(run);
         if (e.safeWins())
             return e.kind;
-        if (run.led)
+        if (run.led) {
+            // A greeting that is a word of the sentence too leads a name, not a plain word the
+            // lexicon also holds as a surname ("Welcome Back"); a title, a kinship word or an
+            // address ("Dear Baker", "Hi Wood") leads either.
+            static const QSet<QString> address{QStringLiteral("dear"), QStringLiteral("dearest"), QStringLiteral("hi"),
+                                               QStringLiteral("hello"), QStringLiteral("hey"), QStringLiteral("hiya")};
+            const QString &lead = run.from > 0 ? u[run.from - 1].lower : first;
+            if (!ledByTitle(run) && NameWords::greeting(lead) && !address.contains(lead) && onlyWordSurnames(run))
+                return Reading::word;
             return n == 1 && w.plainWord(first) && !NameWords::calendar(first) && !w.given(first) ? Reading::word
                                                                                                    : Reading::person;
+        }
         if (n == 1 && NameWords::calendar(first))
             return Reading::calendar;
         // A month or a day of the paragraph's language that is a name elsewhere ("im Mai").
@@ -221,6 +230,14 @@ private:
         if (tagged_(run, NameType::organizationName) && !byNeighbourOnly(run) && ampersandPair(run) != std::optional<bool>(true))
             e.forSafe(Reading::organisation, weight::taggerSafe);
         return e;
+    }
+
+    // Plain words that the lexicon may also hold as surnames, and nothing else.
+    bool onlyWordSurnames(const NameRun &run) const
+    {
+        return std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
+            return initial(x) || particle(x) || (w.ordinary(x.lower) && !w.given(x.lower));
+        });
     }
 
     bool ledByTitle(const NameRun &run) const
@@ -669,10 +686,7 @@ private:
         });
         // Plain words that the lexicon also holds as surnames, and nothing else, are words
         // ("Welcome Back"): a name of them needs a given name or a word that is only a name.
-        const bool onlyWordSurnames = std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
-            return initial(x) || particle(x) || (w.ordinary(x.lower) && !w.given(x.lower));
-        });
-        if (allNames && anyName && !onlyWordSurnames)
+        if (allNames && anyName && !onlyWordSurnames(run))
             return Reading::person;
         // Capitalised words inside a sentence before a word that can only be a name: "Saffron
         // Ellery" (a thing's name ends in its head noun: "Hebden Bridge").

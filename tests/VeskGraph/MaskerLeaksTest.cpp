@@ -100,6 +100,7 @@ TEST(MaskerLeaksTest, NamesThatAreWordsWhereAReaderSeesAPerson)
         {"Thanks to Juniper, the bake sale raised plenty.", {"Juniper"}},
         {"Targets for Aster: read nightly, tidy the desk.", {"Aster"}},
         {"Canon Baker and Revd Cook took the service.", {"Baker", "Cook"}},
+        {"Dear Wood, thanks for the kit. Hi Bell, see you Monday.", {"Wood", "Bell"}},
     });
 }
 

@@ -26,6 +26,7 @@
 #include <future>
 #include <thread>
 
+#include <fcntl.h>
 #include <linux/landlock.h>
 #include <netinet/in.h>
 #include <spawn.h>
