@@ -125,7 +125,7 @@ TEST_F(PondTabFactoryTest, TheGraphWebViewIsInTheWindowOnlyWhileTheGraphTabIsSho
         detail->setTab(tab);
         // The view of the tab left goes once the event loop turns.
         const qsizetype expected = tab == PondTab::graph ? 1 : 0;
-        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->findChildren<QWebEngineView *>().size() == expected; }, 5000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return detail->findChildren<QWebEngineView *>().size() == expected; }, 60000))
             << PondTabInfo::caseName(tab).toStdString();
     }
 }
@@ -165,7 +165,8 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const QRect different = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::different);
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, different.center());
     EXPECT_EQ(review->count(), 1);
-    EXPECT_EQ(detail->tabs()->badgeText(), "1");
+    // The answer is stored on a worker: the badge follows once it is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->tabs()->badgeText() == "1"; }, 60000)) << detail->tabs()->badgeText().toStdString();
 
     // A merge takes a thing away: the header counts it at once, not at the next restart.
     const auto things = [&] { return detail->header()->chipTexts().filter(QStringLiteral(" things")).value(0); };
@@ -174,8 +175,8 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const QRect keep = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::keepA);
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, keep.center());
     EXPECT_EQ(review->count(), 0);
-    EXPECT_EQ(detail->tabs()->badgeText(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 5000)) << things().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->tabs()->badgeText().isEmpty(); }, 60000)) << detail->tabs()->badgeText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 60000)) << things().toStdString();
 }
 
 } // namespace

@@ -25,6 +25,7 @@
 #include <QScreen>
 #include <QSignalSpy>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -607,8 +608,11 @@ TEST_F(RootViewTest, TheFileChooserOpensInTheLastFolderUsedOrTheHomeFolder)
             } else if (file.isEmpty()) {
                 dialog->reject();
             } else {
+                // Accepted as picked once the dialog holds the file, whether or not its folder's
+                // listing has been read yet (accept() would wait for that).
                 dialog->selectFile(file);
-                QMetaObject::invokeMethod(dialog, "accept", Qt::QueuedConnection);
+                if (dialog->selectedFiles().contains(QFileInfo(file).absoluteFilePath()))
+                    static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
             }
         });
         poll.start(20);

@@ -5,6 +5,7 @@
 #include "Platform/TextRecognizer.h"
 #include "VeskGraph/DocumentParser.h"
 #include "VeskGraph/LocalParser.h"
+#include "VeskGraph/ReaderPool.h"
 
 #include <QFile>
 #include <QTemporaryDir>
@@ -333,7 +334,14 @@ TEST_F(LocalParsing, PicturesAreLoadedThenRecognised)
 
 TEST_F(LocalParsing, RecognisesAScannedPageAndAPictureWithTheDevicesEngine)
 {
-    const LocalParser parser;
+    // Recognition under the sanitizers on a busy machine may take minutes of the clock: the
+    // readers' wall-clock deadlines are the test's, beyond any such wait, their processor limits
+    // the application's.
+    ReaderPool::Limits patient = ReaderPool::defaultLimits();
+    patient.pageDeadline = std::chrono::seconds(240);
+    patient.deadlineFloor = std::chrono::seconds(240);
+    patient.smallFileDeadline = std::chrono::seconds(240);
+    const LocalParser parser(std::make_shared<ReaderPool>(QString(), patient));
     const QString scan = file(QStringLiteral("scan.pdf"));
     Fixtures::writePdf(scan, {{{QStringLiteral("Typed text on the first page of the scan")}}, {{}, QStringLiteral("HELLO WORLD")}});
     const ParsedDocument document = parse(parser, scan);

@@ -179,7 +179,7 @@ TEST_F(McpOpeningErrorsTest, ADamagedOrNewerPondIsListedAsUnreadableAndItsToolsS
 
     const auto [list, listFailed] = call("list_ponds");
     EXPECT_FALSE(listFailed);
-    EXPECT_EQ(list, "- Sound: 1 documents, 0 entities (general)\n"
+    EXPECT_EQ(list, "- Sound: 1 document, 0 entities (general)\n"
                     "- Broken (general): " + PondStore::OpenError::sentence(Kind::damaged) + "\n"
                     "- Future (general): " + PondStore::OpenError::sentence(Kind::newer));
 
