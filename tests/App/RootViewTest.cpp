@@ -26,6 +26,7 @@
 #include <QSignalSpy>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QLineEdit>
 #include <QScopeGuard>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -608,10 +609,15 @@ TEST_F(RootViewTest, TheFileChooserOpensInTheLastFolderUsedOrTheHomeFolder)
             } else if (file.isEmpty()) {
                 dialog->reject();
             } else {
-                // Accepted as picked once the dialog holds the file, whether or not its folder's
-                // listing has been read yet (accept() would wait for that).
-                dialog->selectFile(file);
-                if (dialog->selectedFiles().contains(QFileInfo(file).absoluteFilePath()))
+                // The file is typed as a user would, by its whole path, and the dialog accepted
+                // once it holds it, whether or not a folder's listing has been read yet (its own
+                // accept() waits for that, and a busy machine may never let it catch up).
+                const QString path = QFileInfo(file).absoluteFilePath();
+                if (auto *name = dialog->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+                    name->setText(path);
+                else
+                    dialog->selectFile(path);
+                if (dialog->selectedFiles() == QStringList{path})
                     static_cast<QDialog *>(dialog)->done(QDialog::Accepted);
             }
         });
