@@ -58,9 +58,11 @@ public:
     const std::map<QUuid, PondStore::OpenError::Kind> &unreadAtRebuild() const { return m_unreadAtRebuild; }
 
     // The pond's open database, opened and prepared on first use, on the calling thread
-    // (migrations included), with the record the list holds now; a missing database is made
-    // again (empty, so the next pass reads the pond's folders again). Throws for a pond the list
-    // does not hold, and the open, meta and ontology failures; nothing half-prepared is kept.
+    // (migrations included, and a wait of up to the busy timeout for another program's write
+    // lock), with the record the list holds now; a missing database is made again (empty, so the
+    // next pass reads the pond's folders again). Throws for a pond the list does not hold, and the
+    // open, meta and ontology failures; nothing half-prepared is kept. For tools and tests: the
+    // application's screens use `storeInBackground`.
     std::shared_ptr<PondStore> store(const PondInfo &pond);
     // The pond's database when it is open, else none; opens nothing.
     std::shared_ptr<PondStore> openedStore(const QUuid &id) const;
