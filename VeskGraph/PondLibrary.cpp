@@ -399,6 +399,18 @@ PondInfo PondLibrary::add(const PondInfo &pond)
     return pond;
 }
 
+QCoro::Task<PondInfo> PondLibrary::addInBackground(PondInfo pond)
+{
+    auto ponds = m_ponds;
+    ponds.push_back(pond);
+    setPonds(std::move(ponds));
+    save();
+    // Making a database writes its schema and the template's kinds: seconds on a slow disk.
+    QCoro::Task<std::shared_ptr<PondStore>> opening = storeInBackground(pond);
+    co_await std::move(opening);
+    co_return pond;
+}
+
 bool PondLibrary::update(const PondInfo &pond)
 {
     auto found = std::find_if(m_ponds.begin(), m_ponds.end(), [&](const PondInfo &p) { return p.id == pond.id; });

@@ -75,9 +75,15 @@ public:
     // Starts `storeInBackground` and lets it go on; failures are dropped.
     void openInBackground(const PondInfo &pond);
 
-    // Appends the pond, saves, then makes and opens its database (a failure there is thrown, but
-    // the pond stays in the list and the file).
+    // Appends the pond, saves, then makes and opens its database on the calling thread (a failure
+    // there is thrown, but the pond stays in the list and the file). For tools and tests: the
+    // screens use `addInBackground`.
     PondInfo add(const PondInfo &pond);
+    // As `add`, but the database is made, opened and prepared off the main thread (as
+    // `storeInBackground`; the list is saved at once, on the calling thread). Throws what the
+    // opening throws (the pond stays in the list and the file, and opens at its next use), and
+    // Async::Cancelled when the library goes meanwhile. Main thread.
+    QCoro::Task<PondInfo> addInBackground(PondInfo pond);
     // Replaces the record with the same id and saves; nothing at all happens for an unknown id.
     // A changed record is first kept beside the pond's database ("<ID>.vesk-record", written
     // atomically), then written into the database on a worker (the latest one, in order; a
