@@ -330,4 +330,51 @@ TEST_F(PondDatabaseStatesTest, WhileAnotherProgramHoldsAPondNoOpeningWaitsOnTheM
     EXPECT_FALSE(store->ontology().entityTypes.empty()) << "the template's kinds";
 }
 
+// Rebuilding the graph while another program holds the pond's write lock: the window answers,
+// the screen says the pond is busy and keeps saying it while the reset waits, and once the lock
+// ends the graph is emptied and mapped again.
+TEST_F(PondDatabaseStatesTest, ARebuildOfTheGraphWaitsForAHeldPondOnAWorkerAndIsMadeOnceItFrees)
+{
+    const PondInfo pond = madeBefore("Field notes", 2);
+    {
+        std::shared_ptr<PondStore> store = PondStore::open(databaseOf(pond));
+        const qint64 document = *store->documents().front().id;
+        store->storeFindings(Findings{{{"Quagga Trust", "Organization"}}, {}}, store->chunkTexts(document).front().first);
+    }
+    makeModel(QStringLiteral("device-key"));
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(pond.id));
+    auto *screen = window.findChild<PondDetailView *>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->ponds()->storeState(pond.id) == State::open; }, appmodel_test::patience));
+    const auto names = [&] {
+        QStringList found;
+        for (const GraphEntity &entity : model->ponds()->storeOrNone(pond)->entities(std::nullopt, QString(), 10))
+            found << entity.name;
+        return found;
+    };
+    ASSERT_TRUE(names().contains("Quagga Trust"));
+    const int refreshed = screen->refresh();
+
+    auto held = std::make_unique<HeldWriteLock>(databaseOf(pond));
+    MainThreadGaps gaps;
+    screen->rebuildGraph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->notice() == StoreWrite::busyText; }, appmodel_test::patience));
+    EXPECT_EQ(screen->refresh(), refreshed) << "nothing is redrawn before the graph is emptied";
+    const qint64 longest = gaps.longest();
+    RecordProperty("longestWaitWhileBusyMs", int(longest));
+    if (waitsAreTimed()) {
+        EXPECT_LT(longest, 250) << "the window waited on the database";
+    }
+    renderWhenAsked(window, "rebuild-busy");
+    EXPECT_EQ(screen->notice(), StoreWrite::busyText) << "told for as long as it waits";
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->refresh() >= refreshed + 2; }, appmodel_test::patience));
+    EXPECT_NE(screen->notice(), StoreWrite::busyText);
+    EXPECT_FALSE(names().contains("Quagga Trust")) << "the graph was emptied (and mapped again from the text)";
+}
+
 } // namespace
