@@ -165,7 +165,9 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const QRect different = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::different);
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, different.center());
     EXPECT_EQ(review->count(), 1);
-    EXPECT_EQ(detail->tabs()->badgeText(), "1");
+    // The answer is stored on a worker; the badge follows once it is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !review->answering() && detail->tabs()->badgeText() == "1"; }, 60000))
+        << detail->tabs()->badgeText().toStdString();
 
     // A merge takes a thing away: the header counts it at once, not at the next restart.
     const auto things = [&] { return detail->header()->chipTexts().filter(QStringLiteral(" things")).value(0); };
@@ -174,8 +176,9 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const QRect keep = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::keepA);
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, keep.center());
     EXPECT_EQ(review->count(), 0);
-    EXPECT_EQ(detail->tabs()->badgeText(), "");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 5000)) << things().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !review->answering() && detail->tabs()->badgeText() == ""; }, 60000))
+        << detail->tabs()->badgeText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 60000)) << things().toStdString();
 }
 
 } // namespace
