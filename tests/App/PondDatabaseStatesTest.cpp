@@ -1,8 +1,9 @@
 // A pond whose database another program holds write-locked, one whose file is damaged and one a
 // newer version made: the window never waits for them, each is told as what it is (never as an
 // empty pond), a busy one comes back by itself once it frees, and neither of the others is
-// written. With VESK_SCREENSHOTS set, the main window is also rendered in each state at 1024x700
-// and 1280x800, light and dark.
+// written. Asking for a held pond's ingestor, making a pond and rebuilding a graph while the
+// database is held wait on a worker too. With VESK_SCREENSHOTS set, the main window is also
+// rendered in each state at 1024x700 and 1280x800, light and dark.
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
