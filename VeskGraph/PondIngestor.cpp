@@ -201,60 +201,75 @@ QCoro::Task<void> PondIngestor::ingest(std::vector<QUrl> folders)
         setRunning(false);
 }
 
-void PondIngestor::updateEmbedderMark()
+QCoro::Task<void> PondIngestor::updateEmbedderMark()
 {
     if (!m_embedder)
-        return;
-    std::optional<QString> stored;
-    std::optional<QString> refill;
-    try {
-        stored = m_store->metaValue(IngestSteps::embedderKey);
-        refill = m_store->metaValue(IngestSteps::refillKey);
-    } catch (const std::exception &) {
-    }
+        co_return;
+    // Read off the main thread too: the store's one connection may be held by a write that
+    // waits for another program.
+    QPointer<PondIngestor> self(this);
+    const std::shared_ptr<PondStore> store = m_store;
+    auto readMarks = [store]() -> std::pair<std::optional<QString>, std::optional<QString>> {
+        try {
+            return {store->metaValue(IngestSteps::embedderKey), store->metaValue(IngestSteps::refillKey)};
+        } catch (const std::exception &) {
+            return {};
+        }
+    };
+    const auto [stored, refill] = co_await Async::run(std::move(readMarks));
+    if (!self || !m_embedder)
+        co_return;
     const QString identifier = m_embedder->identifier();
     if (stored == identifier) {
         m_vectorModel = identifier;
         m_refillModel.clear();
-        return;
+        co_return;
     }
+    // Each write is tried on its own: one that fails leaves the next to the pass's own steps.
+    const auto tried = [](const std::function<void()> &write) {
+        try {
+            write();
+        } catch (const std::exception &) {
+        }
+    };
+    std::function<void(PondStore &)> writes;
     if (stored && !stored->isEmpty() && m_embedder->serves(*stored)) {
         // The stored vectors stay in use until the new model's are all there. The vectors of a
         // refill toward another model are of no use now.
         m_vectorModel = *stored;
         m_refillModel = identifier;
         if (refill != identifier) {
-            try {
-                m_store->clearRefill();
-                m_store->setMeta(IngestSteps::refillKey, identifier);
-            } catch (const std::exception &) {
-            }
+            writes = [tried, identifier](PondStore &store) {
+                tried([&] {
+                    store.clearRefill();
+                    store.setMeta(IngestSteps::refillKey, identifier);
+                });
+            };
         }
-        return;
+    } else {
+        m_vectorModel = identifier;
+        m_refillModel.clear();
+        // The store reloads its (now empty) vector index after clearing; the backfill of this pass
+        // embeds every passage again.
+        writes = [tried, identifier](PondStore &store) {
+            tried([&] { store.clearEmbeddings(); });
+            tried([&] { store.clearRefill(); });
+            tried([&] { store.setMeta(IngestSteps::embedderKey, identifier); });
+        };
     }
-    m_vectorModel = identifier;
-    m_refillModel.clear();
-    // The store reloads its (now empty) vector index after clearing; the backfill of this pass
-    // embeds every passage again.
-    try {
-        m_store->clearEmbeddings();
-    } catch (const std::exception &) {
-    }
-    try {
-        m_store->clearRefill();
-    } catch (const std::exception &) {
-    }
-    try {
-        m_store->setMeta(IngestSteps::embedderKey, identifier);
-    } catch (const std::exception &) {
-    }
+    if (!writes)
+        co_return;
+    auto write = [store, writes] { writes(*store); };
+    co_await Async::run(std::move(write));
 }
 
 QCoro::Task<void> PondIngestor::pass(std::vector<QUrl> folders)
 {
     QPointer<PondIngestor> self(this);
     setReading(true);
-    updateEmbedderMark();
+    co_await updateEmbedderMark();
+    if (!self)
+        co_return;
 
     // Listing and asking for sizes and dates walk the file system: off the main thread.
     auto combined = std::make_shared<CombinedParser>(m_parser, m_fallbackParser);

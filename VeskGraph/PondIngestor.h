@@ -173,7 +173,9 @@ private:
                                 std::shared_ptr<const QHash<QString, PondDocument>> byPath);
 
     QCoro::Task<void> pass(std::vector<QUrl> folders);
-    void updateEmbedderMark();
+    // Settles which model the pass's vectors are of, from the store's marks; the marks and vectors
+    // that change are written on a worker (they wait for another program's write lock).
+    QCoro::Task<void> updateEmbedderMark();
     void setProgress(IngestProgress progress);
     void setGraphProgress(IngestProgress progress);
     void setRefillProgress(IngestProgress progress);

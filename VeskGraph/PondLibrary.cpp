@@ -304,8 +304,11 @@ std::shared_ptr<PondStore> PondLibrary::openedStore(const QUuid &id) const
 
 QCoro::Task<std::shared_ptr<PondStore>> PondLibrary::storeInBackground(PondInfo pond)
 {
-    if (auto found = m_stores.find(pond.id); found != m_stores.end())
-        co_return found->second;
+    if (auto found = m_stores.find(pond.id); found != m_stores.end()) {
+        // A copy: the compiler moves from what a co_return names, and the list keeps its store.
+        std::shared_ptr<PondStore> open = found->second;
+        co_return open;
+    }
     if (const PondInfo *current = listed(pond.id))
         pond = forDatabase(*current);
     else
@@ -394,6 +397,18 @@ PondInfo PondLibrary::add(const PondInfo &pond)
         emit storesChanged();
     }
     return pond;
+}
+
+QCoro::Task<PondInfo> PondLibrary::addInBackground(PondInfo pond)
+{
+    auto ponds = m_ponds;
+    ponds.push_back(pond);
+    setPonds(std::move(ponds));
+    save();
+    // Making a database writes its schema and the template's kinds: seconds on a slow disk.
+    QCoro::Task<std::shared_ptr<PondStore>> opening = storeInBackground(pond);
+    co_await std::move(opening);
+    co_return pond;
 }
 
 bool PondLibrary::update(const PondInfo &pond)

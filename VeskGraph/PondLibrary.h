@@ -58,9 +58,11 @@ public:
     const std::map<QUuid, PondStore::OpenError::Kind> &unreadAtRebuild() const { return m_unreadAtRebuild; }
 
     // The pond's open database, opened and prepared on first use, on the calling thread
-    // (migrations included), with the record the list holds now; a missing database is made
-    // again (empty, so the next pass reads the pond's folders again). Throws for a pond the list
-    // does not hold, and the open, meta and ontology failures; nothing half-prepared is kept.
+    // (migrations included, and a wait of up to the busy timeout for another program's write
+    // lock), with the record the list holds now; a missing database is made again (empty, so the
+    // next pass reads the pond's folders again). Throws for a pond the list does not hold, and the
+    // open, meta and ontology failures; nothing half-prepared is kept. For tools and tests: the
+    // application's screens use `storeInBackground`.
     std::shared_ptr<PondStore> store(const PondInfo &pond);
     // The pond's database when it is open, else none; opens nothing.
     std::shared_ptr<PondStore> openedStore(const QUuid &id) const;
@@ -73,9 +75,15 @@ public:
     // Starts `storeInBackground` and lets it go on; failures are dropped.
     void openInBackground(const PondInfo &pond);
 
-    // Appends the pond, saves, then makes and opens its database (a failure there is thrown, but
-    // the pond stays in the list and the file).
+    // Appends the pond, saves, then makes and opens its database on the calling thread (a failure
+    // there is thrown, but the pond stays in the list and the file). For tools and tests: the
+    // screens use `addInBackground`.
     PondInfo add(const PondInfo &pond);
+    // As `add`, but the database is made, opened and prepared off the main thread (as
+    // `storeInBackground`; the list is saved at once, on the calling thread). Throws what the
+    // opening throws (the pond stays in the list and the file, and opens at its next use), and
+    // Async::Cancelled when the library goes meanwhile. Main thread.
+    QCoro::Task<PondInfo> addInBackground(PondInfo pond);
     // Replaces the record with the same id and saves; nothing at all happens for an unknown id.
     // A changed record is first kept beside the pond's database ("<ID>.vesk-record", written
     // atomically), then written into the database on a worker (the latest one, in order; a

@@ -2,6 +2,7 @@
 
 #include "File_Veskaroon/Brand/Kit.h"
 
+#include "Base/Async.h"
 #include "Base/Error.h"
 #include "Base/Text.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
@@ -176,6 +177,7 @@ NewPondSheet::NewPondSheet(PondsModel &ponds, Created created, FolderPicker::Cho
     m_errorLabel->hide();
     column->addWidget(m_errorLabel);
     column->addStretch(1);
+    m_form = form;
     scroll->setWidget(form);
     outer->addWidget(scroll);
 
@@ -274,27 +276,46 @@ void NewPondSheet::rebuildFolders()
     }
 }
 
-void NewPondSheet::refreshMake() { m_make->setEnabled(!trimmedName(m_name->text()).isEmpty() && !m_folders.empty()); }
+void NewPondSheet::refreshMake()
+{
+    m_make->setEnabled(!m_making && !trimmedName(m_name->text()).isEmpty() && !m_folders.empty());
+}
+
+void NewPondSheet::reject()
+{
+    // The pond is listed already while its database is made: the sheet stays until it is done.
+    if (!m_making)
+        QDialog::reject();
+}
+
+void NewPondSheet::setMaking(bool making)
+{
+    m_making = making;
+    m_form->setEnabled(!making);
+    m_cancel->setEnabled(!making);
+    m_make->setText(making ? makingText : QStringLiteral("Make Pond"));
+    refreshMake();
+}
+
+void NewPondSheet::showFailure(const QString &message)
+{
+    m_error = message;
+    m_errorLabel->setText(message);
+    m_errorLabel->show();
+}
 
 void NewPondSheet::make()
 {
-    if (!m_ponds || !m_make->isEnabled())
+    if (!m_ponds || !m_make->isEnabled() || m_making)
         return;
-    PondsModel &ponds = *m_ponds;
     const QString pondName = trimmedName(m_name->text());
-
-    auto fail = [this](const QString &message) {
-        m_error = message;
-        m_errorLabel->setText(message);
-        m_errorLabel->show();
-    };
 
     std::vector<QByteArray> bookmarks;
     try {
         for (const QUrl &folder : m_folders)
             bookmarks.push_back(FolderBookmarks::bookmark(folder));
     } catch (const std::exception &error) {
-        fail(describeError(error));
+        showFailure(describeError(error));
         return;
     }
 
@@ -302,25 +323,44 @@ void NewPondSheet::make()
     pond.masking = masking();
     if (locked())
         pond.locked = true;
+    m_error.reset();
+    m_errorLabel->hide();
+    setMaking(true);
+    Async::detach(makeIn(QPointer<NewPondSheet>(this), std::move(pond), locked()));
+}
 
+QCoro::Task<void> NewPondSheet::makeIn(QPointer<NewPondSheet> self, PondInfo pond, bool locked)
+{
+    QPointer<PondsModel> ponds = self->m_ponds;
     PondInfo recorded;
+    std::optional<QString> failure;
     try {
-        recorded = ponds.library()->add(pond);
-    } catch (const std::exception &error) {
-        fail(describeError(error));
-        return;
+        // The database is made on a worker: the window goes on answering meanwhile.
+        QCoro::Task<PondInfo> adding = ponds->library()->addInBackground(pond);
+        recorded = co_await std::move(adding);
+    } catch (...) {
+        failure = describeCurrentException();
     }
-
-    if (locked()) {
-        std::set<QUuid> unlocked = ponds.unlocked();
+    if (!self || !ponds)
+        co_return;
+    self->setMaking(false);
+    if (failure) {
+        self->showFailure(*failure);
+        co_return;
+    }
+    if (locked) {
+        std::set<QUuid> unlocked = ponds->unlocked();
         unlocked.insert(recorded.id);
-        ponds.setUnlocked(std::move(unlocked));
+        ponds->setUnlocked(std::move(unlocked));
     }
-    ponds.startWatching(recorded);
-    ponds.publishAIToolsPolicy();
-    m_created = recorded;
-    if (m_createdCallback)
-        m_createdCallback(recorded);
-    emit pondCreated(recorded.id);
-    accept();
+    ponds->startWatching(recorded);
+    ponds->publishAIToolsPolicy();
+    self->m_created = recorded;
+    if (self->m_createdCallback)
+        self->m_createdCallback(recorded);
+    if (!self)
+        co_return;
+    emit self->pondCreated(recorded.id);
+    if (self)
+        self->accept();
 }

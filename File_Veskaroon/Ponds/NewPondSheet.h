@@ -4,8 +4,9 @@
 // are read, the kind of knowledge it holds (the ontology template its graph starts from) and its
 // privacy (masking, a lock). "Make Pond" remembers the folders, records the pond in the library,
 // opens it for this run when it is locked, starts watching it, rewrites the AI-tools policy, hands
-// the recorded pond to `created` and closes the dialog. A failure shows in red at the foot of the
-// form and leaves every choice as it was.
+// the recorded pond to `created` and closes the dialog. The pond's database is made on a worker:
+// meanwhile the form waits, greyed, the button says "Making the pond…" and the sheet stays open.
+// A failure shows in red at the foot of the form and leaves every choice as it was.
 //
 //     NewPondSheet sheet(appModel.ponds(), [&](const PondInfo &pond) { sidebar.select(pond.id); },
 //                        FolderPicker::dialogChooser(window), window);
@@ -14,6 +15,7 @@
 #include "File_Veskaroon/Settings/FolderPicker.h"
 #include "VeskGraph/PondInfo.h"
 
+#include <QCoroTask>
 #include <QDialog>
 #include <QPointer>
 #include <QString>
@@ -64,7 +66,11 @@ public:
     // ---- the actions ----------------------------------------------------------------------------
     void addFolder();                     // "Add Folder…"
     void removeFolder(const QUrl &folder); // "Remove" on a row
-    void make();                          // "Make Pond"
+    void make();                          // "Make Pond": starts making the pond, see above
+    // Whether the pond's database is being made; the sheet ignores Cancel and Escape meanwhile.
+    bool making() const { return m_making; }
+    static inline const QString makingText = QStringLiteral("Making the pond…");
+    void reject() override;
 
     // The name without the spaces and tabs at its ends (line breaks stay).
     static QString trimmedName(const QString &name);
@@ -93,6 +99,9 @@ signals:
 private:
     void rebuildFolders();
     void refreshMake();
+    void setMaking(bool making);
+    void showFailure(const QString &message);
+    static QCoro::Task<void> makeIn(QPointer<NewPondSheet> self, PondInfo pond, bool locked);
 
     QPointer<PondsModel> m_ponds;
     Created m_createdCallback;
@@ -100,6 +109,8 @@ private:
     std::vector<QUrl> m_folders;
     std::optional<QString> m_error;
     std::optional<PondInfo> m_created;
+    bool m_making = false;
+    QWidget *m_form = nullptr;
 
     QLineEdit *m_name;
     QVBoxLayout *m_folderRows;

@@ -381,13 +381,11 @@ PondIngestor *PondsModel::ingestor(const PondInfo &pond)
     if (auto found = m_ingestors.find(pond.id); found != m_ingestors.end())
         return found->second;
 
-    std::shared_ptr<PondStore> store;
-    try {
-        store = m_library->store(pond);
-    } catch (...) {
-        // Nothing is kept: the next call tries again.
+    // Never opened here: an opening may migrate the database or wait for another program's
+    // write lock. It starts in the background, and the next call after it assembles.
+    std::shared_ptr<PondStore> store = storeOrNone(pond);
+    if (!store)
         return nullptr;
-    }
 
     const bool cloud = pond.mode == PondInfo::Mode::cloud;
     std::shared_ptr<const DocumentParser> parser = cloud ? std::make_shared<CloudParser>(m_service) : m_localParser;
@@ -691,12 +689,7 @@ PondChat *PondsModel::chat(const PondInfo &pond)
     PondIngestor *ingestor = this->ingestor(pond);
     if (!ingestor)
         return nullptr;
-    std::shared_ptr<PondStore> store;
-    try {
-        store = m_library->store(pond);
-    } catch (...) {
-        return nullptr;
-    }
+    std::shared_ptr<PondStore> store = ingestor->store();
     auto *made = new PondChat(PondChat::searchOf(ingestor), std::move(store), makeAnswerer(pond), chatArchivePath(pond), this);
     m_chats[pond.id] = made;
     connect(made, &PondChat::saveErrorChanged, this, &PondsModel::saveErrorsChanged);

@@ -173,8 +173,9 @@ public:
     // Stops the pond's watcher and closes its folder access; ingestor, chat and batch stay.
     void stopWatching(const PondInfo &pond);
 
-    // The pond's ingestor, assembled on first use; none when its database cannot be opened.
-    // Opens the database on the calling thread when it is not open yet.
+    // The pond's ingestor, assembled on first use once its database is open; else none, and a
+    // database not open yet starts opening in the background (as `storeOrNone`). Never opens a
+    // database on the calling thread.
     PondIngestor *ingestor(const PondInfo &pond);
     // As `ingestor`, but a database not open yet is opened off the main thread (sharing an
     // opening under way); none when it cannot be opened or the pond is no longer listed. Never
@@ -210,7 +211,7 @@ public:
     std::optional<HostedModel> hostedModel(const PondInfo &pond) const;
     // The answerer object of the current choice.
     std::shared_ptr<PondAnswerer> makeAnswerer(const PondInfo &pond) const;
-    // The pond's chat, made on first use; none when its ingestor or database cannot be had.
+    // The pond's chat, made on first use; none while its ingestor cannot be had (see `ingestor`).
     PondChat *chat(const PondInfo &pond);
     // "Chats/<UUID>.json" in the folder that holds the Ponds folder.
     QString chatArchivePath(const PondInfo &pond) const;

@@ -9,9 +9,12 @@
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/Graph/GraphWebView.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "VeskGraph/GraphPayload.h"
 
 #include "Contrast.h"
+#include "HeldWriteLock.h"
+#include "MainThreadGaps.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -347,6 +350,35 @@ TEST_F(GraphCanvasTest, ClicksOpenThingsAndDocuments)
     recording.page.handleGraphMessage(QJsonObject{{"kind", "edge"}, {"id", 1}});
     EXPECT_EQ(opened.size(), 1u);
     EXPECT_EQ(things.count(), 1);
+}
+
+// A document clicked while an edit of the pond waits for another program's write lock (holding
+// the store's connection meanwhile) is looked up on a worker: the window goes on answering and
+// the document opens once it is found.
+TEST_F(GraphCanvasTest, ADocumentClickedWhileAnEditWaitsForTheDatabaseOpensWithoutHoldingTheWindow)
+{
+    fill();
+    const std::optional<PondDocument> letters = store->document("/pond/Letters.txt");
+    ASSERT_TRUE(letters);
+    const Ontology kinds = store->ontology();
+    GraphCanvasView canvas(store, recording.page, open, nullptr, [this] { return StoreWrite::writing(store.get()); });
+
+    auto held = std::make_unique<HeldWriteLock>(dir.filePath(QStringLiteral("pond.vesk")));
+    StoreWrite writes;
+    writes.start(store, [kinds](PondStore &written) { written.saveOntology(kinds); }, {});
+    ASSERT_TRUE(QTest::qWaitFor([&] { return writes.waitingForPond(); }, 60000)) << "the edit met the lock";
+    MainThreadGaps gaps;
+    recording.page.handleGraphMessage(QJsonObject{{"kind", "document"}, {"id", double(*letters->id)}});
+    EXPECT_TRUE(opened.empty()) << "looked up on a worker";
+    const qint64 longest = gaps.longest();
+    RecordProperty("longestWaitWhileBusyMs", int(longest));
+    if (waitsAreTimed()) {
+        EXPECT_LT(longest, 100) << "the window waited on the database";
+    }
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return opened.size() == 1 && !writes.pending(); }, 60000));
+    EXPECT_EQ(opened[0], (DocumentRef{"/pond/Letters.txt", "Letters", std::nullopt, std::nullopt}));
 }
 
 // ---- the real page in the web engine ------------------------------------------------------------------

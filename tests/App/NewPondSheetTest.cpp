@@ -31,6 +31,13 @@ protected:
             });
     }
 
+    // Clicks "Make Pond" and waits until the pond's database, made on a worker, is there or failed.
+    static void make(NewPondSheet &sheet)
+    {
+        sheet.makeButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet.making(); }, 60000));
+    }
+
     std::deque<std::optional<QUrl>> answers;
     QStringList prompts;
     std::vector<PondInfo> created;
@@ -125,6 +132,13 @@ TEST_F(NewPondSheetTest, MakePondRecordsWatchesAndReportsThePond)
         sheet->maskingPicker()->setCurrentIndex(locked ? 2 : 0);
         sheet->lockSwitch()->setChecked(locked);
         sheet->makeButton()->click();
+        // The database is made on a worker: meanwhile the sheet says so and stays, whatever is pressed.
+        EXPECT_TRUE(sheet->making());
+        EXPECT_EQ(sheet->makeButton()->text(), NewPondSheet::makingText);
+        EXPECT_FALSE(sheet->makeButton()->isEnabled());
+        EXPECT_FALSE(sheet->cancelButton()->isEnabled());
+        sheet->reject();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !sheet->making(); }, 60000));
 
         ASSERT_EQ(created.size(), 1u);
         const PondInfo pond = created.front();
@@ -177,7 +191,7 @@ TEST_F(NewPondSheetTest, APondWhoseDatabaseCannotBeOpenedStaysListedButIsNeither
     auto sheet = makeSheet();
     answers = {folder};
     sheet->addFolder();
-    sheet->makeButton()->click();
+    make(*sheet);
     ASSERT_TRUE(sheet->error());
     EXPECT_EQ(model->library()->ponds().size(), 1u) << "the record stays listed";
     EXPECT_FALSE(sheet->errorLabel()->isHidden());

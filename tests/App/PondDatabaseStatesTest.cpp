@@ -1,8 +1,9 @@
 // A pond whose database another program holds write-locked, one whose file is damaged and one a
 // newer version made: the window never waits for them, each is told as what it is (never as an
 // empty pond), a busy one comes back by itself once it frees, and neither of the others is
-// written. With VESK_SCREENSHOTS set, the main window is also rendered in each state at 1024x700
-// and 1280x800, light and dark.
+// written. Asking for a held pond's ingestor, making a pond and rebuilding a graph while the
+// database is held wait on a worker too. With VESK_SCREENSHOTS set, the main window is also
+// rendered in each state at 1024x700 and 1280x800, light and dark.
 
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
@@ -13,6 +14,8 @@
 #include "File_Veskaroon/Shell/RootView.h"
 
 #include "Base/Database.h"
+#include "Base/Error.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskGraph/PondLibrary.h"
 
@@ -34,6 +37,23 @@ namespace {
 
 using appmodel_test::AppModelFixture;
 using State = PondsModel::StoreState;
+
+// How an addition of a pond through the library's worker path ended.
+struct PondAddition {
+    bool ended = false;
+    std::optional<QString> failure;
+};
+
+QCoro::Task<void> addPondThroughWorker(QPointer<PondLibrary> library, PondInfo pond, std::shared_ptr<PondAddition> added)
+{
+    try {
+        QCoro::Task<PondInfo> adding = library->addInBackground(pond);
+        co_await std::move(adding);
+    } catch (const std::exception &error) {
+        added->failure = describeError(error);
+    }
+    added->ended = true;
+}
 
 QByteArray digest(const QString &path)
 {
@@ -260,6 +280,102 @@ TEST_F(PondDatabaseStatesTest, ARebuiltListKeepsADamagedPondMarked)
     EXPECT_TRUE(listed) << "the damaged pond has no row";
     EXPECT_EQ(tip, PondsModel::problemTitle(State::damaged));
     EXPECT_EQ(digest(databaseOf(broken)), before);
+}
+
+// While another program holds a pond's write lock, neither asking for its ingestor and chat nor
+// making a pond whose database is held opens anything on the main thread: the window answers, the
+// pond is told busy (the new one with the opening's sentence, and it stays listed), and once the
+// lock ends each opens with all it held.
+TEST_F(PondDatabaseStatesTest, WhileAnotherProgramHoldsAPondNoOpeningWaitsOnTheMainThread)
+{
+    const PondInfo pond = madeBefore("Household letters", 3);
+    PondInfo made = PondInfo::make("Garden notes", {}, PondInfo::Mode::local, "general");
+    {
+        // A database under the new pond's name, as another program might have left it.
+        ASSERT_TRUE(QDir().mkpath(support() + "/Ponds"));
+        PondStore::open(databaseOf(made));
+    }
+    auto held = std::make_unique<HeldWriteLock>(databaseOf(pond));
+    auto heldNew = std::make_unique<HeldWriteLock>(databaseOf(made));
+    makeModel(QStringLiteral("device-key"));
+    PondsModel *ponds = model->ponds();
+
+    MainThreadGaps gaps;
+    EXPECT_FALSE(ponds->ingestor(pond)) << "not before its database is open";
+    EXPECT_FALSE(ponds->chat(pond));
+    auto added = std::make_shared<PondAddition>();
+    Async::detach(addPondThroughWorker(QPointer<PondLibrary>(ponds->library()), made, added));
+    EXPECT_FALSE(added->ended) << "the new database is made on a worker";
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ponds->storeState(pond.id) == State::busy && added->ended; },
+                                appmodel_test::patience));
+    EXPECT_EQ(ponds->storeProblemText(pond.id), PondsModel::busyText);
+    EXPECT_EQ(added->failure, PondStore::OpenError::sentence(PondStore::OpenError::Kind::busy));
+    EXPECT_EQ(ponds->library()->ponds().back(), made) << "the new pond stays listed";
+    EXPECT_FALSE(ponds->ingestor(pond));
+    EXPECT_TRUE(ponds->ingestors().empty());
+    const qint64 longest = gaps.longest();
+    RecordProperty("longestWaitWhileBusyMs", int(longest));
+    if (waitsAreTimed()) {
+        EXPECT_LT(longest, 100) << "the window waited on the database";
+    }
+
+    held->release();
+    heldNew->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ponds->ingestor(pond) && ponds->chat(pond); }, appmodel_test::patience));
+    EXPECT_EQ(ponds->library()->store(pond)->documents().size(), 3u);
+    ponds->openStore(made);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ponds->storeState(made.id) == State::open; }, appmodel_test::patience));
+    std::shared_ptr<PondStore> store = ponds->storeOrNone(made);
+    ASSERT_TRUE(store);
+    EXPECT_EQ(store->metaValue("name"), "Garden notes");
+    EXPECT_FALSE(store->ontology().entityTypes.empty()) << "the template's kinds";
+}
+
+// Rebuilding the graph while another program holds the pond's write lock: the window answers,
+// the screen says the pond is busy and keeps saying it while the reset waits, and once the lock
+// ends the graph is emptied and mapped again.
+TEST_F(PondDatabaseStatesTest, ARebuildOfTheGraphWaitsForAHeldPondOnAWorkerAndIsMadeOnceItFrees)
+{
+    const PondInfo pond = madeBefore("Field notes", 2);
+    {
+        std::shared_ptr<PondStore> store = PondStore::open(databaseOf(pond));
+        const qint64 document = *store->documents().front().id;
+        store->storeFindings(Findings{{{"Quagga Trust", "Organization"}}, {}}, store->chunkTexts(document).front().first);
+    }
+    makeModel(QStringLiteral("device-key"));
+    MainWindow window(*model);
+    window.resize(1024, 700);
+    window.show();
+    window.rootView()->setDestination(RootView::Destination::lake(pond.id));
+    auto *screen = window.findChild<PondDetailView *>();
+    ASSERT_TRUE(screen);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return model->ponds()->storeState(pond.id) == State::open; }, appmodel_test::patience));
+    const auto names = [&] {
+        QStringList found;
+        for (const GraphEntity &entity : model->ponds()->storeOrNone(pond)->entities(std::nullopt, QString(), 10))
+            found << entity.name;
+        return found;
+    };
+    ASSERT_TRUE(names().contains("Quagga Trust"));
+    const int refreshed = screen->refresh();
+
+    auto held = std::make_unique<HeldWriteLock>(databaseOf(pond));
+    MainThreadGaps gaps;
+    screen->rebuildGraph();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->notice() == StoreWrite::busyText; }, appmodel_test::patience));
+    EXPECT_EQ(screen->refresh(), refreshed) << "nothing is redrawn before the graph is emptied";
+    const qint64 longest = gaps.longest();
+    RecordProperty("longestWaitWhileBusyMs", int(longest));
+    if (waitsAreTimed()) {
+        EXPECT_LT(longest, 250) << "the window waited on the database";
+    }
+    renderWhenAsked(window, "rebuild-busy");
+    EXPECT_EQ(screen->notice(), StoreWrite::busyText) << "told for as long as it waits";
+
+    held->release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return screen->refresh() >= refreshed + 2; }, appmodel_test::patience));
+    EXPECT_NE(screen->notice(), StoreWrite::busyText);
+    EXPECT_FALSE(names().contains("Quagga Trust")) << "the graph was emptied (and mapped again from the text)";
 }
 
 } // namespace

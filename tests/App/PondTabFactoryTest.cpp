@@ -165,8 +165,9 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const QRect different = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::different);
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, different.center());
     EXPECT_EQ(review->count(), 1);
-    // The answer is stored on a worker: the badge follows once it is.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->tabs()->badgeText() == "1"; }, 60000)) << detail->tabs()->badgeText().toStdString();
+    // The answer is stored on a worker; the badge follows once it is.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !review->answering() && detail->tabs()->badgeText() == "1"; }, 60000))
+        << detail->tabs()->badgeText().toStdString();
 
     // A merge takes a thing away: the header counts it at once, not at the next restart.
     const auto things = [&] { return detail->header()->chipTexts().filter(QStringLiteral(" things")).value(0); };
@@ -175,7 +176,8 @@ TEST_F(PondTabFactoryTest, AnAnswerOnTheReviewTabTakesTheBadgeDown)
     const QRect keep = ProposalCardDelegate::answerRect(review->card(0), ProposalCardDelegate::Answer::keepA);
     QTest::mouseClick(review->list()->viewport(), Qt::LeftButton, {}, keep.center());
     EXPECT_EQ(review->count(), 0);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return detail->tabs()->badgeText().isEmpty(); }, 60000)) << detail->tabs()->badgeText().toStdString();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !review->answering() && detail->tabs()->badgeText() == ""; }, 60000))
+        << detail->tabs()->badgeText().toStdString();
     EXPECT_TRUE(QTest::qWaitFor([&] { return things() == "2 things"; }, 60000)) << things().toStdString();
 }
 

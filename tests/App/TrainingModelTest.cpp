@@ -7,8 +7,12 @@
 #include "VeskGraph/PondLibrary.h"
 #include "VeskGraph/PondStore.h"
 
+#include "File_Veskaroon/Ponds/StoreWrite.h"
+
 #include "FakeHttpServer.h"
 #include "FakeVeskService.h"
+#include "HeldWriteLock.h"
+#include "MainThreadGaps.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -247,6 +251,40 @@ TEST_F(TrainingModelTest, RunGoesFromExportThroughPollsToAModel)
     EXPECT_EQ(finished, QStringList({"Your model is ready | Contracts's model has finished training."}));
     EXPECT_TRUE(scratchFiles().isEmpty()) << "the exported training set is deleted once sent";
     EXPECT_EQ(model->trainedModelIDs(pond), QStringList({"m1"}));
+}
+
+// A run of a pond whose database is not open yet opens it on a worker: while another program
+// holds its write lock the window answers, the run says why it waits and nothing is sent; once the
+// lock ends it goes on to its model.
+TEST_F(TrainingModelTest, ARunWaitsForAHeldPondOnAWorkerSaysSoAndGoesOnOnceItFrees)
+{
+    library = std::make_unique<PondLibrary>(dir.filePath("Ponds")); // as at a new start: nothing open
+    ASSERT_FALSE(library->openedStore(pond.id));
+    auto held = std::make_unique<HeldWriteLock>(library->databasePath(pond.id));
+    makeTrainingModel();
+    scriptStart();
+    polls = {pollOf(JobStatus::done, 1, std::nullopt, QStringLiteral("m1"))};
+
+    MainThreadGaps gaps;
+    ASSERT_TRUE(model->startRun(pond, "Mine", {}));
+    EXPECT_EQ(model->runs().at(pond.id).stage, TrainingModel::preparingText);
+    ASSERT_TRUE(waitUntil([&] { return model->runs().at(pond.id).stage == StoreWrite::busyText; }));
+    EXPECT_FALSE(model->runs().at(pond.id).error);
+    EXPECT_EQ(service->calls.count("createFinetuneJob"), 0);
+    EXPECT_FALSE(idle());
+    const qint64 longest = gaps.longest();
+    RecordProperty("longestWaitWhileBusyMs", int(longest));
+    if (waitsAreTimed()) {
+        EXPECT_LT(longest, 100) << "the window waited on the database";
+    }
+
+    held->release();
+    ASSERT_TRUE(waitUntil([&] { return idle(); }));
+    const TrainingModel::Run &run = model->runs().at(pond.id);
+    EXPECT_FALSE(run.error);
+    EXPECT_EQ(run.stage, "Ready");
+    EXPECT_EQ(run.modelId, "m1");
+    EXPECT_EQ(service->calls.count("createFinetuneJob"), 1);
 }
 
 TEST_F(TrainingModelTest, FailedJobShowsTheServicesMessageOrTheRunnersOwn)

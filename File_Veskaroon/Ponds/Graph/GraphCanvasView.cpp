@@ -290,14 +290,13 @@ void GraphCanvasView::openTapped(const QString &kind, qint64 id)
     if (kind == QLatin1String("document")) {
         if (!m_store || !m_openDocument)
             return;
-        std::optional<PondDocument> document;
-        try {
-            document = m_store->document(id);
-        } catch (...) {
-            return;
-        }
-        if (document)
-            m_openDocument(DocumentRef{document->path, document->title, std::nullopt, std::nullopt});
+        // The store's connection may be held by a write that waits for another program.
+        const std::shared_ptr<PondStore> store = m_store;
+        m_tapped.request(m_busy && m_busy(), [store, id] { return store->document(id); },
+                         [this](std::optional<PondDocument> document) {
+                             if (document)
+                                 m_openDocument(DocumentRef{document->path, document->title, std::nullopt, std::nullopt});
+                         });
     }
 }
 

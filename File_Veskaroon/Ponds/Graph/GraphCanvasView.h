@@ -15,6 +15,7 @@
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/Screen/PondTab.h"
 #include "File_Veskaroon/Ponds/StoreRead.h"
+#include "VeskGraph/PondDocument.h"
 
 #include <QString>
 #include <QStringList>
@@ -76,7 +77,8 @@ public:
     void followGraph() override;
     void fit();
     void shuffle();
-    // What a click on the page does with a node's kind and id.
+    // What a click on the page does with a node's kind and id. A document is looked up off the
+    // main thread while the pond is being written, and opens when it is found.
     void openTapped(const QString &kind, qint64 id);
 
     // ---- parts, for tests --------------------------------------------------------------------------
@@ -111,6 +113,7 @@ private:
     std::function<bool()> m_busy;
     StoreRead<QByteArray> m_payload{this};
     StoreRead<QStringList> m_kinds{this};
+    StoreRead<std::optional<PondDocument>> m_tapped{this};
 
     QComboBox *m_show = nullptr;
     QCheckBox *m_documentsBox = nullptr;

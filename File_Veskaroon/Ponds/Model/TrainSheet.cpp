@@ -147,8 +147,8 @@ void TrainSheet::startTraining()
     options.recordings = m_recordings;
     options.notify = m_notifyBox->isChecked();
     options.keepDataset = m_keepBox->isChecked();
-    // The coordinator starts nothing when a run is registered for the pond or its store does not
-    // open; the sheet closes either way.
+    // The coordinator starts nothing when a run is registered for the pond; a store that does not
+    // open is told on the run's card. The sheet closes either way.
     m_training.startRun(m_pond, m_name->text(), options);
     accept();
 }

@@ -88,18 +88,9 @@ QCoro::Task<void> ingestIn(QPointer<PondsModel> ponds, PondInfo pond)
     co_await ponds->ingest(pond);
 }
 
-// The graph is emptied on a worker (the reset waits for any write of a pass under way), then
-// mapped again from the start.
-QCoro::Task<void> rebuildIn(std::shared_ptr<PondStore> store, QPointer<PondIngestor> ingestor, std::function<void()> done)
+// The mapping pass that follows a rebuild: `done` before it and once it has ended.
+QCoro::Task<void> mapAfterRebuild(QPointer<PondIngestor> ingestor, std::function<void()> done)
 {
-    if (store) {
-        try {
-            auto reset = [store] { store->resetGraph(); };
-            co_await Async::run(std::move(reset));
-        } catch (...) {
-            // The mapping pass starts over all the same.
-        }
-    }
     done();
     if (ingestor)
         co_await ingestor->mapGraph();
@@ -128,6 +119,13 @@ PondDetailView::PondDetailView(PondsModel &ponds, AppModel *model, PondInfo pond
     m_outer = new QVBoxLayout(this);
     m_outer->setContentsMargins(0, 0, 0, 0);
     m_outer->setSpacing(0);
+    m_graphWrites = new StoreWrite(this);
+    connect(m_graphWrites, &StoreWrite::waitingForPondChanged, this, [this](bool waiting) {
+        if (waiting)
+            showNotice(StoreWrite::busyText);
+        else
+            clearNotice(StoreWrite::busyText);
+    });
     connect(m_ponds.library(), &PondLibrary::pondsChanged, this, &PondDetailView::redraw);
     connect(&m_ponds, &PondsModel::storeStateChanged, this, [this](const QUuid &id) {
         if (id.isNull() || id == m_pond.id)
@@ -651,8 +649,8 @@ void PondDetailView::showNotice(const QString &text)
 
 void PondDetailView::clearNotice(const QString &text)
 {
-    // A newer, different notice stays for its own time.
-    if (m_notice != text)
+    // A newer, different notice stays for its own time; the busy sentence while the wait lasts.
+    if (m_notice != text || (text == StoreWrite::busyText && m_graphWrites->waitingForPond()))
         return;
     m_notice.reset();
     if (m_noticeCard)
@@ -802,10 +800,28 @@ void PondDetailView::newChat()
 void PondDetailView::rebuildGraph()
 {
     QPointer<PondDetailView> self(this);
-    Async::detach(rebuildIn(store(), QPointer<PondIngestor>(m_ingestor.data()), [self] {
-        if (self)
-            self->raiseRefresh();
-    }));
+    const auto map = [self] {
+        if (!self)
+            return;
+        Async::detach(mapAfterRebuild(QPointer<PondIngestor>(self->m_ingestor.data()), [self] {
+            if (self)
+                self->raiseRefresh();
+        }));
+    };
+    const std::shared_ptr<PondStore> pondStore = store();
+    if (!pondStore) {
+        map();
+        return;
+    }
+    // The graph is emptied on a worker: the reset waits for a write of our own pass under way
+    // and, kept and tried again, for another program that holds the database.
+    m_graphWrites->start(pondStore, [](PondStore &store) { store.resetGraph(); },
+                         [self, map](std::optional<QString> failure) {
+                             if (self && failure)
+                                 self->showNotice(rebuildFailedText + *failure);
+                             // The mapping pass starts over all the same: it maps what is unmapped.
+                             map();
+                         });
 }
 
 void PondDetailView::exportGraph(PondExport format)

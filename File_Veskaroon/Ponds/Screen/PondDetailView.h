@@ -112,7 +112,11 @@ public:
     void updateNow();
     void toggleMapping();
     void newChat();
+    // Empties the graph on a worker, then maps the pond again. While another program holds the
+    // pond's database the notice says so (`StoreWrite::busyText`) and the reset is tried again
+    // until it goes through; another failure is told in the notice, after `rebuildFailedText`.
     void rebuildGraph();
+    static inline const QString rebuildFailedText = QStringLiteral("The graph couldn't be rebuilt. ");
     // Exports in the background; the notice says when it is done or why it failed.
     void exportGraph(PondExport format);
     // A tab changed the pond's graph (an answered merge): the header's counts and the review badge
@@ -179,6 +183,7 @@ private:
     int m_followedDone = -1;
     std::optional<QString> m_notice;
     bool m_dropping = false;
+    StoreWrite *m_graphWrites = nullptr;
 
     QPointer<PondIngestor> m_ingestor;
     QList<QMetaObject::Connection> m_ingestorConnections;

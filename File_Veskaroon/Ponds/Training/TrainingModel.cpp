@@ -2,6 +2,7 @@
 
 #include "Base/Async.h"
 #include "Base/Error.h"
+#include "File_Veskaroon/Ponds/StoreWrite.h"
 #include "File_Veskaroon/Screens/RevealFiles.h"
 #include "Platform/LanguageTagger.h"
 #include "Platform/NameTagger.h"
@@ -223,27 +224,60 @@ bool TrainingModel::startRun(const PondInfo &pond, const QString &name, TrainOpt
     const QString key = taskKey(pond.id);
     if (isRunning(key) || !m_library)
         return false;
-    std::shared_ptr<PondStore> store;
-    try {
-        store = m_library->store(pond);
-    } catch (...) {
-        return false;
-    }
-    setRun(pond.id, Run{std::nullopt, QStringLiteral("Getting your pond's text ready…"), 0, std::nullopt, std::nullopt});
+    setRun(pond.id, Run{std::nullopt, preparingText, 0, std::nullopt, std::nullopt});
     const QString trimmed = name.trimmed();
     auto [generation, token] = beginTask(key);
-    Async::detach(runTask(QPointer<TrainingModel>(this), key, generation, pond, std::move(store),
-                          trimmed.isEmpty() ? pond.name : trimmed, m_scratch, options, token));
+    Async::detach(runTask(QPointer<TrainingModel>(this), key, generation, pond, trimmed.isEmpty() ? pond.name : trimmed,
+                          m_scratch, options, token));
     return true;
 }
 
 QCoro::Task<void> TrainingModel::runTask(QPointer<TrainingModel> self, QString key, quint64 generation, PondInfo pond,
-                                         std::shared_ptr<PondStore> store, QString name, QString scratch,
-                                         TrainOptions options, std::stop_token token)
+                                         QString name, QString scratch, TrainOptions options, std::stop_token token)
 {
-    co_await trainIn(self, pond, std::move(store), std::move(name), std::move(scratch), options, token);
+    std::shared_ptr<PondStore> store;
+    std::optional<QString> failure;
+    try {
+        store = co_await storeIn(self, pond, token);
+    } catch (const Async::Cancelled &) {
+    } catch (...) {
+        failure = describeCurrentException();
+    }
+    if (store)
+        co_await trainIn(self, pond, std::move(store), std::move(name), std::move(scratch), options, token);
+    else if (failure && self && !self->m_closing && !token.stop_requested())
+        self->updateRun(pond.id, [&](Run &run) {
+            run.error = *failure;
+            run.stage = QStringLiteral("Not started");
+        });
     if (self)
         self->endTask(key, generation);
+}
+
+QCoro::Task<std::shared_ptr<PondStore>> TrainingModel::storeIn(QPointer<TrainingModel> self, PondInfo pond,
+                                                               std::stop_token token)
+{
+    // Opening a database may migrate it and waits for another program's write lock: never on the
+    // main thread. A pond held elsewhere is asked again, with growing pauses, until it frees or
+    // the run is stopped; meanwhile the run's line says why it waits.
+    for (int busyTries = 0;; ++busyTries) {
+        if (!self || !self->m_library)
+            throw Async::Cancelled();
+        try {
+            QCoro::Task<std::shared_ptr<PondStore>> opening = self->m_library->storeInBackground(pond);
+            std::shared_ptr<PondStore> store = co_await std::move(opening);
+            if (busyTries > 0 && self)
+                self->updateRun(pond.id, [](Run &run) { run.stage = preparingText; });
+            co_return store;
+        } catch (const PondStore::OpenError &error) {
+            if (error.kind() != PondStore::OpenError::Kind::busy)
+                throw;
+        }
+        if (!self || token.stop_requested())
+            throw Async::Cancelled();
+        self->updateRun(pond.id, [](Run &run) { run.stage = StoreWrite::busyText; });
+        co_await Async::sleep(std::chrono::milliseconds(std::min(8000, 500 << std::min(busyTries, 4))), token);
+    }
 }
 
 QCoro::Task<void> TrainingModel::train(PondInfo pond, std::shared_ptr<PondStore> store, QString name, QString scratch,
@@ -503,10 +537,14 @@ QCoro::Task<void> TrainingModel::stopElsewhere(VideoJob job)
 
 QCoro::Task<std::optional<TrainingSet::Summary>> TrainingModel::summary(PondInfo pond, bool includeRecordings)
 {
+    // Opened off the main thread: a pond not open yet may take seconds (a migration, another
+    // program's write lock).
     std::shared_ptr<PondStore> store;
     try {
-        if (m_library)
-            store = m_library->store(pond);
+        if (m_library) {
+            QCoro::Task<std::shared_ptr<PondStore>> opening = m_library->storeInBackground(pond);
+            store = co_await std::move(opening);
+        }
     } catch (...) {
     }
     if (!store)

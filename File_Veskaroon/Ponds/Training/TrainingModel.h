@@ -142,9 +142,12 @@ public:
     static inline const QString filesKey = QStringLiteral("training.files");
 
     // ---- runs ----------------------------------------------------------------------------------
-    // The train sheet's start: nothing when a task runs under the pond's key or its store does not
-    // open; else the run shows "Getting your pond's text ready…" and its task starts. A name that
-    // is empty after trimming becomes the pond's name. Returns whether a run started.
+    // The train sheet's start: nothing when a task runs under the pond's key; else the run shows
+    // "Getting your pond's text ready…" and its task starts by opening the pond's store off the
+    // main thread (while another program holds it the stage says so and it is tried again; a
+    // store that cannot be opened leaves the run "Not started" with why). A name that is empty
+    // after trimming becomes the pond's name. Returns whether a run started.
+    static inline const QString preparingText = QStringLiteral("Getting your pond's text ready…");
     bool startRun(const PondInfo &pond, const QString &name, TrainOptions options);
     // The body of a run's task: export, upload, start, then follow.
     QCoro::Task<void> train(PondInfo pond, std::shared_ptr<PondStore> store, QString name, QString scratch,
@@ -160,7 +163,8 @@ public:
     // Lists the account's active fine-tune jobs that no run here follows.
     QCoro::Task<void> refreshElsewhere();
     QCoro::Task<void> stopElsewhere(VideoJob job);
-    // The pond's training material; none when its store does not open or the count fails.
+    // The pond's training material, its store opened off the main thread; none when the store
+    // does not open or the count fails.
     QCoro::Task<std::optional<TrainingSet::Summary>> summary(PondInfo pond, bool includeRecordings);
     // The service's estimate for that much text.
     QCoro::Task<FinetuneEstimate> estimate(qint64 chunks, qint64 characters);
@@ -230,8 +234,11 @@ private:
     std::map<QString, QString> downloadedFiles() const;
 
     static QCoro::Task<void> runTask(QPointer<TrainingModel> self, QString key, quint64 generation, PondInfo pond,
-                                     std::shared_ptr<PondStore> store, QString name, QString scratch, TrainOptions options,
-                                     std::stop_token token);
+                                     QString name, QString scratch, TrainOptions options, std::stop_token token);
+    // The pond's store, opened off the main thread; throws Async::Cancelled when stopped, and the
+    // opening's failures other than a busy database.
+    static QCoro::Task<std::shared_ptr<PondStore>> storeIn(QPointer<TrainingModel> self, PondInfo pond,
+                                                           std::stop_token token);
     static QCoro::Task<void> followTask(QPointer<TrainingModel> self, QString key, quint64 generation, PondInfo pond,
                                         QString jobId, std::stop_token token);
     static QCoro::Task<void> trainIn(QPointer<TrainingModel> self, PondInfo pond, std::shared_ptr<PondStore> store,
