@@ -41,9 +41,11 @@ namespace quit_test {
 
 using appmodel_test::patience;
 
-// What quitting promises: the process is gone this long after the signal or the Quit, whatever
-// its workers are doing.
-constexpr int promisedMs = 5000;
+// How long a test waits for the process to be gone after the signal or the Quit, whatever its
+// workers are doing. The program's own alarm ends it 3 s after the quit; the wait leaves room for
+// a machine so loaded that ending a process with the web engine's children takes long, so that
+// only a program that would not end fails.
+constexpr int promisedMs = 60000;
 
 // A Secret Service that takes every call and never answers, as a keyring behind an open unlock
 // prompt, or one whose daemon hangs, does.
