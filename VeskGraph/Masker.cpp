@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
@@ -117,35 +118,157 @@ bool digitsSpacesAndDashes(QStringView text, bool)
     return hasDigitRun(text, u" -", Digits);
 }
 
+struct RowWords;
+
 struct MaskPattern {
     QString label;
     std::unique_ptr<Text::Regex> regex;
     bool capitalsOnly = false; // counts only when written without lower-case letters
     MatchTest accept = nullptr;
     MayMatch mayMatch = nullptr; // none: always searched
-    // For a row whose number follows its word: the words alone. The row is then tried only at the
-    // places its number can start, within reach after one of them.
-    std::unique_ptr<Text::Regex> words = nullptr;
+    // For a row whose number follows its word: how its words begin (RowWords). The row is then
+    // tried only at the places its number can start, within reach after one of them.
+    std::unique_ptr<RowWords> words = nullptr;
 };
 
-// How far after the start of a word found for a row its number can start: the longest word and
-// the longest joining ("number", "no.", emphasis, brackets, up to four of them), with room to
-// spare. A word may also start inside the word found before it (a scan of the words finds no
-// two that overlap), so the reach counts from the end of the word found.
-constexpr qsizetype wordReach = 64 + 48;
+// How far after the start of a word found for a row its number can start: the longest word with
+// what may follow it ("whatsapp them back via", "steuer-identifikationsnummer") and the longest
+// joining ("number", "no.", emphasis, brackets, up to four of them), with room to spare.
+constexpr qsizetype wordReach = 64 + 64 + 48;
 
-// Where `words` finds a word, the places within reach after it that may start a number: after a
-// space, a tab, a colon or an opening bracket.
-QList<qsizetype> startsAfterWords(const Text::Regex &words, const QString &text)
+// The beginnings of a row's words ("passport|reisepass", "sort[ -]?code", "acct\\.?"): each
+// alternative's literal characters up to its first class, group or optional character ("sort",
+// "acct"), folded. Every place a word of the row stands begins with one of them.
+struct RowWords {
+    QStringList prefixes;
+    std::array<bool, 128> firsts{}; // the ASCII characters a prefix begins with
+
+    explicit RowWords(QStringView words)
+    {
+        // One group around the whole alternation, and what follows it, leaves its alternatives.
+        if (words.startsWith(u"(?:")) {
+            int depth = 0;
+            qsizetype close = 0;
+            for (; close < words.size(); ++close) {
+                if (words[close] == u'\\') {
+                    ++close;
+                } else if (words[close] == u'(') {
+                    ++depth;
+                } else if (words[close] == u')' && --depth == 0) {
+                    break;
+                }
+            }
+            const bool optional = close + 1 < words.size()
+                                  && (words[close + 1] == u'?' || words[close + 1] == u'*' || words[close + 1] == u'{');
+            words = optional ? QStringView() : words.sliced(3, close - 3);
+        }
+        int depth = 0;
+        QString prefix;
+        bool open = true; // still reading the alternative's literal beginning
+        auto finish = [this, &prefix, &open] {
+            prefixes.append(prefix);
+            prefix.clear();
+            open = true;
+        };
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QChar c = words[i];
+            if (c == u'|' && depth == 0) {
+                finish();
+                continue;
+            }
+            if (c == u'(' || c == u'[')
+                ++depth;
+            else if ((c == u')' || c == u']') && depth > 0)
+                --depth;
+            if (!open) {
+                i += c == u'\\'; // an escaped character is no bracket
+                continue;
+            }
+            QChar literal = c;
+            qsizetype next = i + 1;
+            if (c == u'\\' && i + 1 < words.size() && !words[i + 1].isLetterOrNumber()) {
+                literal = words[i + 1];
+                next = i + 2;
+            } else if (c == u'\\' || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'.' || c == u'?'
+                       || c == u'*' || c == u'+' || c == u'{' || c == u'^' || c == u'$') {
+                open = false;
+                continue;
+            }
+            // A character made optional by what follows it ends the beginning before it.
+            if (next < words.size() && (words[next] == u'?' || words[next] == u'*' || words[next] == u'{')) {
+                open = false;
+                continue;
+            }
+            prefix += literal.toCaseFolded();
+            i = next - 1;
+        }
+        finish();
+        for (const QString &p : prefixes) {
+            if (p.isEmpty() || p[0].unicode() >= 128)
+                firsts.fill(true); // begins anywhere: every place is a candidate
+            else
+                firsts[p[0].unicode()] = true;
+        }
+    }
+
+    // Whether a word of the row may stand at `at`: a place no letter or digit stands before, where
+    // the text, folded as a search that ignores case folds it, begins with a prefix. A character
+    // whose folding is more than one character ("ß") or outside the BMP may begin anything.
+    bool mayStandAt(QStringView text, qsizetype at) const
+    {
+        if (at > 0) {
+            const char16_t before = text[at - 1].unicode();
+            if (before < 128 && ((before >= u'a' && before <= u'z') || (before >= u'A' && before <= u'Z')
+                                 || (before >= u'0' && before <= u'9')))
+                return false;
+        }
+        for (const QString &p : prefixes) {
+            qsizetype k = 0;
+            for (; k < p.size(); ++k) {
+                if (at + k >= text.size())
+                    break;
+                char16_t c = text[at + k].unicode();
+                if (c >= u'A' && c <= u'Z') {
+                    c = char16_t(c + 32);
+                } else if (c >= 128) {
+                    if (QChar::isSurrogate(c))
+                        return true;
+                    UChar folded[4];
+                    UErrorCode status = U_ZERO_ERROR;
+                    const UChar one = c;
+                    const int32_t length = u_strFoldCase(folded, 4, &one, 1, U_FOLD_CASE_DEFAULT, &status);
+                    if (U_FAILURE(status) || length != 1)
+                        return true;
+                    c = folded[0];
+                }
+                if (c != p[k].unicode())
+                    break;
+            }
+            if (k == p.size())
+                return true;
+        }
+        return false;
+    }
+};
+
+// Where a word of `words` may stand, the places within reach after it that may start a number:
+// after a space, a tab, a colon or an opening bracket.
+QList<qsizetype> startsAfterWords(const RowWords &words, const QString &text)
 {
     QList<qsizetype> starts;
     qsizetype from = 0;
-    for (const Text::Regex::Match &w : words.matches(text)) {
-        const qsizetype last = std::min(text.size() - 1, w.end + wordReach);
-        for (qsizetype at = std::max({from, w.start, qsizetype(1)}); at <= last; ++at) {
-            const QChar before = text[at - 1];
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c < 128 && !words.firsts[c >= u'A' && c <= u'Z' ? c + 32 : c])
+            continue;
+        if (!words.mayStandAt(text, at))
+            continue;
+        const qsizetype last = std::min(size - 1, at + wordReach);
+        for (qsizetype place = std::max({from, at, qsizetype(1)}); place <= last; ++place) {
+            const QChar before = text[place - 1];
             if (before == u' ' || before == u'\t' || before == u':' || before == u'(')
-                starts.append(at);
+                starts.append(place);
         }
         from = std::max(from, last + 1);
     }
@@ -383,7 +506,7 @@ const std::vector<MaskPattern> &maskPatterns()
         for (MaskPattern &row : rows)
             for (const auto &[regex, words] : wordsOf)
                 if (row.regex.get() == regex)
-                    row.words = std::make_unique<Text::Regex>(QStringLiteral("(?:") + words + u')', true);
+                    row.words = std::make_unique<RowWords>(words);
         return rows;
     }();
     return patterns;
@@ -403,7 +526,7 @@ QList<Text::Regex::Match> numbersNamedOtherwise(const QString &text)
                        R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
                        R"(\d[\d \t./-]{0,40}+)"),
         true);
-    static const Text::Regex words(QStringLiteral("(?:" VESK_OTHER_NUMBER_WORDS ")"), true);
+    static const RowWords words(QStringLiteral(VESK_OTHER_NUMBER_WORDS));
 #undef VESK_OTHER_NUMBER_WORDS
     return regex.matchesAt(text, startsAfterWords(words, text));
 }
