@@ -129,6 +129,9 @@ struct MaskPattern {
     // For a row whose number follows its word: how its words begin (RowWords). The row is then
     // tried only at the places its number can start, within reach after one of them.
     std::unique_ptr<RowWords> words = nullptr;
+    // For a row whose match starts a word of a given shape: whether one may start at a place of a
+    // text without characters outside the BMP. The row is then tried only there.
+    bool (*mayStart)(QStringView text, qsizetype at) = nullptr;
 };
 
 // How far after the start of a word found for a row its number can start: the longest word with
@@ -275,12 +278,55 @@ QList<qsizetype> startsAfterWords(const RowWords &words, const QString &text)
     return starts;
 }
 
-// The row's matches, as a search of the whole text finds them.
-QList<Text::Regex::Match> rowMatches(const MaskPattern &row, const QString &text)
+// Loose tests of one character of a match, for the rows' starts: a character outside ASCII may be
+// any letter or digit (the rows ignore case, and "\d" takes every script's digits).
+bool letterAt(QStringView text, qsizetype at)
 {
-    if (!row.words)
-        return row.regex->matches(text);
-    return row.regex->matchesAt(text, startsAfterWords(*row.words, text));
+    if (at >= text.size())
+        return false;
+    const char16_t c = text[at].unicode();
+    return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool digitAt(QStringView text, qsizetype at)
+{
+    return at < text.size() && digitLike(text[at].unicode());
+}
+bool charAt(QStringView text, qsizetype at, char16_t c)
+{
+    return at < text.size() && text[at] == c;
+}
+// Where "\b" may stand before a letter or a digit: no ASCII letter or digit before it.
+bool wordStart(QStringView text, qsizetype at)
+{
+    if (at == 0)
+        return true;
+    const char16_t c = text[at - 1].unicode();
+    return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'));
+}
+// A dash one to three characters on ("B-MW", "12-BHL-3", "XX-99").
+bool dashWithin3(QStringView text, qsizetype at)
+{
+    return charAt(text, at + 1, u'-') || charAt(text, at + 2, u'-') || charAt(text, at + 3, u'-');
+}
+
+// The places the row is tried at: every place a match can start.
+QList<qsizetype> rowStarts(const MaskPattern &row, QStringView text)
+{
+    QList<qsizetype> starts;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        if (row.mayStart(text, at))
+            starts.append(at);
+    return starts;
+}
+
+// The row's matches, as a search of the whole text finds them.
+QList<Text::Regex::Match> rowMatches(const MaskPattern &row, const QString &text, bool surrogates)
+{
+    if (row.words)
+        return row.regex->matchesAt(text, startsAfterWords(*row.words, text));
+    if (row.mayStart && !surrogates)
+        return row.regex->matchesAt(text, rowStarts(row, text));
+    return row.regex->matches(text);
 }
 
 // A German plate's shape ("B-MW 1234") is also that of standards and products written with a dash:
@@ -373,25 +419,47 @@ const std::vector<MaskPattern> &maskPatterns()
             wordsOf.push_back({regex.get(), QString::fromUtf8(words)});
             return regex;
         };
+        // The starts of each row that begins a word of a shape, by the row's expression: a loose
+        // test of the characters at the start of its match.
+        using MayStart = bool (*)(QStringView text, qsizetype at);
+        std::vector<std::pair<const Text::Regex *, MayStart>> startsOf;
+        auto startingWhere = [&startsOf](MayStart test, std::unique_ptr<Text::Regex> regex) {
+            startsOf.push_back({regex.get(), test});
+            return regex;
+        };
         // A match can start only where a run of address characters starts (or where the last
         // match ended): every later start in the same run reaches the same "@" and the same
         // outcome, and trying each of them made the search quadratic in the run's length.
         rows.push_back({QStringLiteral("Email"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\.[A-Z]{2,})"), true),
                         false, nullptr, [](QStringView text, bool) { return text.contains(u'@'); }});
-        rows.push_back({QStringLiteral("IBAN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true),
+        rows.push_back({QStringLiteral("IBAN"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && letterAt(t, at + 1) && digitAt(t, at + 2) && digitAt(t, at + 3);
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true)),
                         false, nullptr, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"LLDD"); }});
         // Digits with a space or a dash between them, ending on a digit: the space after the number
         // is the text's.
-        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false,
+        rows.push_back({QStringLiteral("Card"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at)
+                                   && (digitAt(t, at + 1) || ((charAt(t, at + 1, u' ') || charAt(t, at + 1, u'-')) && digitAt(t, at + 2)));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true)), false,
                         groupedAsACard, digitsSpacesAndDashes<13>});
-        rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("NationalInsurance"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && letterAt(t, at + 1)
+                                   && (digitAt(t, at + 2) || (charAt(t, at + 2, u' ') && digitAt(t, at + 3)));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true)), false, nullptr,
                         digitsAndSpaces<6>});
-        rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("SSN"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at) && digitAt(t, at + 1) && digitAt(t, at + 2) && charAt(t, at + 3, u'-');
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true)), false, nullptr,
                         digitsAndDashes<9>});
-        rows.push_back({QStringLiteral("SortCode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("SortCode"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at) && digitAt(t, at + 1) && charAt(t, at + 2, u'-');
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true)), false, nullptr,
                         digitsAndDashes<6>});
-        rows.push_back({QStringLiteral("Postcode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{1,2}\d[A-Z\d]? ?\d[A-Z]{2}\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("Postcode"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && (digitAt(t, at + 1) || (letterAt(t, at + 1) && digitAt(t, at + 2)));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{1,2}\d[A-Z\d]? ?\d[A-Z]{2}\b)"), true)), false, nullptr,
                         [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"DUU"); }});
         // ID numbers. Like postcodes they count only when written in capitals, the way they are
         // printed; their shapes are then specific enough not to meet ordinary words.
@@ -399,7 +467,10 @@ const std::vector<MaskPattern> &maskPatterns()
         // with the month's first digit 5 or 6 for women, two initials, a digit, two check
         // characters ("OLSEN806226H99XY"), as printed or in groups.
         rows.push_back({QStringLiteral("DrivingLicence"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z][A-Z9]{4} ?\d[0156]\d[0-3]\d\d ?[A-Z9]{2} ?\d[A-Z0-9]{2}\b)"), true), true, nullptr,
+                        startingWhere([](QStringView t, qsizetype at) {
+                            auto letterOr9 = [&](qsizetype i) { return letterAt(t, i) || charAt(t, i, u'9'); };
+                            return wordStart(t, at) && letterAt(t, at) && letterOr9(at + 1) && letterOr9(at + 2) && letterOr9(at + 3) && letterOr9(at + 4);
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z][A-Z9]{4} ?\d[0156]\d[0-3]\d\d ?[A-Z9]{2} ?\d[A-Z0-9]{2}\b)"), true)), true, nullptr,
                         digitsOnly<6>});
         // Passport numbers have no shape of their own (nine digits in the UK and the US, letters
         // and digits elsewhere): the number that follows the word passport in the common
@@ -414,18 +485,23 @@ const std::vector<MaskPattern> &maskPatterns()
         // (B-MW 1234); and any plate-like group after a word for it ("Kennzeichen M AB 123",
         // "matrícula 1234 BCD"), which covers the formats that alone would meet codes and years.
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:[A-Z]{2}(?:0[2-9]|[1-2]\d|5[1-9]|[67]\d) ?[A-Z]{3}|[A-HJ-NP-TV-Z]{2}[- ]\d{3}[- ][A-HJ-NP-TV-Z]{2})\b)"), true), true, nullptr,
+                        startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && letterAt(t, at + 1)
+                                   && (digitAt(t, at + 2) || charAt(t, at + 2, u'-') || charAt(t, at + 2, u' '));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:[A-Z]{2}(?:0[2-9]|[1-2]\d|5[1-9]|[67]\d) ?[A-Z]{3}|[A-HJ-NP-TV-Z]{2}[- ]\d{3}[- ][A-HJ-NP-TV-Z]{2})\b)"), true)), true, nullptr,
                         [](QStringView text, bool surrogates) {
                             return surrogates || hasShape(text, u"UUDD") || hasShape(text, u"UU-DDD") || hasShape(text, u"UU DDD");
                         }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true), true, nullptr,
+                        startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && (letterAt(t, at) || digitAt(t, at)) && dashWithin3(t, at);
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true)), true, nullptr,
                         [](QStringView text, bool surrogates) {
                             return surrogates
                                    || ((hasShape(text, u"D-") || hasShape(text, u"-D")) && (hasShape(text, u"U-") || hasShape(text, u"-U")));
                         }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
+                        startingWhere([](QStringView t, qsizetype at) { return wordStart(t, at) && letterAt(t, at) && dashWithin3(t, at); }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true)), true,
                         notAStandardOrProduct, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"U-U"); }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
                         lookingBehindFor(std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
@@ -501,12 +577,18 @@ const std::vector<MaskPattern> &maskPatterns()
         // digits with spaces, starting as the numbers issued in England, Wales and Northern
         // Ireland do, standing alone. After a telephone's word the row above has it first.
         rows.push_back({QStringLiteral("NHSNumber"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<![\d+(]|[\d+)][ .-])\b[3467]\d{2} \d{3} \d{4}\b(?![ .-]?\d))"), true),
+                        startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at) && digitAt(t, at + 1) && digitAt(t, at + 2) && charAt(t, at + 3, u' ');
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"((?<![\d+(]|[\d+)][ .-])\b[3467]\d{2} \d{3} \d{4}\b(?![ .-]?\d))"), true)),
                         false, nhsCheckDigitValid, digitsAndSpaces<10>});
         for (MaskPattern &row : rows)
             for (const auto &[regex, words] : wordsOf)
                 if (row.regex.get() == regex)
                     row.words = std::make_unique<RowWords>(words);
+        for (MaskPattern &row : rows)
+            for (const auto &[regex, test] : startsOf)
+                if (row.regex.get() == regex)
+                    row.mayStart = test;
         return rows;
     }();
     return patterns;
@@ -684,7 +766,7 @@ QList<PersonalDataMasker::Span> PersonalDataMasker::patternSpans(const QString &
     for (const MaskPattern &row : maskPatterns()) {
         if (row.mayMatch && !row.mayMatch(text, surrogates))
             continue;
-        for (const Text::Regex::Match &m : everyPlace ? row.regex->matches(text) : rowMatches(row, text)) {
+        for (const Text::Regex::Match &m : everyPlace ? row.regex->matches(text) : rowMatches(row, text, surrogates)) {
             const QStringView matched = QStringView(text).sliced(m.start, m.end - m.start);
             if (row.label == u"Card" && !luhnValid(matched))
                 continue;
