@@ -52,12 +52,17 @@ bool digitLike(char16_t c)
 // Whether some run of digits and `separators` holds at least `digits` digits.
 bool hasDigitRun(QStringView text, QStringView separators, qsizetype digits)
 {
+    // The separators are ASCII: a table answers for each character at once.
+    std::array<bool, 128> separator{};
+    for (const QChar c : separators)
+        separator[c.unicode() & 0x7f] = true;
     qsizetype run = 0;
     for (const QChar c : text) {
-        if (digitLike(c.unicode())) {
+        const char16_t u = c.unicode();
+        if (digitLike(u)) {
             if (++run >= digits)
                 return true;
-        } else if (std::find(separators.begin(), separators.end(), c) == separators.end()) {
+        } else if (!separator[u]) {
             run = 0;
         }
     }
