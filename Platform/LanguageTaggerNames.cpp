@@ -282,9 +282,13 @@ bool TaggerWords::monthOrWeekday(const QString &lower) { return monthsAndWeekday
 
 QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
 {
+    return nameTokens(text, TaggerWords::words(text));
+}
+
+QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text, const QList<TaggerWords::Word> &all) const
+{
     using namespace TaggerLexicon;
     using namespace TaggerWords;
-    const QList<Word> all = words(text);
 
     // Words and numbers, hyphenated words joined; every other symbol dropped.
     QList<Unit> units;

@@ -42,6 +42,11 @@ Shape shapeOf(const QString &source, const Word &w)
 } // namespace
 
 MaskingText::MaskingText(const QString &text)
+    : MaskingText(text, words(text))
+{
+}
+
+MaskingText::MaskingText(const QString &text, const QList<Word> &all)
     : m_text(text)
 {
     m_lineStarts.append(0);
@@ -50,7 +55,6 @@ MaskingText::MaskingText(const QString &text)
             m_lineStarts.append(k + 1);
 
     // Words and numbers; a word, a hyphen and a word without spaces are one word.
-    const QList<Word> all = words(text);
     qsizetype hyphenEnd = -1;
     qsizetype line = 0;
     for (const Word &w : all) {
