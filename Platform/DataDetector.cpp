@@ -364,11 +364,50 @@ bool capitalOrOther(char16_t c)
 {
     return (c >= u'A' && c <= u'Z') || c >= 0x80;
 }
-// An English line starts with a house's number or name, or a flat's word before it.
+// An English line starts with a house's number, a flat's word before it, or a house's name: up
+// to four words apart from blanks, one of them a kind of house with a comma right after it
+// ("Rose Cottage, ...").
 bool mayStartEnglish(const QString &text, qsizetype at)
 {
     const char16_t c = text[at].unicode();
-    return capitalOrOther(c) || (digitOrOther(c) && wordStartAt(text, at));
+    if (c >= 0x80 || (digitOrOther(c) && wordStartAt(text, at)))
+        return true;
+    if (!(c >= u'A' && c <= u'Z'))
+        return false;
+    const QStringView rest = QStringView(text).sliced(at);
+    for (const char16_t *flat : {u"Flat", u"Apartment", u"Apt", u"Unit", u"Suite", u"Studio"})
+        if (rest.startsWith(QStringView(flat)))
+            return true;
+    if (!wordStartAt(text, at))
+        return false;
+    static const QSet<QString> houses = [] {
+        QSet<QString> set;
+        for (const QString &kind : houseKind.mid(3, houseKind.size() - 6).split(u'|'))
+            set.insert(kind);
+        set.insert(QStringLiteral("Cottage"));
+        set.insert(QStringLiteral("Cottages"));
+        return set;
+    }();
+    qsizetype k = at;
+    for (int word = 0; word < 4 && k < text.size(); ++word) {
+        const qsizetype from = k;
+        while (k < text.size()) {
+            const char16_t d = text[k].unicode();
+            if (!((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z') || d >= 0x80 || d == u'\'' || d == u'-'))
+                break;
+            ++k;
+        }
+        if (k == from)
+            return false;
+        if (k < text.size() && text[k] == u',' && houses.contains(QStringView(text).sliced(from, k - from).toString()))
+            return true;
+        const qsizetype blanks = k;
+        while (k < text.size() && (text[k] == u' ' || text[k] == u'\t'))
+            ++k;
+        if (k == blanks)
+            return false;
+    }
+    return false;
 }
 // A German or Dutch street name is one word of letters, hyphens and a dot ("Hauptstr."), then
 // blanks and its number.
