@@ -306,20 +306,24 @@ private:
     // Lines of names alone below a closing ("Kind regards,"), or above a street line.
     void blocks()
     {
-        QString previous;
+        QStringView previous; // the last line with anything on it, trimmed
+        // A closing is read from the line before only for a short line below it.
+        auto closing = [](QStringView line) {
+            QString lower = line.toString().toLower();
+            while (!lower.isEmpty() && (lower.back().isPunct() || lower.back().isSpace()))
+                lower.chop(1);
+            return NameWords::closingLine(lower.simplified());
+        };
         for (qsizetype line = 0; line < t.lineCount(); ++line) {
             const QStringView text = t.lineText(line).trimmed();
             if (text.isEmpty())
                 continue;
             const qsizetype first = t.firstUnitOfLine(line), end = t.endUnitOfLine(line);
-            const bool belowClosing = NameWords::closingLine(previous);
-            const bool aboveStreet = line + 1 < t.lineCount() && NameWords::streetLine(t.lineText(line + 1));
-            if ((belowClosing || aboveStreet) && end - first <= 6 && aloneOnLine(first, end) && nameLine(first, end))
+            if (end - first <= 6
+                && (closing(previous) || (line + 1 < t.lineCount() && NameWords::streetLine(t.lineText(line + 1))))
+                && aloneOnLine(first, end) && nameLine(first, end))
                 addNameWords(first, end);
-            QString closing = text.toString().toLower();
-            while (!closing.isEmpty() && (closing.back().isPunct() || closing.back().isSpace()))
-                closing.chop(1);
-            previous = closing.simplified();
+            previous = text;
         }
     }
 
