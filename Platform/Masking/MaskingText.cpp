@@ -84,10 +84,16 @@ MaskingText::MaskingText(const QString &text, const QList<Word> &all)
         }
         hyphenEnd = -1;
     }
-    for (const Unit &u : m_units)
-        if (u.shape == Shape::small)
-            for (const QString &part : u.lower.split(u'-', Qt::SkipEmptyParts))
-                m_small.insert(part);
+    for (const Unit &u : m_units) {
+        if (u.shape != Shape::small)
+            continue;
+        if (!u.lower.contains(u'-')) {
+            m_small.insert(u.lower);
+            continue;
+        }
+        for (const QString &part : u.lower.split(u'-', Qt::SkipEmptyParts))
+            m_small.insert(part);
+    }
 
     m_firstUnitOfLine.resize(m_lineStarts.size());
     qsizetype k = 0;
