@@ -93,8 +93,15 @@ private:
                 QList<bool> people;
                 bool any = false, shortCells = true;
                 for (const QStringView cell : cells) {
+                    // More than 30 characters stay of it whatever the tidying takes away.
+                    if (std::count_if(cell.begin(), cell.end(), [](QChar c) { return !c.isSpace() && c != u'"'; }) > 30) {
+                        shortCells = false;
+                        break;
+                    }
                     const QString label = cell.trimmed().toString().toLower().remove(u'"').simplified();
                     shortCells = shortCells && label.size() <= 30 && label.count(u' ') <= 3;
+                    if (!shortCells)
+                        break; // a line of prose, no header
                     people.append(personKey(label) && label != u"from" && label != u"to");
                     any = any || people.last();
                 }
