@@ -102,6 +102,10 @@ MaskingText::MaskingText(const QString &text, const QList<Word> &all)
             ++k;
         m_firstUnitOfLine[l] = k;
     }
+    // The stages ask of the gap before a unit many times.
+    m_gaps.resize(m_units.size());
+    for (qsizetype k = 0; k < m_units.size(); ++k)
+        m_gaps[k] = gapFound(k);
     decideLanguages();
 }
 
@@ -164,6 +168,11 @@ QStringView MaskingText::between(qsizetype unit) const
 }
 
 Gap MaskingText::gapBefore(qsizetype unit) const
+{
+    return unit <= 0 || unit >= m_gaps.size() ? Gap::other : m_gaps[unit];
+}
+
+Gap MaskingText::gapFound(qsizetype unit) const
 {
     if (unit <= 0 || m_units[unit - 1].line != m_units[unit].line)
         return Gap::other;

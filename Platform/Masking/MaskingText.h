@@ -83,6 +83,7 @@ public:
 
 private:
     void decideLanguages();
+    Gap gapFound(qsizetype unit) const;
 
     QList<WordLists::Language> m_languages; // by paragraph
     QList<qsizetype> m_paragraphOfUnit;
@@ -91,6 +92,7 @@ private:
     QList<Unit> m_units;
     QList<qsizetype> m_lineStarts;
     QList<qsizetype> m_firstUnitOfLine;
+    QList<Gap> m_gaps; // by unit
     QSet<QString> m_small;
 };
 
