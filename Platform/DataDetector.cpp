@@ -346,6 +346,93 @@ void findByPattern(const QString &text, const Text::Regex &regex, DataDetector::
     }
 }
 
+// Loose tests of where each of the other address patterns can start, for searching only there: a
+// character outside ASCII may be any letter, capital or digit.
+bool asciiLetterOrDigit(char16_t c)
+{
+    return (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9');
+}
+bool wordStartAt(const QString &text, qsizetype at)
+{
+    return at == 0 || !asciiLetterOrDigit(text[at - 1].unicode());
+}
+bool digitOrOther(char16_t c)
+{
+    return (c >= u'0' && c <= u'9') || c >= 0x80;
+}
+bool capitalOrOther(char16_t c)
+{
+    return (c >= u'A' && c <= u'Z') || c >= 0x80;
+}
+// An English line starts with a house's number, a flat's word before it, or a house's name: up
+// to four words apart from blanks, one of them a kind of house with a comma right after it
+// ("Rose Cottage, ...").
+bool mayStartEnglish(const QString &text, qsizetype at)
+{
+    const char16_t c = text[at].unicode();
+    if (c >= 0x80 || (digitOrOther(c) && wordStartAt(text, at)))
+        return true;
+    if (!(c >= u'A' && c <= u'Z'))
+        return false;
+    const QStringView rest = QStringView(text).sliced(at);
+    for (const char16_t *flat : {u"Flat", u"Apartment", u"Apt", u"Unit", u"Suite", u"Studio"})
+        if (rest.startsWith(QStringView(flat)))
+            return true;
+    if (!wordStartAt(text, at))
+        return false;
+    static const QSet<QString> houses = [] {
+        QSet<QString> set;
+        for (const QString &kind : houseKind.mid(3, houseKind.size() - 6).split(u'|'))
+            set.insert(kind);
+        set.insert(QStringLiteral("Cottage"));
+        set.insert(QStringLiteral("Cottages"));
+        return set;
+    }();
+    qsizetype k = at;
+    for (int word = 0; word < 4 && k < text.size(); ++word) {
+        const qsizetype from = k;
+        while (k < text.size()) {
+            const char16_t d = text[k].unicode();
+            if (!((d >= u'a' && d <= u'z') || (d >= u'A' && d <= u'Z') || d >= 0x80 || d == u'\'' || d == u'-'))
+                break;
+            ++k;
+        }
+        if (k == from)
+            return false;
+        if (k < text.size() && text[k] == u',' && houses.contains(QStringView(text).sliced(from, k - from).toString()))
+            return true;
+        const qsizetype blanks = k;
+        while (k < text.size() && (text[k] == u' ' || text[k] == u'\t'))
+            ++k;
+        if (k == blanks)
+            return false;
+    }
+    return false;
+}
+// A German or Dutch street name is one word of letters, hyphens and a dot ("Hauptstr."), then
+// blanks and its number.
+bool mayStartCompound(const QString &text, qsizetype at)
+{
+    if (!capitalOrOther(text[at].unicode()) || !wordStartAt(text, at))
+        return false;
+    qsizetype k = at + 1;
+    while (k < text.size()) {
+        const char16_t c = text[k].unicode();
+        if (!(asciiLetterOrDigit(c) && !(c >= u'0' && c <= u'9')) && c != u'-' && c != u'.' && c < 0x80)
+            break;
+        ++k;
+    }
+    const qsizetype letters = k;
+    while (k < text.size() && (text[k] == u' ' || text[k] == u'\t'))
+        ++k;
+    return k > letters && k < text.size() && digitOrOther(text[k].unicode());
+}
+// A French line starts with its number.
+bool mayStartFrench(const QString &text, qsizetype at)
+{
+    return digitOrOther(text[at].unicode()) && wordStartAt(text, at);
+}
+
 // The street lines that start with their kind of street ("Calle de Toledo 37", "ul. Długa 12/4") are
 // searched only where such a word can begin: its first two letters are one of these, in either
 // case, or one of them lies outside ASCII (a letter that folds to more than one, such as "ﬆ", or to
@@ -612,13 +699,27 @@ QList<DataDetector::Match> DataDetector::matches(const QString &text) const
     if (m_types & Link)
         findByPattern(text, links, Link, found);
     if (m_types & Address) {
-        for (const std::unique_ptr<Text::Regex> &regex : addresses)
-            findByPattern(text, *regex, Address, found);
-        QList<qsizetype> starts;
-        for (qsizetype at = 0; at < text.size(); ++at)
-            if (mayStartStreetKind(text, at))
-                starts.append(at);
-        for (const Text::Regex::Match &m : streetKindFirstRegex.matchesAt(text, starts))
+        // The patterns other than the one that starts with its kind of street, in their order, and
+        // where each can start (none: the search finds its literal start quickly itself).
+        using MayStart = bool (*)(const QString &, qsizetype);
+        static const MayStart startTests[] = {mayStartEnglish, mayStartCompound, mayStartFrench, nullptr};
+        static_assert(std::size(startTests) == 4 && streetKindFirst == 3);
+        auto startsWhere = [&text](MayStart test) {
+            QList<qsizetype> starts;
+            for (qsizetype at = 0; at < text.size(); ++at)
+                if (test(text, at))
+                    starts.append(at);
+            return starts;
+        };
+        for (size_t k = 0; k < addresses.size(); ++k) {
+            if (!startTests[k]) {
+                findByPattern(text, *addresses[k], Address, found);
+                continue;
+            }
+            for (const Text::Regex::Match &m : addresses[k]->matchesAt(text, startsWhere(startTests[k])))
+                found.append({Address, m.start, m.end - m.start, text.sliced(m.start, m.end - m.start)});
+        }
+        for (const Text::Regex::Match &m : streetKindFirstRegex.matchesAt(text, startsWhere(mayStartStreetKind)))
             found.append({Address, m.start, m.end - m.start, text.sliced(m.start, m.end - m.start)});
         findStreetLines(text, found);
     }

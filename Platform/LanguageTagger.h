@@ -16,6 +16,10 @@
 #include <memory>
 #include <optional>
 
+namespace TaggerWords {
+struct Word;
+}
+
 class LanguageTagger : public NameTagger {
 public:
     enum class WordClass { noun, adjective, other };
@@ -54,6 +58,9 @@ public:
 
     // The word tokens with the words of each name joined into one token and tagged.
     QList<NameTagger::Token> nameTokens(const QString &text) const override;
+    // The same, from the text's words as TaggerWords::words reads them (for a caller that has
+    // them already).
+    QList<NameTagger::Token> nameTokens(const QString &text, const QList<TaggerWords::Word> &words) const;
 
     // The people a masker hides, erring towards hiding: every word in a name's position that is
     // not known to be safe, the people of rows, speakers and fields, and every other mention of

@@ -282,9 +282,13 @@ bool TaggerWords::monthOrWeekday(const QString &lower) { return monthsAndWeekday
 
 QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
 {
+    return nameTokens(text, TaggerWords::words(text));
+}
+
+QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text, const QList<TaggerWords::Word> &all) const
+{
     using namespace TaggerLexicon;
     using namespace TaggerWords;
-    const QList<Word> all = words(text);
 
     // Words and numbers, hyphenated words joined; every other symbol dropped.
     QList<Unit> units;
@@ -309,8 +313,10 @@ QList<NameTagger::Token> LanguageTagger::nameTokens(const QString &text) const
             u.end = all[k + 2].end;
             k += 2;
         }
-        u.text = text.sliced(u.start, u.end - u.start);
-        u.lower = u.text.toLower();
+        if (u.end != w.end) { // joined: the word's own text and lower case are those of its first part
+            u.text = text.sliced(u.start, u.end - u.start);
+            u.lower = u.text.toLower();
+        }
         u.allCaps = u.isWord && allCapitals(u.text);
         u.code = u.isWord && codeLike(text, u.start, u.end);
         units.append(std::move(u));

@@ -196,8 +196,10 @@ bool startsUpper(QStringView word)
 {
     if (word.isEmpty())
         return false;
-    qsizetype u = 0;
-    const char32_t c = codePointAt(word.toString(), 0, &u);
+    const char16_t first = word[0].unicode();
+    const char32_t c = QChar::isHighSurrogate(first) && word.size() > 1 && word[1].isLowSurrogate()
+                           ? QChar::surrogateToUcs4(first, word[1].unicode())
+                           : char32_t(first);
     return QChar::isUpper(c) || QChar::isTitleCase(c);
 }
 

@@ -5,10 +5,13 @@
 
 #include "Platform/Masking/NameWords.h"
 
+#include <QHash>
 #include <QSet>
 #include <QString>
 
 #include <array>
+#include <bit>
+#include <cstdint>
 
 namespace WordLists {
 
@@ -106,16 +109,24 @@ bool stopWord(Language language, const QString &lowerWord)
 
 std::optional<Language> vote(const QStringList &lowerWords)
 {
+    // Each stop word with the languages that have it, one bit a language: one look-up a word.
+    static const QHash<QString, std::uint16_t> languagesOf = [] {
+        static_assert(languageCount <= 16);
+        QHash<QString, std::uint16_t> table;
+        for (int l = 0; l < languageCount; ++l)
+            for (const QString &w : stopWords()[l])
+                table[w] |= std::uint16_t(1u << l);
+        return table;
+    }();
     // A word that several languages share counts for each a share.
     std::array<double, languageCount> score{};
     for (const QString &w : lowerWords) {
-        int sharing = 0;
-        for (int l = 0; l < languageCount; ++l)
-            sharing += stopWords()[l].contains(w);
-        if (sharing == 0)
+        const std::uint16_t languages = languagesOf.value(w);
+        if (languages == 0)
             continue;
+        const int sharing = std::popcount(languages);
         for (int l = 0; l < languageCount; ++l)
-            if (stopWords()[l].contains(w))
+            if (languages & (1u << l))
                 score[l] += 1.0 / sharing;
     }
     int best = 0;

@@ -10,6 +10,7 @@
 #include <QSet>
 
 #include <unicode/uchar.h>
+#include <unicode/ustring.h>
 
 #include <algorithm>
 #include <array>
@@ -51,12 +52,17 @@ bool digitLike(char16_t c)
 // Whether some run of digits and `separators` holds at least `digits` digits.
 bool hasDigitRun(QStringView text, QStringView separators, qsizetype digits)
 {
+    // The separators are ASCII: a table answers for each character at once.
+    std::array<bool, 128> separator{};
+    for (const QChar c : separators)
+        separator[c.unicode() & 0x7f] = true;
     qsizetype run = 0;
     for (const QChar c : text) {
-        if (digitLike(c.unicode())) {
+        const char16_t u = c.unicode();
+        if (digitLike(u)) {
             if (++run >= digits)
                 return true;
-        } else if (std::find(separators.begin(), separators.end(), c) == separators.end()) {
+        } else if (!separator[u]) {
             run = 0;
         }
     }
@@ -117,47 +123,215 @@ bool digitsSpacesAndDashes(QStringView text, bool)
     return hasDigitRun(text, u" -", Digits);
 }
 
+struct RowWords;
+
 struct MaskPattern {
     QString label;
     std::unique_ptr<Text::Regex> regex;
     bool capitalsOnly = false; // counts only when written without lower-case letters
     MatchTest accept = nullptr;
     MayMatch mayMatch = nullptr; // none: always searched
-    // For a row whose number follows its word: the words alone. The row is then tried only at the
-    // places its number can start, within reach after one of them.
-    std::unique_ptr<Text::Regex> words = nullptr;
+    // For a row whose number follows its word: how its words begin (RowWords). The row is then
+    // tried only at the places its number can start, within reach after one of them.
+    std::unique_ptr<RowWords> words = nullptr;
+    // For a row whose match starts a word of a given shape: whether one may start at a place of a
+    // text without characters outside the BMP. The row is then tried only there.
+    bool (*mayStart)(QStringView text, qsizetype at) = nullptr;
 };
 
-// How far after the start of a word found for a row its number can start: the longest word and
-// the longest joining ("number", "no.", emphasis, brackets, up to four of them), with room to
-// spare. A word may also start inside the word found before it (a scan of the words finds no
-// two that overlap), so the reach counts from the end of the word found.
-constexpr qsizetype wordReach = 64 + 48;
+// How far after the start of a word found for a row its number can start: the longest word with
+// what may follow it ("whatsapp them back via", "steuer-identifikationsnummer") and the longest
+// joining ("number", "no.", emphasis, brackets, up to four of them), with room to spare.
+constexpr qsizetype wordReach = 64 + 64 + 48;
 
-// Where `words` finds a word, the places within reach after it that may start a number: after a
-// space, a tab, a colon or an opening bracket.
-QList<qsizetype> startsAfterWords(const Text::Regex &words, const QString &text)
+// The beginnings of a row's words ("passport|reisepass", "sort[ -]?code", "acct\\.?"): each
+// alternative's literal characters up to its first class, group or optional character ("sort",
+// "acct"), folded. Every place a word of the row stands begins with one of them.
+struct RowWords {
+    QStringList prefixes;
+    std::array<bool, 128> firsts{}; // the ASCII characters a prefix begins with
+
+    explicit RowWords(QStringView words)
+    {
+        // One group around the whole alternation, and what follows it, leaves its alternatives.
+        if (words.startsWith(u"(?:")) {
+            int depth = 0;
+            qsizetype close = 0;
+            for (; close < words.size(); ++close) {
+                if (words[close] == u'\\') {
+                    ++close;
+                } else if (words[close] == u'(') {
+                    ++depth;
+                } else if (words[close] == u')' && --depth == 0) {
+                    break;
+                }
+            }
+            const bool optional = close + 1 < words.size()
+                                  && (words[close + 1] == u'?' || words[close + 1] == u'*' || words[close + 1] == u'{');
+            words = optional ? QStringView() : words.sliced(3, close - 3);
+        }
+        int depth = 0;
+        QString prefix;
+        bool open = true; // still reading the alternative's literal beginning
+        auto finish = [this, &prefix, &open] {
+            prefixes.append(prefix);
+            prefix.clear();
+            open = true;
+        };
+        for (qsizetype i = 0; i < words.size(); ++i) {
+            const QChar c = words[i];
+            if (c == u'|' && depth == 0) {
+                finish();
+                continue;
+            }
+            if (c == u'(' || c == u'[')
+                ++depth;
+            else if ((c == u')' || c == u']') && depth > 0)
+                --depth;
+            if (!open) {
+                i += c == u'\\'; // an escaped character is no bracket
+                continue;
+            }
+            QChar literal = c;
+            qsizetype next = i + 1;
+            if (c == u'\\' && i + 1 < words.size() && !words[i + 1].isLetterOrNumber()) {
+                literal = words[i + 1];
+                next = i + 2;
+            } else if (c == u'\\' || c == u'(' || c == u')' || c == u'[' || c == u']' || c == u'.' || c == u'?'
+                       || c == u'*' || c == u'+' || c == u'{' || c == u'^' || c == u'$') {
+                open = false;
+                continue;
+            }
+            // A character made optional by what follows it ends the beginning before it.
+            if (next < words.size() && (words[next] == u'?' || words[next] == u'*' || words[next] == u'{')) {
+                open = false;
+                continue;
+            }
+            prefix += literal.toCaseFolded();
+            i = next - 1;
+        }
+        finish();
+        for (const QString &p : prefixes) {
+            if (p.isEmpty() || p[0].unicode() >= 128)
+                firsts.fill(true); // begins anywhere: every place is a candidate
+            else
+                firsts[p[0].unicode()] = true;
+        }
+    }
+
+    // Whether a word of the row may stand at `at`: a place no letter or digit stands before, where
+    // the text, folded as a search that ignores case folds it, begins with a prefix. A character
+    // whose folding is more than one character ("ß") or outside the BMP may begin anything.
+    bool mayStandAt(QStringView text, qsizetype at) const
+    {
+        if (at > 0) {
+            const char16_t before = text[at - 1].unicode();
+            if (before < 128 && ((before >= u'a' && before <= u'z') || (before >= u'A' && before <= u'Z')
+                                 || (before >= u'0' && before <= u'9')))
+                return false;
+        }
+        for (const QString &p : prefixes) {
+            qsizetype k = 0;
+            for (; k < p.size(); ++k) {
+                if (at + k >= text.size())
+                    break;
+                char16_t c = text[at + k].unicode();
+                if (c >= u'A' && c <= u'Z') {
+                    c = char16_t(c + 32);
+                } else if (c >= 128) {
+                    if (QChar::isSurrogate(c))
+                        return true;
+                    UChar folded[4];
+                    UErrorCode status = U_ZERO_ERROR;
+                    const UChar one = c;
+                    const int32_t length = u_strFoldCase(folded, 4, &one, 1, U_FOLD_CASE_DEFAULT, &status);
+                    if (U_FAILURE(status) || length != 1)
+                        return true;
+                    c = folded[0];
+                }
+                if (c != p[k].unicode())
+                    break;
+            }
+            if (k == p.size())
+                return true;
+        }
+        return false;
+    }
+};
+
+// Where a word of `words` may stand, the places within reach after it that may start a number:
+// after a space, a tab, a colon or an opening bracket.
+QList<qsizetype> startsAfterWords(const RowWords &words, const QString &text)
 {
     QList<qsizetype> starts;
     qsizetype from = 0;
-    for (const Text::Regex::Match &w : words.matches(text)) {
-        const qsizetype last = std::min(text.size() - 1, w.end + wordReach);
-        for (qsizetype at = std::max({from, w.start, qsizetype(1)}); at <= last; ++at) {
-            const QChar before = text[at - 1];
+    const qsizetype size = text.size();
+    for (qsizetype at = 0; at < size; ++at) {
+        const char16_t c = text[at].unicode();
+        if (c < 128 && !words.firsts[c >= u'A' && c <= u'Z' ? c + 32 : c])
+            continue;
+        if (!words.mayStandAt(text, at))
+            continue;
+        const qsizetype last = std::min(size - 1, at + wordReach);
+        for (qsizetype place = std::max({from, at, qsizetype(1)}); place <= last; ++place) {
+            const QChar before = text[place - 1];
             if (before == u' ' || before == u'\t' || before == u':' || before == u'(')
-                starts.append(at);
+                starts.append(place);
         }
         from = std::max(from, last + 1);
     }
     return starts;
 }
 
-// The row's matches, as a search of the whole text finds them.
-QList<Text::Regex::Match> rowMatches(const MaskPattern &row, const QString &text)
+// Loose tests of one character of a match, for the rows' starts: a character outside ASCII may be
+// any letter or digit (the rows ignore case, and "\d" takes every script's digits).
+bool letterAt(QStringView text, qsizetype at)
 {
-    if (!row.words)
-        return row.regex->matches(text);
-    return row.regex->matchesAt(text, startsAfterWords(*row.words, text));
+    if (at >= text.size())
+        return false;
+    const char16_t c = text[at].unicode();
+    return c >= 0x80 || (c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z');
+}
+bool digitAt(QStringView text, qsizetype at)
+{
+    return at < text.size() && digitLike(text[at].unicode());
+}
+bool charAt(QStringView text, qsizetype at, char16_t c)
+{
+    return at < text.size() && text[at] == c;
+}
+// Where "\b" may stand before a letter or a digit: no ASCII letter or digit before it.
+bool wordStart(QStringView text, qsizetype at)
+{
+    if (at == 0)
+        return true;
+    const char16_t c = text[at - 1].unicode();
+    return !((c >= u'a' && c <= u'z') || (c >= u'A' && c <= u'Z') || (c >= u'0' && c <= u'9'));
+}
+// A dash one to three characters on ("B-MW", "12-BHL-3", "XX-99").
+bool dashWithin3(QStringView text, qsizetype at)
+{
+    return charAt(text, at + 1, u'-') || charAt(text, at + 2, u'-') || charAt(text, at + 3, u'-');
+}
+
+// The places the row is tried at: every place a match can start.
+QList<qsizetype> rowStarts(const MaskPattern &row, QStringView text)
+{
+    QList<qsizetype> starts;
+    for (qsizetype at = 0; at < text.size(); ++at)
+        if (row.mayStart(text, at))
+            starts.append(at);
+    return starts;
+}
+
+// The row's matches, as a search of the whole text finds them.
+QList<Text::Regex::Match> rowMatches(const MaskPattern &row, const QString &text, bool surrogates)
+{
+    if (row.words)
+        return row.regex->matchesAt(text, startsAfterWords(*row.words, text));
+    if (row.mayStart && !surrogates)
+        return row.regex->matchesAt(text, rowStarts(row, text));
+    return row.regex->matches(text);
 }
 
 // A German plate's shape ("B-MW 1234") is also that of standards and products written with a dash:
@@ -250,25 +424,47 @@ const std::vector<MaskPattern> &maskPatterns()
             wordsOf.push_back({regex.get(), QString::fromUtf8(words)});
             return regex;
         };
+        // The starts of each row that begins a word of a shape, by the row's expression: a loose
+        // test of the characters at the start of its match.
+        using MayStart = bool (*)(QStringView text, qsizetype at);
+        std::vector<std::pair<const Text::Regex *, MayStart>> startsOf;
+        auto startingWhere = [&startsOf](MayStart test, std::unique_ptr<Text::Regex> regex) {
+            startsOf.push_back({regex.get(), test});
+            return regex;
+        };
         // A match can start only where a run of address characters starts (or where the last
         // match ended): every later start in the same run reaches the same "@" and the same
         // outcome, and trying each of them made the search quadratic in the run's length.
         rows.push_back({QStringLiteral("Email"),
                         std::make_unique<Text::Regex>(QStringLiteral(R"((?:\G|(?<![A-Z0-9._%+-]))[A-Z0-9._%+-]++@[A-Z0-9.-]+\.[A-Z]{2,})"), true),
                         false, nullptr, [](QStringView text, bool) { return text.contains(u'@'); }});
-        rows.push_back({QStringLiteral("IBAN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true),
+        rows.push_back({QStringLiteral("IBAN"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && letterAt(t, at + 1) && digitAt(t, at + 2) && digitAt(t, at + 3);
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2}\d{2}(?: ?[A-Z0-9]{4}){3,7}(?: ?[A-Z0-9]{1,3})?\b)"), true)),
                         false, nullptr, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"LLDD"); }});
         // Digits with a space or a dash between them, ending on a digit: the space after the number
         // is the text's.
-        rows.push_back({QStringLiteral("Card"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true), false,
+        rows.push_back({QStringLiteral("Card"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at)
+                                   && (digitAt(t, at + 1) || ((charAt(t, at + 1, u' ') || charAt(t, at + 1, u'-')) && digitAt(t, at + 2)));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d(?:[ -]?\d){12,18}\b)"), true)), false,
                         groupedAsACard, digitsSpacesAndDashes<13>});
-        rows.push_back({QStringLiteral("NationalInsurance"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("NationalInsurance"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && letterAt(t, at + 1)
+                                   && (digitAt(t, at + 2) || (charAt(t, at + 2, u' ') && digitAt(t, at + 3)));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{2} ?\d{2} ?\d{2} ?\d{2} ?[A-D]\b)"), true)), false, nullptr,
                         digitsAndSpaces<6>});
-        rows.push_back({QStringLiteral("SSN"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("SSN"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at) && digitAt(t, at + 1) && digitAt(t, at + 2) && charAt(t, at + 3, u'-');
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{3}-\d{2}-\d{4}\b)"), true)), false, nullptr,
                         digitsAndDashes<9>});
-        rows.push_back({QStringLiteral("SortCode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("SortCode"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at) && digitAt(t, at + 1) && charAt(t, at + 2, u'-');
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b\d{2}-\d{2}-\d{2}\b)"), true)), false, nullptr,
                         digitsAndDashes<6>});
-        rows.push_back({QStringLiteral("Postcode"), std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{1,2}\d[A-Z\d]? ?\d[A-Z]{2}\b)"), true), false, nullptr,
+        rows.push_back({QStringLiteral("Postcode"), startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && (digitAt(t, at + 1) || (letterAt(t, at + 1) && digitAt(t, at + 2)));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z]{1,2}\d[A-Z\d]? ?\d[A-Z]{2}\b)"), true)), false, nullptr,
                         [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"DUU"); }});
         // ID numbers. Like postcodes they count only when written in capitals, the way they are
         // printed; their shapes are then specific enough not to meet ordinary words.
@@ -276,7 +472,10 @@ const std::vector<MaskPattern> &maskPatterns()
         // with the month's first digit 5 or 6 for women, two initials, a digit, two check
         // characters ("OLSEN806226H99XY"), as printed or in groups.
         rows.push_back({QStringLiteral("DrivingLicence"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z][A-Z9]{4} ?\d[0156]\d[0-3]\d\d ?[A-Z9]{2} ?\d[A-Z0-9]{2}\b)"), true), true, nullptr,
+                        startingWhere([](QStringView t, qsizetype at) {
+                            auto letterOr9 = [&](qsizetype i) { return letterAt(t, i) || charAt(t, i, u'9'); };
+                            return wordStart(t, at) && letterAt(t, at) && letterOr9(at + 1) && letterOr9(at + 2) && letterOr9(at + 3) && letterOr9(at + 4);
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-Z][A-Z9]{4} ?\d[0156]\d[0-3]\d\d ?[A-Z9]{2} ?\d[A-Z0-9]{2}\b)"), true)), true, nullptr,
                         digitsOnly<6>});
         // Passport numbers have no shape of their own (nine digits in the UK and the US, letters
         // and digits elsewhere): the number that follows the word passport in the common
@@ -291,18 +490,23 @@ const std::vector<MaskPattern> &maskPatterns()
         // (B-MW 1234); and any plate-like group after a word for it ("Kennzeichen M AB 123",
         // "matrícula 1234 BCD"), which covers the formats that alone would meet codes and years.
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:[A-Z]{2}(?:0[2-9]|[1-2]\d|5[1-9]|[67]\d) ?[A-Z]{3}|[A-HJ-NP-TV-Z]{2}[- ]\d{3}[- ][A-HJ-NP-TV-Z]{2})\b)"), true), true, nullptr,
+                        startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && letterAt(t, at) && letterAt(t, at + 1)
+                                   && (digitAt(t, at + 2) || charAt(t, at + 2, u'-') || charAt(t, at + 2, u' '));
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:[A-Z]{2}(?:0[2-9]|[1-2]\d|5[1-9]|[67]\d) ?[A-Z]{3}|[A-HJ-NP-TV-Z]{2}[- ]\d{3}[- ][A-HJ-NP-TV-Z]{2})\b)"), true)), true, nullptr,
                         [](QStringView text, bool surrogates) {
                             return surrogates || hasShape(text, u"UUDD") || hasShape(text, u"UU-DDD") || hasShape(text, u"UU DDD");
                         }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true), true, nullptr,
+                        startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && (letterAt(t, at) || digitAt(t, at)) && dashWithin3(t, at);
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b(?:\d{2}-[BDFGHJKLNPRSTVXZ]{2,3}-\d{1,2}|\d-[BDFGHJKLNPRSTVXZ]{3}-\d{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{1,2}|[BDFGHJKLNPRSTVXZ]{1,3}-\d{2,3}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}-\d{2}|\d{2}-\d{2}-[BDFGHJKLNPRSTVXZ]{2}|[BDFGHJKLNPRSTVXZ]{2}-\d{2}-\d{2}|\d{2}-[BDFGHJKLNPRSTVXZ]{2}-[BDFGHJKLNPRSTVXZ]{2}|\d-[BDFGHJKLNPRSTVXZ]{2}-\d{3}|\d{3}-[BDFGHJKLNPRSTVXZ]{2}-\d)\b)"), true)), true, nullptr,
                         [](QStringView text, bool surrogates) {
                             return surrogates
                                    || ((hasShape(text, u"D-") || hasShape(text, u"-D")) && (hasShape(text, u"U-") || hasShape(text, u"-U")));
                         }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true), true,
+                        startingWhere([](QStringView t, qsizetype at) { return wordStart(t, at) && letterAt(t, at) && dashWithin3(t, at); }, std::make_unique<Text::Regex>(QStringLiteral(R"(\b[A-ZÄÖÜ]{1,3}-[A-Z]{1,2} ?\d{1,4}[EH]?\b)"), true)), true,
                         notAStandardOrProduct, [](QStringView text, bool surrogates) { return surrogates || hasShape(text, u"U-U"); }});
         rows.push_back({QStringLiteral("VehicleRegistration"),
                         lookingBehindFor(std::make_unique<Text::Regex>(QStringLiteral(R"((?<=[ \t:])(?=[A-Z0-9 -]{0,7}\d)(?<=\b(?:registration|reg\.|number plate|licen[cs]e plate|kennzeichen|immatriculation|plaque|kenteken|matrícula|matricula|targa))")
@@ -378,12 +582,18 @@ const std::vector<MaskPattern> &maskPatterns()
         // digits with spaces, starting as the numbers issued in England, Wales and Northern
         // Ireland do, standing alone. After a telephone's word the row above has it first.
         rows.push_back({QStringLiteral("NHSNumber"),
-                        std::make_unique<Text::Regex>(QStringLiteral(R"((?<![\d+(]|[\d+)][ .-])\b[3467]\d{2} \d{3} \d{4}\b(?![ .-]?\d))"), true),
+                        startingWhere([](QStringView t, qsizetype at) {
+                            return wordStart(t, at) && digitAt(t, at) && digitAt(t, at + 1) && digitAt(t, at + 2) && charAt(t, at + 3, u' ');
+                        }, std::make_unique<Text::Regex>(QStringLiteral(R"((?<![\d+(]|[\d+)][ .-])\b[3467]\d{2} \d{3} \d{4}\b(?![ .-]?\d))"), true)),
                         false, nhsCheckDigitValid, digitsAndSpaces<10>});
         for (MaskPattern &row : rows)
             for (const auto &[regex, words] : wordsOf)
                 if (row.regex.get() == regex)
-                    row.words = std::make_unique<Text::Regex>(QStringLiteral("(?:") + words + u')', true);
+                    row.words = std::make_unique<RowWords>(words);
+        for (MaskPattern &row : rows)
+            for (const auto &[regex, test] : startsOf)
+                if (row.regex.get() == regex)
+                    row.mayStart = test;
         return rows;
     }();
     return patterns;
@@ -403,7 +613,7 @@ QList<Text::Regex::Match> numbersNamedOtherwise(const QString &text)
                        R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
                        R"(\d[\d \t./-]{0,40}+)"),
         true);
-    static const Text::Regex words(QStringLiteral("(?:" VESK_OTHER_NUMBER_WORDS ")"), true);
+    static const RowWords words(QStringLiteral(VESK_OTHER_NUMBER_WORDS));
 #undef VESK_OTHER_NUMBER_WORDS
     return regex.matchesAt(text, startsAfterWords(words, text));
 }
@@ -561,7 +771,7 @@ QList<PersonalDataMasker::Span> PersonalDataMasker::patternSpans(const QString &
     for (const MaskPattern &row : maskPatterns()) {
         if (row.mayMatch && !row.mayMatch(text, surrogates))
             continue;
-        for (const Text::Regex::Match &m : everyPlace ? row.regex->matches(text) : rowMatches(row, text)) {
+        for (const Text::Regex::Match &m : everyPlace ? row.regex->matches(text) : rowMatches(row, text, surrogates)) {
             const QStringView matched = QStringView(text).sliced(m.start, m.end - m.start);
             if (row.label == u"Card" && !luhnValid(matched))
                 continue;

@@ -66,7 +66,9 @@
 //   the extractor alone finding the same passages' names on as many threads as the pass uses,
 //   measured in the same run; "threads": that number (`GRAPH_THREADS`, else every core).
 // - BM_IngestMasking: Python's HTML pages into ponds that mask nothing, contact details and ID
-//   numbers, and those and people's names; each setting's pass time against the unmasked one's.
+//   numbers, and those and people's names; each setting's pass time against the unmasked one's
+//   in the same round ("details/none" and "names/none", the cost of masking), and "cores" the
+//   cores the process may use (run it under `taskset -c 8-11` for four).
 // - BM_MaskingStages: where the masking of the same pages spends its time, on one thread: the
 //   fixed patterns, the data detector (telephone numbers and addresses), the telephone numbers of
 //   the other countries, the name stages (the tagger's masked names), and the whole masker at
@@ -517,6 +519,7 @@ void BM_IngestMasking(benchmark::State &state)
         }
     }
     state.counters["files"] = double(corpus.files.size());
+    state.counters["cores"] = double(QThread::idealThreadCount());
     report(state, "none_s", none);
     report(state, "details_s", details);
     report(state, "names_s", names);

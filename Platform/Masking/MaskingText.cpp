@@ -42,6 +42,11 @@ Shape shapeOf(const QString &source, const Word &w)
 } // namespace
 
 MaskingText::MaskingText(const QString &text)
+    : MaskingText(text, words(text))
+{
+}
+
+MaskingText::MaskingText(const QString &text, const QList<Word> &all)
     : m_text(text)
 {
     m_lineStarts.append(0);
@@ -50,7 +55,6 @@ MaskingText::MaskingText(const QString &text)
             m_lineStarts.append(k + 1);
 
     // Words and numbers; a word, a hyphen and a word without spaces are one word.
-    const QList<Word> all = words(text);
     qsizetype hyphenEnd = -1;
     qsizetype line = 0;
     for (const Word &w : all) {
@@ -80,10 +84,16 @@ MaskingText::MaskingText(const QString &text)
         }
         hyphenEnd = -1;
     }
-    for (const Unit &u : m_units)
-        if (u.shape == Shape::small)
-            for (const QString &part : u.lower.split(u'-', Qt::SkipEmptyParts))
-                m_small.insert(part);
+    for (const Unit &u : m_units) {
+        if (u.shape != Shape::small)
+            continue;
+        if (!u.lower.contains(u'-')) {
+            m_small.insert(u.lower);
+            continue;
+        }
+        for (const QString &part : u.lower.split(u'-', Qt::SkipEmptyParts))
+            m_small.insert(part);
+    }
 
     m_firstUnitOfLine.resize(m_lineStarts.size());
     qsizetype k = 0;
@@ -92,6 +102,10 @@ MaskingText::MaskingText(const QString &text)
             ++k;
         m_firstUnitOfLine[l] = k;
     }
+    // The stages ask of the gap before a unit many times.
+    m_gaps.resize(m_units.size());
+    for (qsizetype k = 0; k < m_units.size(); ++k)
+        m_gaps[k] = gapFound(k);
     decideLanguages();
 }
 
@@ -154,6 +168,11 @@ QStringView MaskingText::between(qsizetype unit) const
 }
 
 Gap MaskingText::gapBefore(qsizetype unit) const
+{
+    return unit <= 0 || unit >= m_gaps.size() ? Gap::other : m_gaps[unit];
+}
+
+Gap MaskingText::gapFound(qsizetype unit) const
 {
     if (unit <= 0 || m_units[unit - 1].line != m_units[unit].line)
         return Gap::other;

@@ -11,6 +11,10 @@
 #include <QSet>
 #include <QString>
 
+namespace TaggerWords {
+struct Word;
+}
+
 namespace NameMasking {
 
 enum class Shape {
@@ -46,6 +50,9 @@ struct Range {
 class MaskingText {
 public:
     explicit MaskingText(const QString &text);
+    // The same, from the text's words as TaggerWords::words reads them (for a caller that has
+    // them already).
+    MaskingText(const QString &text, const QList<TaggerWords::Word> &words);
 
     const QString &text() const { return m_text; }
     const QList<Unit> &units() const { return m_units; }
@@ -76,6 +83,7 @@ public:
 
 private:
     void decideLanguages();
+    Gap gapFound(qsizetype unit) const;
 
     QList<WordLists::Language> m_languages; // by paragraph
     QList<qsizetype> m_paragraphOfUnit;
@@ -84,6 +92,7 @@ private:
     QList<Unit> m_units;
     QList<qsizetype> m_lineStarts;
     QList<qsizetype> m_firstUnitOfLine;
+    QList<Gap> m_gaps; // by unit
     QSet<QString> m_small;
 };
 

@@ -1,6 +1,7 @@
 #include "Platform/Masking/NameMaskingPipeline.h"
 
 #include "Platform/LanguageTagger.h"
+#include "Platform/LanguageTaggerWords.h"
 #include "Platform/Masking/MaskingText.h"
 #include "Platform/Masking/NameRuns.h"
 #include "Platform/Masking/NameWords.h"
@@ -101,9 +102,11 @@ bool wordsOfTheLanguage(const MaskingText &text, const NameWords &words, const N
 
 QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QString &text)
 {
-    const MaskingText reading(text);
+    // The tagger and the stages read the same words: they are split once.
+    const QList<TaggerWords::Word> pieces = TaggerWords::words(text);
+    const MaskingText reading(text, pieces);
     const NameWords words(tagger, reading.languages());
-    const QList<NameTagger::Token> tagged = tagger.nameTokens(text);
+    const QList<NameTagger::Token> tagged = tagger.nameTokens(text, pieces);
 
     const QList<NameRun> runs = nameRuns(reading, words);
     const QList<Reading> readings = readRuns(reading, words, runs, tagged);

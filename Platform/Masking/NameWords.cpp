@@ -40,14 +40,42 @@ bool NameWords::calendar(const QString &lower)
     return WordLists::calendarWord(lower) && !FirstNames::contains(lower) && !PersonNames::given(lower);
 }
 
+template <typename Work>
+bool NameWords::remembered(const QString &lower, Fact fact, Work work) const
+{
+    const std::uint16_t bit = std::uint16_t(1u << fact);
+    if (const auto it = m_facts.constFind(lower); it != m_facts.constEnd() && (it->known & bit))
+        return it->value & bit;
+    // The work may ask of other facts of the same word, and add to the table: look again after.
+    const bool answer = work();
+    Facts &facts = m_facts[lower];
+    facts.known |= bit;
+    if (answer)
+        facts.value |= bit;
+    return answer;
+}
+
 bool NameWords::given(const QString &lower) const
+{
+    return remembered(lower, givenFact, [&] { return givenNow(lower); });
+}
+
+bool NameWords::givenNow(const QString &lower) const
 {
     return (FirstNames::contains(lower) || PersonNames::given(lower)) && !calendar(lower);
 }
 
-bool NameWords::surname(const QString &lower) const { return PersonNames::surname(lower) && !calendar(lower); }
+bool NameWords::surname(const QString &lower) const
+{
+    return remembered(lower, surnameFact, [&] { return PersonNames::surname(lower) && !calendar(lower); });
+}
 
 bool NameWords::lexiconName(const QString &lower) const
+{
+    return remembered(lower, lexiconNameFact, [&] { return lexiconNameNow(lower); });
+}
+
+bool NameWords::lexiconNameNow(const QString &lower) const
 {
     if (given(lower) || surname(lower))
         return true;
@@ -57,23 +85,26 @@ bool NameWords::lexiconName(const QString &lower) const
 
 bool NameWords::function(const QString &lower) const
 {
-    return m_tagger.isFunctionWord(lower)
-           || std::any_of(m_languages.begin(), m_languages.end(),
-                          [&](WordLists::Language l) { return WordLists::stopWord(l, lower); });
+    return remembered(lower, functionFact, [&] {
+        return m_tagger.isFunctionWord(lower)
+               || std::any_of(m_languages.begin(), m_languages.end(),
+                              [&](WordLists::Language l) { return WordLists::stopWord(l, lower); });
+    });
 }
 
 bool NameWords::listed(const QString &lower) const
 {
-    // The stages ask of the same words many times.
-    if (const auto it = m_listed.constFind(lower); it != m_listed.constEnd())
-        return it.value();
+    return remembered(lower, listedFact, [&] { return listedNow(lower); });
+}
+
+bool NameWords::listedNow(const QString &lower) const
+{
     bool found = WordLists::smallWord(WordLists::Language::english, lower);
     for (qsizetype k = 0; k < m_languages.size() && !found; ++k) {
         const WordLists::Language l = m_languages[k];
         found = (l != WordLists::Language::english && WordLists::smallWord(l, lower))
                 || (l == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower));
     }
-    m_listed.insert(lower, found);
     return found;
 }
 
@@ -89,6 +120,11 @@ bool NameWords::languageWord(const MaskingText &text, qsizetype unit) const
 }
 
 bool NameWords::contraction(const QString &lower) const
+{
+    return remembered(lower, contractionFact, [&] { return contractionNow(lower); });
+}
+
+bool NameWords::contractionNow(const QString &lower) const
 {
     if (!lower.contains(u'\'') && !lower.contains(u'\u2019'))
         return false;
@@ -106,6 +142,11 @@ bool NameWords::contraction(const QString &lower) const
 
 bool NameWords::commonWord(const QString &lower) const
 {
+    return remembered(lower, commonFact, [&] { return commonWordNow(lower); });
+}
+
+bool NameWords::commonWordNow(const QString &lower) const
+{
     const auto &lexicon = m_tagger.lexicon();
     std::uint32_t uses = lexicon.count(lower, TaggerLexicon::nounPos) + lexicon.count(lower, TaggerLexicon::verbPos)
                          + lexicon.count(lower, TaggerLexicon::adjPos);
@@ -115,6 +156,11 @@ bool NameWords::commonWord(const QString &lower) const
 }
 
 bool NameWords::ordinary(const QString &lower) const
+{
+    return remembered(lower, ordinaryFact, [&] { return ordinaryNow(lower); });
+}
+
+bool NameWords::ordinaryNow(const QString &lower) const
 {
     auto known = [&](const QString &word) {
         return m_tagger.isDictionaryWord(word) || function(word) || listed(word);
@@ -139,6 +185,11 @@ bool NameWords::wordNetPlace(const QString &lower) const
 }
 
 bool NameWords::personVerb(const QString &lower, bool inflected) const
+{
+    return remembered(lower, inflected ? verbAfterFact : verbBeforeFact, [&] { return personVerbNow(lower, inflected); });
+}
+
+bool NameWords::personVerbNow(const QString &lower, bool inflected) const
 {
     // The verbs people are met, told and rung with, whatever sense WordNet gives them first.
     static const QSet<QString> before = utf8Set({"met", "meet", "meeting", "saw", "see", "seeing", "told", "tell",

@@ -13,6 +13,7 @@
 #include <QSet>
 #include <QString>
 
+#include <cstdint>
 #include <initializer_list>
 
 class LanguageTagger;
@@ -84,9 +85,29 @@ private:
     // A word of a dictionary of the text's languages, not WordNet's.
     bool listed(const QString &lower) const;
 
+    // What is known of a word so far: the stages ask of the same words many times, and each
+    // answer takes several look-ups in the lexicon and the word lists.
+    enum Fact : std::uint8_t {
+        givenFact, surnameFact, lexiconNameFact, ordinaryFact, functionFact, listedFact, contractionFact, commonFact,
+        verbBeforeFact, verbAfterFact,
+    };
+    struct Facts {
+        std::uint16_t known = 0;
+        std::uint16_t value = 0;
+    };
+    template <typename Work>
+    bool remembered(const QString &lower, Fact fact, Work work) const;
+    bool givenNow(const QString &lower) const;
+    bool lexiconNameNow(const QString &lower) const;
+    bool ordinaryNow(const QString &lower) const;
+    bool listedNow(const QString &lower) const;
+    bool contractionNow(const QString &lower) const;
+    bool commonWordNow(const QString &lower) const;
+    bool personVerbNow(const QString &lower, bool inflected) const;
+
     const LanguageTagger &m_tagger;
     QList<WordLists::Language> m_languages;
-    mutable QHash<QString, bool> m_listed;
+    mutable QHash<QString, Facts> m_facts;
 };
 
 } // namespace NameMasking

@@ -93,8 +93,15 @@ private:
                 QList<bool> people;
                 bool any = false, shortCells = true;
                 for (const QStringView cell : cells) {
+                    // More than 30 characters stay of it whatever the tidying takes away.
+                    if (std::count_if(cell.begin(), cell.end(), [](QChar c) { return !c.isSpace() && c != u'"'; }) > 30) {
+                        shortCells = false;
+                        break;
+                    }
                     const QString label = cell.trimmed().toString().toLower().remove(u'"').simplified();
                     shortCells = shortCells && label.size() <= 30 && label.count(u' ') <= 3;
+                    if (!shortCells)
+                        break; // a line of prose, no header
                     people.append(personKey(label) && label != u"from" && label != u"to");
                     any = any || people.last();
                 }
@@ -306,20 +313,24 @@ private:
     // Lines of names alone below a closing ("Kind regards,"), or above a street line.
     void blocks()
     {
-        QString previous;
+        QStringView previous; // the last line with anything on it, trimmed
+        // A closing is read from the line before only for a short line below it.
+        auto closing = [](QStringView line) {
+            QString lower = line.toString().toLower();
+            while (!lower.isEmpty() && (lower.back().isPunct() || lower.back().isSpace()))
+                lower.chop(1);
+            return NameWords::closingLine(lower.simplified());
+        };
         for (qsizetype line = 0; line < t.lineCount(); ++line) {
             const QStringView text = t.lineText(line).trimmed();
             if (text.isEmpty())
                 continue;
             const qsizetype first = t.firstUnitOfLine(line), end = t.endUnitOfLine(line);
-            const bool belowClosing = NameWords::closingLine(previous);
-            const bool aboveStreet = line + 1 < t.lineCount() && NameWords::streetLine(t.lineText(line + 1));
-            if ((belowClosing || aboveStreet) && end - first <= 6 && aloneOnLine(first, end) && nameLine(first, end))
+            if (end - first <= 6
+                && (closing(previous) || (line + 1 < t.lineCount() && NameWords::streetLine(t.lineText(line + 1))))
+                && aloneOnLine(first, end) && nameLine(first, end))
                 addNameWords(first, end);
-            QString closing = text.toString().toLower();
-            while (!closing.isEmpty() && (closing.back().isPunct() || closing.back().isSpace()))
-                closing.chop(1);
-            previous = closing.simplified();
+            previous = text;
         }
     }
 
