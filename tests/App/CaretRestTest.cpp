@@ -5,6 +5,8 @@
 #include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
 #include "File_Veskaroon/Shell/RootView.h"
+#include "File_Veskaroon/Ponds/PondsModel.h"
+#include "VeskGraph/PondIngestor.h"
 
 #include "AppModelFixture.h"
 
@@ -12,10 +14,13 @@
 #include <QLineEdit>
 #include <QPaintEvent>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QStyleHints>
 #include <QTimerEvent>
+#include <QTimer>
 #include <QVBoxLayout>
 
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -35,15 +40,15 @@ public:
         QWidget *window;
         QRect rect;
     };
-    std::vector<QObject *> timers;
+    std::vector<QPointer<QObject>> timers; // null once the receiver is gone
     std::vector<Paint> paints;
 
     // Timer events that went to `widget` or an object inside it.
     int timersOf(const QWidget *widget) const
     {
         int count = 0;
-        for (QObject *receiver : timers) {
-            for (QObject *up = receiver; up; up = up->parent()) {
+        for (const QPointer<QObject> &receiver : timers) {
+            for (QObject *up = receiver.data(); up; up = up->parent()) {
                 if (up == widget) {
                     ++count;
                     break;
@@ -88,8 +93,7 @@ TEST_F(CaretRestTest, EachBlinkOfTheCaretInAllPondsWakesOnlyTheFieldAndRepaintsO
     ASSERT_GT(QGuiApplication::styleHints()->cursorFlashTime(), 0) << "the desktop's carets blink";
     makeModel(QStringLiteral("device-key"));
     Async::syncWait(model->start());
-    addFolderPond(QStringLiteral("Letters"));
-    addFolderPond(QStringLiteral("Recipes"));
+    const std::vector<PondInfo> ponds{addFolderPond(QStringLiteral("Letters")), addFolderPond(QStringLiteral("Recipes"))};
     MainWindow window(*model);
     window.resize(1024, 700);
     window.show();
@@ -101,8 +105,18 @@ TEST_F(CaretRestTest, EachBlinkOfTheCaretInAllPondsWakesOnlyTheFieldAndRepaintsO
     QLineEdit *field = view->searchField();
     field->setFocus();
     ASSERT_TRUE(QTest::qWaitFor([&] { return field->hasFocus(); }, 5000));
-    // What showing the view started (its first search of the empty query) is over.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !view->searchWaiting(); }, 5000));
+    // What the start and the view set going (the ponds' first reading, whose rows spin while it
+    // runs, and the view's first search of the empty query) is over.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (const PondInfo &pond : ponds) {
+                PondIngestor *ingestor = model->ponds()->ingestor(pond);
+                if (!ingestor || ingestor->running() || ingestor->mapping())
+                    return false;
+            }
+            return !view->searchWaiting();
+        },
+        patience));
     {
         Wakes settle;
         ASSERT_TRUE(QTest::qWaitFor([&] { return settle.timersOf(field) >= 2; }, 30000)) << "the caret does not blink";
@@ -112,7 +126,22 @@ TEST_F(CaretRestTest, EachBlinkOfTheCaretInAllPondsWakesOnlyTheFieldAndRepaintsO
     Wakes wakes;
     ASSERT_TRUE(QTest::qWaitFor([&] { return wakes.timersOf(field) >= blinks; }, 60000)) << "the caret does not blink";
     const int counted = wakes.timersOf(field);
-    EXPECT_EQ(int(wakes.timers.size()), counted) << "timer events beside the caret's own";
+    // A timer that polls, or an animation, fires again and again over the blinks; one set going
+    // before the count may end in it once.
+    std::map<QObject *, int> others;
+    for (const QPointer<QObject> &receiver : wakes.timers) {
+        if (receiver)
+            ++others[receiver.data()];
+    }
+    for (const auto &[receiver, times] : others) {
+        bool inField = false;
+        for (QObject *up = receiver; up && !inField; up = up->parent())
+            inField = up == field;
+        if (!inField) {
+            EXPECT_LE(times, 1) << times << " timer events to a " << receiver->metaObject()->className() << " \""
+                                 << receiver->objectName().toStdString() << "\" over " << counted << " blinks";
+        }
+    }
     const QRect fieldRect(field->mapTo(&window, QPoint(0, 0)), field->size());
     int paintsInWindow = 0;
     for (const Wakes::Paint &paint : wakes.paints) {
@@ -163,9 +192,13 @@ TEST_F(CaretRestTest, ACaretRestsAfterTheLastInputAndBlinksAgainAtTheNextKey)
         QCoreApplication::sendPostedEvents();
         QCoreApplication::processEvents();
         {
-            // As long as four blinks would take.
+            // As long as four blinks would take, counted by a timer of the test's own.
             Wakes rested;
-            QTest::qWait(2 * blink);
+            int beats = 0;
+            QTimer beat;
+            QObject::connect(&beat, &QTimer::timeout, [&] { ++beats; });
+            beat.start(blink / 2);
+            ASSERT_TRUE(QTest::qWaitFor([&] { return beats >= 4; }, 60000));
             EXPECT_EQ(rested.timersOf(field), 0) << "a resting caret still wakes the application";
             EXPECT_TRUE(rested.paints.empty()) << "a resting caret is drawn again";
         }
