@@ -52,7 +52,7 @@
 // waiting in it, on the main screen (case 0), on an idle pond of 40 mapped documents with each of
 // its seven tabs shown (cases 1 to 7: Documents, Timeline, Things, Graph, Review, Chat, Model),
 // on the pond's Documents tab and minimised (case 8), or on All Ponds with the caret in its search
-// field (case 9). After the screen has settled for `settle`
+// field (case 9; the caret stops blinking 10 s after the last input, within `settle`). After the screen has settled for `settle`
 // (idle motion plays for a while after the last input), the process's processor time over
 // `measured` of wall time, as a share of one core: "cpu_percent" (the goal is at most 1);
 // "helpers_percent" the same for the web engine's own processes (every descendant);
