@@ -5,6 +5,7 @@
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Ponds/PondsModel.h"
 #include "File_Veskaroon/Ponds/Screen/PondDetailView.h"
+#include "File_Veskaroon/Ponds/Search/PondSearchView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
@@ -22,6 +23,7 @@
 #include <QScreen>
 #include <QDir>
 #include <QEventLoop>
+#include <QLineEdit>
 #include <QNetworkAccessManager>
 #include <QTemporaryDir>
 #include <QThreadPool>
@@ -48,8 +50,9 @@
 //
 // BM_AtRest/<case>: the main window (1024×700) as the application builds it, the graph's web view
 // waiting in it, on the main screen (case 0), on an idle pond of 40 mapped documents with each of
-// its seven tabs shown (cases 1 to 7: Documents, Timeline, Things, Graph, Review, Chat, Model), or
-// on the pond's Documents tab and minimised (case 8). After the screen has settled for `settle`
+// its seven tabs shown (cases 1 to 7: Documents, Timeline, Things, Graph, Review, Chat, Model),
+// on the pond's Documents tab and minimised (case 8), or on All Ponds with the caret in its search
+// field (case 9; the caret stops blinking 10 s after the last input, within `settle`). After the screen has settled for `settle`
 // (idle motion plays for a while after the last input), the process's processor time over
 // `measured` of wall time, as a share of one core: "cpu_percent" (the goal is at most 1);
 // "helpers_percent" the same for the web engine's own processes (every descendant);
@@ -264,7 +267,17 @@ void BM_AtRest(benchmark::State &state)
     MainWindow window(*app.model);
     showAsTheApplicationDoes(window);
     idleRun(1500ms);
-    if (shown > 0) {
+    if (shown == 9) {
+        window.rootView()->setDestination(RootView::Destination::allPonds());
+        auto *search = qobject_cast<PondSearchView *>(window.rootView()->currentScreen());
+        if (!search) {
+            state.SkipWithError("All Ponds did not open");
+            return;
+        }
+        window.activateWindow();
+        search->searchField()->setFocus();
+        idleRun(3s);
+    } else if (shown > 0) {
         window.rootView()->setDestination(RootView::Destination::lake(app.pond.id));
         auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
         if (!screen) {
@@ -292,7 +305,7 @@ void BM_AtRest(benchmark::State &state)
     window.close();
     idleRun(200ms);
 }
-BENCHMARK(BM_AtRest)->DenseRange(0, 8)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
+BENCHMARK(BM_AtRest)->DenseRange(0, 9)->Iterations(1)->Unit(benchmark::kSecond)->UseRealTime();
 
 void BM_TrayAtRest(benchmark::State &state)
 {

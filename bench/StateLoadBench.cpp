@@ -5,6 +5,7 @@
 #include "File_Veskaroon/Screens/HistoryView.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/MainWindow.h"
+#include "File_Veskaroon/Shell/RootView.h"
 #include "ServiceClient/KeyStore.h"
 #include "VeskCore/History.h"
 
@@ -17,10 +18,12 @@
 #include <QThreadPool>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWheelEvent>
 
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 
 // The start-up load of state files whose values are hundreds of thousands wide, far under the
@@ -35,6 +38,12 @@
 //   "window_ms": from the start to the shown window taking its first event; "history_ms": until the
 //   History screen lists its newest rows; "longest_wait_ms": the longest the main thread kept its
 //   event loop from running meanwhile; "rss_mb": the process's growth in resident memory then.
+// - BM_FirstScrollThroughLongHistory/N: the History screen of the main window (1024x700) over
+//   such a history of N runs, its first rows shown and drawn, then the wheel turned over its list
+//   (one notch at a time, the loop running between) until it has made its rows past the first
+//   three pages: "first_turn_ms" the time the first turn's own event takes, "longest_wait_ms" the
+//   longest the main thread kept its event loop from running from the first turn on (the turns
+//   and the work they set going), "turns" and "rows_made" the notches turned and the rows made.
 //   Run under a display or offscreen: QT_QPA_PLATFORM=offscreen build/release/bench/StateLoadBench
 namespace StateLoadBench {
 
@@ -193,6 +202,81 @@ void BM_StartWithLongHistory(benchmark::State &state)
     state.counters["rss_mb"] = grown;
 }
 BENCHMARK(BM_StartWithLongHistory)->Arg(13'000)->Arg(133'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_FirstScrollThroughLongHistory(benchmark::State &state)
+{
+    QTemporaryDir dir;
+    QDir(dir.path()).mkpath(QStringLiteral("support"));
+    QDir(dir.path()).mkpath(QStringLiteral("config"));
+    Files::writeAtomically(dir.filePath(QStringLiteral("support/history.json")), realisticHistory(int(state.range(0))));
+    AppModel::Parts parts;
+    parts.baseURL = QUrl(QStringLiteral("http://127.0.0.1:9"));
+    parts.keyStore = std::make_shared<MemoryKeyStore>(QStringLiteral("device-key"));
+    parts.settings = std::make_shared<Settings>(dir.filePath(QStringLiteral("config")));
+    parts.supportFolder = dir.filePath(QStringLiteral("support"));
+    parts.isActive = [] { return true; };
+    auto model = std::make_unique<AppModel>(std::move(parts));
+    auto mainWindow = std::make_unique<MainWindow>(*model);
+    mainWindow->resize(1024, 700);
+    mainWindow->show();
+    mainWindow->rootView()->setDestination(RootView::Destination::history());
+    auto *history = mainWindow->findChild<HistoryView *>();
+    QTreeWidget *table = history ? history->table() : nullptr;
+    const auto waitFor = [](const std::function<bool()> &done, std::chrono::milliseconds patience) {
+        QElapsedTimer clock;
+        clock.start();
+        while (!done() && clock.elapsed() < patience.count())
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return done();
+    };
+    if (!table || !waitFor([&] { return table->isVisible() && history->showsTable() && table->topLevelItemCount() > 0; },
+                           std::chrono::minutes(5))) {
+        state.SkipWithError("the History screen listed no run");
+        return;
+    }
+    // Settled: the rows of the first page made and drawn.
+    waitFor([] { return false; }, std::chrono::seconds(1));
+    double first = 0, longest = 0;
+    int rows = 0, turns = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        clock.start();
+        qint64 last = 0;
+        QTimer beat;
+        QObject::connect(&beat, &QTimer::timeout, [&] {
+            longest = std::max(longest, double(clock.elapsed() - last));
+            last = clock.elapsed();
+        });
+        beat.start(5);
+        // Turn after turn, each once the loop has run again, until the list has made its rows
+        // past the first pages.
+        while (table->topLevelItemCount() < 3 * HistoryView::rowsPerPage && turns < 2000) {
+            const QPoint at = table->viewport()->rect().center();
+            QWheelEvent turn(at, table->viewport()->mapToGlobal(at), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                             Qt::NoScrollPhase, false);
+            const qint64 before = clock.nsecsElapsed();
+            QCoreApplication::sendEvent(table->viewport(), &turn);
+            if (turns++ == 0)
+                first = double(clock.nsecsElapsed() - before) / 1e6;
+            longest = std::max(longest, double(clock.elapsed() - last));
+            last = clock.elapsed();
+            waitFor([] { return false; }, std::chrono::milliseconds(20));
+        }
+        // The work the last turn set going.
+        waitFor([] { return false; }, std::chrono::seconds(1));
+        beat.stop();
+        rows = table->topLevelItemCount();
+    }
+    state.counters["first_turn_ms"] = first;
+    state.counters["turns"] = turns;
+    state.counters["longest_wait_ms"] = longest;
+    state.counters["rows_made"] = rows;
+    mainWindow.reset();
+    model.reset();
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+}
+BENCHMARK(BM_FirstScrollThroughLongHistory)->Arg(130'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 } // namespace StateLoadBench
 

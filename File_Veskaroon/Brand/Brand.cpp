@@ -1,4 +1,5 @@
 #include "File_Veskaroon/Brand/Brand.h"
+#include "File_Veskaroon/Brand/CaretRest.h"
 
 #include "File_Veskaroon/Brand/DesktopPortal.h"
 #include "File_Veskaroon/Brand/Kit.h"
@@ -457,6 +458,8 @@ void Brand::setUpApplication()
     }
     brandWatchPortal();
     Symbols::installSymbolDrawing();
+    // Carets stop blinking when nobody types, as the desktop's do.
+    CaretRest::install();
 }
 
 QLabel *Brand::plainLabel(const QString &text, const QString &styleTemplate, QWidget *parent)

@@ -100,7 +100,8 @@ public:
     // The folder of the bundled brand font files.
     static QString bundledFontFolder() { return QStringLiteral(":/brand/fonts"); }
     // Makes the application draw in the brand look before any window is built: registers the
-    // bundled brand face and draws every object's named symbol (Symbols::installSymbolDrawing).
+    // bundled brand face, draws every object's named symbol (Symbols::installSymbolDrawing) and rests
+    // idle carets (CaretRest::install).
     static void setUpApplication();
 
     // Runs `apply` now and again after every applied appearance, for as long as `context` lives:

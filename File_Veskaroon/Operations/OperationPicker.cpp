@@ -15,6 +15,8 @@ namespace {
 constexpr int minimumTileWidth = 150;
 constexpr int columnSpacing = 10;
 constexpr int rowSpacing = 12;
+// What the picker holds at the window's first width (1100, or 1024 on a small screen).
+constexpr int firstColumns = 3;
 } // namespace
 
 OperationPicker::OperationPicker(Batch &batch, std::vector<Operation> operations, QWidget *parent)
@@ -142,8 +144,11 @@ void OperationPicker::resizeEvent(QResizeEvent *event)
 
 void OperationPicker::layOut()
 {
-    // As many columns of at least the tile width as fit.
-    const int columns = std::max(1, (width() + columnSpacing) / (minimumTileWidth + columnSpacing));
+    // As many columns of at least the tile width as fit. Until the drop screen has given the
+    // picker its width, the columns it gets at the window's first size: the window's least height
+    // is reckoned before that, and a single column would have made it open taller than the screen.
+    const int columns = testAttribute(Qt::WA_Resized) ? std::max(1, (width() + columnSpacing) / (minimumTileWidth + columnSpacing))
+                                                      : firstColumns;
     if (columns == m_columns)
         return;
     m_columns = columns;

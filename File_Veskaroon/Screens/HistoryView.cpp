@@ -31,6 +31,8 @@
 namespace {
 
 const int uuidRole = Qt::UserRole + 1;
+// Every row is as tall: the list never asks a row's cells how tall they would be.
+constexpr int rowHeight = 30;
 
 // Revokes on the service, then marks the entry revoked in any case: a link the user sank must not
 // show as live again, even when the service could not be reached.
@@ -89,6 +91,10 @@ HistoryView::HistoryView(History &history, std::shared_ptr<VeskService> service,
     m_table->setColumnCount(4);
     m_table->setHeaderLabels({QStringLiteral("File"), QStringLiteral("When"), QStringLiteral("Did"), QStringLiteral("Link")});
     m_table->setRootIsDecorated(false);
+    // One height for every row (the cells' buttons stand in it): the list lays itself out
+    // without asking each row's cell widgets for their size, which made each page of rows take
+    // longer than the one before.
+    m_table->setUniformRowHeights(true);
     m_table->setSelectionMode(QAbstractItemView::NoSelection);
     m_table->setFocusPolicy(Qt::NoFocus);
     m_table->setTextElideMode(Qt::ElideMiddle);
@@ -258,15 +264,26 @@ void HistoryView::showRows(int count)
         return;
     const std::vector<HistoryEntry> &entries = m_history->entries();
     const int end = int(std::min<std::size_t>(std::size_t(std::max(count, 0)), entries.size()));
-    for (; m_shown < end; ++m_shown) {
-        const HistoryEntry &entry = entries[std::size_t(m_shown)];
-        auto *item = new QTreeWidgetItem(m_table);
+    if (m_shown >= end)
+        return;
+    // The page's rows join the list at once, then get their cells: a row added at a time lays the
+    // list out again for each.
+    QList<QTreeWidgetItem *> items;
+    items.reserve(end - m_shown);
+    for (int row = m_shown; row < end; ++row) {
+        const HistoryEntry &entry = entries[std::size_t(row)];
+        auto *item = new QTreeWidgetItem;
         item->setData(fileColumn, uuidRole, entry.id);
         item->setText(fileColumn, entry.filename);
         item->setToolTip(fileColumn, entry.filename);
         item->setText(whenColumn, whenText(entry.date));
         item->setData(whenColumn, Kit::itemInkRole, int(Brand::Surface::softInk));
-        item->setSizeHint(fileColumn, QSize(0, 30));
+        item->setSizeHint(fileColumn, QSize(0, rowHeight));
+        items << item;
+    }
+    m_table->addTopLevelItems(items);
+    for (QTreeWidgetItem *item : std::as_const(items)) {
+        const HistoryEntry &entry = entries[std::size_t(m_shown++)];
         m_table->setItemWidget(item, didColumn, didCell(entry));
         m_table->setItemWidget(item, linkColumn, linkCell(entry));
     }

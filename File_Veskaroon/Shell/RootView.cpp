@@ -155,6 +155,31 @@ private:
     QLabel *m_text = nullptr;
 };
 
+// The sidebar and the screen beside it. A splitter passes on nothing of its panes' least sizes
+// changing (a screen whose content was laid out anew for its width): the window would keep the
+// least height the screen had before it was first laid out, and could open taller than the screen.
+class NavigationSplit final : public QSplitter {
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    bool event(QEvent *event) override
+    {
+        const bool taken = QSplitter::event(event);
+        if (event->type() == QEvent::LayoutRequest) {
+            const QSize least = minimumSizeHint();
+            if (least != m_least) {
+                m_least = least;
+                updateGeometry();
+            }
+        }
+        return taken;
+    }
+
+private:
+    QSize m_least;
+};
+
 } // namespace
 
 RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(model)
@@ -233,7 +258,7 @@ RootView::RootView(AppModel &model, QWidget *parent) : QWidget(parent), m_model(
     m_gate->addWidget(m_signIn);
 
     // Signed in: the sidebar and the detail area.
-    auto *split = new QSplitter(Qt::Horizontal, m_gate);
+    auto *split = new NavigationSplit(Qt::Horizontal, m_gate);
     m_navigation = split;
     m_sidebar = new QListWidget(split);
     m_sidebar->setObjectName(QStringLiteral("sidebar"));

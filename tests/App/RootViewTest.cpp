@@ -10,8 +10,10 @@
 #include "File_Veskaroon/Ponds/Screen/PondHeader.h"
 #include "VeskGraph/SearchModel.h"
 #include "Base/Files.h"
+#include "File_Veskaroon/Brand/WindowFit.h"
 
 #include "AppModelFixture.h"
+#include "OnScreen.h"
 
 #include <QClipboard>
 #include <QGuiApplication>
@@ -507,6 +509,100 @@ TEST_F(RootViewTest, TheDropScreenFitsASmallWindowUnderTheSetAsideLineOpen)
         const QRect veskRect(vesk->mapTo(&window, QPoint(0, 0)), vesk->size());
         const QRect titleRect(title->mapTo(&window, QPoint(0, 0)), title->size());
         EXPECT_FALSE(veskRect.intersects(titleRect)) << "the vesk covers the drop text";
+    }
+}
+
+// On a small screen the window opens whole on it, as the application shows it (fitted to the
+// screen's available area), with the line of what was set aside at start and without it, and
+// with the line's sentences open. Its least size follows the drop screen as that is laid out
+// anew for a narrower or wider window: it was left at what the screen needed before its first
+// layout (a single column of operation tiles), 707 pixels on a 700-pixel screen.
+TEST_F(RootViewTest, TheWindowOpensInsideASmallScreenWithOrWithoutTheSetAsideLine)
+{
+    const auto screen = onEachScreen({QSize(1024, 700), QSize(1280, 800)});
+    if (!screen)
+        return;
+    std::unique_ptr<QObject> fitter(WindowFit::fitEveryWindow());
+    const QRect area = QGuiApplication::primaryScreen()->availableGeometry();
+    for (const bool setAside : {false, true}) {
+        SCOPED_TRACE(setAside ? "with the set-aside line" : "without the set-aside line");
+        if (setAside) {
+            Files::writeAtomically(support() + "/hot-folders.json", "[{\"id\":1}]");
+            QDir().mkpath(support() + "/Ponds");
+            Files::writeAtomically(support() + "/Ponds/ponds.json", "[{");
+        }
+        makeModel(QStringLiteral("device-key"));
+        Async::syncWait(model->start());
+        ASSERT_EQ(model->setAside().empty(), !setAside);
+        ASSERT_TRUE(signedIn());
+        {
+            MainWindow window(*model);
+            window.show();
+            ASSERT_TRUE(QTest::qWaitForWindowExposed(&window));
+            const auto describe = [&] {
+                return QStringLiteral("window %1x%2 at %3,%4, least %5x%6 (its content %7x%8), area %9x%10")
+                    .arg(window.width())
+                    .arg(window.height())
+                    .arg(window.x())
+                    .arg(window.y())
+                    .arg(window.minimumWidth())
+                    .arg(window.minimumHeight())
+                    .arg(window.minimumSizeHint().width())
+                    .arg(window.minimumSizeHint().height())
+                    .arg(area.width())
+                    .arg(area.height())
+                    .toStdString();
+            };
+            // The frame as the window manager will draw it, a title bar included.
+            const auto fits = [&] { return area.contains(window.geometry().marginsAdded(WindowFit::frameMargins(&window))); };
+            const auto leastFollowsContent = [&] {
+                return QTest::qWaitFor([&] { return window.minimumHeight() == window.minimumSizeHint().height(); }, 5000);
+            };
+            EXPECT_TRUE(fits()) << describe();
+            EXPECT_TRUE(leastFollowsContent()) << describe();
+            if (setAside) {
+                auto *details = window.findChild<QPushButton *>(QStringLiteral("setAsideDetails"));
+                ASSERT_TRUE(details);
+                details->click();
+                EXPECT_TRUE(leastFollowsContent()) << "the sentences open: " << describe();
+                EXPECT_TRUE(fits()) << "the sentences open: " << describe();
+            }
+            // Narrowed as far as it goes (the tiles take fewer columns), then widened again.
+            const QSize opened = window.size();
+            window.resize(window.minimumWidth(), opened.height());
+            EXPECT_TRUE(leastFollowsContent()) << "narrowed: " << describe();
+            EXPECT_LE(window.minimumHeight() + WindowFit::frameMargins(&window).top() + WindowFit::frameMargins(&window).bottom(),
+                      area.height())
+                << "narrowed: " << describe();
+            window.resize(opened);
+            EXPECT_TRUE(leastFollowsContent()) << "widened: " << describe();
+            if (setAside) {
+                // Every screen the sidebar leads to, each tab of a pond's among them, keeps the window
+                // on the screen as the least size follows it.
+                const PondInfo pond = addFolderPond(QStringLiteral("Household letters"));
+                for (const RootView::Destination &destination :
+                     {RootView::Destination::history(), RootView::Destination::videos(), RootView::Destination::allPonds(),
+                      RootView::Destination::lake(pond.id), RootView::Destination::pond()}) {
+                    window.rootView()->setDestination(destination);
+                    SCOPED_TRACE(window.rootView()->title(destination).toStdString());
+                    std::vector<std::optional<PondTab>> tabs{std::nullopt};
+                    if (destination.kind == RootView::Destination::Kind::lake)
+                        tabs.assign(PondTabInfo::allCases.begin(), PondTabInfo::allCases.end());
+                    for (const std::optional<PondTab> tab : tabs) {
+                        if (tab) {
+                            auto *screen = qobject_cast<PondDetailView *>(window.rootView()->currentScreen());
+                            ASSERT_TRUE(screen);
+                            screen->setTab(*tab);
+                        }
+                        EXPECT_TRUE(leastFollowsContent()) << int(tab.value_or(PondTab::chat)) << " " << describe();
+                        EXPECT_TRUE(fits()) << int(tab.value_or(PondTab::chat)) << " " << describe();
+                    }
+                }
+            }
+        }
+        model->hotFolders()->stopAll();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return model->hotFolders()->liveTasks() == 0; }, appmodel_test::patience));
+        model.reset();
     }
 }
 
