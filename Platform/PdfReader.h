@@ -1,6 +1,7 @@
 #pragma once
 
-// PDF text and page images, over poppler's core: one open document serves both.
+// PDF text and page images, over poppler's core: one open document serves both. One document is
+// read on one thread at a time.
 
 #include <QImage>
 #include <QSize>
