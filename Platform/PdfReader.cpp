@@ -106,6 +106,17 @@ std::optional<QString> PdfReader::pageText(int index) const
     return text ? QString::fromUtf8(text->c_str()) : QString();
 }
 
+bool PdfReader::drawsNothing(int index) const
+{
+    ::Page *page = index >= 0 && index < pageCount() ? m_document->getPage(index + 1) : nullptr;
+    if (!page)
+        return true;
+    if (!page->getContents().isNull())
+        return false;
+    const Object annotations = page->getAnnotsObject();
+    return annotations.isNull() || (annotations.isArray() && annotations.arrayGetLength() == 0);
+}
+
 std::optional<QSize> PdfReader::renderSize(QSizeF points, double pixels)
 {
     const double budget = std::min(pixels, maxPixels);

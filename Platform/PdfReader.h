@@ -40,6 +40,10 @@ public:
     // its limits by the system (see the reader process).
     std::optional<QString> pageText(int index) const;
 
+    // Whether the page draws nothing at all: it has neither contents nor annotations (nor can it
+    // be had), so that drawing it could only give a blank.
+    bool drawsNothing(int index) const;
+
     // The page drawn on white for text recognition, in shades of grey, within
     // maxRecognitionPixels; nothing when the page cannot be had or its size gives no image.
     std::optional<QImage> renderPage(int index) const;
