@@ -513,4 +513,25 @@ TEST_F(ReaderProcesses, AScanIsRecognisedOnItsReadersOwnThread)
     EXPECT_EQ(threadsOf(readers[0]), threads);
 }
 
+// A long PDF is shared among the readers up to a count of pages; one of more pages is read by one
+// reader, which alone holds its page tree.
+TEST_F(ReaderProcesses, APdfOfMorePagesThanAreSharedIsReadByOneReader)
+{
+    ReaderPool::Limits limits = testLimits();
+    limits.readers = 3;
+    limits.mostPagesShared = 100;
+    const struct {
+        int pages;
+        int readers;
+    } cases[] = {{100, 3}, {101, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pages);
+        const auto pool = std::make_shared<ReaderPool>(QString(), limits);
+        // Pages that draw nothing: no text, and nothing to recognise.
+        const Verdict read = verdict(LocalParser(pool), write(QStringLiteral("empty.pdf"), CraftedPdf::emptyPages(c.pages)));
+        EXPECT_EQ(read.sentence, QStringLiteral("No text found"));
+        EXPECT_EQ(pool->mostReaders(), c.readers);
+    }
+}
+
 } // namespace ReaderProcessTest
