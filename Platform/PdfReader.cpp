@@ -96,11 +96,25 @@ std::optional<QString> PdfReader::pageText(int index) const
     if (!page)
         return std::nullopt;
     TextOutputDev output(nullptr, false, 0, false, false);
+    // Read on the document's own cross-reference table: a copy for each page (what readers of one
+    // document on several threads need) costs a pass over every object of the file, so a manual
+    // of a thousand pages took half again pdftotext's time.
     m_document->displayPageSlice(&output, index + 1, 72, 72, 0, false, true, false, -1, -1, -1, -1, nullptr, nullptr,
-                                 nullptr, nullptr, true);
+                                 nullptr, nullptr, false);
     const PDFRectangle *box = page->getCropBox();
     const std::unique_ptr<GooString> text(output.getText(box->x1, box->y1, box->x2, box->y2));
     return text ? QString::fromUtf8(text->c_str()) : QString();
+}
+
+bool PdfReader::drawsNothing(int index) const
+{
+    ::Page *page = index >= 0 && index < pageCount() ? m_document->getPage(index + 1) : nullptr;
+    if (!page)
+        return true;
+    if (!page->getContents().isNull())
+        return false;
+    const Object annotations = page->getAnnotsObject();
+    return annotations.isNull() || (annotations.isArray() && annotations.arrayGetLength() == 0);
 }
 
 std::optional<QSize> PdfReader::renderSize(QSizeF points, double pixels)

@@ -1,6 +1,7 @@
 #pragma once
 
-// PDF text and page images, over poppler's core: one open document serves both.
+// PDF text and page images, over poppler's core: one open document serves both. One document is
+// read on one thread at a time.
 
 #include <QImage>
 #include <QSize>
@@ -38,6 +39,10 @@ public:
     // A page's reading is not bounded here: the process that reads untrusted documents is held to
     // its limits by the system (see the reader process).
     std::optional<QString> pageText(int index) const;
+
+    // Whether the page draws nothing at all: it has neither contents nor annotations (nor can it
+    // be had), so that drawing it could only give a blank.
+    bool drawsNothing(int index) const;
 
     // The page drawn on white for text recognition, in shades of grey, within
     // maxRecognitionPixels; nothing when the page cannot be had or its size gives no image.

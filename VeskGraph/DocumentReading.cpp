@@ -72,6 +72,10 @@ QString PdfPages::page(int index)
         return QString();
     if (Text::characterCount(Text::trimmedWhitespaceAndNewlines(*text)) > scanThreshold)
         return *text;
+    // A page that draws nothing holds no scan: it is not drawn (a hundred thousand such pages
+    // cost a few bytes each in the file and would cost a recognition each).
+    if (m_pdf->drawsNothing(index))
+        return *text;
     // A scan, or a page with little more than a number: its own short text gives way to what
     // recognition reads on the drawn page, or to nothing. The page is measured before it is
     // drawn: past the document's ceiling nothing more is.

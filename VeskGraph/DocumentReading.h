@@ -33,7 +33,7 @@ public:
     int count() const;
     // The text of page `index` (from 0): its own text, untrimmed, when it has more than
     // scanThreshold characters; else what recognition reads on the drawn page, or an empty text
-    // when it cannot be drawn or recognised. Throws ParseError "too large" once the pages drawn
+    // when it cannot be drawn or recognised. A page that draws nothing is not drawn. Throws ParseError "too large" once the pages drawn
     // pass the document's ceiling of pixels.
     QString page(int index);
 

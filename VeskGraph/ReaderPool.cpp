@@ -399,7 +399,8 @@ private:
             }
             stoppedReader(std::move(first));
         }
-        if (m_count >= 2 * limits().pagesPerRun)
+        const bool shared = m_count >= 2 * limits().pagesPerRun && m_count <= limits().mostPagesShared;
+        if (shared)
             recruit();
         while (!m_runs.empty() || !m_pending.empty()) {
             if (m_runs.empty()) {
@@ -407,7 +408,8 @@ private:
                 continue;
             }
             step();
-            recruit();
+            if (shared)
+                recruit();
         }
         // Every page has come or was left out by now: the list is as long as what came.
         ReaderPool::Pages pages;

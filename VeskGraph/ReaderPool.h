@@ -57,6 +57,10 @@ public:
         // A PDF of at least twice this many pages is read in runs by several readers at once; a
         // run is never shorter than this.
         int pagesPerRun = 8;
+        // A PDF of more pages than this is read by one reader at a time: each reader that opens a
+        // PDF holds its page tree (about a kilobyte a page), and three trees of the largest
+        // documents would take the memory of a pass.
+        int mostPagesShared = 10'000;
         // A reader left idle this long ends, and gives its memory back.
         std::chrono::seconds idleEnd{30};
         // How often a reading looks whether its readers were stopped, and for readers come free.

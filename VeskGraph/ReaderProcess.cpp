@@ -37,7 +37,12 @@ std::vector<QByteArray> readerEnvironment(qint64 memoryBytes, const QByteArray &
                                        "XDG_CACHE_HOME=" + folder, "XDG_CONFIG_HOME=" + folder,
                                        // The matrix library linked beside the readers starts a thread
                                        // per core unless told not to; a reader multiplies no matrices.
-                                       "OPENBLAS_NUM_THREADS=1"};
+                                       "OPENBLAS_NUM_THREADS=1",
+                                       // Text recognition would start a team of threads per core in
+                                       // every reader: their stacks come out of the reader's address
+                                       // space (once it is nearly spent, a team that cannot start ends
+                                       // the reader), and the readers already take a core each.
+                                       "OMP_THREAD_LIMIT=1"};
     QByteArray sanitizer;
     for (char **entry = environ; *entry; ++entry) {
         const QByteArray value(*entry);

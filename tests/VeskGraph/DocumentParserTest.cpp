@@ -1,5 +1,6 @@
 #include "Base/Async.h"
 #include "Base/Files.h"
+#include "CraftedPdf.h"
 #include "DocumentFixtures.h"
 #include "Platform/PdfReader.h"
 #include "Platform/TextRecognizer.h"
@@ -167,6 +168,35 @@ TEST_F(LocalParsing, AllPagesBlankIsNoTextFound)
     ASSERT_TRUE(error);
     EXPECT_EQ(*error, ParseError::empty());
     EXPECT_EQ(error->description(), QStringLiteral("No text found"));
+}
+
+// A page that draws nothing (no contents, no annotation) is no scan and is not drawn for
+// recognition; a page whose only drawing is an annotation's appearance is.
+TEST_F(LocalParsing, APageThatDrawsNothingIsNotDrawnForRecognition)
+{
+    CraftedPdf::Builder annotated;
+    const qsizetype form = annotated.add(CraftedPdf::streamObject("/Type /XObject /Subtype /Form /BBox [0 0 100 100]", "0 0 100 100 re f"));
+    const qsizetype note = annotated.add("<< /Type /Annot /Subtype /Square /Rect [100 100 200 200] /AP << /N " + CraftedPdf::ref(form) + " >> >>");
+    annotated.page("<< >>", 0, " /Annots [" + CraftedPdf::ref(note) + "]");
+    const struct {
+        const char *name;
+        QByteArray pdf;
+        int drawn;
+    } cases[] = {
+        {"three pages of nothing", CraftedPdf::emptyPages(3), 0},
+        {"an annotation alone", annotated.finish(), 1},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = file(QStringLiteral("drawn.pdf"));
+        Files::writeAtomically(path, c.pdf);
+        const auto recognizer = std::make_shared<ScriptedRecognizer>(QStringLiteral("read from the picture"));
+        if (c.drawn == 0)
+            EXPECT_EQ(parseError(LocalParser(recognizer), path), ParseError::empty());
+        else
+            EXPECT_EQ(parse(LocalParser(recognizer), path).pages, QStringList(c.drawn, QStringLiteral("read from the picture")));
+        EXPECT_EQ(recognizer->calls, c.drawn);
+    }
 }
 
 TEST_F(LocalParsing, FailuresAndTheirSentences)

@@ -5,6 +5,7 @@
 
 #include "Base/Async.h"
 #include "Base/Files.h"
+#include "CraftedPdf.h"
 #include "DocumentFixtures.h"
 #include "PeakMemory.h"
 #include "TextPdf.h"
@@ -15,6 +16,9 @@
 #include <QDir>
 #include <QFile>
 #include <QDirIterator>
+#include <QFont>
+#include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -456,6 +460,77 @@ TEST_F(ReaderProcesses, ImagesOfGiantSizeTakeOnlyTheirReaderPastItsMemory)
         const QString scan = write(QStringLiteral("scan.pdf"), imagePagesPdf(1, "/Width 2550 /Height 3300 /BitsPerComponent 8 /ColorSpace /DeviceGray",
                                                                             QByteArray(64, '\x80')));
         EXPECT_EQ(verdict(parser, scan).sentence, QStringLiteral("No text found"));
+    }
+}
+
+// One Letter page holding nothing but a scan of `line` in grey, at 150 dots per inch.
+QByteArray scannedPdf(const QString &line)
+{
+    QImage scan(1275, 1650, QImage::Format_Grayscale8);
+    scan.fill(Qt::white);
+    {
+        QPainter painter(&scan);
+        QFont font(QStringLiteral("DejaVu Sans"));
+        font.setPixelSize(56);
+        painter.setFont(font);
+        painter.setPen(Qt::black);
+        painter.drawText(QRect(100, 200, 1100, 400), Qt::AlignLeft | Qt::TextWordWrap, line);
+    }
+    QByteArray pixels;
+    for (int y = 0; y < scan.height(); ++y)
+        pixels.append(reinterpret_cast<const char *>(scan.constScanLine(y)), scan.width());
+    CraftedPdf::Builder pdf;
+    const qsizetype image = pdf.add(CraftedPdf::flateObject(
+        "/Type /XObject /Subtype /Image /Width 1275 /Height 1650 /BitsPerComponent 8 /ColorSpace /DeviceGray", pixels));
+    const qsizetype contents = pdf.add(CraftedPdf::streamObject({}, "q 612 0 0 792 0 0 cm /Im Do Q"));
+    pdf.page("<< /XObject << /Im " + CraftedPdf::ref(image) + " >> >>", contents);
+    return pdf.finish();
+}
+
+// The threads of process `pid`.
+qsizetype threadsOf(pid_t pid)
+{
+    return QDir(QStringLiteral("/proc/%1/task").arg(pid)).entryList(QDir::Dirs | QDir::NoDotAndDotDot).size();
+}
+
+// A scanned page is recognised on its reader's own thread: the recognition library starts no
+// team of threads in it, whose stacks would come out of the reader's memory (a team that cannot
+// start ends the reader) and which would contend with the other readers for the cores.
+TEST_F(ReaderProcesses, AScanIsRecognisedOnItsReadersOwnThread)
+{
+    const auto pool = std::make_shared<ReaderPool>(QString(), testLimits());
+    const LocalParser parser(pool);
+    const Verdict note = verdict(parser, write(QStringLiteral("note.txt"), "A note read first."));
+    ASSERT_TRUE(note.document) << note.sentence.toStdString();
+    const std::vector<pid_t> readers = pool->processes();
+    ASSERT_EQ(readers.size(), 1u);
+    const qsizetype threads = threadsOf(readers[0]);
+    const Verdict scan = verdict(parser, write(QStringLiteral("scan.pdf"), scannedPdf(QStringLiteral("The herons came back to the pond in March"))));
+    ASSERT_TRUE(scan.document) << scan.sentence.toStdString();
+    EXPECT_TRUE(scan.document->pages.value(0).contains(QStringLiteral("herons"))) << scan.document->pages.value(0).toStdString();
+    // The same reader, idle again, with the threads it had.
+    ASSERT_EQ(pool->processes(), readers);
+    EXPECT_EQ(threadsOf(readers[0]), threads);
+}
+
+// A long PDF is shared among the readers up to a count of pages; one of more pages is read by one
+// reader, which alone holds its page tree.
+TEST_F(ReaderProcesses, APdfOfMorePagesThanAreSharedIsReadByOneReader)
+{
+    ReaderPool::Limits limits = testLimits();
+    limits.readers = 3;
+    limits.mostPagesShared = 100;
+    const struct {
+        int pages;
+        int readers;
+    } cases[] = {{100, 3}, {101, 1}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.pages);
+        const auto pool = std::make_shared<ReaderPool>(QString(), limits);
+        // Pages that draw nothing: no text, and nothing to recognise.
+        const Verdict read = verdict(LocalParser(pool), write(QStringLiteral("empty.pdf"), CraftedPdf::emptyPages(c.pages)));
+        EXPECT_EQ(read.sentence, QStringLiteral("No text found"));
+        EXPECT_EQ(pool->mostReaders(), c.readers);
     }
 }
 
