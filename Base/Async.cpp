@@ -1,11 +1,11 @@
 #include "Base/Async.h"
 
 #include <QCoreApplication>
+#include <QThreadPool>
 #include <QThread>
 #include <QTimer>
 
 #include <algorithm>
-#include <mutex>
 #include <sys/resource.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -27,12 +27,24 @@ void enterWorker()
         yielding = true;
         setpriority(PRIO_PROCESS, pid_t(syscall(SYS_gettid)), 10);
     }
-    static std::once_flag once;
-    std::call_once(once, [] {
-        QThreadPool *pool = QThreadPool::globalInstance();
-        pool->setMaxThreadCount(std::max(pool->maxThreadCount(), 2 * QThread::idealThreadCount()));
-    });
 }
+
+} // namespace detail
+
+QThreadPool *workers()
+{
+    // Twice the cores, so that work keeping every core busy (an ingest pass) still leaves threads
+    // for a screen's read. Left at the end rather than destroyed: a worker still inside a library
+    // call must not hold the process's end.
+    static QThreadPool *const pool = [] {
+        auto *made = new QThreadPool;
+        made->setMaxThreadCount(std::max(2, 2 * QThread::idealThreadCount()));
+        return made;
+    }();
+    return pool;
+}
+
+namespace detail {
 
 QObject *threadContext()
 {

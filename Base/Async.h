@@ -38,15 +38,18 @@ inline void throwIfCancelled(const std::stop_token &token)
         throw Cancelled();
 }
 
+// The pool the application's own work runs on (`run`, the screens' reads, the passes), twice the
+// machine's cores. It is not Qt's global pool: the raster engine splits a large fill over that one
+// while the main thread waits for it, so work of ours waiting there on a database another program
+// holds would hold a paint of the window for as long. Never destroyed. Any thread.
+QThreadPool *workers();
+
 namespace detail {
 
 // A QObject that lives in the calling thread; resumptions are posted to it.
 QObject *threadContext();
-// Called by every piece of work on the worker pool before it runs. The pool is Qt's global one,
-// which Qt's painting uses too: the raster engine splits a large fill over the pool while the
-// main thread waits for it. The first call makes the pool twice the machine's cores, so that
-// work of ours that keeps every core busy (an ingest pass) never leaves a paint of the window
-// waiting for a free thread. Each pool thread that runs our work moves to nice 10 for good.
+// Called by every piece of work on the worker pool before it runs: each pool thread that runs our
+// work moves to nice 10 for good.
 void enterWorker();
 void post(QObject *context, std::function<void()> fn);
 
@@ -187,7 +190,7 @@ auto run(F fn) -> QCoro::Task<std::invoke_result_t<F &>>
     using R = std::invoke_result_t<F &>;
     auto shared = std::make_shared<F>(std::move(fn));
     std::function<void(Completion<R>)> start = [shared](Completion<R> done) {
-        QThreadPool::globalInstance()->start([shared, done]() {
+        workers()->start([shared, done]() {
             detail::enterWorker();
             try {
                 if constexpr (std::is_void_v<R>) {

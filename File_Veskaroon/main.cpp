@@ -130,7 +130,7 @@ void recordWhileWorkersHeld(History &history)
         QApplication::setQuitOnLastWindowClosed(false);
         for (QWidget *window : QApplication::topLevelWidgets())
             window->hide();
-        QThreadPool *pool = QThreadPool::globalInstance();
+        QThreadPool *pool = Async::workers();
         for (int i = 0; i < pool->maxThreadCount(); ++i)
             pool->start([] {
                 for (;;)
@@ -205,7 +205,7 @@ int main(int argc, char **argv)
     // Only in the tests' build of the program, for the tests of quitting: a worker that never
     // comes back, as one inside a library call that never returns would be.
     if (qEnvironmentVariableIsSet("VESK_TEST_ENDLESS_WORKER"))
-        QThreadPool::globalInstance()->start([] {
+        Async::workers()->start([] {
             for (;;)
                 ::pause();
         });

@@ -95,7 +95,7 @@ void DeviceEmbedder::prepare()
     // Reading the lexicon takes up to a second and a half; an embedding that comes while it is
     // read waits for the same reading rather than starting its own.
     static std::once_flag started;
-    std::call_once(started, [] { QThreadPool::globalInstance()->start([] { WordSenses::shared(); }); });
+    std::call_once(started, [] { Async::workers()->start([] { WordSenses::shared(); }); });
 }
 
 const WordSenses *DeviceEmbedder::senses() const
@@ -247,7 +247,7 @@ QCoro::Task<std::vector<std::vector<float>>> DeviceEmbedder::embedWith(const QSt
             throw EmbeddingError();
     }
     if (contextual) {
-        const int threads = std::max(1, QThreadPool::globalInstance()->maxThreadCount());
+        const int threads = std::max(1, Async::workers()->maxThreadCount());
         auto encode = [contextual, threads, texts = std::move(texts)]() { return embedContextual(*contextual, texts, threads); };
         std::vector<std::vector<float>> vectors = co_await Async::run(std::move(encode));
         co_return vectors;

@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include "File_Veskaroon/Anywhere/Anywhere.h"
 #include "File_Veskaroon/Anywhere/AnywhereSettings.h"
 #include "File_Veskaroon/Brand/Brand.h"
@@ -200,7 +201,7 @@ struct Application {
     {
         model->ponds()->stopAllWatchers();
         model->hotFolders()->stopAll();
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         idleRun(100ms);
         model.reset();
     }
@@ -441,7 +442,7 @@ int main(int argc, char **argv)
         // As the application does at start: the graph's page loads before any window opens.
         GraphPage::shared();
         benchmark::RunSpecifiedBenchmarks();
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         GraphPage::releaseShared();
     }

@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include "File_Veskaroon/Brand/Brand.h"
 #include "File_Veskaroon/Ponds/Graph/EntityDetailView.h"
 #include "File_Veskaroon/Ponds/Graph/GraphCanvasView.h"
@@ -179,7 +180,7 @@ struct Application {
         model->ponds()->stopAllWatchers();
         model->hotFolders()->stopAll();
         responsivenessRunUntil([this] { return model->hotFolders()->liveTasks() == 0; }, 30s);
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         model.reset();
     }
 
@@ -714,7 +715,7 @@ int main(int argc, char **argv)
             delete g_mentioned;
             g_mentioned = nullptr;
         }
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         GraphPage::releaseShared();
     }

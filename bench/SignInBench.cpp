@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include "Base/Settings.h"
 #include "File_Veskaroon/Shell/AppModel.h"
 #include "File_Veskaroon/Shell/SignInView.h"
@@ -194,7 +195,7 @@ int main(int argc, char **argv)
     {
         QApplication app(argc, argv);
         benchmark::RunSpecifiedBenchmarks();
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     benchmark::Shutdown();

@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include "Base/Files.h"
 #include "Base/Json.h"
 #include "Base/Settings.h"
@@ -193,7 +194,7 @@ void BM_StartWithLongHistory(benchmark::State &state)
         grown = residentMegabytes() - before;
         mainWindow.reset();
         model.reset();
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     state.counters["window_ms"] = window;
@@ -273,7 +274,7 @@ void BM_FirstScrollThroughLongHistory(benchmark::State &state)
     state.counters["rows_made"] = rows;
     mainWindow.reset();
     model.reset();
-    QThreadPool::globalInstance()->waitForDone();
+    Async::workers()->waitForDone();
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
 }
 BENCHMARK(BM_FirstScrollThroughLongHistory)->Arg(130'000)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -289,7 +290,7 @@ int main(int argc, char **argv)
         QApplication app(argc, argv);
         Brand::setUpApplication();
         benchmark::RunSpecifiedBenchmarks();
-        QThreadPool::globalInstance()->waitForDone();
+        Async::workers()->waitForDone();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
     benchmark::Shutdown();

@@ -100,7 +100,7 @@ private:
         state->running = true;
         auto shared = std::make_shared<Job>(std::move(job));
         // Ahead of the pass's own work on the pool, so the screen does not wait for the pass.
-        QThreadPool::globalInstance()->start(
+        Async::workers()->start(
             [state, shared] {
                 Async::detail::enterWorker();
                 auto value = std::make_shared<std::optional<T>>(attempt(shared->read));

@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include "File_Veskaroon/Anywhere/AnywhereBus.h"
 #include "File_Veskaroon/Ponds/Graph/GraphPage.h"
 #include "File_Veskaroon/Shell/CrashReporter.h"
@@ -333,7 +334,7 @@ TEST(QuitEveryWay, EachWayOfQuittingEndsTheProcessWhileAWorkerNeverReturns)
 {
     if (const QString way = qEnvironmentVariable("VESK_QUIT_WAY"); !way.isEmpty()) {
         CrashReporter::start(qEnvironmentVariable("VESK_QUIT_FOLDER"));
-        QThreadPool::globalInstance()->start([] {
+        Async::workers()->start([] {
             for (;;)
                 ::pause();
         });

@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include "Base/Files.h"
 #include "VeskCore/FolderBookmarks.h"
 #include "VeskGraph/McpPolicy.h"
@@ -485,7 +486,7 @@ TEST_F(PondLibraryTest, ALockMadeWhileTheDatabaseIsBusyOutlivesAQuitAndALostList
     EXPECT_EQ(rebuilt.ponds()[0].locked, true);
     held.release();
     // The gone library's write, still waiting for the lock when it went, ends before the next one.
-    QThreadPool::globalInstance()->waitForDone();
+    Async::workers()->waitForDone();
 
     // Once the database holds the record, nothing is left beside it.
     QSignalSpy written(&rebuilt, &PondLibrary::recordWritten);

@@ -1,3 +1,4 @@
+#include "Base/Async.h"
 #include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
@@ -128,6 +129,7 @@ int main(int argc, char **argv)
         // application; let it end before the leak check at exit looks.
         QDeadlineTimer deadline(300);
         while (!deadline.hasExpired()) {
+            Async::workers()->waitForDone(2000);
             QThreadPool::globalInstance()->waitForDone(2000);
             QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
             QCoreApplication::processEvents(QEventLoop::AllEvents, 20);

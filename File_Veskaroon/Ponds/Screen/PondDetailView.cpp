@@ -840,7 +840,7 @@ void PondDetailView::exportGraph(PondExport format)
     const QPointer<PondDetailView> self(this);
     const QString pondName = m_pond.name;
     const PondScreenActions actions = m_actions;
-    QThreadPool::globalInstance()->start([self, pondStore, format, pondName, target, actions] {
+    Async::workers()->start([self, pondStore, format, pondName, target, actions] {
         std::vector<QUrl> written;
         std::optional<QString> failure;
         try {
