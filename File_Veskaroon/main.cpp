@@ -326,6 +326,10 @@ int main(int argc, char **argv)
     if (const auto endpoint = CrashReporter::endpointFor(model.baseURL()))
         crashes->postPendingReports(*endpoint, CrashReporter::askUser(&window));
     const int status = QApplication::exec();
+    // Work still on the pool is waited for, as Qt waits for its own pool: the program's objects
+    // never go while a worker uses them, and a worker stuck in a library call is ended by the
+    // quit's alarm.
+    Async::workers()->waitForDone();
     // The graph's web view, page and profile go while the application object and the windows
     // they were shown in still exist.
     GraphPage::releaseShared();

@@ -209,5 +209,8 @@ int main(int argc, char **argv)
     });
     reader.detach();
 
-    return app.exec();
+    const int status = app.exec();
+    // Work still on the pool is waited for, as Qt waits for its own pool.
+    Async::workers()->waitForDone();
+    return status;
 }

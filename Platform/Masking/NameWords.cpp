@@ -228,7 +228,7 @@ bool NameWords::product(const QString &lower)
         "shopify", "squarespace", "mailchimp", "eventbrite", "doodle", "calendly", "splitwise", "strava", "fitbit",
         "garmin", "peloton", "duolingo", "audible", "tidal", "deezer", "vinted", "gumtree", "rightmove", "zoopla",
         "trainline", "citymapper", "waze", "gocardless", "klarna", "wise", "starling", "nationwide", "barclays",
-        "lloyds", "natwest", "hsbc", "santander", "halifax", "coutts", "tsb", "dyson", "miele",
+        "lloyds", "natwest", "hsbc", "santander", "halifax", "coutts", "tsb", "dyson",
         "bosch", "hotpoint", "zanussi", "beko", "smeg", "kenwood", "breville", "dualit", "vorwerk", "neff", "siemens", "sudo", "grep", "sed", "awk", "curl", "wget", "cmake",
         "pip", "npm", "yarn", "bash", "zsh", "ls", "cd", "chmod", "chown", "systemctl", "journalctl",
     });

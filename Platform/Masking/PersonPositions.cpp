@@ -160,7 +160,7 @@ private:
                 }
             }
             // "Surname, Given [Middle]" filling its line or its cell.
-            // The first word is a surname of the lexicon or no word at all: "Cheers, Ottoline" stays.
+            // The first word is a surname of the lexicon or no word at all: "Cheers, Gwendoline" stays.
             if (t.between(k + 1).trimmed() == u"," && surnameWord(u[k + 1])
                 && (w.given(u[k + 1].lower) || !w.ordinary(u[k + 1].lower))
                 && (!w.ordinary(x.lower) || w.surname(x.lower)) && !NameWords::closingLine(x.lower)) {
@@ -210,7 +210,7 @@ private:
         }
     }
 
-    // "@juniper.quennell", "@juniperquennell", "@ottoline": handles made of names of the lexicon.
+    // "@juniper.quennell", "@juniperquennell", "@gwendoline": handles made of names of the lexicon.
     void lexiconHandles()
     {
         if (!t.text().contains(u'@'))
@@ -269,7 +269,7 @@ private:
 
     // Given names of the lexicon written small where a person stands. A name that is no ordinary
     // word is a run of its own (NameRuns); this reads the ones that are words too, and words
-    // nobody knows before a possessive after "at" ("at ottoline's").
+    // nobody knows before a possessive after "at" ("at gwendoline's").
     void smallGivenNames()
     {
         for (qsizetype k = 1; k < u.size(); ++k) {

@@ -116,8 +116,8 @@ private:
     }
 
     // The names of a value in [start, end): before an address in angle brackets or a remark in
-    // brackets, a list parted by commas, semicolons, "/", "&" or "and" ("Oriel Vantongeren
-    // <ov@…>", "Ilse Brandvold, Corin Astley"). Nothing when the whole reads as a firm.
+    // brackets, a list parted by commas, semicolons, "/", "&" or "and" ("Oriel Vanderhoeven
+    // <ov@…>", "Lavinia Brandvold, Corin Astley"). Nothing when the whole reads as a firm.
     void readValueText(qsizetype start, qsizetype end, bool plainToo)
     {
         // A tab or a run of spaces ends a field as a line's end does ("SIGNED: …     WITNESS: …").
@@ -463,7 +463,7 @@ private:
             const bool keyed = keyEnd > keyStart && text[keyStart].isLetter() && k < text.size() && text[k] == u':'
                                && (k + 1 == text.size() || text[k + 1] != u'/');
             if (!keyed) {
-                // A list's item under a person's key: "  - Ilse Brandvold".
+                // A list's item under a person's key: "  - Lavinia Brandvold".
                 if (item && recordKey(parentBelow(dash + 1)) && !text.contains(u':'))
                     readValueText(base + i, base + text.size(), false);
                 continue;

@@ -5,7 +5,7 @@
 // semicolon- or bar-separated), chat and messenger speakers ("[10:02] Name: …", "12/03/2024,
 // 21:09 - Name: …", "Name: …" on lines of a chat or a list), field values (several fields on a
 // line, brackets in labels, values in capitals), the line below a closing or above a street line,
-// a CV's name line, a name in brackets after a kinship word ("Wife (Philippa)"); with them the
+// a CV's name line, a name in brackets after a kinship word ("Wife (Clementina)"); with them the
 // records (RecordReaders) and the names their shape or place gives away (PersonPositions). Linear
 // in the text. Any thread.
 

@@ -65,7 +65,7 @@ TEST(MaskingNameRunsTest, WordsAroundANameStayOutOfItsRun)
 {
     expectRunsMarked({
         {"Good Evening Eulalia, and welcome.", "Good Evening <+Eulalia>, and welcome."},
-        {"I'm Corentin Vasquel-Oyelaran. She'll know. They've gone.", "I'm <Corentin Vasquel-Oyelaran>. She'll know. They've gone."},
+        {"I'm Corentin Vasquel-Ekwueme. She'll know. They've gone.", "I'm <Corentin Vasquel-Ekwueme>. She'll know. They've gone."},
         {"Opened by Brannoc Tuelly OBE and Sefton Quillane QC.", "<Opened> by <Brannoc Tuelly!> OBE and <Sefton Quillane!> QC."},
         {"Signed: Corent1n Penhallow-Dart", "<Signed>: <Corent1n Penhallow-Dart>"},
         {"Codes like x86, B2B, Q4 and MP3 stay out.", "<Codes> like x86, B2B, Q4 and MP3 stay out."},

@@ -31,7 +31,7 @@ TEST(MaskingPersonPositionsTest, SurnamesFirst)
         {"SECTION A\nAPPENDIX B\nPlan B", "SECTION A\nAPPENDIX B\nPlan B"},
         {"London, Ontario\nFlour, Sugar\nThanks, Juniper", "London, Ontario\nFlour, Sugar\nThanks, Juniper"},
         {"Yesterday, Juniper came round.", "Yesterday, Juniper came round."},
-        {"Cheers, Ottoline\nRegards, Juniper", "Cheers, Ottoline\nRegards, Juniper"},
+        {"Cheers, Gwendoline\nRegards, Juniper", "Cheers, Gwendoline\nRegards, Juniper"},
     });
 }
 
@@ -66,7 +66,7 @@ TEST(MaskingPersonPositionsTest, SmallGivenNamesWhereAPersonStands)
 {
     expectPositionedPeople({
         {"see you at juniper's later", "see you at <juniper>'s later"},
-        {"see you at ottoline's", "see you at <ottoline>'s"},
+        {"see you at gwendoline's", "see you at <gwendoline>'s"},
         {"went with juniper to the market", "went with <juniper> to the market"},
         {"text juniper when you land", "text <juniper> when you land"},
         {"ask juniper about it", "ask <juniper> about it"},

@@ -68,7 +68,7 @@ TEST(MaskingRunReadingsTest, APersonUnlessKnownSafe)
         {"Bought Warburtons bread and Debian packages at the Red Lion.", "Bought Warburtons bread and Debian packages at the Red Lion."},
         {"Re: Quote for Kitchen. Marsh said yes.", "Re: Quote for Kitchen. <Marsh> said yes."},
         {"GP: Dr Haldane", "GP: Dr <Haldane>"},
-        {"Parent: Mr & Mrs Obi. Can Ottoline come? Will Harrington will.", "Parent: Mr & Mrs <Obi>. Can <Ottoline> come? <Will Harrington> will."},
+        {"Parent: Mr & Mrs Obi. Can Gwendoline come? Will Harrington will.", "Parent: Mr & Mrs <Obi>. Can <Gwendoline> come? <Will Harrington> will."},
         {"esp. Magnus & little Linnea", "esp. <Magnus> & little <Linnea>"},
         {"hey can u ask jess? tom said maybe", "hey can u ask <jess>? <tom> said maybe"},
         // A person's word beside a program's or a place's name makes it a person's.
@@ -104,7 +104,7 @@ TEST(MaskingRunReadingsTest, EvidenceIsWeighedAndNoHandListOutweighsTheLexicon)
 {
     expectPeopleMarked({
         // Surnames that are words of the lists of institutions, shops and products.
-        {"Revd Cosmo Lodge replied on Monday.", "Revd <Cosmo Lodge> replied on Monday."},
+        {"Revd Anselm Lodge replied on Monday.", "Revd <Anselm Lodge> replied on Monday."},
         {"Dr Marisol Abbey said the scan was clear.", "Dr <Marisol Abbey> said the scan was clear."},
         {"Corentin Chapel wrote the minutes.", "<Corentin Chapel> wrote the minutes."},
         {"Ysolde Wise told us about Boots.", "<Ysolde Wise> told us about Boots."},

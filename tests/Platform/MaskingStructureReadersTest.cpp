@@ -35,15 +35,15 @@ TEST(MaskingStructureReadersTest, RowsSpeakersFieldsAndBlocks)
         {"Kind regards,\nLorcan Whitcombe", "Kind regards,\n<Lorcan> <Whitcombe>"},
         {"Harriet Lindgren\n14 Orchard Close\nHarrogate", "<Harriet> <Lindgren>\n14 Orchard Close\nHarrogate"},
         {"CASSIUS ODUYA\nCurriculum Vitae", "<CASSIUS> <ODUYA>\nCurriculum Vitae"},
-        {"Wife (Philippa) phoned.", "Wife (<Philippa>) phoned."},
+        {"Wife (Clementina) phoned.", "Wife (<Clementina>) phoned."},
         {"Author: J. R. Hartley. Edited by M. Osei.", "Author: J. R. <Hartley>. Edited by M. Osei."},
         // Speakers written small, but a system's own lines.
         {"[09:12] juniper: running late\n[09:14] ferdie: ok\n[09:15] admin: pinned",
          "[09:12] <juniper>: running late\n[09:14] <ferdie>: ok\n[09:15] admin: pinned"},
         // Values glued to their labels, trailers, small names no dictionary holds.
         {"Owner:Gwendolen Sturridge\nStatus:open", "Owner:<Gwendolen> <Sturridge>\nStatus:open"},
-        {"Signed-off-by: Oriel Vantongeren <ov@example.org>\nReviewed-by: Lowenna Skewes",
-         "Signed-off-by: <Oriel> <Vantongeren> <ov@example.org>\nReviewed-by: <Lowenna> <Skewes>"},
+        {"Signed-off-by: Oriel Vanderhoeven <ov@example.org>\nReviewed-by: Lowenna Skewes",
+         "Signed-off-by: <Oriel> <Vanderhoeven> <ov@example.org>\nReviewed-by: <Lowenna> <Skewes>"},
         {"cc: ferdie, Quilla Varnsworth", "cc: <ferdie>, <Quilla> <Varnsworth>"},
         {"Paid by: card\nSort by: date", "Paid by: card\nSort by: date"},
         {"\"reviewer\",\"status\"\n\"Corin Astley\",\"done\"", "\"reviewer\",\"status\"\n\"<Corin> <Astley>\",\"done\""},

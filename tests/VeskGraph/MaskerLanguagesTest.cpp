@@ -61,7 +61,7 @@ const Paragraph paragraphs[] = {
      "remercions de l'intérêt que vous portez à notre association. La prochaine séance aura lieu le mardi "
      "4 février à la mairie. Bonjour à toute l'équipe, et merci encore.\n"
      "Veuillez agréer, Madame, l'expression de nos sentiments distingués.\n"
-     "{Aurélien Brisebois}\n"
+     "{Quentin Brisebois}\n"
      "Tél : 4471"},
     {"Spanish notice",
      "Asunto: Reunión de vecinos\n"
@@ -69,7 +69,7 @@ const Paragraph paragraphs[] = {
      "Estimados vecinos:\n"
      "Les informamos de que la próxima reunión de la comunidad será el miércoles 5 de marzo en el portal. "
      "Se tratarán las obras del tejado y el presupuesto del año. Buenos días y gracias por su atención.\n"
-     "La presidenta, {Maite Urdangarín}"},
+     "La presidenta, {Lucía Urdangarín}"},
     {"Italian notice",
      "Oggetto: Assemblea condominiale\n"
      "\n"
@@ -77,16 +77,16 @@ const Paragraph paragraphs[] = {
      "vi informiamo che l'assemblea si terrà giovedì 14 novembre nella sala comune. Saranno discussi i "
      "lavori sul tetto e il bilancio dell'anno. Vi preghiamo di confermare la vostra presenza entro lunedì.\n"
      "Cordiali saluti,\n"
-     "{Ottavio Bracciaferro}"},
+     "{Tancredi Bracciaferro}"},
     {"Dutch minutes",
      "Onderwerp: Verslag van de ledenvergadering\n"
      "\n"
-     "Aanwezig: {Joost Pannekoeke}, {Femke Ruisdaelhof}\n"
+     "Aanwezig: {Wouter Pannekoeke}, {Hidde Ruisdaelhof}\n"
      "De voorzitter opent de vergadering en heet iedereen welkom. Het verslag van de vorige keer wordt "
      "goedgekeurd. De penningmeester meldt dat de contributie in januari wordt geïnd. De volgende "
      "vergadering is op woensdag.\n"
      "Met vriendelijke groet,\n"
-     "{Femke Ruisdaelhof}"},
+     "{Hidde Ruisdaelhof}"},
     {"Polish letter",
      "Temat: Zebranie mieszkańców\n"
      "\n"
@@ -156,12 +156,12 @@ TEST(MaskerLanguagesTest, APersonNamedInProseOfEachLanguageIsMasked)
         {"Gestern hat Wendelin Krautschneider den Vertrag unterschrieben, und Frau Wachsmuth sagte, sie sei "
          "zufrieden.",
          {"Wendelin", "Krautschneider", "Wachsmuth"}},
-        {"Hier, Aurélien Brisebois a signé le contrat. Madame Duvergier dit qu'elle viendra.", {"Aurélien", "Brisebois", "Duvergier"}},
-        {"Ayer Maite Urdangarín firmó el contrato y la señora Olabarrieta dijo que vendrá.", {"Maite", "Urdangarín", "Olabarrieta"}},
-        {"Ieri Ottavio Bracciaferro ha firmato il contratto e la signora Scannapieco ha detto di sì.",
-         {"Ottavio", "Bracciaferro", "Scannapieco"}},
-        {"Gisteren heeft Joost Pannekoeke het contract getekend en mevrouw Ruisdaelhof zei dat het goed is.",
-         {"Joost", "Pannekoeke", "Ruisdaelhof"}},
+        {"Hier, Quentin Brisebois a signé le contrat. Madame Duvergier dit qu'elle viendra.", {"Quentin", "Brisebois", "Duvergier"}},
+        {"Ayer Lucía Urdangarín firmó el contrato y la señora Olabarrieta dijo que vendrá.", {"Lucía", "Urdangarín", "Olabarrieta"}},
+        {"Ieri Tancredi Bracciaferro ha firmato il contratto e la signora Scannapieco ha detto di sì.",
+         {"Tancredi", "Bracciaferro", "Scannapieco"}},
+        {"Gisteren heeft Wouter Pannekoeke het contract getekend en mevrouw Ruisdaelhof zei dat het goed is.",
+         {"Wouter", "Pannekoeke", "Ruisdaelhof"}},
         {"Wczoraj Wiesław Grzędowicz podpisał umowę, a pani Chrząszczewska powiedziała, że przyjdzie.",
          {"Wiesław", "Grzędowicz", "Chrząszczewska"}},
         {"Ontem Leocádia Pimentel assinou o contrato e o senhor Vasconcelos disse que vem.",
