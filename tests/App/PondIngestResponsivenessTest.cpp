@@ -52,7 +52,7 @@ protected:
         return QUrl::fromLocalFile(root);
     }
 
-    // Runs the event loop until `done` holds (checked every 20 ms) or patience runs out. Unlike
+    // Runs the event loop until `done` holds (checked every 20 ms) or seven minutes pass. Unlike
     // QTest::qWaitFor it never sleeps on the main thread, which would count as a stall.
     bool waitWithoutSleeping(const std::function<bool()> &done)
     {
@@ -62,7 +62,9 @@ protected:
             if (done())
                 loop.quit();
         });
-        QTimer::singleShot(patience, &loop, &QEventLoop::quit);
+        // A pass over the whole pond under the sanitizers on two busy cores takes minutes: the
+        // wait ends well after that, and well before the suite's own timeout.
+        QTimer::singleShot(std::chrono::minutes(7), &loop, &QEventLoop::quit);
         check.start(20);
         loop.exec();
         return done();
