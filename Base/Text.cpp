@@ -250,23 +250,60 @@ bool Regex::isValid() const
     return m_compiled->pattern != nullptr;
 }
 
+namespace {
+
+// A matcher of `pattern` over `text` (which it reads in place, so `text` must outlive it), held to
+// a work budget that grows with the text: in units of ten thousand backtracking steps, a linear
+// expression takes a few steps per character, so a thousand per character is never reached unless
+// the search goes quadratic. Closes its text when it ends.
+class TextMatcher {
+public:
+    TextMatcher(const icu::RegexPattern &pattern, QStringView text)
+    {
+        m_matcher.reset(pattern.matcher(status));
+        m_text = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
+        if (U_FAILURE(status) || !m_matcher)
+            return;
+        m_matcher->reset(m_text);
+        const qint64 budget = 100 + qint64(text.size()) / 10;
+        m_matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
+    }
+    ~TextMatcher()
+    {
+        m_matcher.reset();
+        utext_close(m_text);
+    }
+    TextMatcher(const TextMatcher &) = delete;
+    TextMatcher &operator=(const TextMatcher &) = delete;
+
+    bool opened() const { return m_matcher && U_SUCCESS(status); }
+    icu::RegexMatcher &operator*() const { return *m_matcher; }
+    icu::RegexMatcher *operator->() const { return m_matcher.get(); }
+    // Throws RegexTimeout when the search passed its budget.
+    void throwIfOverBudget() const
+    {
+        if (status == U_REGEX_TIME_OUT)
+            throw RegexTimeout();
+    }
+
+    UErrorCode status = U_ZERO_ERROR;
+
+private:
+    std::unique_ptr<icu::RegexMatcher> m_matcher;
+    UText *m_text = nullptr;
+};
+
+} // namespace
+
 QList<Regex::Match> Regex::matches(QStringView text) const
 {
     QList<Match> result;
     if (!m_compiled->pattern)
         return result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(status));
-    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
-    if (U_FAILURE(status) || !matcher) {
-        utext_close(utext);
+    TextMatcher matcher(*m_compiled->pattern, text);
+    if (!matcher.opened())
         return result;
-    }
-    matcher->reset(utext);
-    // In units of ten thousand backtracking steps: a linear expression takes a few steps per
-    // character, so a thousand per character is never reached unless the search goes quadratic.
-    const qint64 budget = 100 + qint64(text.size()) / 10;
-    matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
+    UErrorCode &status = matcher.status;
     while (matcher->find(status) && U_SUCCESS(status)) {
         const int64_t start = matcher->start64(status);
         const int64_t end = matcher->end64(status);
@@ -274,10 +311,7 @@ QList<Regex::Match> Regex::matches(QStringView text) const
             break;
         result.append({qsizetype(start), qsizetype(end)});
     }
-    matcher.reset();
-    utext_close(utext);
-    if (status == U_REGEX_TIME_OUT)
-        throw RegexTimeout();
+    matcher.throwIfOverBudget();
     return result;
 }
 
@@ -286,19 +320,13 @@ QList<Regex::Match> Regex::matchesAt(QStringView text, const QList<qsizetype> &s
     QList<Match> result;
     if (!m_compiled->pattern || starts.isEmpty())
         return result;
-    UErrorCode status = U_ZERO_ERROR;
-    std::unique_ptr<icu::RegexMatcher> matcher(m_compiled->pattern->matcher(status));
-    UText *utext = utext_openUChars(nullptr, reinterpret_cast<const UChar *>(text.utf16()), text.size(), &status);
-    if (U_FAILURE(status) || !matcher) {
-        utext_close(utext);
+    TextMatcher matcher(*m_compiled->pattern, text);
+    if (!matcher.opened())
         return result;
-    }
-    matcher->reset(utext);
+    UErrorCode &status = matcher.status;
     // Tries anchored at each start see the text before it, as a search of the whole text does.
     matcher->useTransparentBounds(true);
     matcher->useAnchoringBounds(false);
-    const qint64 budget = 100 + qint64(text.size()) / 10;
-    matcher->setTimeLimit(int32_t(std::min<qint64>(budget, std::numeric_limits<int32_t>::max())), status);
     qsizetype from = 0;
     for (const qsizetype at : starts) {
         if (U_FAILURE(status))
@@ -314,10 +342,7 @@ QList<Regex::Match> Regex::matchesAt(QStringView text, const QList<qsizetype> &s
         result.append({at, qsizetype(end)});
         from = qsizetype(end);
     }
-    matcher.reset();
-    utext_close(utext);
-    if (status == U_REGEX_TIME_OUT)
-        throw RegexTimeout();
+    matcher.throwIfOverBudget();
     return result;
 }
 
