@@ -20,10 +20,17 @@
 // VESK_MEASURE_UNSEEN_SET=1 (otherwise it skips); it also counts the texts that lose an ordinary
 // word. With VESK_CHECK_UNSEEN_SET=1, unseenSetCheck checks the set itself without masking it.
 // Both print figures only, never a text or a name.
+//
+// sealedSetRates and sealedSetCheck do the same for the sealed set (MaskerSealedSetA.h and
+// MaskerSealedSetB.h), texts in genres the rules were not written from, written by people who
+// wrote no rule, before this round's rules were changed: VESK_MEASURE_SEALED_SET=1 and
+// VESK_CHECK_SEALED_SET=1.
 
 #include "DigitDenseText.h"
 #include "MaskerFreshSet.h"
 #include "MaskerHeldOut.h"
+#include "MaskerSealedSetA.h"
+#include "MaskerSealedSetB.h"
 #include "MaskerUnseenSet.h"
 #include "Platform/LanguageTagger.h"
 #include "VeskGraph/Masker.h"
@@ -40,6 +47,7 @@
 #include <map>
 #include <numeric>
 #include <set>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -559,7 +567,7 @@ std::map<QString, int> wordsOutside(const QString &text, const QVector<bool> &cl
     return words;
 }
 
-bool losesOrdinaryWord(const QString &original, const QString &masked, const MaskerUnseenSet::Case &c)
+bool losesOrdinaryWord(const QString &original, const QString &masked, const HeldOut::Case &c)
 {
     QVector<bool> claimed(original.size(), false);
     std::vector<QString> excluded = utf8(c.people);
@@ -579,10 +587,16 @@ struct UnseenFigures {
     std::map<std::string, Tally> peopleByLanguage, losingByLanguage;
 };
 
-UnseenFigures measureUnseenSet(const PersonalDataMasker &masker)
+using HeldOutSet = std::vector<std::span<const HeldOut::Case>>;
+
+const HeldOutSet unseenSet = {MaskerUnseenSet::cases};
+const HeldOutSet sealedSet = {MaskerSealedSet::partA, MaskerSealedSet::partB};
+
+UnseenFigures measureSet(const HeldOutSet &set, const PersonalDataMasker &masker)
 {
     UnseenFigures f;
-    for (const MaskerUnseenSet::Case &c : MaskerUnseenSet::cases) {
+    for (std::span<const HeldOut::Case> part : set)
+    for (const HeldOut::Case &c : part) {
         const QString original = QString::fromUtf8(c.text);
         const QString masked = masker.mask(original);
         const Tally people = tallyShared(f, original, masked, c);
@@ -596,16 +610,17 @@ UnseenFigures measureUnseenSet(const PersonalDataMasker &masker)
     return f;
 }
 
-void printUnseenFigures(bool names, const UnseenFigures &f)
+void printSetFigures(const char *setName, bool names, const UnseenFigures &f)
 {
-    const char *level = names ? "names" : "details";
-    std::printf("unseen set %s: people masked %s, name words left %s, things kept %s\n", level,
+    const std::string label = std::string(setName) + (names ? " names" : " details");
+    const char *level = label.c_str();
+    std::printf("%s: people masked %s, name words left %s, things kept %s\n", level,
                 share(f.people).c_str(), share(f.nameWords).c_str(), share(f.keep).c_str());
-    std::printf("unseen set %s: numbered lines kept whole %s, details masked %s, numbers kept %s\n", level,
+    std::printf("%s: numbered lines kept whole %s, details masked %s, numbers kept %s\n", level,
                 share(f.lines).c_str(), share(f.details).c_str(), share(f.numbersKept).c_str());
-    std::printf("unseen set %s: texts losing an ordinary word %s\n", level, share(f.textsLosing).c_str());
+    std::printf("%s: texts losing an ordinary word %s\n", level, share(f.textsLosing).c_str());
     for (const auto &[language, t] : f.peopleByLanguage) {
-        std::printf("unseen set %s: %s people masked %s, texts losing a word %s\n", level, language.c_str(),
+        std::printf("%s: %s people masked %s, texts losing a word %s\n", level, language.c_str(),
                     share(t).c_str(), share(f.losingByLanguage.at(language)).c_str());
     }
     std::fflush(stdout);
@@ -617,13 +632,13 @@ bool environmentAsks(const char *variable)
     return value && std::strcmp(value, "1") == 0;
 }
 
-// range(0): 0 details, 1 details and names; under a British locale.
-void unseenSetRates(benchmark::State &state)
+// range(0): 0 details, 1 details and names; under a British locale. Skips unless `variable` is 1.
+void setRates(benchmark::State &state, const HeldOutSet &set, const char *setName, const char *variable)
 {
-    if (!environmentAsks("VESK_MEASURE_UNSEEN_SET")) {
+    if (!environmentAsks(variable)) {
         for (auto _ : state) {
         }
-        state.SkipWithError("the unseen set is measured only with VESK_MEASURE_UNSEEN_SET=1");
+        state.SkipWithError((std::string("the ") + setName + " is measured only with " + variable + "=1").c_str());
         return;
     }
     const QLocale saved;
@@ -632,74 +647,98 @@ void unseenSetRates(benchmark::State &state)
     const PersonalDataMasker masker = names ? PersonalDataMasker(true, LanguageTagger::shared()) : PersonalDataMasker(false);
     UnseenFigures figures;
     for (auto _ : state)
-        figures = measureUnseenSet(masker);
+        figures = measureSet(set, masker);
     auto rate = [](const Tally &t) { return t.total ? double(t.hit) / t.total : 1.0; };
     state.counters["people"] = rate(figures.people);
     state.counters["kept"] = rate(figures.keep);
     state.counters["details"] = rate(figures.details);
     state.counters["textsLosing"] = rate(figures.textsLosing);
-    printUnseenFigures(names, figures);
+    printSetFigures(setName, names, figures);
     QLocale::setDefault(saved);
 }
 
-BENCHMARK(unseenSetRates)->ArgNames({"names"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+void unseenSetRates(benchmark::State &state)
+{
+    setRates(state, unseenSet, "unseen set", "VESK_MEASURE_UNSEEN_SET");
+}
 
-// The set's own faults, found without masking it: a listed string that does not stand in its text
+void sealedSetRates(benchmark::State &state)
+{
+    setRates(state, sealedSet, "sealed set", "VESK_MEASURE_SEALED_SET");
+}
+
+BENCHMARK(unseenSetRates)->ArgNames({"names"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(sealedSetRates)->ArgNames({"names"})->Arg(1)->Arg(0)->Iterations(1)->Unit(benchmark::kMillisecond);
+
+// A set's own faults, found without masking it: a listed string that does not stand in its text
 // as a whole word, a string in two lists, people without a count, an unknown language.
-std::vector<std::string> unseenSetFaults()
+std::vector<std::string> caseFaults(const HeldOut::Case &c, const std::string &where)
 {
     static const std::set<std::string> languages = {"en", "de", "fr", "es", "nl", "it", "pl", "pt"};
     std::vector<std::string> faults;
-    int index = 0;
-    for (const MaskerUnseenSet::Case &c : MaskerUnseenSet::cases) {
-        const std::string where = "case " + std::to_string(index++);
-        const QString text = QString::fromUtf8(c.text);
-        if (!languages.count(c.language))
-            faults.push_back(where + ": unknown language");
-        if (c.people.size() > 0 && c.persons < 1)
-            faults.push_back(where + ": people listed but no persons counted");
-        if (c.people.size() == 0 && c.persons != 0)
-            faults.push_back(where + ": persons counted but none listed");
-        const std::initializer_list<const char *> lists[] = {c.people, c.keep, c.lines, c.detailsMasked, c.numbersKept};
-        std::map<std::string, int> seen;
-        int which = 0;
-        for (const auto &list : lists) {
-            const std::vector<QString> strings = utf8(list);
-            const std::vector<int> counts = wholeWordCounts(text, strings);
-            for (size_t i = 0; i < strings.size(); ++i) {
-                if (counts[i] == 0)
-                    faults.push_back(where + ": list " + std::to_string(which) + " item " + std::to_string(i) +
-                                     " does not stand as a whole word");
-                if (!seen.emplace(strings[i].toStdString(), which).second)
-                    faults.push_back(where + ": list " + std::to_string(which) + " item " + std::to_string(i) +
-                                     " is listed twice");
-            }
-            ++which;
+    const QString text = QString::fromUtf8(c.text);
+    if (!languages.count(c.language))
+        faults.push_back(where + ": unknown language");
+    if (c.people.size() > 0 && c.persons < 1)
+        faults.push_back(where + ": people listed but no persons counted");
+    if (c.people.size() == 0 && c.persons != 0)
+        faults.push_back(where + ": persons counted but none listed");
+    const std::initializer_list<const char *> lists[] = {c.people, c.keep, c.lines, c.detailsMasked, c.numbersKept};
+    std::map<std::string, int> seen;
+    int which = 0;
+    for (const auto &list : lists) {
+        const std::vector<QString> strings = utf8(list);
+        const std::vector<int> counts = wholeWordCounts(text, strings);
+        for (size_t i = 0; i < strings.size(); ++i) {
+            if (counts[i] == 0)
+                faults.push_back(where + ": list " + std::to_string(which) + " item " + std::to_string(i) +
+                                 " does not stand as a whole word");
+            if (!seen.emplace(strings[i].toStdString(), which).second)
+                faults.push_back(where + ": list " + std::to_string(which) + " item " + std::to_string(i) +
+                                 " is listed twice");
         }
-        // A person's spelling inside a kept thing, a line or a detail would be counted as a mention.
-        for (const auto &list : {c.keep, c.lines, c.detailsMasked}) {
-            for (const QString &other : utf8(list)) {
-                const std::vector<int> inside = wholeWordCounts(other, utf8(c.people));
-                if (std::accumulate(inside.begin(), inside.end(), 0) > 0)
-                    faults.push_back(where + ": a person mention stands inside another list's string");
-            }
+        ++which;
+    }
+    // A person's spelling inside a kept thing, a line or a detail would be counted as a mention.
+    for (const auto &list : {c.keep, c.lines, c.detailsMasked}) {
+        for (const QString &other : utf8(list)) {
+            const std::vector<int> inside = wholeWordCounts(other, utf8(c.people));
+            if (std::accumulate(inside.begin(), inside.end(), 0) > 0)
+                faults.push_back(where + ": a person mention stands inside another list's string");
         }
-        const std::map<QString, int> words = wordsOutside(text, QVector<bool>(text.size(), false));
-        const int wordCount = std::accumulate(words.begin(), words.end(), 0,
-                                              [](int sum, const auto &entry) { return sum + entry.second; });
-        if (wordCount < 40 || wordCount > 400)
-            faults.push_back(where + ": " + std::to_string(wordCount) + " words, not 40 to 400");
+    }
+    const std::map<QString, int> words = wordsOutside(text, QVector<bool>(text.size(), false));
+    const int wordCount = std::accumulate(words.begin(), words.end(), 0,
+                                          [](int sum, const auto &entry) { return sum + entry.second; });
+    if (wordCount < 40 || wordCount > 400)
+        faults.push_back(where + ": " + std::to_string(wordCount) + " words, not 40 to 400");
+    return faults;
+}
+
+std::vector<std::string> setFaults(const HeldOutSet &set)
+{
+    std::vector<std::string> faults;
+    int partIndex = 0;
+    for (std::span<const HeldOut::Case> part : set) {
+        int index = 0;
+        for (const HeldOut::Case &c : part) {
+            const std::string where = "part " + std::to_string(partIndex) + " case " + std::to_string(index++);
+            const std::vector<std::string> found = caseFaults(c, where);
+            faults.insert(faults.end(), found.begin(), found.end());
+        }
+        ++partIndex;
     }
     return faults;
 }
 
-void printUnseenSetCounts()
+void printSetCounts(const HeldOutSet &set, const char *setName)
 {
     std::set<std::string> genres;
     std::map<std::string, int> texts, mentions;
     Tally all;
     int kept = 0, lines = 0, details = 0, numbers = 0, persons = 0;
-    for (const MaskerUnseenSet::Case &c : MaskerUnseenSet::cases) {
+    for (std::span<const HeldOut::Case> part : set)
+    for (const HeldOut::Case &c : part) {
         const QString text = QString::fromUtf8(c.text);
         genres.insert(c.genre);
         ++texts[c.language];
@@ -716,33 +755,41 @@ void printUnseenSetCounts()
         details += occurrences(c.detailsMasked);
         numbers += occurrences(c.numbersKept);
     }
-    std::printf("unseen set check: %d texts, %zu genres, %zu languages, %d persons, %d person mentions, %d kept, "
+    std::printf("%s check: %d texts, %zu genres, %zu languages, %d persons, %d person mentions, %d kept, "
                 "%d details, %d lines, %d numbers kept\n",
-                all.total, genres.size(), texts.size(), persons, all.hit, kept, details, lines, numbers);
+                setName, all.total, genres.size(), texts.size(), persons, all.hit, kept, details, lines, numbers);
     for (const auto &[language, count] : texts)
-        std::printf("unseen set check: %s %d texts, %d person mentions\n", language.c_str(), count, mentions[language]);
+        std::printf("%s check: %s %d texts, %d person mentions\n", setName, language.c_str(), count,
+                    mentions[language]);
     std::fflush(stdout);
 }
 
-void unseenSetCheck(benchmark::State &state)
+void setCheck(benchmark::State &state, const HeldOutSet &set, const char *setName)
 {
     std::vector<std::string> faults;
     for (auto _ : state)
-        faults = unseenSetFaults();
-    printUnseenSetCounts();
+        faults = setFaults(set);
+    printSetCounts(set, setName);
     for (const std::string &fault : faults)
-        std::printf("unseen set check: %s\n", fault.c_str());
+        std::printf("%s check: %s\n", setName, fault.c_str());
     std::fflush(stdout);
     if (!faults.empty())
-        state.SkipWithError("the unseen set has faults");
+        state.SkipWithError("the set has faults");
     state.counters["faults"] = double(faults.size());
 }
 
-// Registered only when asked for; it never runs the masker.
-const bool unseenSetCheckRegistered = [] {
-    if (!environmentAsks("VESK_CHECK_UNSEEN_SET"))
-        return false;
-    benchmark::RegisterBenchmark("unseenSetCheck", unseenSetCheck)->Iterations(1)->Unit(benchmark::kMillisecond);
+// Registered only when asked for; they never run the masker.
+const bool setChecksRegistered = [] {
+    if (environmentAsks("VESK_CHECK_UNSEEN_SET")) {
+        benchmark::RegisterBenchmark("unseenSetCheck", [](benchmark::State &state) {
+            setCheck(state, unseenSet, "unseen set");
+        })->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
+    if (environmentAsks("VESK_CHECK_SEALED_SET")) {
+        benchmark::RegisterBenchmark("sealedSetCheck", [](benchmark::State &state) {
+            setCheck(state, sealedSet, "sealed set");
+        })->Iterations(1)->Unit(benchmark::kMillisecond);
+    }
     return true;
 }();
 

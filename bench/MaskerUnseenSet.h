@@ -17,21 +17,11 @@
 // counts at each of its occurrences as a whole word, the longest string of a list first. Every
 // other word of a text is an ordinary word that the masked text must still hold.
 
-#include <initializer_list>
+#include "HeldOutCase.h"
 
 namespace MaskerUnseenSet {
 
-struct Case {
-    const char *genre;
-    const char *language; // "en", "de", "fr", "es", "nl", "it", "pl", "pt"
-    int persons;          // distinct people named in the text
-    const char *text;
-    std::initializer_list<const char *> people;        // every mention of a person
-    std::initializer_list<const char *> keep;          // what a careful reader keeps
-    std::initializer_list<const char *> lines;         // numbered lines to keep whole at the names level
-    std::initializer_list<const char *> detailsMasked; // contact, account and identity details
-    std::initializer_list<const char *> numbersKept;   // prices, quantities, dates, times, references
-};
+using Case = HeldOut::Case;
 
 inline const Case cases[] = {
     // English.
