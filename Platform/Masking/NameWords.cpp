@@ -105,7 +105,64 @@ bool NameWords::listedNow(const QString &lower) const
         found = (l != WordLists::Language::english && WordLists::smallWord(l, lower))
                 || (l == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower));
     }
-    return found;
+    return found || compound(lower);
+}
+
+bool NameWords::compound(const QString &lower) const
+{
+    return remembered(lower, compoundFact, [&] { return compoundNow(lower); });
+}
+
+// German and Dutch write their compounds as one word, and no dictionary holds them all: a word is
+// one where it parts into words of the language, each of three letters or more, joined directly or
+// by a linking element ("Jahr-es-haupt-versammlung", "Friedhof-s-kapelle", "fiets-en-stalling"),
+// its first parts words or verbs' stems ("Wasch-maschine"). A surname of such parts is a name of
+// the lexicon, which is looked up first ("Rosenthal", "Zimmermann").
+bool NameWords::compoundNow(const QString &lower) const
+{
+    constexpr qsizetype shortest = 3;
+    if (lower.size() < 2 * shortest + 1 || lexiconName(lower))
+        return false;
+    static const QStringView links[] = {u"", u"s", u"es", u"n", u"en", u"e", u"er"};
+    for (WordLists::Language l : m_languages) {
+        if (l != WordLists::Language::german && l != WordLists::Language::dutch)
+            continue;
+        const QStringView whole(lower);
+        auto isWord = [&](QStringView part) { return WordLists::word(l, part); };
+        // The head is a word of four letters or more and no given name ("Eck-bert"); a Dutch head
+        // shorter than five is as often part of a surname ("Haver-kort"), and a diminutive one of
+        // a given name's ("Marijtje").
+        auto isHead = [&](QStringView part) {
+            if (given(part.toString()))
+                return false;
+            return l == WordLists::Language::german ? part.size() >= 4 && isWord(part)
+                                                     : part.size() >= 5 && !part.endsWith(u"je") && isWord(part);
+        };
+        auto isStem = [&](QStringView part) {
+            return isWord(part) || WordLists::smallWord(l, part.toString() + QStringLiteral("en"));
+        };
+        // reached[i]: the first i letters part into words and links, the last part ending there.
+        QList<bool> reached(lower.size() + 1, false);
+        reached[0] = true;
+        for (qsizetype from = 0; from < lower.size(); ++from) {
+            if (!reached[from])
+                continue;
+            for (qsizetype to = from + shortest; to <= lower.size(); ++to) {
+                const QStringView part = whole.sliced(from, to - from);
+                if (to == lower.size()) {
+                    if (from > 0 && isHead(part))
+                        return true;
+                    continue;
+                }
+                if (!isStem(part))
+                    continue;
+                for (QStringView link : links)
+                    if (whole.sliced(to).startsWith(link) && to + link.size() + shortest <= lower.size())
+                        reached[to + link.size()] = true;
+            }
+        }
+    }
+    return false;
 }
 
 bool NameWords::languageWord(const MaskingText &text, qsizetype unit) const
@@ -116,7 +173,9 @@ bool NameWords::languageWord(const MaskingText &text, qsizetype unit) const
         return true;
     if (language == WordLists::Language::english)
         return m_tagger.isDictionaryWord(lower) || m_tagger.isFunctionWord(lower);
-    return language == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower);
+    if (language == WordLists::Language::german && WordLists::germanNoun(lower) && !lexiconName(lower))
+        return true;
+    return (language == WordLists::Language::german || language == WordLists::Language::dutch) && compound(lower);
 }
 
 bool NameWords::contraction(const QString &lower) const
@@ -176,6 +235,11 @@ bool NameWords::ordinaryNow(const QString &lower) const
 bool NameWords::adjective(const QString &lower) const
 {
     return m_tagger.lexicon().inIndex(lower, TaggerLexicon::adjPos);
+}
+
+bool NameWords::noun(const QString &lower) const
+{
+    return m_tagger.lexicon().inIndex(lower, TaggerLexicon::nounPos);
 }
 
 bool NameWords::wordNetPlace(const QString &lower) const

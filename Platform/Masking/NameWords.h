@@ -50,6 +50,9 @@ public:
     // A word of the language of the unit's paragraph, as its dictionary writes it: in small
     // letters, or a German noun that is no name of the lexicon ("Empfänger", not "Brandt").
     bool languageWord(const MaskingText &text, qsizetype unit) const;
+    // A closed compound of a German or Dutch text's words, no name of the lexicon:
+    // "jahreshauptversammlung", "vereinsnachrichten", "fietsenstalling".
+    bool compound(const QString &lower) const;
     // An ordinary word that is no name of the lexicon ("report", "energy").
     bool plainWord(const QString &lower) const { return ordinary(lower) && !lexiconName(lower); }
     bool function(const QString &lower) const;
@@ -60,6 +63,8 @@ public:
     bool commonWord(const QString &lower) const;
     // WordNet knows it as an adjective ("british", "dental").
     bool adjective(const QString &lower) const;
+    // WordNet knows it as a noun ("library", "water").
+    bool noun(const QString &lower) const;
     // WordNet files it first as a place ("leeds", "lisbon").
     bool wordNetPlace(const QString &lower) const;
     // A verb of saying or of dealing with others; inflected: in a form with its subject before it.
@@ -89,7 +94,7 @@ private:
     // answer takes several look-ups in the lexicon and the word lists.
     enum Fact : std::uint8_t {
         givenFact, surnameFact, lexiconNameFact, ordinaryFact, functionFact, listedFact, contractionFact, commonFact,
-        verbBeforeFact, verbAfterFact,
+        verbBeforeFact, verbAfterFact, compoundFact,
     };
     struct Facts {
         std::uint16_t known = 0;
@@ -101,6 +106,7 @@ private:
     bool lexiconNameNow(const QString &lower) const;
     bool ordinaryNow(const QString &lower) const;
     bool listedNow(const QString &lower) const;
+    bool compoundNow(const QString &lower) const;
     bool contractionNow(const QString &lower) const;
     bool commonWordNow(const QString &lower) const;
     bool personVerbNow(const QString &lower, bool inflected) const;
