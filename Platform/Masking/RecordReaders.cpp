@@ -4,6 +4,8 @@
 #include "Platform/Masking/NameWords.h"
 #include "Platform/Masking/Organisations.h"
 
+#include <QRegularExpression>
+
 #include <algorithm>
 
 namespace NameMasking {
@@ -70,6 +72,7 @@ public:
         calendarsAndCards();
         json();
         keyedLines();
+        bibliographies();
         return out;
     }
 
@@ -409,6 +412,71 @@ private:
             } else if (c == u',') {
                 afterColon = false;
             }
+        }
+    }
+
+    // Bibliographies: BibTeX's "author" and "editor" fields, braced or quoted, over several lines
+    // too ("author = {Brisk, Hollin and Orrin Vell}"), and RIS's author tags ("AU  - Brisk,
+    // Hollin"). Every word of such a field is a name's, plain words as well ("Wood, Rose").
+    void bibliographies()
+    {
+        if (s.contains(u'='))
+            bibtex();
+        if (s.contains(QStringLiteral("  - ")))
+            ris();
+    }
+
+    void bibtex()
+    {
+        static const QRegularExpression field(QStringLiteral(R"((?im)^[ \t]*(author|editor)[ \t]*=[ \t]*([{"]))"));
+        for (auto it = field.globalMatch(s); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            label(m.capturedStart(1), m.capturedEnd(1));
+            const QChar open = s[m.capturedStart(2)];
+            qsizetype end = m.capturedEnd(2);
+            for (int depth = 1; end < s.size() && end - m.capturedEnd(2) < 4000; ++end) {
+                if (open == u'"' ? s[end] == u'"' : s[end] == u'}') {
+                    if (--depth == 0)
+                        break;
+                } else if (open == u'{' && s[end] == u'{') {
+                    ++depth;
+                }
+            }
+            readNameList(m.capturedEnd(2), end);
+        }
+    }
+
+    void ris()
+    {
+        static const QRegularExpression tag(QStringLiteral(R"((?m)^(AU|A1|A2|A3|A4|ED)  - ([^\n]*)$)"));
+        for (auto it = tag.globalMatch(s); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            label(m.capturedStart(1), m.capturedEnd(1));
+            readValueText(m.capturedStart(2), m.capturedEnd(2), true);
+        }
+    }
+
+    // Names parted by "and", each given name first or family name first.
+    void readNameList(qsizetype start, qsizetype end)
+    {
+        static const QRegularExpression and_(QStringLiteral(R"(\s+and\s+)"));
+        const QString value = s.sliced(start, end - start);
+        qsizetype from = 0;
+        for (auto it = and_.globalMatch(value); ; ) {
+            const bool more = it.hasNext();
+            const QRegularExpressionMatch m = more ? it.next() : QRegularExpressionMatch();
+            const qsizetype to = more ? m.capturedStart() : value.size();
+            // Braces keep a name's parts together ("{van Tassel}"): they are no part of it.
+            qsizetype a = from, b = to;
+            while (a < b && (value[a] == u'{' || value[a].isSpace()))
+                ++a;
+            while (b > a && (value[b - 1] == u'}' || value[b - 1].isSpace()))
+                --b;
+            if (a < b && !value.sliced(a, b - a).contains(u'{'))
+                readValueText(start + a, start + b, true);
+            if (!more)
+                break;
+            from = m.capturedEnd();
         }
     }
 
