@@ -98,6 +98,55 @@ bool wordsOfTheLanguage(const MaskingText &text, const NameWords &words, const N
     return true;
 }
 
+// A person's name less the words of the language before it: a role or a kinship noun ("Head
+// Chef", "Collega", "Mein Schwager"), a sentence's first word ("Domani"). Only a name after them
+// takes them off: a range of such words alone stays whole, for the callers' own reading of it.
+Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
+{
+    const QList<Unit> &u = text.units();
+    qsizetype first = text.unitStartingAt(range.start);
+    if (first < 0)
+        return range;
+    qsizetype last = first;
+    while (last + 1 < u.size() && u[last + 1].end <= range.end)
+        ++last;
+    // Before a name a word of the language is no part of it though the lexicon holds it as a
+    // surname too ("Schwager", "Chef"); after one, such a word is the surname.
+    auto word = [&](qsizetype k) {
+        const Unit &x = u[k];
+        return x.text.size() > 1 && !words.given(x.lower) && !NameWords::particle(x.text)
+               && (words.languageWord(text, k)
+                   || (text.language(k) == WordLists::Language::german && WordLists::germanNoun(x.lower)));
+    };
+    auto givenName = [&](qsizetype k) {
+        return k <= last && words.given(u[k].lower) && !words.plainWord(u[k].lower);
+    };
+    auto name = [&](qsizetype k) {
+        const QString &lower = u[k].lower;
+        return (words.given(lower) && !words.plainWord(lower)) || (!words.ordinary(lower) && !word(k));
+    };
+    auto nameFrom = [&](qsizetype k) {
+        for (; k <= last; ++k)
+            if (name(k))
+                return true;
+        return false;
+    };
+    // Surnames are often words of the language ("Olivares", "Higueras"), and given names too
+    // ("Saffron"): a word before a name leaves it where German writes it as a noun ("Schwager"),
+    // where it is in common use ("Head", "Foto"), or where no one is called so and a given name
+    // follows ("Groundsman Tobias", "Inmobiliaria Marisol").
+    auto leads = [&](qsizetype k) {
+        return word(k)
+               && (text.language(k) == WordLists::Language::german || words.commonWord(u[k].lower)
+                   || (!words.lexiconName(u[k].lower) && (text.language(k) != WordLists::Language::english || givenName(k + 1))));
+    };
+    qsizetype from = first;
+    const qsizetype to = last;
+    while (from < to && leads(from) && nameFrom(from + 1))
+        ++from;
+    return {u[from].start, u[to].end};
+}
+
 } // namespace
 
 QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QString &text)
@@ -126,6 +175,8 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
         if (it == safe.end() || it->start >= person.end)
             people.append(person);
     }
+    for (Range &person : people)
+        person = nameOnly(reading, words, person);
     QList<Range> labels; // the labels and keys of people's fields, which stay in clear
     people += structuredPeople(reading, words, &labels);
     people = merged(text, people);

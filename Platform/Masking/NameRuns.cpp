@@ -182,7 +182,9 @@ private:
         const bool letters = std::all_of(x.text.begin(), x.text.end(), [](QChar c) { return c.isLetter() || c.isMark() || c == u'-'; });
         if (!letters)
             return false;
-        if (!w.ordinary(x.lower) && (w.given(x.lower) || w.surname(x.lower)))
+        // Outside English the dictionaries miss most inflected forms, and many of those are given
+        // names somewhere ("cierra", "trova"): there a name in small letters needs a cue below.
+        if (!w.ordinary(x.lower) && (w.given(x.lower) || w.surname(x.lower)) && t.language(k) == WordLists::Language::english)
             return true;
         // A given name that is also a word, before a verb of saying: "tom said".
         if (w.given(x.lower) && k + 1 < u.size() && t.gapBefore(k + 1) == Gap::space && u[k + 1].shape == Shape::small
@@ -225,7 +227,12 @@ private:
                 while (p < u.size() && p - end < 3 && t.gapBefore(p) == Gap::space && u[p].shape == Shape::small
                        && NameWords::particle(u[p].text))
                     ++p;
-                if (p > end && p < u.size() && t.gapBefore(p) == Gap::space && member(p, shape)) {
+                // "y" and "e" join a double surname ("Ortega y Gasset") but part two people
+                // ("Iñaki y Ane", "Giulia e Marco").
+                const bool parts = p == end + 1 && (u[end].lower == u"y" || u[end].lower == u"e") && p < u.size()
+                                   && (w.given(u[end - 1].lower) || (!w.lexiconName(u[end - 1].lower) && !w.ordinary(u[end - 1].lower)))
+                                   && w.given(u[p].lower) && !w.surname(u[p].lower);
+                if (p > end && p < u.size() && t.gapBefore(p) == Gap::space && member(p, shape) && !parts) {
                     end = p + 1;
                     continue;
                 }

@@ -37,6 +37,7 @@ constexpr int place = 5;         // the gazetteer or WordNet where its context r
 constexpr int workTitle = 4;     // between quotes alone: a novel's, a film's title
 constexpr int emphasised = 7;    // between emphasis marks alone: *Persuasion*, _Middlemarch_
 constexpr int writtenSmall = 4;  // the text writes its one word in small letters elsewhere
+constexpr int headNoun = 3;      // a common noun of its language heads it: "Mitchell Library", "Escola Básica"
 constexpr int sure = 6;          // a person's side this strong needs no more: a verb beside a given name
 constexpr int decisive = 20;     // a legal form, an eponym's noun
 } // namespace weight
@@ -223,6 +224,8 @@ private:
             return e;
         if (const int title = workTitle(run))
             e.forSafe(Reading::thing, title);
+        if (headedByNoun(run))
+            e.forSafe(Reading::thing, weight::headNoun);
         if (n == 1 && run.shape != Shape::small && t.writtenSmall(first))
             e.forSafe(Reading::word, weight::writtenSmall);
         if (run.shape != Shape::capitals && place(run))
@@ -230,6 +233,58 @@ private:
         if (tagged_(run, NameType::organizationName) && !byNeighbourOnly(run) && ampersandPair(run) != std::optional<bool>(true))
             e.forSafe(Reading::organisation, weight::taggerSafe);
         return e;
+    }
+
+    // A name of several words whose head is a common noun of its paragraph's language that no one
+    // is called: the last word in English, German and Dutch ("Mitchell Library", "Bluewater
+    // Shopping Centre"); in the Romance languages and Polish the first, before a particle or
+    // another word of the language, or with one last ("Parroquia de San Fermín", "Escola Básica
+    // de Alvalade"), and no person's name after it. German puts its nouns before names too ("Trainer Jürgen"), so its first word says
+    // nothing.
+    bool headedByNoun(const NameRun &run) const
+    {
+        if (run.to - run.from < 2)
+            return false;
+        auto plainNoun = [&](qsizetype k) {
+            const Unit &x = u[k];
+            if (x.shape != Shape::capitalised || x.text.size() < 3 || w.lexiconName(x.lower) || !w.languageWord(t, k))
+                return false;
+            switch (t.language(k)) {
+            case WordLists::Language::english:
+                // A noun WordNet's tagged texts use, or an institution's: a rarer one is as often a
+                // surname nobody listed ("Crake").
+                return w.noun(x.lower) && !w.adjective(x.lower)
+                       && (w.tagger().lexicon().count(x.lower, TaggerLexicon::nounPos) > 0 || institutionHead(x.lower));
+            case WordLists::Language::german:
+                return WordLists::germanNoun(x.lower);
+            default:
+                return true;
+            }
+        };
+        // A given name before names of the lexicon or words nobody knows ("Foto di Ilaria
+        // Brandolini"); one that is a word of the language opens no name here ("Santa María").
+        auto personInside = [&](qsizetype from, qsizetype to) {
+            for (qsizetype k = from; k + 1 < to; ++k)
+                if (w.given(u[k].lower) && !w.plainWord(u[k].lower) && !w.languageWord(t, k)
+                    && (w.lexiconName(u[k + 1].lower) || !w.ordinary(u[k + 1].lower)))
+                    return true;
+            return false;
+        };
+        // A German or a Dutch surname is as often a noun of the language ("Wilma Scholte").
+        auto givenBefore = [&] {
+            return std::any_of(u.begin() + run.from, u.begin() + run.to - 1,
+                               [&](const Unit &x) { return w.given(x.lower) && !w.plainWord(x.lower); });
+        };
+        switch (t.language(run.from)) {
+        case WordLists::Language::english:
+            return plainNoun(run.to - 1);
+        case WordLists::Language::german:
+        case WordLists::Language::dutch:
+            return plainNoun(run.to - 1) && !givenBefore();
+        default:
+            return plainNoun(run.from) && (particle(u[run.from + 1]) || plainNoun(run.from + 1) || plainNoun(run.to - 1))
+                   && !personInside(run.from + 1, run.to);
+        }
     }
 
     // Plain words that the lexicon may also hold as surnames, and nothing else.
@@ -358,7 +413,9 @@ private:
         if (run.to >= u.size() || t.gapBefore(run.to) != Gap::space)
             return false;
         const Unit &next = u[run.to];
-        if (next.shape != Shape::small || w.function(next.lower) || w.personVerb(next.lower, true))
+        // A noun of a letter or two names a letter or a unit ("e", "km"); there it is another
+        // language's "and" or a measure.
+        if (next.shape != Shape::small || next.text.size() < 3 || w.function(next.lower) || w.personVerb(next.lower, true))
             return false;
         // The days said from today, which WordNet files as nouns, say when, not what ("Hodan today").
         static const QSet<QString> days{QStringLiteral("today"), QStringLiteral("tonight"), QStringLiteral("tomorrow"),
@@ -377,7 +434,8 @@ private:
         return asNoun >= asVerb && asNoun >= asAdjective && (asVerb == 0 || asNoun > asVerb);
     }
 
-    // A single word after "the", "a" or "an": a thing's name ("along the Calder").
+    // A single word after "the", "a" or "an": a thing's name ("along the Calder"); so are words
+    // after it that a noun heads or that no given name opens ("the Mitchell Library").
     bool afterArticle(const NameRun &run) const
     {
         if (run.to - run.from > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
@@ -386,7 +444,7 @@ private:
         if (before != u"the" && before != u"a" && before != u"an")
             return false;
         if (run.to - run.from > 1)
-            return !(w.given(u[run.from].lower) && !w.ordinary(u[run.from].lower));
+            return headedByNoun(run) || !(w.given(u[run.from].lower) && !w.ordinary(u[run.from].lower));
         // "the Okonkwos": a family by its name in the plural.
         const QString &word = u[run.from].lower;
         const bool family = word.size() > 3 && word.endsWith(u's') && !w.ordinary(word) && !w.wordNetPlace(word)
@@ -478,7 +536,7 @@ private:
                && pronouns.contains(u[run.to].lower);
     }
 
-    // Two single names joined by "&": people unless either is an ordinary word or a legal form
+    // Two single names joined by "&": people unless either is an ordinary word in common use or a legal form
     // follows ("Rúni & Ilinca", not "Marks & Spencer" or "Dolce & Gabbana S.r.l."); nothing when
     // the run is not so joined.
     std::optional<bool> ampersandPair(const NameRun &run) const
@@ -495,7 +553,9 @@ private:
             return std::nullopt;
         const qsizetype second = std::max(k, other);
         const bool firm = organisation(t, w, NameRun{second, second + 1, Shape::capitalised});
-        return !firm && !w.ordinary(u[k].lower) && !w.ordinary(u[other].lower);
+        // A given name seldom used as a word counts as a name ("Jasper & Ngozi"; not "Rose & Crown").
+        auto name = [&](const QString &lower) { return !w.ordinary(lower) || (w.given(lower) && !w.commonWord(lower)); };
+        return !firm && name(u[k].lower) && name(u[other].lower);
     }
 
     bool initial(const Unit &x) const { return x.text.size() == 1; }
@@ -537,6 +597,23 @@ private:
         return std::all_of(u.begin() + run.from + 1, u.begin() + run.to, [&](const Unit &x) {
             return initial(x) || particle(x) || w.lexiconName(x.lower) || !w.ordinary(x.lower);
         });
+    }
+
+    // Words of the language before a given name and a surname, even one that is a word too:
+    // "Head Groundsman Tobias Crake", "Kassenwart Ilse Brenner" (not "Platform Victoria
+    // Station"); the words stay in clear (nameOnly).
+    bool roleBeforeName(const NameRun &run) const
+    {
+        if (institutionHead(u[run.to - 1].lower))
+            return false;
+        for (qsizetype k = run.from + 1; k + 1 < run.to; ++k) {
+            const Unit &x = u[k - 1];
+            if (x.text.size() < 2 || w.given(x.lower) || !w.languageWord(t, k - 1) || particle(x))
+                return false;
+            if (w.given(u[k].lower) && !w.plainWord(u[k].lower))
+                return true;
+        }
+        return false;
     }
 
     // A lone word after "to", "from", "with", "for" or "by", which the tagger may place or file
@@ -587,6 +664,8 @@ private:
     bool gazetteerPlace(const NameRun &run) const
     {
         const qsizetype start = u[run.from].start, end = u[run.to - 1].end;
+        if (run.to - run.from == 1 && t.language(run.from) == WordLists::Language::polish && polishPlace(run.from))
+            return true;
         if (!PlaceNames::contains(QStringView(t.text()).sliced(start, end - start)))
             return false;
         if (run.to - run.from > 1)
@@ -600,6 +679,37 @@ private:
         static const QSet<QString> people{QStringLiteral("with"), QStringLiteral("for"), QStringLiteral("by")};
         const bool afterPeopleWord = run.from > 0 && t.gapBefore(run.from) == Gap::space && people.contains(u[run.from - 1].lower);
         return !w.lexiconName(u[run.from].lower) && !personCue(run) && !afterPeopleWord;
+    }
+
+    // Polish declines its towns' names ("w Tarnowie", "do Torunia", "z Katowic"): a word whose
+    // nominative the gazetteer holds is a place after a preposition of places, or where no one is
+    // called so.
+    bool polishPlace(qsizetype k) const
+    {
+        const QString &word = u[k].text;
+        static const struct {
+            const char16_t *ending;
+            const char16_t *nominative;
+        } endings[] = {{u"owie", u"ów"}, {u"owa", u"ów"}, {u"owem", u"ów"}, {u"iu", u"ń"}, {u"ia", u"ń"},
+                       {u"cach", u"ce"}, {u"ic", u"ice"}, {u"ie", u"a"}, {u"y", u"a"}, {u"ę", u"a"},
+                       {u"u", u""}, {u"a", u""}, {u"ia", u""}, {u"em", u""}, {u"ie", u""}};
+        bool found = false;
+        for (const auto &e : endings) {
+            const QStringView ending(e.ending);
+            if (word.size() > ending.size() + 2 && word.endsWith(ending)) {
+                const QString nominative = word.chopped(ending.size()) + QString::fromUtf16(e.nominative);
+                if (PlaceNames::contains(nominative)) {
+                    found = true;
+                    break;
+                }
+            }
+        }
+        if (!found)
+            return false;
+        static const QSet<QString> at = utf8Set({"w", "we", "z", "ze", "do", "pod", "koło", "przy", "na", "od", "spod",
+                                                  "niedaleko", "obok", "przez"});
+        const bool preposition = k > 0 && t.gapBefore(k) == Gap::space && at.contains(u[k - 1].lower);
+        return preposition || !w.lexiconName(u[k].lower);
     }
 
     // A preposition of places before a single word, or a comma and a place after it.
@@ -678,7 +788,7 @@ private:
         }
         // A run with a plain word in it is a thing's name or a heading ("Hebden Bridge", "Water
         // Rates"), unless a given name opens it before names ("Heath Fenwick").
-        if (personByName(run))
+        if (personByName(run) || roleBeforeName(run))
             return Reading::person;
         const bool allNames = std::all_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return nameLike(x); });
         const bool anyName = std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
@@ -745,14 +855,16 @@ QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const Q
     readings.reserve(runs.size());
     for (const NameRun &run : runs)
         readings.append(reader.read(run));
-    // A single word joined by "or", "and" or a comma to a program's or a place's name is read as
-    // that one is ("in Inkscape or Krita"), unless it is a given name or led by a title.
+    // A single word joined by "or", "and" (in any of the languages) or a comma to a program's or a
+    // place's name is read as that one is ("in Inkscape or Krita"), unless it is a given name or
+    // led by a title.
     const QList<Unit> &u = text.units();
     auto joined = [&](qsizetype a, qsizetype b) {
         if (runs[a].to - runs[a].from != 1 || runs[b].to - runs[b].from != 1 || runs[b].from != runs[a].to + 1)
             return false;
-        const QString &between = u[runs[a].to].lower;
-        return (between == u"or" || between == u"and") && u[runs[a].to].shape == Shape::small;
+        static const QSet<QString> conjunctions = utf8Set({"and", "or", "und", "oder", "et", "ou", "y", "o", "e",
+                                                           "en", "of", "i", "lub"});
+        return conjunctions.contains(u[runs[a].to].lower) && u[runs[a].to].shape == Shape::small;
     };
     auto spread = [&](qsizetype from, qsizetype to) {
         const Reading safe = readings[from];
@@ -767,13 +879,15 @@ QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const Q
     for (qsizetype k = runs.size() - 1; k > 0; --k)
         if (joined(k - 1, k))
             spread(k, k - 1);
-    // A given name read as a word beside a person in a list is a person too ("Ysolde and Juniper").
+    // A given name read as a word or a place beside a person in a list is a person too ("Ysolde
+    // and Juniper", "Rui e Sofia").
     auto listed = [&](qsizetype a, qsizetype b) {
         const QString between = text.between(runs[b].from).trimmed().toString();
         return joined(a, b) || (runs[b].from == runs[a].to && (between == u"," || between == u"&"));
     };
     auto befriend = [&](qsizetype person, qsizetype other) {
-        if (readings[person] == Reading::person && readings[other] == Reading::word && runs[other].to - runs[other].from == 1
+        if (readings[person] == Reading::person && (readings[other] == Reading::word || readings[other] == Reading::place)
+            && runs[other].to - runs[other].from == 1
             && words.given(u[runs[other].from].lower) && !text.writtenSmall(u[runs[other].from].lower))
             readings[other] = Reading::person;
     };

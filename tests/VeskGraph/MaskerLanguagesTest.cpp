@@ -145,6 +145,26 @@ TEST(MaskerLanguagesTest, ClosedClassWordsOfEnglishSurvive)
     });
 }
 
+// What no dictionary holds whole: German and Dutch compounds are words, a name headed by a
+// common noun is a place's or an institution's, and a role or a kinship noun before a name is
+// not part of it.
+TEST(MaskerLanguagesTest, CompoundsNamedPlacesAndRolesStayInClear)
+{
+    expectOnlyPeopleMasked({
+        "Die Mitgliederversammlung des Kleingartenvereins findet im Vereinsheim statt. Die "
+        "Kaffeemaschine ist repariert, und der Rasenmäher steht im Geräteschuppen.",
+        "De fietsenstalling bij het Zwembadcomplex gaat dicht voor onderhoud. Graag de sleutels bij de "
+        "receptie inleveren.",
+        "Mein Schwiegersohn {Eckbert} und Kassiererin {Roswitha Quellmalz} bringen die Belege mit.",
+        "Coach {Fenwick Ollerenshaw} booked the Dunmore Library for the awards, and Head Groundsman "
+        "{Tobias Crake} will mow on Friday.",
+        "Nos vemos en la Biblioteca de San Julián. Escuela Infantil Los Almendros cierra en agosto.",
+        "Domani {Ottavina Scarpellini} porta le chiavi alla Farmacia Centrale.",
+        // Polish declines its towns' names.
+        "Zebranie odbędzie się w Rzeszowie, a potem pojedziemy do Radomia i z Katowic do domu.",
+    });
+}
+
 struct PersonCase {
     const char *text;
     std::initializer_list<const char *> people; // each must be gone from the masked text

@@ -139,6 +139,10 @@ TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
         {"Opened by Brannoc Tuelly OBE and Dr Sefton Quillane PhD.", "Opened by [Person] OBE and Dr [Person] PhD."},
         {"Between Ysolde Penhallow (the Landlord) and Anselm Vasquel (the Tenant).",
          "Between [Person] (the Landlord) and [Person] (the Tenant)."},
+        // Roles and kinship nouns before a name, and the word that parts two people, stay.
+        {"Ask Head Groundsman Tobias Crake or Treasurer Eleanor Penhale.",
+         "Ask Head Groundsman [Person] or Treasurer [Person]."},
+        {"Sus nietos, Iñaki y Maribel, y la Inmobiliaria Olabarrieta.", "Sus nietos, [Person] y [Person], y la Inmobiliaria [Person]."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)).toStdString(), c.masked);
@@ -246,6 +250,12 @@ TEST(MaskerLeaksTest, PeopleInRecordFields)
         {"reviewer,status\nQuilla Varnsworth,done", {"Quilla", "Varnsworth"}},
         {"Register\nTRETHEWEY K\nQUENNELL T\n\nEntrants:\nPenhallow, Jory\nMarsh, Violet", {"TRETHEWEY", "QUENNELL", "Penhallow", "Jory", "Marsh", "Violet"}},
         {"Panel: Seok Ha-ram, Song Yun-seul and PARK Gyeol-hee.", {"Seok", "Ha-ram", "Song", "Yun-seul", "PARK", "Gyeol-hee"}},
+        {"@book{penhale2021,\n  author = {Penhale, Isaura and {van Tassel}, Marigold and Wood, Rose},\n"
+         "  editor = \"Corin Astley\",\n  title = {Hedges of the Lizard},\n}",
+         {"Penhale", "Isaura", "van Tassel", "Marigold", "Wood", "Rose", "Corin", "Astley"}},
+        {"TY  - BOOK\nAU  - Quarrie, Tavish\nA2  - Bell, Hope\nTI  - Winter Kilns\nER  - ", {"Quarrie", "Tavish", "Bell", "Hope"}},
+        {"Coffee: Jasper & Ngozi. Flowers: Ysolde y Maribel, then Giulia e Marco.",
+         {"Jasper", "Ngozi", "Ysolde", "Maribel", "Giulia", "Marco"}},
     });
 }
 
