@@ -72,9 +72,9 @@ const QString houseNumber = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013/]\\d{1,
 // capitalised words and a street kind, then an optional flat, up to three comma-separated places,
 // a state and ZIP code or a UK postcode; German and Dutch street names followed by a number and an
 // optional postcode and town; French street lines (a number, a kind of street and its name:
-// "14 rue des Lilas, 69003 Lyon"); and Spanish, Italian and Polish ones (a kind of street, its
-// name, then the number: "Calle de Toledo 37", "Via Garibaldi 18, 10122 Torino", "ul. Długa
-// 12/4, 00-950 Warszawa"). The street name is bounded: with "-" between letters every letter
+// "14 rue des Lilas, 69003 Lyon"); and Spanish, Italian, Portuguese and Polish ones (a kind of
+// street, its name, then the number and a flat: "Calle de Toledo 37", "Via Garibaldi 18, 10122
+// Torino", "Rua do Carmo 45, 2º Esq., 1200-093 Lisboa", "ul. Długa 12 m. 4, 00-950 Warszawa"). The street name is bounded: with "-" between letters every letter
 // after one starts a new try, and an unbounded name made each try scan the rest of the run.
 const QStringList addressPatterns = [] {
     // A house's name starts with a capital: prose is not tried at every word.
@@ -99,7 +99,7 @@ const QStringList addressPatterns = [] {
     // The small words inside a street's name in these languages ("des", "de la", "del", "di", "l'").
     const QString particle = QStringLiteral(
         "(?:(?:de|du|des|la|le|les|aux|au|et|sur|sous|en|del|las|los|el|y|i|dels|di|della|dello|dei|degli|delle"
-        "|da|dal|dalla|san|santa|sant)[ \\t]+|[dDlL]['\u2019])");
+        "|da|do|dos|das|dal|dalla|san|santa|sant)[ \\t]+|[dDlL]['\u2019])");
     const QString streetName = "(?:" + particle + "{0,3}" + nameWord + ")(?:[ \\t]+" + particle + "{0,3}" + nameWord + "){0,4}";
     const QString french = QStringLiteral("\\b\\d{1,4}(?:[ \\t]?(?:bis|ter|quater)\\b)?,?[ \\t]+"
                                           "(?i:rue|avenue|av\\.|boulevard|bd|place|all\u00e9e|allee|chemin|impasse|quai|route|cours"
@@ -110,11 +110,14 @@ const QStringList addressPatterns = [] {
     // Terminal 5"), only a postcode and town make it a street.
     const QString numberAndFloor = QStringLiteral(
         ",?[ \\t]+(?:n[\u00ba\u00b0o]\\.?[ \\t]*)?\\d{1,4}[a-zA-Z]?(?:[ \\t]?/[ \\t]?\\d{1,4}[a-zA-Z]?)?"
-        "(?:,?[ \\t]+\\d{1,2}[\u00ba\u00aa\u00b0](?:[ \\t]*[A-Z]\\b)?)?");
-    const QString postcodeAndTown = "(?:,?[ \\t]+(?:\\d{5}|\\d{2}-\\d{3})[ \\t]+" + town + "(?:[ \\t]+\\([A-Z]{2}\\))?)";
+        "(?:,?[ \\t]+\\d{1,2}[\u00ba\u00aa\u00b0](?:[ \\t]*[A-Z]\\b|[ \\t]+(?i:esq|dto|dt)\\.?)?)?"
+        "(?:,?[ \\t]+(?i:m\\.|lok\\.)[ \\t]*\\d{1,4})?");
+    const QString postcodeAndTown = "(?:,?[ \\t]+(?:\\d{5}(?:-\\d{3})?|\\d{4}-\\d{3}|\\d{2}-\\d{3})[ \\t]+" + town
+                                    + "(?:[ \\t]+\\([A-Z]{2}\\))?)";
     const QString numberFirstless = QStringLiteral(
         "\\b(?:(?:(?i:calle|avenida|avda\\.|plaza|pza\\.|paseo|carrer|passeig|camino|carretera|ronda|traves\u00eda|glorieta"
-        "|viale|piazza|piazzale|corso|largo|vicolo|strada|lungomare|ulica|aleja|plac|osiedle)|V(?i:ia))[ \\t]+"
+        "|viale|piazza|piazzale|corso|largo|vicolo|strada|lungomare|ulica|aleja|plac|osiedle|rua|travessa|pra\u00e7a"
+        "|praca|estrada|alameda|rodovia)|V(?i:ia))[ \\t]+"
         "|(?i:c/|ul\\.|al\\.|pl\\.|os\\.)[ \\t]*)")
         + streetName + numberAndFloor + "(?:" + postcodeAndTown + "|(?![ \\t]*[\\p{L}\\p{N}]))";
     const QString smallVia = "\\bvia[ \\t]+" + streetName + numberAndFloor + postcodeAndTown;
@@ -441,7 +444,7 @@ bool mayStartFrench(const QString &text, qsizetype at)
 bool mayStartStreetKind(const QString &text, qsizetype at)
 {
     static const char *const openings[] = {"ca", "co", "c/", "av", "al", "pl", "pz", "pa", "pi",
-                                           "ro", "tr", "gl", "vi", "la", "st", "lu", "ul", "os"};
+                                           "ro", "tr", "gl", "vi", "la", "st", "lu", "ul", "os", "ru", "pr", "es"};
     if (at + 1 >= text.size())
         return false;
     const char16_t first = text[at].unicode();

@@ -4,6 +4,7 @@
 #include "Platform/DataDetector.h"
 #include "Platform/FirstNames.h"
 #include "Platform/NameTagger.h"
+#include "Platform/WordLists.h"
 
 #include <QHash>
 #include <QList>
@@ -600,17 +601,25 @@ const std::vector<MaskPattern> &maskPatterns()
 }
 
 // Numbers that their own word names as something else than a telephone's: an order's, an
-// invoice's, a book's, a reference's, a booking's or a parcel's number, a version. Whatever the
-// phone rules read there stays.
+// invoice's, a book's, a reference's, a booking's or a parcel's number, a version, a firm's tax
+// number, in each language the masker reads ("Bestellnummer", "commande n°", "numer zamówienia").
+// Whatever the phone rules read there stays.
 QList<Text::Regex::Match> numbersNamedOtherwise(const QString &text)
 {
 #define VESK_OTHER_NUMBER_WORDS                                                                                        \
     R"(order|invoice|inv\.?|isbn(?:-?1[03])?|issn|ref\.?|reference|booking|)"                                          \
     R"(tracking|ticket|receipt|transaction|confirmation|case|po|quote|quotation|parcel|shipment|)"                     \
-    R"(consignment|serial|model|sku|batch|version|firmware|release|build|kernel|patch|revision|rev\.?)"
+    R"(consignment|serial|model|sku|batch|version|firmware|release|build|kernel|patch|revision|rev\.?|vat|)"           \
+    R"(bestellnummer|bestellung|rechnung|rechnungsnummer|auftrag|auftragsnummer|lieferschein|sendungsnummer|)"         \
+    R"(buchungsnummer|vorgangsnummer|aktenzeichen|ust-idnr\.?|bestelnummer|bestelling|factuur|factuurnummer|)"          \
+    R"(ordernummer|referentie|kenmerk|zendingnummer|boekingsnummer|btw|commande|facture|référence|réf\.?|dossier|)"      \
+    R"(réservation|siret|siren|tva|pedido|factura|fatura|referencia|referência|reserva|expediente|albarán|encomenda|)"  \
+    R"(processo|cif|nif|ordine|fattura|riferimento|rif\.?|prenotazione|pratica|zamówienie|zamówienia|faktura|faktury|)" \
+    R"(rezerwacja|rezerwacji|nip|regon|krs)"
     static const Text::Regex regex(
         QStringLiteral(R"((?<=[ \t:(])(?=[(\d])(?<=(?<![\p{L}\p{N}])(?:)" VESK_OTHER_NUMBER_WORDS R"())"
-                       R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
+                       R"(\)?(?:[ \t]{0,3}(?:no\.?|nr\.?|num\.?|number|n[º°]\.?|n\.º|n\.|núm\.?|nummer|numéro|número|numero|numer|)"
+                       R"(code|id|is|:|#|-|\*{1,3}|_{1,3})){0,4}[ \t:]{1,3}\(?))"
                        R"(\d[\d \t./-]{0,40}+)"),
         true);
     static const RowWords words(QStringLiteral(VESK_OTHER_NUMBER_WORDS));
@@ -786,11 +795,54 @@ QList<PersonalDataMasker::Span> PersonalDataMasker::patternSpans(const QString &
     return spans;
 }
 
+// Whether the text's function words, or for a short one its words, say it is written in another
+// language than English.
+bool writtenInAnotherLanguage(const QString &text)
+{
+    QStringList words;
+    QString word;
+    for (const QChar c : text) {
+        if (c.isLetter()) {
+            word += c.toLower();
+        } else if (!word.isEmpty()) {
+            words.append(word);
+            word.clear();
+        }
+    }
+    if (!word.isEmpty())
+        words.append(word);
+    // A short text may hold too few function words: its words' dictionaries tell then.
+    std::optional<WordLists::Language> language = WordLists::vote(words);
+    if (!language)
+        language = WordLists::dictionaryVote(words);
+    return language && *language != WordLists::Language::english;
+}
+
+// An NHS number known by its shape alone is England's, Wales's and Northern Ireland's: in a text
+// in another language the same three, three and four digits are a telephone's, as Italy writes
+// its mobile numbers ("333 123 4567").
+void relabelForeignNhsNumbers(const QString &text, QList<PersonalDataMasker::Span> &spans)
+{
+    std::optional<bool> foreign;
+    for (PersonalDataMasker::Span &span : spans) {
+        if (span.label != u"NHSNumber")
+            continue;
+        const qsizetype from = std::max<qsizetype>(0, span.start - 40);
+        if (QStringView(text).sliced(from, span.start - from).contains(u"nhs", Qt::CaseInsensitive))
+            continue;
+        if (!foreign)
+            foreign = writtenInAnotherLanguage(text);
+        if (*foreign)
+            span.label = phoneLabel;
+    }
+}
+
 QString PersonalDataMasker::mask(const QString &text) const
 {
     if (text.isEmpty())
         return text;
     QList<Span> spans = patternSpans(text);
+    relabelForeignNhsNumbers(text, spans);
 
     // Only numbers of 9 digits or more are telephone numbers here: the detector reads no others.
     const DataDetector detector(DataDetector::PhoneNumber | DataDetector::Address, {}, 9);

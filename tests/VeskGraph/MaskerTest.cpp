@@ -221,6 +221,10 @@ TEST_F(Masker, NumbersAndStreetLinesUnderAnyLocale)
         {"We stayed at Bramble Farm, Mill Road in May.", "We stayed at [Address] in May."},
         // Numbers after their own word are no telephone numbers; nor are dates, amounts, versions.
         {"Order 8820147365 arrives Tuesday", "Order 8820147365 arrives Tuesday"},
+        {"Bestellnummer 4402 778 1953 ist unterwegs, Tel. 030 1234567.", "Bestellnummer 4402 778 1953 ist unterwegs, Tel. [Phone]."},
+        {"Commande n\u00b0 4402 778 1953 exp\u00e9di\u00e9e.", "Commande n\u00b0 4402 778 1953 exp\u00e9di\u00e9e."},
+        {"Numer zam\u00f3wienia 44 0277 81953, NIP 123-456-32-18.", "Numer zam\u00f3wienia 44 0277 81953, NIP 123-456-32-18."},
+        {"Pedido n\u00ba 4402 778 1953; llame al 612 345 678.", "Pedido n\u00ba 4402 778 1953; llame al [Phone]."},
         {"Invoice no. 4410293857 attached", "Invoice no. 4410293857 attached"},
         {"ISBN 978-1-84749-221-0", "ISBN 978-1-84749-221-0"},
         {"Ref. 0207 1188 3390 on the letter", "Ref. 0207 1188 3390 on the letter"},
@@ -274,6 +278,11 @@ TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
         {"Ons adres: Prinsengracht 263, 1016 GV Amsterdam", "Ons adres: [Address]"},
         {"Pakket naar Molenstraat 9", "Pakket naar [Address]"},
         {"Mieszkam przy ul. Piotrkowska 104/6, 90-006 \u0141\u00f3d\u017a.", "Mieszkam przy [Address]."},
+        {"Adres: ul. Ogrodowa 7 m. 12, 61-821 Pozna\u0144", "Adres: [Address]"},
+        {"Moro na Rua da Prata 81, 2\u00ba Esq., 1100-415 Lisboa.", "Moro na [Address]."},
+        {"Entrega: Avenida Paulista 1578, 01310-200 S\u00e3o Paulo", "Entrega: [Address]"},
+        {"A Rua da Prata fica perto da Pra\u00e7a do Com\u00e9rcio 3 vezes por semana.",
+         "A Rua da Prata fica perto da Pra\u00e7a do Com\u00e9rcio 3 vezes por semana."},
         // "via" and a name before a number that goes on are no street, nor is English prose whose
         // words end as a street's do in German or start as one does in Italian.
         {"We went via Zoom 3 times", "We went via Zoom 3 times"},
@@ -366,6 +375,9 @@ TEST_F(Masker, EachPlaceholderNamesItsKind)
         {"Tel 745 807 3020", "Tel [Phone]"},
         {"Ring +44 745 807 3020", "Ring [Phone]"},
         {"Call 649 909 5142 today", "Call [Phone] today"},
+        // Outside English the same shape is a telephone's: Italy writes its mobiles so.
+        {"Chiamami al 745 807 3020 domani, grazie.", "Chiamami al [Phone] domani, grazie."},
+        {"Per la consegna chiamate il 745 807 3020 entro le nove.", "Per la consegna chiamate il [Phone] entro le nove."},
         // Cards as they are grouped; dates and figures grouped otherwise are none.
         {"Amex 3782 822463 10005 and Diners 3056 930902 5904", "Amex [Card] and Diners [Card]"},
         {"Visa 4111-1111-1111-1111", "Visa [Card]"},
