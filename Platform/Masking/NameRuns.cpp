@@ -232,7 +232,8 @@ private:
                 const bool parts = p == end + 1 && (u[end].lower == u"y" || u[end].lower == u"e") && p < u.size()
                                    && (w.given(u[end - 1].lower) || (!w.lexiconName(u[end - 1].lower) && !w.ordinary(u[end - 1].lower)))
                                    && w.given(u[p].lower) && !w.surname(u[p].lower);
-                if (p > end && p < u.size() && t.gapBefore(p) == Gap::space && member(p, shape) && !parts) {
+                if (p > end && p < u.size() && t.gapBefore(p) == Gap::space && member(p, shape) && !parts
+                    && !NameWords::title(u[p].lower)) {
                     end = p + 1;
                     continue;
                 }

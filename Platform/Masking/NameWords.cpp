@@ -308,6 +308,8 @@ bool NameWords::title(const QString &lower)
         "señor", "señora", "señorita", "sr", "sra", "srta", "don", "doña", "dona", "senhor", "senhora", "sig", "signor",
         "signora", "signorina", "monsieur", "madame", "mademoiselle", "mme", "mlle", "herr", "frau", "hr", "mevrouw",
         "meneer", "mevr", "dhr", "fru", "frøken", "fröken", "pan", "pani", "panna", "paní", "sheikh", "hajji",
+        "mister", "dña", "dª", "hno", "hna", "sor", "fray", "padre", "frei", "irmã", "irmão", "dott", "dottore",
+        "dottoressa", "avv", "geom", "mgr", "pfarrer", "pastorin", "abbé", "maître",
     });
     return set.contains(lower);
 }
@@ -323,6 +325,12 @@ bool NameWords::kin(const QString &lower)
         "godfather", "godson", "goddaughter", "twin", "child", "kid", "girlfriend", "boyfriend", "spouse", "ex",
         "sibling", "in-law", "mother-in-law", "father-in-law", "sister-in-law", "brother-in-law", "great-aunt",
         "great-uncle", "great-grandma", "great-grandad", "little", "baby",
+        // The same in the other languages the masker reads.
+        "nonna", "nonno", "zia", "zio", "mamma", "papà", "babbo", "cugino", "cugina", "nipote", "mamie", "papy",
+        "papi", "tatie", "tonton", "cousine", "tía", "tío", "abuela", "abuelo", "abuelita", "abuelito", "mamá",
+        "papá", "tia", "tio", "avó", "avô", "vovó", "vovô", "oma", "opa", "omi", "opi", "tante", "onkel", "mutti",
+        "vati", "neffe", "nichte", "oom", "neef", "babcia", "dziadek", "ciocia", "wujek", "mama", "tata", "siostra",
+        "kuzyn", "kuzynka",
     });
     return set.contains(lower);
 }

@@ -143,6 +143,8 @@ TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
         {"Ask Head Groundsman Tobias Crake or Treasurer Eleanor Penhale.",
          "Ask Head Groundsman [Person] or Treasurer [Person]."},
         {"Sus nietos, Iñaki y Maribel, y la Inmobiliaria Olabarrieta.", "Sus nietos, [Person] y [Person], y la Inmobiliaria [Person]."},
+        {"Dña. Remedios y Hno. Anselmo vinieron con la nonna Pina y tía Merche.",
+         "Dña. [Person] y Hno. [Person] vinieron con la nonna [Person] y tía [Person]."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)).toStdString(), c.masked);
