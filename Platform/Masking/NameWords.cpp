@@ -303,7 +303,7 @@ bool NameWords::title(const QString &lower)
 {
     static const QSet<QString> set = utf8Set({
         "mr", "mrs", "ms", "miss", "mx", "dr", "prof", "professor", "sir", "dame", "lady", "lord", "rev", "revd",
-        "reverend", "cllr", "councillor", "fr", "father", "sister", "brother", "pastor", "rabbi", "imam", "canon",
+        "reverend", "hon", "cllr", "councillor", "fr", "father", "sister", "brother", "pastor", "rabbi", "imam", "canon",
         "judge", "justice", "capt", "captain", "sgt", "sergeant", "officer", "pc", "dc", "insp", "inspector", "nurse",
         "señor", "señora", "señorita", "sr", "sra", "srta", "don", "doña", "dona", "senhor", "senhora", "sig", "signor",
         "signora", "signorina", "monsieur", "madame", "mademoiselle", "mme", "mlle", "herr", "frau", "hr", "mevrouw",

@@ -813,6 +813,11 @@ private:
     // such a name ("ROSAMUND PELLEW"); alone, an acronym ("HMRC", "NATO").
     Reading readCapitals(const NameRun &run) const
     {
+        // After a function word in capitals the run goes on a heading ("DER ZERBROCHNE KRUG").
+        if (run.from > 0 && t.gapBefore(run.from) == Gap::space && u[run.from - 1].shape == Shape::capitals
+            && u[run.from - 1].line == u[run.from].line && w.function(u[run.from - 1].lower)
+            && u[run.from - 1].text.size() > 1)
+            return headingOrWord(run);
         int names = 0, unknown = 0;
         for (qsizetype k = run.from; k < run.to; ++k) {
             const Unit &x = u[k];
@@ -824,13 +829,24 @@ private:
                      && std::any_of(x.lower.begin(), x.lower.end(), [](QChar c) { return QStringLiteral("aeiouy").contains(c); }))
                 ++unknown;
             else
-                return Reading::word;
+                return headingOrWord(run);
         }
         if (names + unknown >= 2)
             return Reading::person;
         if (names == 1 && unknown == 0 && run.to - run.from == 1 && !w.ordinary(u[run.from].lower) && u[run.from].text.size() >= 3)
             return Reading::person;
         return Reading::acronym;
+    }
+
+    // Words in capitals with a word of the language among them: a heading, a firm's sign or a
+    // title, unless a given name stands in it ("MR ANSEL TOVEY AND SON").
+    Reading headingOrWord(const NameRun &run) const
+    {
+        if (run.to - run.from < 2 && !(run.from > 0 && u[run.from - 1].shape == Shape::capitals))
+            return Reading::word;
+        const bool given = std::any_of(u.begin() + run.from, u.begin() + run.to,
+                                       [&](const Unit &x) { return w.given(x.lower) && !w.plainWord(x.lower); });
+        return given ? Reading::word : Reading::heading;
     }
 
     // In small letters: a given name, or words the runs took only beside a person's verb, a

@@ -22,8 +22,9 @@ class NameWords;
 
 // word: used as a word; noun: a noun of a German text; thing: a name after an article ("the
 // Calder") or before a common noun ("Warburtons bread"); the others name what the run is.
-// header: a cell of a table's header row.
-enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym, header };
+// header: a cell of a table's header row; heading: words in capitals with words of the language
+// among them and no given name ("COUNTY COURT AT BRISTOL", "DER ZERBROCHNE KRUG").
+enum class Reading { person, word, noun, thing, place, organisation, product, calendar, acronym, header, heading };
 
 // `tagged`: the tagger's own name tokens of the text, in text order.
 QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const QList<NameRun> &runs,

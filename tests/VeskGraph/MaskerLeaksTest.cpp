@@ -217,6 +217,8 @@ TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
         {"Appointment made by Lakeside Dental for the school run to Fenwick Primary School.", {"Lakeside Dental", "Fenwick Primary School"}},
         {"Open the spreadsheet in LibreOffice and share it on WhatsApp.", {"LibreOffice", "WhatsApp"}},
         {"Chapter Three\nThe Garden Party", {"Chapter Three", "The Garden Party"}},
+        {"IN THE COUNTY COURT AT NORTHAMPTON\nStadttheater: DER GR\u00dcNE KAKADU", {"COUNTY COURT AT NORTHAMPTON", "GR\u00dcNE KAKADU"}},
+        {"Tickets at the Okonjo Library or the Dunmore Hospital shop.", {"Okonjo Library", "Dunmore Hospital"}},
     };
     const PersonalDataMasker masker(true, LanguageTagger::shared());
     int keep = 0, kept = 0;
@@ -251,6 +253,7 @@ TEST(MaskerLeaksTest, PeopleInRecordFields)
          {"Oriel", "Vanderhoeven", "Tavish", "Quarrie", "Lowenna", "Trevose"}},
         {"reviewer,status\nQuilla Varnsworth,done", {"Quilla", "Varnsworth"}},
         {"Register\nTRETHEWEY K\nQUENNELL T\n\nEntrants:\nPenhallow, Jory\nMarsh, Violet", {"TRETHEWEY", "QUENNELL", "Penhallow", "Jory", "Marsh", "Violet"}},
+        {"WITNESSED BY THE HON. ROSAMUND PELLEW AND GARETH MORCOMBE", {"ROSAMUND", "PELLEW", "GARETH", "MORCOMBE"}},
         {"Panel: Seok Ha-ram, Song Yun-seul and PARK Gyeol-hee.", {"Seok", "Ha-ram", "Song", "Yun-seul", "PARK", "Gyeol-hee"}},
         {"@book{penhale2021,\n  author = {Penhale, Isaura and {van Tassel}, Marigold and Wood, Rose},\n"
          "  editor = \"Corin Astley\",\n  title = {Hedges of the Lizard},\n}",
