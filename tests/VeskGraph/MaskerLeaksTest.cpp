@@ -217,7 +217,9 @@ TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
         {"Appointment made by Lakeside Dental for the school run to Fenwick Primary School.", {"Lakeside Dental", "Fenwick Primary School"}},
         {"Open the spreadsheet in LibreOffice and share it on WhatsApp.", {"LibreOffice", "WhatsApp"}},
         {"Chapter Three\nThe Garden Party", {"Chapter Three", "The Garden Party"}},
-        {"IN THE COUNTY COURT AT NORTHAMPTON\nStadttheater: DER GR\u00dcNE KAKADU", {"COUNTY COURT AT NORTHAMPTON", "GR\u00dcNE KAKADU"}},
+        {"IN THE COUNTY COURT AT NORTHAMPTON", {"COUNTY COURT AT NORTHAMPTON"}},
+        {"Heute im Stadttheater: DER GR\u00dcNE KAKADU, ein Einakter. Karten gibt es an der Abendkasse.",
+         {"Stadttheater", "GR\u00dcNE KAKADU", "Einakter", "Abendkasse"}},
         {"Tickets at the Okonjo Library or the Dunmore Hospital shop.", {"Okonjo Library", "Dunmore Hospital"}},
     };
     const PersonalDataMasker masker(true, LanguageTagger::shared());
