@@ -19,12 +19,14 @@ namespace {
 using NameType = NameTagger::NameType;
 
 // A word the tagger may take into a name that is none of it: a title, a greeting, a pronoun and
-// its contraction ("I'm", "She'll"), a function word, a post-nominal.
+// its contraction ("I'm", "She'll"), a function word, a post-nominal; at its ends, a particle in
+// small letters ("von" before a given name).
 bool aroundName(const NameWords &words, const Unit &x)
 {
     static const QSet<QString> honours = utf8Set({"mbe", "obe", "cbe", "kbe", "dbe", "bem", "qc", "kc", "mp", "jp",
                                                   "phd", "dphil", "msc", "bsc", "frs", "frsa", "esq", "llb", "mba"});
     return NameWords::title(x.lower) || NameWords::greeting(x.lower) || (words.function(x.lower) && !(x.shape != Shape::small && words.given(x.lower)))
+           || (x.shape == Shape::small && NameWords::particle(x.text))
            || x.lower == u"good" || words.contraction(x.lower)
            || x.lower.startsWith(u'\'') || x.lower.startsWith(u'\u2019') || honours.contains(x.lower);
 }
@@ -183,6 +185,16 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
     QList<Range> mentions = otherMentions(reading, words, people);
     mentions.removeIf([&](const Range &r) { return beforeStreetWord(reading, r); });
     people = merged(text, outsideLabels(text, people + mentions, labels));
+
+    // A particle in small letters opens no one's name ("Abschied von Hildrun Weissgerber"); within
+    // one it stays ("Pieter van den Broek").
+    const QList<Unit> &u = reading.units();
+    for (Range &person : people) {
+        qsizetype k = reading.unitStartingAt(person.start);
+        while (k >= 0 && k + 1 < u.size() && u[k + 1].end <= person.end && u[k].shape == Shape::small
+               && NameWords::particle(u[k].text) && u[k + 1].shape != Shape::small)
+            person.start = u[++k].start;
+    }
 
     QList<NameTagger::Token> tokens;
     tokens.reserve(people.size());

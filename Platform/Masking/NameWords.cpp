@@ -307,9 +307,12 @@ bool NameWords::title(const QString &lower)
         "judge", "justice", "capt", "captain", "sgt", "sergeant", "officer", "pc", "dc", "insp", "inspector", "nurse",
         "señor", "señora", "señorita", "sr", "sra", "srta", "don", "doña", "dona", "senhor", "senhora", "sig", "signor",
         "signora", "signorina", "monsieur", "madame", "mademoiselle", "mme", "mlle", "herr", "frau", "hr", "mevrouw",
-        "meneer", "mevr", "dhr", "fru", "frøken", "fröken", "pan", "pani", "panna", "paní", "sheikh", "hajji",
+        "meneer", "mevr", "dhr", "herrn", "fru", "frøken", "fröken", "pan", "pani", "panna", "paní", "sheikh", "hajji",
         "mister", "dña", "dª", "hno", "hna", "sor", "fray", "padre", "frei", "irmã", "irmão", "dott", "dottore",
         "dottoressa", "avv", "geom", "mgr", "pfarrer", "pastorin", "abbé", "maître",
+        // A maiden or a late husband's name follows these: "geb. Oberholz", "née Carrow", "ved. Rinaldi".
+        "née", "nee", "geb", "geborene", "verh", "ved", "vedova", "ép", "épouse", "vve", "veuve", "viuda", "viúva",
+        "domu",
     });
     return set.contains(lower);
 }

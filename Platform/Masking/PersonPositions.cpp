@@ -242,16 +242,23 @@ private:
             return part.size() >= 2 && !w.function(part) && !NameWords::product(part)
                    && (name(part) || (part.size() >= 4 && !w.ordinary(part)));
         };
+        // Parts of names with a given name among them, or of the lexicon's names and words no
+        // dictionary holds ("bartosz.lenk"); particles between them ("mirjam-de-graaf"), after
+        // which the surname may be a word.
         if (h.parts.size() >= 2) {
-            bool given = false;
+            bool named = false, afterParticle = false;
             for (const QString &part : h.parts) {
                 if (part.size() == 1)
                     continue;
-                if (!surname(part))
+                if (NameWords::particle(part) && &part != &h.parts.first()) {
+                    afterParticle = true;
+                    continue;
+                }
+                if (!surname(part) && !(afterParticle && part.size() >= 3 && !w.function(part)))
                     return false;
-                given = given || (part.size() >= 3 && name(part) && w.given(part));
+                named = named || name(part);
             }
-            return given;
+            return named;
         }
         const QString &one = h.parts.first();
         if (name(one) && w.given(one) && !w.ordinary(one))

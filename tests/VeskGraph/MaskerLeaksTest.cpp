@@ -145,6 +145,12 @@ TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
         {"Sus nietos, Iñaki y Maribel, y la Inmobiliaria Olabarrieta.", "Sus nietos, [Person] y [Person], y la Inmobiliaria [Person]."},
         {"Dña. Remedios y Hno. Anselmo vinieron con la nonna Pina y tía Merche.",
          "Dña. [Person] y Hno. [Person] vinieron con la nonna [Person] y tía [Person]."},
+        // A maiden or a late husband's name after its word, and "von" before a given name, which
+        // opens no name.
+        {"In Liebe nehmen wir Abschied von Hildrun Weissgerber geb. Oberholzner.",
+         "In Liebe nehmen wir Abschied von [Person] geb. [Person]."},
+        {"Jane Carrow (née Pellowe) and Assunta Pellegatti ved. Rinaldoni came.",
+         "[Person] (née [Person]) and [Person] ved. [Person] came."},
     };
     for (const auto &c : cases)
         EXPECT_EQ(masker.mask(QString::fromUtf8(c.text)).toStdString(), c.masked);
@@ -271,7 +277,13 @@ TEST(MaskerLeaksTest, HandlesMadeOfNames)
     expectNoPerson({
         {"ping @juniper.quennell and @juniperquennell about the kiln", {"juniper", "quennell", "juniperquennell"}},
         {"Reviewer: Lowenna Trevose\nThanks @lowenna.trevose, @ltrevose and @lowennat!", {"lowenna", "trevose", "ltrevose", "lowennat"}},
+        // Parts nobody's lexicon holds beside one it does, and particles inside.
+        {"@wojtek.kowalski can you check? @marieke-van-der-kolk, kijk jij even?", {"wojtek", "kowalski", "marieke", "kolk"}},
     });
+    // Handles of code stay.
+    const PersonalDataMasker masker(true, LanguageTagger::shared());
+    EXPECT_EQ(masker.mask(QStringLiteral("See @types.node, @angular.core and @vue.js.")).toStdString(),
+              "See @types.node, @angular.core and @vue.js.");
 }
 
 TEST(MaskerLeaksTest, SpeakersAndGivenNamesWrittenSmall)
