@@ -73,6 +73,7 @@ public:
         json();
         keyedLines();
         bibliographies();
+        markup();
         return out;
     }
 
@@ -454,6 +455,51 @@ private:
             label(m.capturedStart(1), m.capturedEnd(1));
             readValueText(m.capturedStart(2), m.capturedEnd(2), true);
         }
+    }
+
+    // XML and HTML elements that name a person: "<author>…</author>", and "<name>…</name>" (or
+    // "<first-name>", …) inside a person's record ("<contact>", "<member>"), not inside another's
+    // ("<product><name>").
+    void markup()
+    {
+        if (!s.contains(QStringLiteral("</")))
+            return;
+        static const QRegularExpression tag(QStringLiteral(R"(<(/?)([A-Za-z][\w.:-]{0,40})(?:\s[^<>]{0,200}?)?(/?)>)"));
+        QStringList open; // the names of the elements open around the place read, outermost first
+        QRegularExpressionMatch previous;
+        for (auto it = tag.globalMatch(s); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString name = spokenKey(tagName(m.capturedView(2)));
+            if (!m.capturedView(3).isEmpty())
+                continue; // "<br/>"
+            if (m.capturedView(1).isEmpty()) {
+                open.append(name);
+                previous = m;
+                continue;
+            }
+            // A closing tag right after its opening one, with text between: a leaf's value.
+            if (!open.isEmpty() && open.last() == name && previous.hasMatch() && previous.capturedEnd() <= m.capturedStart()
+                && spokenKey(tagName(previous.capturedView(2))) == name) {
+                const QString parent = open.size() >= 2 ? open[open.size() - 2] : QString();
+                const qsizetype from = previous.capturedEnd(), to = m.capturedStart();
+                const bool text = to > from && to - from <= 120 && !s.sliced(from, to - from).contains(u'<');
+                if (text && (recordKey(name) || (nameInsideKey(name) && recordKey(parent)))) {
+                    label(previous.capturedStart(2), previous.capturedEnd(2));
+                    readValueText(from, to, false);
+                }
+            }
+            const qsizetype at = open.lastIndexOf(name);
+            if (at >= 0)
+                open.resize(at);
+            previous = QRegularExpressionMatch();
+        }
+    }
+
+    // An element's name without its namespace ("dc:creator" is "creator").
+    static QStringView tagName(QStringView name)
+    {
+        const qsizetype colon = name.lastIndexOf(u':');
+        return colon >= 0 ? name.sliced(colon + 1) : name;
     }
 
     // Names parted by "and", each given name first or family name first.

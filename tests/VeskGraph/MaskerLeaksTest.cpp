@@ -267,6 +267,9 @@ TEST(MaskerLeaksTest, PeopleInRecordFields)
          "  editor = \"Corin Astley\",\n  title = {Hedges of the Lizard},\n}",
          {"Penhale", "Isaura", "van Tassel", "Marigold", "Wood", "Rose", "Corin", "Astley"}},
         {"TY  - BOOK\nAU  - Quarrie, Tavish\nA2  - Bell, Hope\nTI  - Winter Kilns\nER  - ", {"Quarrie", "Tavish", "Bell", "Hope"}},
+        {"<contacts>\n  <contact id=\"c3\">\n    <name>Melisende Hobley</name>\n    <company>Farrow Brothers</company>\n"
+         "  </contact>\n</contacts>\n<dc:creator>Orrin Vell</dc:creator>",
+         {"Melisende", "Hobley", "Orrin", "Vell"}},
         {"Coffee: Jasper & Ngozi. Flowers: Ysolde y Maribel, then Giulia e Marco.",
          {"Jasper", "Ngozi", "Ysolde", "Maribel", "Giulia", "Marco"}},
     });
@@ -320,6 +323,8 @@ TEST(MaskerLeaksTest, RecordsKeepTheirLabelsKeysAndThings)
          {"BEGIN:VCARD", "FN:", "N:", ";;Dr;PhD", "ORG:Gullwing Ferries Ltd", "END:VCARD"}},
         {R"({"author": "Thorold Benbow", "name": "kettle-core", "title": "Rust Bucket", "team": "Platform"})",
          {R"({"author": ")", R"("name": "kettle-core")", R"("title": "Rust Bucket")", R"("team": "Platform")"}},
+        {"<product><name>Harbour Lantern</name><author>Orrin Vell</author></product>",
+         {"<product><name>Harbour Lantern</name><author>", "</author></product>"}},
         {R"({"Status": "Open", "Reviewer": "Corvina Thale", "Priority": "High"})", {R"({"Status": "Open", "Reviewer": ")", R"(", "Priority": "High"})"}},
         {"owner: platform team\nassignee: nobody\nmaintainer: Gullwing Ferries Ltd\nreviewer: dependabot",
          {"owner: platform team", "assignee: nobody", "maintainer: Gullwing Ferries Ltd", "reviewer: dependabot"}},
