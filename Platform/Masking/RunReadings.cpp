@@ -912,6 +912,15 @@ QList<Reading> readRuns(const MaskingText &text, const NameWords &words, const Q
             befriend(k, k + 1);
             befriend(k + 1, k);
         }
+    // A single word between two people of a list is one too, whatever else it names ("Caspian,
+    // Tobenna and Marisela"), unless it is a plain word or written small elsewhere.
+    for (qsizetype k = 1; k + 1 < runs.size(); ++k) {
+        const QString &lower = u[runs[k].from].lower;
+        if (readings[k] != Reading::person && readings[k - 1] == Reading::person && readings[k + 1] == Reading::person
+            && runs[k].to - runs[k].from == 1 && listed(k - 1, k) && listed(k, k + 1) && !words.plainWord(lower)
+            && !text.writtenSmall(lower) && readings[k] != Reading::calendar && readings[k] != Reading::organisation)
+            readings[k] = Reading::person;
+    }
     return readings;
 }
 

@@ -38,6 +38,7 @@ TEST(MaskerLeaksTest, LoneNamesWithNothingThatNamesAPersonsAct)
         {"12/03/2024, 21:09 - Brannagh: the key is under the pot", {"Brannagh"}},
         {"- Ferelith: fix the gate\n- Osric: paint the shed", {"Ferelith", "Osric"}},
         {"Ysolde and Caradoc to bring the chairs.", {"Ysolde", "Caradoc"}},
+        {"Thanks to my group – Caspian, Tobenna and Marisela – for reading.", {"Caspian", "Tobenna", "Marisela"}},
         {"ACTION: Wilhelmina to circulate the draft by Friday.", {"Wilhelmina"}},
         {"Gwendoline booked the hall. Thaddeus brought the urn.", {"Gwendoline", "Thaddeus"}},
         {"Nobody told Bex the time had changed.", {"Bex"}},
