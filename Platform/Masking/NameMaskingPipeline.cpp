@@ -101,7 +101,7 @@ bool wordsOfTheLanguage(const MaskingText &text, const NameWords &words, const N
 }
 
 // A person's name less the words of the language before it: a role or a kinship noun ("Head
-// Chef", "Collega", "Mein Schwager"), a sentence's first word ("Domani"). Only a name after them
+// Groundsman", "Collega", "Mein Schwiegersohn"), a sentence's first word ("Ieri"). Only a name after them
 // takes them off: a range of such words alone stays whole, for the callers' own reading of it.
 Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
 {
@@ -113,7 +113,7 @@ Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
     while (last + 1 < u.size() && u[last + 1].end <= range.end)
         ++last;
     // Before a name a word of the language is no part of it though the lexicon holds it as a
-    // surname too ("Schwager", "Chef"); after one, such a word is the surname.
+    // surname too ("Schwiegersohn", "Groundsman"); after one, such a word is the surname.
     auto word = [&](qsizetype k) {
         const Unit &x = u[k];
         return x.text.size() > 1 && !words.given(x.lower) && !NameWords::particle(x.text)
@@ -133,10 +133,10 @@ Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
                 return true;
         return false;
     };
-    // Surnames are often words of the language ("Olivares", "Higueras"), and given names too
-    // ("Saffron"): a word before a name leaves it where German writes it as a noun ("Schwager"),
+    // Surnames are often words of the language ("Palomares", "Cerezo"), and given names too
+    // ("Saffron"): a word before a name leaves it where German writes it as a noun ("Schwiegersohn"),
     // where it is in common use ("Head", "Foto"), or where no one is called so and a given name
-    // follows ("Groundsman Tobias", "Inmobiliaria Marisol").
+    // follows ("Groundsman Tobias", "Ferretería Marisol").
     auto leads = [&](qsizetype k) {
         return word(k)
                && (text.language(k) == WordLists::Language::german || words.commonWord(u[k].lower)

@@ -228,7 +228,7 @@ private:
                        && NameWords::particle(u[p].text))
                     ++p;
                 // "y" and "e" join a double surname ("Ortega y Gasset") but part two people
-                // ("Iñaki y Ane", "Giulia e Marco").
+                // ("Xabier y Ane", "Lucia e Marco").
                 const bool parts = p == end + 1 && (u[end].lower == u"y" || u[end].lower == u"e") && p < u.size()
                                    && (w.given(u[end - 1].lower) || (!w.lexiconName(u[end - 1].lower) && !w.ordinary(u[end - 1].lower)))
                                    && w.given(u[p].lower) && !w.surname(u[p].lower);

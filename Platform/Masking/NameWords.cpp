@@ -115,7 +115,7 @@ bool NameWords::compound(const QString &lower) const
 
 // German and Dutch write their compounds as one word, and no dictionary holds them all: a word is
 // one where it parts into words of the language, each of three letters or more, joined directly or
-// by a linking element ("Jahr-es-haupt-versammlung", "Friedhof-s-kapelle", "fiets-en-stalling"),
+// by a linking element ("Mitglied-er-versammlung", "Verein-s-heim", "fiets-en-stalling"),
 // its first parts words or verbs' stems ("Wasch-maschine"). A surname of such parts is a name of
 // the lexicon, which is looked up first ("Rosenthal", "Zimmermann").
 bool NameWords::compoundNow(const QString &lower) const

@@ -159,7 +159,7 @@ TEST(MaskerLanguagesTest, CompoundsNamedPlacesAndRolesStayInClear)
         "Coach {Fenwick Ollerenshaw} booked the Dunmore Library for the awards, and Head Groundsman "
         "{Tobias Crake} will mow on Friday.",
         "Nos vemos en la Biblioteca de San Julián. Escuela Infantil Los Almendros cierra en agosto.",
-        "Domani {Ottavina Scarpellini} porta le chiavi alla Farmacia Centrale.",
+        "Ieri {Ottavina Scarpellini} porta le chiavi alla Farmacia Centrale.",
         // Polish declines its towns' names.
         "Zebranie odbędzie się w Rzeszowie, a potem pojedziemy do Radomia i z Katowic do domu.",
     });

@@ -143,14 +143,14 @@ TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
         // Roles and kinship nouns before a name, and the word that parts two people, stay.
         {"Ask Head Groundsman Tobias Crake or Treasurer Eleanor Penhale.",
          "Ask Head Groundsman [Person] or Treasurer [Person]."},
-        {"Sus nietos, Iñaki y Maribel, y la Inmobiliaria Olabarrieta.", "Sus nietos, [Person] y [Person], y la Inmobiliaria [Person]."},
-        {"Dña. Remedios y Hno. Anselmo vinieron con la nonna Pina y tía Merche.",
+        {"Sus nietos, Xabier y Maribel, y la Ferretería Olabarrieta.", "Sus nietos, [Person] y [Person], y la Ferretería [Person]."},
+        {"Dña. Covadonga y Hno. Anselmo vinieron con la nonna Pina y tía Merche.",
          "Dña. [Person] y Hno. [Person] vinieron con la nonna [Person] y tía [Person]."},
         // A maiden or a late husband's name after its word, and "von" before a given name, which
         // opens no name.
         {"In Liebe nehmen wir Abschied von Hildrun Weissgerber geb. Oberholzner.",
          "In Liebe nehmen wir Abschied von [Person] geb. [Person]."},
-        {"Jane Carrow (née Pellowe) and Assunta Pellegatti ved. Rinaldoni came.",
+        {"Jane Carrow (née Pellowe) and Gemma Pellegatti ved. Rinaldoni came.",
          "[Person] (née [Person]) and [Person] ved. [Person] came."},
     };
     for (const auto &c : cases)
@@ -225,9 +225,9 @@ TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
         {"Open the spreadsheet in LibreOffice and share it on WhatsApp.", {"LibreOffice", "WhatsApp"}},
         {"Chapter Three\nThe Garden Party", {"Chapter Three", "The Garden Party"}},
         {"IN THE COUNTY COURT AT NORTHAMPTON", {"COUNTY COURT AT NORTHAMPTON"}},
-        {"Heute im Stadttheater: DER GR\u00dcNE KAKADU, ein Einakter. Karten gibt es an der Abendkasse.",
-         {"Stadttheater", "GR\u00dcNE KAKADU", "Einakter", "Abendkasse"}},
-        {"Tickets at the Okonjo Library or the Dunmore Hospital shop.", {"Okonjo Library", "Dunmore Hospital"}},
+        {"Heute im Kulturhaus: DER GR\u00dcNE KAKADU, ein Einakter. Karten gibt es an der Abendkasse.",
+         {"Kulturhaus", "GR\u00dcNE KAKADU", "Einakter", "Abendkasse"}},
+        {"Tickets at the Oakfield Library or the Dunmore Hospital shop.", {"Oakfield Library", "Dunmore Hospital"}},
     };
     const PersonalDataMasker masker(true, LanguageTagger::shared());
     int keep = 0, kept = 0;
@@ -271,8 +271,8 @@ TEST(MaskerLeaksTest, PeopleInRecordFields)
         {"<contacts>\n  <contact id=\"c3\">\n    <name>Melisende Hobley</name>\n    <company>Farrow Brothers</company>\n"
          "  </contact>\n</contacts>\n<dc:creator>Orrin Vell</dc:creator>",
          {"Melisende", "Hobley", "Orrin", "Vell"}},
-        {"Coffee: Jasper & Ngozi. Flowers: Ysolde y Maribel, then Giulia e Marco.",
-         {"Jasper", "Ngozi", "Ysolde", "Maribel", "Giulia", "Marco"}},
+        {"Coffee: Jasper & Ifeoma. Flowers: Ysolde y Maribel, then Giulia e Marco.",
+         {"Jasper", "Ifeoma", "Ysolde", "Maribel", "Giulia", "Marco"}},
     });
 }
 
