@@ -74,8 +74,9 @@ const QString houseNumber = QStringLiteral("\\d{1,5}[A-Za-z]?(?:[-\u2013/]\\d{1,
 // optional postcode and town; French street lines (a number, a kind of street and its name:
 // "14 rue des Lilas, 69003 Lyon"); and Spanish, Italian, Portuguese and Polish ones (a kind of
 // street, its name, then the number and a flat: "Calle de Toledo 37", "Via Garibaldi 18, 10122
-// Torino", "Rua do Carmo 45, 2º Esq., 1200-093 Lisboa", "ul. Długa 12 m. 4, 00-950 Warszawa"). The street name is bounded: with "-" between letters every letter
-// after one starts a new try, and an unbounded name made each try scan the rest of the run.
+// Novara", "Rua do Carmo 45, 2º Esq., 1200-093 Lisboa", "ul. Długa 12 m. 4, 00-950 Warszawa").
+// The street name is bounded: with "-" between letters every letter after one starts a new try,
+// and an unbounded name made each try scan the rest of the run.
 const QStringList addressPatterns = [] {
     // A house's name starts with a capital: prose is not tried at every word.
     const QString house = "(?=\\p{Lu})(?:The[ \\t]+)?(?:" + nameWord + "[ \\t]+){0,2}" + houseKind;

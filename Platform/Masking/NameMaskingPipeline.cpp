@@ -187,7 +187,7 @@ QList<NameTagger::Token> maskedPeople(const LanguageTagger &tagger, const QStrin
     people = merged(text, outsideLabels(text, people + mentions, labels));
 
     // A particle in small letters opens no one's name ("Abschied von Hildrun Weissgerber"); within
-    // one it stays ("Pieter van den Broek").
+    // one it stays ("Pieter van den Hoogeband").
     const QList<Unit> &u = reading.units();
     for (Range &person : people) {
         qsizetype k = reading.unitStartingAt(person.start);

@@ -310,7 +310,7 @@ bool NameWords::title(const QString &lower)
         "meneer", "mevr", "dhr", "herrn", "fru", "frøken", "fröken", "pan", "pani", "panna", "paní", "sheikh", "hajji",
         "mister", "dña", "dª", "hno", "hna", "sor", "fray", "padre", "frei", "irmã", "irmão", "dott", "dottore",
         "dottoressa", "avv", "geom", "mgr", "pfarrer", "pastorin", "abbé", "maître",
-        // A maiden or a late husband's name follows these: "geb. Oberholz", "née Carrow", "ved. Rinaldi".
+        // A maiden or a late husband's name follows these: "geb. Oberholz", "née Carrow", "ved. Brambati".
         "née", "nee", "geb", "geborene", "verh", "ved", "vedova", "ép", "épouse", "vve", "veuve", "viuda", "viúva",
         "domu",
     });

@@ -37,7 +37,7 @@ constexpr int place = 5;         // the gazetteer or WordNet where its context r
 constexpr int workTitle = 4;     // between quotes alone: a novel's, a film's title
 constexpr int emphasised = 7;    // between emphasis marks alone: *Persuasion*, _Middlemarch_
 constexpr int writtenSmall = 4;  // the text writes its one word in small letters elsewhere
-constexpr int headNoun = 3;      // a common noun of its language heads it: "Dunmore Library", "Casa Cultural"
+constexpr int headNoun = 3;      // a common noun of its language heads it: "Ketteridge Library", "Casa Cultural"
 constexpr int sure = 6;          // a person's side this strong needs no more: a verb beside a given name
 constexpr int decisive = 20;     // a legal form, an eponym's noun
 } // namespace weight
@@ -236,7 +236,7 @@ private:
     }
 
     // A name of several words whose head is a common noun of its paragraph's language that no one
-    // is called: the last word in English, German and Dutch ("Dunmore Library", "Oakfield
+    // is called: the last word in English, German and Dutch ("Ketteridge Library", "Wendlebury
     // Shopping Centre"); in the Romance languages and Polish the first, before a particle or
     // another word of the language, or with one last ("Iglesia de San Rafael", "Casa Cultural
     // de Benfica"), and no person's name after it. German puts its nouns before names too ("Trainer Jürgen"), so its first word says
@@ -435,7 +435,7 @@ private:
     }
 
     // A single word after "the", "a" or "an": a thing's name ("along the Calder"); so are words
-    // after it that a noun heads or that no given name opens ("the Dunmore Library").
+    // after it that a noun heads or that no given name opens ("the Ketteridge Library").
     bool afterArticle(const NameRun &run) const
     {
         if (run.to - run.from > 3 || run.from == 0 || t.gapBefore(run.from) != Gap::space)
@@ -600,7 +600,7 @@ private:
     }
 
     // Words of the language before a given name and a surname, even one that is a word too:
-    // "Head Groundsman Tobias Crake", "Schriftführerin Gudrun Brenner" (not "Platform Victoria
+    // "Head Groundsman Tobias Crake", "Schriftführerin Ortrud Brenner" (not "Platform Victoria
     // Station"); the words stay in clear (nameOnly).
     bool roleBeforeName(const NameRun &run) const
     {
@@ -681,7 +681,7 @@ private:
         return !w.lexiconName(u[run.from].lower) && !personCue(run) && !afterPeopleWord;
     }
 
-    // Polish declines its towns' names ("w Rzeszowie", "do Radomia", "z Katowic"): a word whose
+    // Polish declines its towns' names ("w Bydgoszczy", "do Radomia", "z Katowic"): a word whose
     // nominative the gazetteer holds is a place after a preposition of places, or where no one is
     // called so.
     bool polishPlace(qsizetype k) const

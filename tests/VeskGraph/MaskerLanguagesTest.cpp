@@ -155,13 +155,13 @@ TEST(MaskerLanguagesTest, CompoundsNamedPlacesAndRolesStayInClear)
         "Kaffeemaschine ist repariert, und der Rasenmäher steht im Geräteschuppen.",
         "De fietsenstalling bij het Zwembadcomplex gaat dicht voor onderhoud. Graag de sleutels bij de "
         "receptie inleveren.",
-        "Mein Schwiegersohn {Eckbert} und Kassiererin {Roswitha Quellmalz} bringen die Belege mit.",
-        "Coach {Fenwick Ollerenshaw} booked the Dunmore Library for the awards, and Head Groundsman "
+        "Mein Schwiegersohn {Eckbert} und Kassiererin {Waltraud Quellmalz} bringen die Belege mit.",
+        "Coach {Tamsin Ollerenshaw} booked the Ketteridge Library for the awards, and Head Groundsman "
         "{Tobias Crake} will mow on Friday.",
         "Nos vemos en la Biblioteca de San Julián. Escuela Infantil Los Almendros cierra en agosto.",
         "Ieri {Ottavina Scarpellini} porta le chiavi alla Farmacia Centrale.",
         // Polish declines its towns' names.
-        "Zebranie odbędzie się w Rzeszowie, a potem pojedziemy do Radomia i z Katowic do domu.",
+        "Zebranie odbędzie się w Bydgoszczy, a potem pojedziemy do Radomia i z Katowic do domu.",
     });
 }
 

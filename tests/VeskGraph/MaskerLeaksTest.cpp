@@ -227,7 +227,7 @@ TEST(MaskerLeaksTest, FirmsInstitutionsPlacesProductsHeadingsAndDiseasesStay)
         {"IN THE COUNTY COURT AT NORTHAMPTON", {"COUNTY COURT AT NORTHAMPTON"}},
         {"Heute im Kulturhaus: DER GR\u00dcNE KAKADU, ein Einakter. Karten gibt es an der Abendkasse.",
          {"Kulturhaus", "GR\u00dcNE KAKADU", "Einakter", "Abendkasse"}},
-        {"Tickets at the Oakfield Library or the Dunmore Hospital shop.", {"Oakfield Library", "Dunmore Hospital"}},
+        {"Tickets at the Wendlebury Library or the Ketteridge Hospital shop.", {"Wendlebury Library", "Ketteridge Hospital"}},
     };
     const PersonalDataMasker masker(true, LanguageTagger::shared());
     int keep = 0, kept = 0;

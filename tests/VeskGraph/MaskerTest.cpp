@@ -280,7 +280,7 @@ TEST_F(Masker, NumberedListsStayAndStreetLinesOfEuropeAreAddresses)
         {"Mieszkam przy ul. Piotrkowska 104/6, 90-006 \u0141\u00f3d\u017a.", "Mieszkam przy [Address]."},
         {"Adres: ul. Ogrodowa 7 m. 12, 61-821 Pozna\u0144", "Adres: [Address]"},
         {"Moro na Rua da Prata 81, 2\u00ba Esq., 1100-415 Lisboa.", "Moro na [Address]."},
-        {"Entrega: Avenida Paulista 1578, 01310-200 S\u00e3o Paulo", "Entrega: [Address]"},
+        {"Entrega: Avenida Brasil 1578, 13025-001 Campinas", "Entrega: [Address]"},
         {"A Rua da Prata fica perto da Pra\u00e7a do Com\u00e9rcio 3 vezes por semana.",
          "A Rua da Prata fica perto da Pra\u00e7a do Com\u00e9rcio 3 vezes por semana."},
         // "via" and a name before a number that goes on are no street, nor is English prose whose
