@@ -101,8 +101,9 @@ bool wordsOfTheLanguage(const MaskingText &text, const NameWords &words, const N
 }
 
 // A person's name less the words of the language before it: a role or a kinship noun ("Head
-// Groundsman", "Collega", "Mein Schwiegersohn"), a sentence's first word ("Ieri"). Only a name after them
-// takes them off: a range of such words alone stays whole, for the callers' own reading of it.
+// Groundsman", "Collega", "Mein Schwiegersohn"), a sentence's first word ("Ieri"). Only a name
+// after them takes them off: a range of such words alone stays whole, for the callers' own
+// reading of it.
 Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
 {
     const QList<Unit> &u = text.units();
@@ -112,13 +113,11 @@ Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
     qsizetype last = first;
     while (last + 1 < u.size() && u[last + 1].end <= range.end)
         ++last;
-    // Before a name a word of the language is no part of it though the lexicon holds it as a
-    // surname too ("Schwiegersohn", "Groundsman"); after one, such a word is the surname.
+    // A word of the paragraph's language that is no given name (in German, no name of the lexicon
+    // at all: its dictionary holds given names with capitals too, "Waltraud").
     auto word = [&](qsizetype k) {
         const Unit &x = u[k];
-        return x.text.size() > 1 && !words.given(x.lower) && !NameWords::particle(x.text)
-               && (words.languageWord(text, k)
-                   || (text.language(k) == WordLists::Language::german && WordLists::germanNoun(x.lower)));
+        return x.text.size() > 1 && !words.given(x.lower) && !NameWords::particle(x.text) && words.languageWord(text, k);
     };
     auto givenName = [&](qsizetype k) {
         return k <= last && words.given(u[k].lower) && !words.plainWord(u[k].lower);
@@ -135,8 +134,8 @@ Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
     };
     // Surnames are often words of the language ("Palomares", "Cerezo"), and given names too
     // ("Saffron"): a word before a name leaves it where German writes it as a noun ("Schwiegersohn"),
-    // where it is in common use ("Head", "Foto"), or where no one is called so and a given name
-    // follows ("Groundsman Tobias", "Ferretería Marisol").
+    // where it is in common use ("Head", "Foto"), or where no one is called so and, in English, a
+    // given name follows ("Groundsman Tobias", "Ferretería Marisol").
     auto leads = [&](qsizetype k) {
         return word(k)
                && (text.language(k) == WordLists::Language::german || words.commonWord(u[k].lower)

@@ -600,7 +600,7 @@ private:
     }
 
     // Words of the language before a given name and a surname, even one that is a word too:
-    // "Head Groundsman Tobias Crake", "Schriftführerin Ortrud Brenner" (not "Platform Victoria
+    // "Head Groundsman Tobias Crake", "Schriftführerin Ilsabe Brenner" (not "Platform Victoria
     // Station"); the words stay in clear (nameOnly).
     bool roleBeforeName(const NameRun &run) const
     {
@@ -691,7 +691,7 @@ private:
             const char16_t *ending;
             const char16_t *nominative;
         } endings[] = {{u"owie", u"ów"}, {u"owa", u"ów"}, {u"owem", u"ów"}, {u"iu", u"ń"}, {u"ia", u"ń"},
-                       {u"cach", u"ce"}, {u"ic", u"ice"}, {u"ie", u"a"}, {u"y", u"a"}, {u"ę", u"a"},
+                       {u"cach", u"ce"}, {u"ic", u"ice"}, {u"ie", u"a"}, {u"y", u"a"}, {u"y", u""}, {u"ę", u"a"},
                        {u"u", u""}, {u"a", u""}, {u"ia", u""}, {u"em", u""}, {u"ie", u""}};
         bool found = false;
         for (const auto &e : endings) {
