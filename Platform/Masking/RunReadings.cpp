@@ -108,7 +108,7 @@ public:
             return Reading::person;
         if (fieldLabel(run) || closingWord(run))
             return Reading::word;
-        if (afterArticle(run))
+        if (afterArticle(run) || beforeNumber(run))
             return Reading::thing;
         if (germanArticleFirst(run))
             return Reading::noun;
@@ -450,6 +450,31 @@ private:
         const bool family = word.size() > 3 && word.endsWith(u's') && !w.ordinary(word) && !w.wordNetPlace(word)
                             && !w.ordinary(word.chopped(1));
         return !family;
+    }
+
+    // A single word before a number that it names: "Ward 14", "Platform 9", "Gate 32B"; a given
+    // name is someone's with an age or a number of theirs after it ("Juniper 7").
+    bool beforeNumber(const NameRun &run) const
+    {
+        if (run.to - run.from != 1 || run.to >= u.size() || t.gapBefore(run.to) != Gap::space)
+            return false;
+        const Unit &next = u[run.to];
+        if (next.text.isEmpty() || !next.text.front().isDigit() || next.text.size() > 5)
+            return false;
+        const QString &lower = u[run.from].lower;
+        if (!w.ordinary(lower))
+            return false;
+        if (!w.given(lower))
+            return true;
+        // A given name that is a noun too names a thing where its number goes on into the sentence
+        // ("from Ward 14 to"), not where a list of ages goes on ("Rose 7, Grace 4", "Rose 7 and").
+        if (w.tagger().lexicon().count(lower, TaggerLexicon::nounPos) < 3)
+            return false;
+        const qsizetype after = run.to + 1;
+        if (after >= u.size() || u[after].line != next.line)
+            return false;
+        const QStringView gap = t.between(after).trimmed();
+        return gap.isEmpty() && u[after].shape == Shape::small && u[after].lower != u"and";
     }
 
     // A German noun phrase: an article opens the run ("Die Wohnungs Verwaltung").
