@@ -23,12 +23,10 @@ using NameType = NameTagger::NameType;
 // small letters ("von" before a given name).
 bool aroundName(const NameWords &words, const Unit &x)
 {
-    static const QSet<QString> honours = utf8Set({"mbe", "obe", "cbe", "kbe", "dbe", "bem", "qc", "kc", "mp", "jp",
-                                                  "phd", "dphil", "msc", "bsc", "frs", "frsa", "esq", "llb", "mba"});
     return NameWords::title(x.lower) || NameWords::greeting(x.lower) || (words.function(x.lower) && !(x.shape != Shape::small && words.given(x.lower)))
            || (x.shape == Shape::small && NameWords::particle(x.text))
            || x.lower == u"good" || words.contraction(x.lower)
-           || x.lower.startsWith(u'\'') || x.lower.startsWith(u'\u2019') || honours.contains(x.lower);
+           || x.lower.startsWith(u'\'') || x.lower.startsWith(u'\u2019') || postNominal(x.text);
 }
 
 // The tagger's own people, less the words around the name it took into it ("Pani [Person]" as

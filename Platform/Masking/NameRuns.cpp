@@ -21,17 +21,6 @@ bool wordTitle(const Unit &u)
     return u.shape == Shape::small && words.contains(u.lower);
 }
 
-// Honours, degrees and ranks written after a name: the name ends before them.
-bool postNominal(const QString &word)
-{
-    static const QSet<QString> set = utf8Set({
-        "MBE", "OBE", "CBE", "KBE", "DBE", "BEM", "GBE", "CH", "OM", "KC", "QC", "MP", "MSP", "MLA", "MEP", "JP", "DL",
-        "FRS", "FRSA", "FRSE", "PhD", "DPhil", "MD", "MA", "MSc", "BSc", "BA", "MBA", "LLB", "LLM", "BEd", "MEd", "MPhil",
-        "FRCP", "FRCS", "MRCP", "FRCGP", "MRCGP", "FRCPsych", "RN", "RGN", "RMN", "CEng", "FCA", "ACA", "FCCA", "ACCA",
-        "MRICS", "FRICS", "RIBA", "FREng", "FBA", "Esq", "Esq.", "PGCE", "DDS", "DVM", "MRCVS", "BDS", "FDS",
-    });
-    return set.contains(word);
-}
 
 // A word of a name's shape with a digit for a letter that spells a name of the lexicon: "0" for
 // "o", "1" for "l" or "i", "5" for "s", "3" for "e", "8" for "b".
@@ -270,5 +259,18 @@ private:
 } // namespace
 
 QList<NameRun> nameRuns(const MaskingText &text, const NameWords &words) { return RunFinder(text, words).find(); }
+
+bool postNominal(const QString &word)
+{
+    static const QSet<QString> set = utf8Set({
+        "MBE", "OBE", "CBE", "KBE", "DBE", "BEM", "GBE", "CH", "OM", "KC", "QC", "MP", "MSP", "MLA", "MEP", "JP", "DL",
+        "FRS", "FRSA", "FRSE", "PhD", "DPhil", "MD", "MA", "MSc", "BSc", "BA", "MBA", "LLB", "LLM", "BEd", "MEd", "MPhil",
+        "FRCP", "FRCS", "MRCP", "FRCGP", "MRCGP", "FRCPsych", "RN", "RGN", "RMN", "CEng", "FCA", "ACA", "FCCA", "ACCA",
+        "MRICS", "FRICS", "RIBA", "FREng", "FBA", "Esq", "Esq.", "PGCE", "DDS", "DVM", "MRCVS", "BDS", "FDS",
+        "BVSc", "BVMS", "BVetMed", "FRCVS", "MBBS", "MBChB", "BMedSci", "MRCS", "FRCOG", "MCSP", "HCPC", "MEng", "BEng",
+        "MChem", "MSt", "FHEA", "SFHEA", "QTS", "CPA", "CFA", "CTA", "EA", "ATT", "LLD", "DSc", "DLitt",
+    });
+    return set.contains(word);
+}
 
 } // namespace NameMasking

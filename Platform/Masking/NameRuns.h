@@ -26,4 +26,8 @@ struct NameRun {
 
 QList<NameRun> nameRuns(const MaskingText &text, const NameWords &words);
 
+// Honours, degrees and ranks written after a name, as written ("MBE", "PhD", "BVSc"): the name
+// ends before them.
+bool postNominal(const QString &word);
+
 } // namespace NameMasking

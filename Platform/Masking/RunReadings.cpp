@@ -81,6 +81,9 @@ public:
         // A title or a kinship word alone ("Mr & Mrs Obi", "Mum").
         if (n == 1 && (NameWords::title(first) || NameWords::kin(first) || NameWords::greeting(first)))
             return Reading::word;
+        // Post-nominals after a comma ("Hedda Quint EA, CPA").
+        if (std::all_of(u.begin() + run.from, u.begin() + run.to, [](const Unit &x) { return postNominal(x.text); }))
+            return Reading::acronym;
         if (headerLines[u[run.from].line])
             return Reading::header;
         const Evidence e = weigh(run);

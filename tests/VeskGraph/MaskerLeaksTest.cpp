@@ -139,6 +139,8 @@ TEST(MaskerLeaksTest, APlaceholderCoversTheNameOnly)
         {"Good morning Eulalia, I'm Corentin Vasquel.", "Good morning [Person], I'm [Person]."},
         {"Good Evening Eulalia, hope all is well.", "Good Evening [Person], hope all is well."},
         {"Opened by Brannoc Tuelly OBE and Dr Sefton Quillane PhD.", "Opened by [Person] OBE and Dr [Person] PhD."},
+        {"Yours sincerely, Perran Tolvaddon BVSc MRCVS, and Hedda Quint EA, CPA.",
+         "Yours sincerely, [Person] BVSc MRCVS, and [Person] EA, CPA."},
         {"Between Ysolde Penhallow (the Landlord) and Anselm Vasquel (the Tenant).",
          "Between [Person] (the Landlord) and [Person] (the Tenant)."},
         // Roles and kinship nouns before a name, and the word that parts two people, stay.
