@@ -105,6 +105,9 @@ private:
             named = named || !w.plainWord(x.lower);
         }
         const Unit &first = u[from];
+        // A value that opens with a function word is a group or a phrase: "To: All Staff".
+        if (!plainToo && n >= 2 && w.function(first.lower) && !w.given(first.lower))
+            return false;
         const bool acronym = n == 1 && letterShape(first) == Shape::capitals
                              && (first.text.size() <= 3 || std::none_of(first.lower.begin(), first.lower.end(), [](QChar c) {
                                      return QStringLiteral("aeiouy").contains(c);

@@ -103,6 +103,11 @@ public:
         }
         if (n == 1 && NameWords::calendar(first))
             return Reading::calendar;
+        // A feast or a day and words after it: "Christmas Eve", "Easter Monday", "Boxing Day".
+        if (n >= 2 && NameWords::calendar(first)
+            && std::all_of(u.begin() + run.from + 1, u.begin() + run.to,
+                           [&](const Unit &x) { return w.ordinary(x.lower) || NameWords::calendar(x.lower); }))
+            return Reading::calendar;
         // A month or a day of the paragraph's language that is a name elsewhere ("im Mai").
         if (n == 1 && WordLists::calendarWord(first) && t.language(run.from) != WordLists::Language::english
             && !personCue(run))
@@ -846,21 +851,28 @@ private:
             && u[run.from - 1].line == u[run.from].line && w.function(u[run.from - 1].lower)
             && u[run.from - 1].text.size() > 1)
             return headingOrWord(run);
-        int names = 0, unknown = 0;
+        int names = 0, unknown = 0, surnameWords = 0;
         for (qsizetype k = run.from; k < run.to; ++k) {
             const Unit &x = u[k];
             if (x.text.size() == 1 || particle(x))
                 continue;
-            if (w.lexiconName(x.lower) && !w.plainWord(x.lower) && !(w.ordinary(x.lower) && t.writtenSmall(x.lower)))
+            // A word of the dictionary that the lexicon holds only as a surname counts as a word
+            // ("WEDDING GUEST LIST"); beside a given name it is a surname ("JOHN SMITH").
+            if (w.lexiconName(x.lower) && !w.plainWord(x.lower) && !(w.ordinary(x.lower) && t.writtenSmall(x.lower))
+                && !(w.ordinary(x.lower) && !w.given(x.lower)))
                 ++names;
+            else if (w.ordinary(x.lower) && w.surname(x.lower) && !w.given(x.lower))
+                ++surnameWords;
             else if (!w.ordinary(x.lower) && x.text.size() >= 3
                      && std::any_of(x.lower.begin(), x.lower.end(), [](QChar c) { return QStringLiteral("aeiouy").contains(c); }))
                 ++unknown;
             else
                 return headingOrWord(run);
         }
-        if (names + unknown >= 2)
+        if (names + unknown >= 2 || (names + unknown >= 1 && names + unknown + surnameWords >= 2))
             return Reading::person;
+        if (surnameWords >= 2)
+            return headingOrWord(run);
         if (names == 1 && unknown == 0 && run.to - run.from == 1 && !w.ordinary(u[run.from].lower) && u[run.from].text.size() >= 3)
             return Reading::person;
         return Reading::acronym;

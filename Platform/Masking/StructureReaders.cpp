@@ -291,7 +291,9 @@ private:
                                  && (u[k].text.size() <= 3 || std::none_of(u[k].lower.begin(), u[k].lower.end(), [](QChar c) {
                                          return QStringLiteral("aeiouy").contains(c);
                                      }));
-            const bool plainOnly = std::all_of(u.begin() + k, u.begin() + stop, [&](const Unit &x) { return w.plainWord(x.lower); });
+            // Plain words, or a phrase that opens with a function word ("To: All Staff").
+            const bool plainOnly = std::all_of(u.begin() + k, u.begin() + stop, [&](const Unit &x) { return w.plainWord(x.lower); })
+                                   || (stop - k >= 2 && w.function(u[k].lower) && !w.given(u[k].lower));
             if (!acronym && !plainOnly && nameValue(k, stop))
                 addNameWords(k, stop);
             // A list of names goes on after a comma, "and" or "&".

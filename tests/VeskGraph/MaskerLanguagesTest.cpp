@@ -141,6 +141,7 @@ TEST(MaskerLanguagesTest, ClosedClassWordsOfEnglishSurvive)
         "thanks, see you Saturday",
         "Ref: 2231\nTel: 4471\nFax: 4472\nCc: the board",
         "Boxing Day opening: noon until four.",
+        "WEDDING GUEST LIST\nTable 1: {Ysolde Pellow}\n\nTo: All Staff\nSubject: Christmas Eve rota, Easter Monday too",
         "Reviewed-by: {Ignatius Fernwhistle}",
     });
 }
