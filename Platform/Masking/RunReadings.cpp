@@ -5,6 +5,7 @@
 #include "Platform/LanguageTaggerLexicon.h"
 #include "Platform/Masking/NameWords.h"
 #include "Platform/Masking/Organisations.h"
+#include "Platform/Masking/PersonPositions.h"
 #include "Platform/PlaceNames.h"
 
 #include <algorithm>
@@ -202,8 +203,14 @@ private:
         const bool nameInIt = (w.given(first) && !w.commonWord(first)) || std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) {
                                   return w.lexiconName(x.lower) && !w.ordinary(x.lower);
                               });
-        if (nameInIt && personCue(run))
+        // A verb of saying after it counts for a surname of the lexicon that is a word too ("Starling
+        // said"), and so does a verb of dealing with someone before it with the clause going on
+        // after it ("Ask Potter about it").
+        const bool lexiconNameInIt = std::any_of(u.begin() + run.from, u.begin() + run.to, [&](const Unit &x) { return w.lexiconName(x.lower); });
+        if ((nameInIt && personCue(run)) || (lexiconNameInIt && saidAfter(run)))
             e.person += weight::personVerb;
+        if (n == 1 && lexiconNameInIt && smallPersonPosition(t, run.from, false))
+            e.person += weight::position;
         if (run.honoured)
             e.person += weight::position;
         if (personPosition(run))

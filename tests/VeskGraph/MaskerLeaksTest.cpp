@@ -113,6 +113,9 @@ TEST(MaskerLeaksTest, SurnamesThatAreWordsOfTheHandLists)
         {"Revd Anselm Lodge replied within the hour.", {"Anselm", "Lodge"}},
         {"Dr Marisol Abbey said the scan was clear.", {"Marisol", "Abbey"}},
         {"Corentin Chapel wrote the minutes; Cllr Brannoc Grove asked for a vote.", {"Corentin", "Chapel", "Brannoc", "Grove"}},
+        // A surname that is a word, by itself, with a verb of saying after it or an imperative
+        // of dealing with someone before it.
+        {"Starling said no. Ask Potter about it, and tell Marsh.", {"Starling", "Potter", "Marsh"}},
     });
 }
 
