@@ -115,7 +115,7 @@ TEST(MaskerLeaksTest, SurnamesThatAreWordsOfTheHandLists)
         {"Corentin Chapel wrote the minutes; Cllr Brannoc Grove asked for a vote.", {"Corentin", "Chapel", "Brannoc", "Grove"}},
         // A surname that is a word, by itself, with a verb of saying after it or an imperative
         // of dealing with someone before it.
-        {"Starling said no. Ask Potter about it, and tell Marsh.", {"Starling", "Potter", "Marsh"}},
+        {"Starling said it was fine. Ask Potter about it, and tell Marsh.", {"Starling", "Potter", "Marsh"}},
     });
 }
 
