@@ -5,10 +5,11 @@
 // kinship word before it, a person's verb beside it, a post-nominal after it, a team sheet's
 // number, "Thanks to …,", the tagger's own reading) against what says safe (a legal form, a word of
 // the lists of firms', institutions' and products' words, a place's context, a title of a work,
-// the same word in small letters elsewhere, the tagger's firm), and the stronger wins; a hand list
-// never outweighs the name lexicon alone. Where neither side speaks, the run's words decide: a word
-// used as a word, a month or a day, an acronym, a heading or a table's header is safe; a name-like
-// run is a person. Linear in the text. Any thread.
+// a common noun of the paragraph's language at the head of the name, the same word in small
+// letters elsewhere, the tagger's firm), and the stronger wins; a hand list never outweighs the
+// name lexicon alone. Where neither side speaks, the run's words decide: a word used as a word, a
+// month, a day or a feast, an acronym, a heading, a table's header or a word before the number
+// it names is safe; a name-like run is a person. Linear in the text. Any thread.
 
 #include "Platform/Masking/MaskingText.h"
 #include "Platform/Masking/NameRuns.h"
