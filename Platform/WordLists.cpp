@@ -235,6 +235,12 @@ std::optional<Language> dictionaryVote(const QStringList &lowerWords)
     return Language(best);
 }
 
+std::optional<Language> language(const QStringList &lowerWords)
+{
+    const std::optional<Language> voted = vote(lowerWords);
+    return voted ? voted : dictionaryVote(lowerWords);
+}
+
 bool word(Language language, QStringView lowerWord)
 {
     return smallWord(language, lowerWord) || (language == Language::german && germanNoun(lowerWord));

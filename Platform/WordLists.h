@@ -34,6 +34,8 @@ std::optional<Language> vote(const QStringList &lowerWords);
 // For words too few to hold stop words enough: the language whose dictionary holds most of them
 // (the first 200), clearly ahead of any other; nothing when none is.
 std::optional<Language> dictionaryVote(const QStringList &lowerWords);
+// The language of the words: by their stop words, or for a short text by their dictionaries.
+std::optional<Language> language(const QStringList &lowerWords);
 
 // A month's or a weekday's name, a plural weekday, or their short forms, in any of the eight
 // languages ("mondays", "märz", "janvier", "miércoles", "woensdag", "giovedì", "styczeń", "sábado");

@@ -3,6 +3,7 @@
 #include "Base/Text.h"
 #include "Platform/DataDetector.h"
 #include "Platform/FirstNames.h"
+#include "Platform/LanguageTaggerWords.h"
 #include "Platform/NameTagger.h"
 #include "Platform/WordLists.h"
 
@@ -795,26 +796,14 @@ QList<PersonalDataMasker::Span> PersonalDataMasker::patternSpans(const QString &
     return spans;
 }
 
-// Whether the text's function words, or for a short one its words, say it is written in another
-// language than English.
+// Whether the text's words say it is written in another language than English.
 bool writtenInAnotherLanguage(const QString &text)
 {
     QStringList words;
-    QString word;
-    for (const QChar c : text) {
-        if (c.isLetter()) {
-            word += c.toLower();
-        } else if (!word.isEmpty()) {
-            words.append(word);
-            word.clear();
-        }
-    }
-    if (!word.isEmpty())
-        words.append(word);
-    // A short text may hold too few function words: its words' dictionaries tell then.
-    std::optional<WordLists::Language> language = WordLists::vote(words);
-    if (!language)
-        language = WordLists::dictionaryVote(words);
+    for (const TaggerWords::Word &w : TaggerWords::words(text))
+        if (w.kind == TaggerWords::PieceKind::word)
+            words.append(w.lower);
+    const std::optional<WordLists::Language> language = WordLists::language(words);
     return language && *language != WordLists::Language::english;
 }
 

@@ -128,11 +128,7 @@ void MaskingText::decideLanguages()
             all.append(u.lower);
         }
     }
-    // A short text may hold too few stop words: its words' dictionaries tell then.
-    std::optional<WordLists::Language> voted = WordLists::vote(all);
-    if (!voted)
-        voted = WordLists::dictionaryVote(all);
-    const WordLists::Language own = voted.value_or(WordLists::Language::english);
+    const WordLists::Language own = WordLists::language(all).value_or(WordLists::Language::english);
     m_textLanguages = {own};
     for (const QStringList &words : paragraphs) {
         const WordLists::Language language = WordLists::vote(words).value_or(own);

@@ -120,10 +120,7 @@ Range nameOnly(const MaskingText &text, const NameWords &words, Range range)
     auto givenName = [&](qsizetype k) {
         return k <= last && words.given(u[k].lower) && !words.plainWord(u[k].lower);
     };
-    auto name = [&](qsizetype k) {
-        const QString &lower = u[k].lower;
-        return (words.given(lower) && !words.plainWord(lower)) || (!words.ordinary(lower) && !word(k));
-    };
+    auto name = [&](qsizetype k) { return givenName(k) || (!words.ordinary(u[k].lower) && !word(k)); };
     auto nameFrom = [&](qsizetype k) {
         for (; k <= last; ++k)
             if (name(k))

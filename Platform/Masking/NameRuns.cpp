@@ -1,6 +1,7 @@
 #include "Platform/Masking/NameRuns.h"
 
 #include "Platform/Masking/NameWords.h"
+#include "Platform/Masking/PersonPositions.h"
 
 namespace NameMasking {
 
@@ -250,14 +251,11 @@ private:
             return;
         // At a sentence's start a capital says nothing: "Bring Frank", "Ask Barry Warsaw".
         // Only before a word that is a name and no ordinary word: "Spring Fair" stays whole.
-        // An imperative of dealing with someone leads a name of the lexicon that is a word too:
-        // "Ask Potter".
-        static const QSet<QString> imperatives = utf8Set({"ask", "tell", "thank", "call", "ring", "phone", "text",
-                                                          "email", "remind", "invite", "meet", "visit", "cc", "ping"});
+        // A verb of dealing with someone leads a name of the lexicon that is a word too: "Ask Potter".
         while (run.from + 1 < run.to && u[run.from].sentenceInitial && u[run.from].text.size() > 1
                && w.ordinary(u[run.from].lower) && !w.given(u[run.from].lower)
                && (!w.ordinary(u[run.from + 1].lower)
-                   || (imperatives.contains(u[run.from].lower) && w.lexiconName(u[run.from + 1].lower))))
+                   || (dealingVerb(u[run.from].lower) && w.lexiconName(u[run.from + 1].lower))))
             ++run.from;
     }
 };

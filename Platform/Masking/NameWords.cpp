@@ -242,6 +242,11 @@ bool NameWords::noun(const QString &lower) const
     return m_tagger.lexicon().inIndex(lower, TaggerLexicon::nounPos);
 }
 
+int NameWords::nounUses(const QString &lower) const
+{
+    return int(m_tagger.lexicon().count(lower, TaggerLexicon::nounPos));
+}
+
 bool NameWords::wordNetPlace(const QString &lower) const
 {
     const auto *entry = m_tagger.lexicon().find(lower);

@@ -65,6 +65,8 @@ public:
     bool adjective(const QString &lower) const;
     // WordNet knows it as a noun ("library", "water").
     bool noun(const QString &lower) const;
+    // How often WordNet's tagged texts use it as a noun ("ward" 6, "crake" 0).
+    int nounUses(const QString &lower) const;
     // WordNet files it first as a place ("leeds", "lisbon").
     bool wordNetPlace(const QString &lower) const;
     // A verb of saying or of dealing with others; inflected: in a form with its subject before it.

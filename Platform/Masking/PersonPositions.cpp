@@ -306,6 +306,16 @@ bool clauseGoesOn(const QString &lower)
 
 } // namespace
 
+bool dealingVerb(const QString &lower)
+{
+    static const QSet<QString> verbs = utf8Set({
+        "ask", "asked", "tell", "told", "thank", "thanked", "call", "called", "ring", "rang", "phone", "phoned", "text",
+        "texted", "message", "messaged", "ping", "pinged", "email", "emailed", "remind", "reminded", "invite",
+        "invited", "meet", "met", "cc", "dm", "hug", "hugged", "visit", "visited",
+    });
+    return verbs.contains(lower);
+}
+
 bool smallPersonPosition(const MaskingText &text, qsizetype k, bool withToo)
 {
     const QList<Unit> &u = text.units();
@@ -316,12 +326,7 @@ bool smallPersonPosition(const MaskingText &text, qsizetype k, bool withToo)
     static const QSet<QString> places = utf8Set({"at", "to", "from", "round", "over", "near", "by"});
     if (possessive)
         return places.contains(before);
-    static const QSet<QString> verbs = utf8Set({
-        "ask", "asked", "tell", "told", "thank", "thanked", "call", "called", "ring", "rang", "phone", "phoned", "text",
-        "texted", "message", "messaged", "ping", "pinged", "email", "emailed", "remind", "reminded", "invite",
-        "invited", "meet", "met", "cc", "dm", "hug", "hugged", "visit", "visited",
-    });
-    if (!verbs.contains(before) && !(withToo && before == u"with"))
+    if (!dealingVerb(before) && !(withToo && before == u"with"))
         return false;
     // The clause ends after the name: the text's end, a stop or a comma, or a word that goes on
     // past a person ("about", "to", "tomorrow").

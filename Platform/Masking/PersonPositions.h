@@ -24,6 +24,9 @@ QList<Range> positionedPeople(const MaskingText &text, const NameWords &words);
 // the clause ("ask juniper about it", "with juniper to the market"). `withToo`: "with" counts.
 bool smallPersonPosition(const MaskingText &text, qsizetype unit, bool withToo);
 
+// A verb of dealing with someone that a person's name follows: "ask", "told", "rang", "cc".
+bool dealingVerb(const QString &lower);
+
 // The @handles of the text: the range of each handle's name after its "@" (not an e-mail
 // address's domain), with its parts in small letters ("juniper.quennell" gives "juniper",
 // "quennell"; "hq92" gives "hq").

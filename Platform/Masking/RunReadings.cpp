@@ -269,7 +269,7 @@ private:
                 // A noun WordNet's tagged texts use, or an institution's: a rarer one is as often a
                 // surname nobody listed ("Crake").
                 return w.noun(x.lower) && !w.adjective(x.lower)
-                       && (w.tagger().lexicon().count(x.lower, TaggerLexicon::nounPos) > 0 || institutionHead(x.lower));
+                       && (w.nounUses(x.lower) > 0 || institutionHead(x.lower));
             case WordLists::Language::german:
                 return WordLists::germanNoun(x.lower);
             default:
@@ -483,7 +483,7 @@ private:
             return true;
         // A given name that is a noun too names a thing where its number goes on into the sentence
         // ("from Ward 14 to"), not where a list of ages goes on ("Rose 7, Grace 4", "Rose 7 and").
-        if (w.tagger().lexicon().count(lower, TaggerLexicon::nounPos) < 3)
+        if (w.nounUses(lower) < 3)
             return false;
         const qsizetype after = run.to + 1;
         if (after >= u.size() || u[after].line != next.line)
